@@ -1,0 +1,47 @@
+#pragma once
+
+#include "editing/site/page_loader.h"
+#include "shell/documents/conversion_services.h"
+
+#include <optional>
+
+namespace shell {
+
+// The program's conversion services as far as they exist: page text through the off-screen
+// page loader, when one is given. The converting operations are not built yet; each is
+// traced as such and fails, so the step that needs it fails instead of going on with an
+// unconverted record.
+class ConversionBinding final : public ConversionServices {
+public:
+    explicit ConversionBinding(std::optional<editing::page_services> page_services)
+        : page_services_(std::move(page_services))
+    {
+    }
+
+    std::optional<std::string> copy_object_file(object_record& record, const std::string& folder) override;
+    bool move_object_file(pullfile_record& record, const std::string& folder) override;
+    bool update_picture_record(picture_record& record, const std::string& source, const std::string& text,
+        std::int32_t pulled, const std::string& working_folder) override;
+    bool update_flash_record(flash_record& record, const std::string& source, std::int32_t pulled,
+        const std::string& working_folder) override;
+    bool update_pullfile_record(pullfile_record& record, const std::string& picture_source,
+        const std::string& picture_text, std::int32_t picture_pulled) override;
+    bool update_clickto_record(pullfile_record& record, const std::string& source, std::int32_t pulled,
+        const std::string& picture_source, const std::string& picture_text, std::int32_t picture_pulled,
+        std::int32_t show_size, const std::string& working_folder) override;
+    bool change_clickto_object(clickto_record& record, const std::string& target, const std::string& text,
+        const std::string& picture_source, const std::string& picture_text, std::int32_t picture_pulled,
+        const std::string& working_folder) override;
+    bool reset_object_record(pullfile_record& record) override;
+    std::optional<std::string> write_clickto_page(std::string_view target, int page_number) override;
+    std::optional<std::string> find_flash_movie(std::string_view object_text) override;
+    bool replace_generated_text(std::string& text) override;
+    std::optional<std::string> generate_meta_and_form(std::string_view page) override;
+    std::optional<std::string> convert_file_for_aol(const std::string& path) override;
+    std::optional<std::string> get_page_text(const std::string& url) override;
+
+private:
+    std::optional<editing::page_services> page_services_;
+};
+
+}
