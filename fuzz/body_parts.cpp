@@ -2,7 +2,7 @@
 // bytes, written into a body-parts file, read back exactly when no line of theirs begins with
 // a marker.
 #include "shell/documents/body_parts.h"
-#include "shell/objects/shell_text.h"
+#include "objects/shell_text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -19,7 +19,7 @@
 #include "shell/documents/conversion_services.h"
 #include "shell/documents/document_seams.h"
 #include "shell/downloads/download_service.h"
-#include "shell/objects/download_results.h"
+#include "objects/download_results.h"
 #include "shell/recent_files.h"
 #include "shell/settings.h"
 #include "shell/temporary_paths.h"

@@ -14,7 +14,7 @@
 #include "core/markup/dtd_strict.h"
 #include "core/markup/html_tag.h"
 #include "core/vocab/object_names.h"
-#include "shell/objects/object_records.h"
+#include "objects/object_records.h"
 
 #include <cstdint>
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include "core/files/file_path.h"
 #include "core/markup/html_tag.h"
-#include "shell/objects/object_file_name.h"
+#include "objects/object_file_name.h"
 
 #include <cerrno>
 #include <cstdlib>

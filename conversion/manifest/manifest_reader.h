@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/vocab/object_names.h"
-#include "shell/objects/object_records.h"
-#include "shell/objects/shell_files.h"
+#include "objects/object_records.h"
+#include "objects/shell_files.h"
 
 #include <istream>
 #include <string>

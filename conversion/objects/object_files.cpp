@@ -7,7 +7,7 @@
 #include "core/url/file_url.h"
 #include "core/util/strings.h"
 #include "core/vocab/pull_placeholders.h"
-#include "shell/objects/object_file_name.h"
+#include "objects/object_file_name.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion/objects/clickto_page.h"
-#include "shell/objects/object_records.h"
+#include "objects/object_records.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/vocab/object_names.h"
-#include "shell/objects/object_records.h"
+#include "objects/object_records.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "shell/documents/body_parts.h"
 
 #include "core/files/file_text.h"
-#include "shell/objects/shell_text.h"
+#include "objects/shell_text.h"
 
 #include <fstream>
 #include <iterator>

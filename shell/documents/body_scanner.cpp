@@ -8,7 +8,7 @@
 #include "core/util/folders.h"
 #include "core/vocab/markup_snippets.h"
 #include "core/vocab/pull_placeholders.h"
-#include "shell/objects/object_file_name.h"
+#include "objects/object_file_name.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/objects/object_records.h"
+#include "objects/object_records.h"
 
 #include <cstdint>
 #include <optional>

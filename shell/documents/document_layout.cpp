@@ -2,7 +2,7 @@
 
 #include "core/files/file_path.h"
 #include "platform/files/atomic_write.h"
-#include "shell/objects/shell_text.h"
+#include "objects/shell_text.h"
 
 #include <array>
 #include <cctype>

@@ -2,8 +2,8 @@
 
 #include "conversion/manifest/manifest_reader.h"
 #include "core/vocab/object_names.h"
-#include "shell/objects/object_records.h"
-#include "shell/objects/shell_files.h"
+#include "objects/object_records.h"
+#include "objects/shell_files.h"
 
 #include <array>
 #include <istream>

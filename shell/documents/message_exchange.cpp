@@ -13,8 +13,8 @@
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
 #include "shell/documents/manifest.h"
-#include "shell/objects/object_file_name.h"
-#include "shell/objects/shell_text.h"
+#include "objects/object_file_name.h"
+#include "objects/shell_text.h"
 
 #include <fcntl.h>
 #include <set>

@@ -5,7 +5,7 @@
 #include "core/markup/ascii.h"
 #include "core/url/url_text.h"
 #include "core/vocab/pull_placeholders.h"
-#include "shell/objects/object_file_name.h"
+#include "objects/object_file_name.h"
 
 #include <algorithm>
 

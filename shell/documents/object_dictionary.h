@@ -4,8 +4,8 @@
 #include "core/vocab/object_names.h"
 #include "shell/documents/body_scanner.h"
 #include "shell/documents/conversion_services.h"
-#include "shell/objects/object_records.h"
-#include "shell/objects/shell_files.h"
+#include "objects/object_records.h"
+#include "objects/shell_files.h"
 
 #include <array>
 #include <cstdint>

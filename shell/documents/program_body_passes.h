@@ -6,7 +6,7 @@
 
 #include "conversion/bodies/body_passes.h"
 #include "editing/site/page_loader.h"
-#include "shell/objects/object_records.h"
+#include "objects/object_records.h"
 
 #include <optional>
 

@@ -12,8 +12,8 @@
 #include "shell/documents/recent_forms.h"
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
-#include "shell/objects/object_file_name.h"
-#include "shell/objects/shell_text.h"
+#include "objects/object_file_name.h"
+#include "objects/shell_text.h"
 
 #include <algorithm>
 #include <filesystem>

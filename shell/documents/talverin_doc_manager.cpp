@@ -9,7 +9,7 @@
 #include "shell/documents/talverin_doc.h"
 #include "shell/documents/file_dialog_ex.h"
 #include "shell/documents/save_options_panel.h"
-#include "shell/objects/shell_text.h"
+#include "objects/shell_text.h"
 #include "shell/settings.h"
 #include "core/files/delete_path.h"
 #include "shell/temporary_paths.h"

@@ -3,7 +3,7 @@
 #include "core/files/file_path.h"
 #include "core/util/utf8.h"
 #include "core/vocab/pull_placeholders.h"
-#include "shell/objects/object_file_name.h"
+#include "objects/object_file_name.h"
 
 #include <algorithm>
 

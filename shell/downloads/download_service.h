@@ -5,8 +5,8 @@
 #include "platform/prompts/message_box.h"
 #include "platform/ui/message_queue.h"
 #include "shell/downloads/download_file.h"
-#include "shell/objects/download_results.h"
-#include "shell/objects/downloaded_objects.h"
+#include "objects/download_results.h"
+#include "objects/downloaded_objects.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -7,7 +7,7 @@
 #include "shell/documents/body_parts.h"
 #include "shell/documents/body_scanner.h"
 #include "shell/documents/talverin_doc_manager.h"
-#include "shell/objects/shell_text.h"
+#include "objects/shell_text.h"
 
 #include <algorithm>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/testing/scripted_host.h"
 #include "shell/documents/save_options_panel.h"
-#include "shell/objects/shell_text.h"
+#include "objects/shell_text.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "shell/objects/download_results.h"
+#include "objects/download_results.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/objects/download_results.h"
+#include "objects/download_results.h"
 
 #include <gtest/gtest.h>
 #include <thread>

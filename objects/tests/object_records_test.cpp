@@ -1,4 +1,4 @@
-#include "shell/objects/object_records.h"
+#include "objects/object_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "shell/objects/shell_files.h"
+#include "objects/shell_files.h"
 
 #include "core/errors/errors.h"
 #include "core/files/file_path.h"
-#include "shell/objects/object_file_name.h"
+#include "objects/object_file_name.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/objects/object_file_name.h"
+#include "objects/object_file_name.h"
 
 #include "core/files/file_path.h"
 #include "core/markup/ascii.h"

@@ -1,4 +1,4 @@
-#include "shell/objects/object_records.h"
+#include "objects/object_records.h"
 
 #include "core/files/path_parts.h"
 #include "core/files/file_text.h"

@@ -1,5 +1,5 @@
-#include "shell/objects/object_file_name.h"
-#include "shell/objects/shell_text.h"
+#include "objects/object_file_name.h"
+#include "objects/shell_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/objects/shell_text.h"
+#include "objects/shell_text.h"
 
 #include "core/files/file_text.h"
 

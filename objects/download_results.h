@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/objects/downloaded_objects.h"
+#include "objects/downloaded_objects.h"
 
 #include <cstdint>
 #include <mutex>

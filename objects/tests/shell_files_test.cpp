@@ -1,7 +1,7 @@
 #include "core/errors/errors.h"
 #include "platform/testing/file_contents.h"
 #include "platform/testing/temporary_folder.h"
-#include "shell/objects/shell_files.h"
+#include "objects/shell_files.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
