@@ -61,24 +61,38 @@ std::string strip_trailing_slashes(std::string path)
 
 }
 
+namespace {
+
+std::optional<std::string> home_of(const environment& env, const std::optional<std::string>& fallback_home)
+{
+    auto home = absolute_value(env, "HOME");
+    return home ? home : fallback_home;
+}
+
+std::string base_folder(const environment& env, const std::optional<std::string>& home, const char* variable,
+    const char* below_home)
+{
+    if (auto value = absolute_value(env, variable))
+        return strip_trailing_slashes(*value);
+    if (!home)
+        throw location_error(std::string("no home folder: HOME is unset and ") + variable + " is not an absolute path");
+    return strip_trailing_slashes(*home) + below_home;
+}
+
+}
+
+std::string resolve_config_folder(const environment& env, const std::optional<std::string>& fallback_home)
+{
+    return base_folder(env, home_of(env, fallback_home), "XDG_CONFIG_HOME", "/.config") + "/holvane/talverin";
+}
+
 locations resolve_locations(const environment& env, const std::string& executable,
     const std::optional<std::string>& fallback_home)
 {
-    auto home = absolute_value(env, "HOME");
-    if (!home)
-        home = fallback_home;
-
-    auto base_folder = [&](const char* variable, const char* below_home) -> std::string {
-        if (auto value = absolute_value(env, variable))
-            return strip_trailing_slashes(*value);
-        if (!home)
-            throw location_error(std::string("no home folder: HOME is unset and ") + variable + " is not an absolute path");
-        return strip_trailing_slashes(*home) + below_home;
-    };
-
+    auto home = home_of(env, fallback_home);
     locations result;
-    result.data = base_folder("XDG_DATA_HOME", "/.local/share") + "/talverin";
-    result.config = base_folder("XDG_CONFIG_HOME", "/.config") + "/holvane/talverin";
+    result.data = base_folder(env, home, "XDG_DATA_HOME", "/.local/share") + "/talverin";
+    result.config = resolve_config_folder(env, fallback_home);
     result.temp = strip_trailing_slashes(absolute_value(env, "TMPDIR").value_or("/tmp"));
 
     std::filesystem::path exe(executable);

@@ -9,6 +9,7 @@
 using platform::env::environment;
 using platform::env::location_error;
 using platform::env::resolve_locations;
+using platform::env::resolve_config_folder;
 
 namespace {
 
@@ -45,7 +46,10 @@ TEST(Locations, FollowTheEnvironmentTable)
         EXPECT_EQ(found.config, r.config);
         EXPECT_EQ(found.temp, r.temp);
         EXPECT_EQ(found.resources, install.root.file("share/talverin"));
+        // A library loaded by another program finds the same store without any resources folder.
+        EXPECT_EQ(resolve_config_folder(r.env, r.password_home), r.config);
     }
+    EXPECT_THROW(resolve_config_folder({}, std::nullopt), location_error);
 }
 
 TEST(Locations, FailWithoutAnyHomeOrResources)
