@@ -33,6 +33,12 @@ void bitmap::paint(const bitmap& picture, int x, int y)
     cairo_surface_flush(surface_.get());
 }
 
+bool bitmap::save_png(const std::string& path) const
+{
+    cairo_surface_flush(surface_.get());
+    return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
 int bitmap::width() const
 {
     return cairo_image_surface_get_width(surface_.get());

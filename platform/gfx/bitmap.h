@@ -19,6 +19,17 @@ struct color {
     bool operator==(const color&) const = default;
 };
 
+// The platform's colour values (COLORREF) are 0x00BBGGRR; they become colours here and
+// nowhere else.
+constexpr color color_from_colorref(std::uint32_t value)
+{
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16)};
+}
+constexpr std::uint32_t colorref_of(color c)
+{
+    return std::uint32_t {c.red} | (std::uint32_t {c.green} << 8) | (std::uint32_t {c.blue} << 16);
+}
+
 // One colour of a picture to be painted in another.
 struct color_replacement {
     color from;
@@ -44,6 +55,8 @@ public:
     void replace_colors(std::span<const color_replacement> replacements);
     // Paints the picture over this one with its top left corner at (x, y).
     void paint(const bitmap& picture, int x, int y);
+    // Writes the picture as a PNG file; false when it cannot be written.
+    bool save_png(const std::string& path) const;
     cairo_surface_t* surface() const { return surface_.get(); }
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/gfx/font_catalogue.h"
 
+#include "platform/text/code_points.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -112,7 +114,7 @@ public:
         FT_Face loaded = nullptr;
         if (FT_New_Face(library, file.c_str(), 0, &loaded) == 0) {
             if (FT_Set_Pixel_Sizes(loaded, 0, static_cast<FT_UInt>(pixel_height)) == 0) {
-                for (char32_t code : code_points(text)) {
+                for (char32_t code : platform::text::code_points(text)) {
                     if (FT_Load_Char(loaded, code, FT_LOAD_DEFAULT) == 0)
                         width += loaded->glyph->advance.x;
                 }
@@ -136,26 +138,6 @@ private:
         FcResult result = FcResultNoMatch;
         pattern_ptr match(FcFontMatch(config_, pattern.get(), &result));
         return match ? string_of(match.get(), FC_FILE) : std::string();
-    }
-
-    // The code points of a UTF-8 text; a malformed byte stands for itself.
-    static std::vector<char32_t> code_points(const std::string& text)
-    {
-        std::vector<char32_t> points;
-        for (std::size_t i = 0; i < text.size();) {
-            auto lead = static_cast<unsigned char>(text[i]);
-            int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-            char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-            bool whole = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-            for (int k = 1; whole && k < length; ++k) {
-                auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-                whole = (next & 0xC0) == 0x80;
-                code = (code << 6) | (next & 0x3F);
-            }
-            points.push_back(whole ? code : lead);
-            i += whole ? static_cast<std::size_t>(length) : 1;
-        }
-        return points;
     }
 
     FcConfig* config_;

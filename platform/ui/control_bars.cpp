@@ -150,6 +150,19 @@ int ToolBar::insert_button(int position, Button button)
     return static_cast<int>(at);
 }
 
+bool ToolBar::DeleteButton(int index)
+{
+    if (index < 0 || index >= button_count())
+        return false;
+    buttons_.erase(buttons_.begin() + index);
+    return true;
+}
+
+void ToolBar::AddButtons(const std::vector<Button>& buttons)
+{
+    buttons_.insert(buttons_.end(), buttons.begin(), buttons.end());
+}
+
 int ToolBar::insert_control(int position, ToolControl control)
 {
     Button separator;

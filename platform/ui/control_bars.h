@@ -31,6 +31,27 @@ inline constexpr unsigned TBSTATE_CHECKED = 0x01;
 inline constexpr unsigned TBSTATE_ENABLED = 0x04;
 inline constexpr unsigned TBSTATE_HIDDEN = 0x08;
 
+inline constexpr unsigned CCS_ADJUSTABLE = 0x0020; // the user may customise the toolbar
+inline constexpr std::uint32_t TB_CUSTOMIZE = WM_USER + 27;
+
+// Notifications of a toolbar's customisation, with the platform's numbers.
+inline constexpr int TBN_GETBUTTONINFO = -700;
+inline constexpr int TBN_RESET = -705;
+inline constexpr int TBN_QUERYINSERT = -706;
+inline constexpr int TBN_QUERYDELETE = -707;
+inline constexpr int TBN_TOOLBARCHANGE = -708;
+inline constexpr int TBN_CUSTHELP = -709;
+
+// The header of a notification, which WM_NOTIFY's lParam points at: the sender's window
+// (0 when the sender has none of its own), its id and the code.
+struct NMHDR {
+    window_id from = 0;
+    int id = 0;
+    int code = 0;
+};
+
+struct NMTOOLBAR;
+
 inline constexpr unsigned CBRS_HIDE_INPLACE = 0x0008;
 inline constexpr unsigned CBRS_TOOLTIPS = 0x0010;
 inline constexpr unsigned CBRS_FLYBY = 0x0020;
@@ -68,6 +89,8 @@ public:
 
     // The frame made the bar's window; its id, styles and title follow.
     void attach(window_id window, int id, unsigned style, unsigned bar_style, bool visible);
+    // The messages of the bar's window; the default answers 0.
+    virtual std::intptr_t WindowProc(const message& /*received*/) { return 0; }
 
 private:
     window_id window_ = 0;
@@ -121,6 +144,8 @@ struct ToolControl {
     int selection = -1;
     std::string font_face;
     int font_height = 0;
+    bool dropped = false; // its list is open
+    bool hot = false;     // the mouse rests on it
 
     // Appends, or inserts in order (case ignored) when sorted; the item's index.
     int add_string(std::string text);
@@ -162,6 +187,16 @@ public:
 
     // Inserts a button at the position (below 0 or past the last button: at the end); its index.
     int insert_button(int position, Button button);
+    // Removes the button at the index (a control it carried stays, without a place); false
+    // for an index out of range.
+    bool DeleteButton(int index);
+    void AddButtons(const std::vector<Button>& buttons);
+    // A customisation notification reflected to the bar (the TBN_ codes): true answers yes.
+    // The default answers no to every question.
+    virtual bool OnCustomizeNotify(NMTOOLBAR& /*notification*/) { return false; }
+    // The carried control that has the keyboard focus; 0 for none.
+    int focus_control() const { return focus_control_; }
+    void set_focus_control(int id) { focus_control_ = id; }
     // Inserts a separator of the control's width carrying its id at the position (below 0
     // or past the last button: at the end), and the control with it; its index.
     int insert_control(int position, ToolControl control);
@@ -183,6 +218,18 @@ private:
     unsigned extended_style_ = 0;
     std::vector<Button> buttons_;
     std::vector<ToolControl> controls_;
+    int focus_control_ = 0;
+};
+
+// A customisation notification of a toolbar: for TBN_GETBUTTONINFO the asked index, and
+// the answer's button and text (at most `text_capacity` bytes with the terminator); for
+// TBN_QUERYINSERT and TBN_QUERYDELETE the button's place and the button.
+struct NMTOOLBAR {
+    NMHDR header;
+    int item = -1;
+    ToolBar::Button button;
+    std::string text;
+    std::size_t text_capacity = 128;
 };
 
 // The toolbar kind of the program's frames; its painting is the look's, not the model's.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace platform::ui {
 
@@ -242,12 +243,15 @@ bool Dialog::create()
         control.read_only = options.read_only;
         control.image = options.bitmap;
         control.position = options.low;
+        control.limit = options.limit;
         if (options.tooltip != 0)
             control.tooltip = host_.strings().text(static_cast<unsigned>(options.tooltip));
         controls_.push_back(std::move(control));
     }
     created_ = true;
     end_code_.reset();
+    hot_ = 0;
+    capture_ = 0;
     if (auto* queue = host_.ui_queue(); queue && window_.load() == 0) {
         window_options options;
         options.text = template_.caption;
@@ -334,8 +338,8 @@ void Dialog::set_text_notifying(Control& control, const std::string& text)
     int id = control.declared.id;
     control.text = text;
     if (control.declared.kind == ControlKind::edit) {
-        OnCommand(id, EN_UPDATE);
-        OnCommand(id, EN_CHANGE);
+        notify(id, EN_UPDATE);
+        notify(id, EN_CHANGE);
     }
 }
 
@@ -441,12 +445,12 @@ void Dialog::user_type(int id, const std::string& text)
     auto& control = item(id);
     focus_ = id;
     std::string typed = text;
-    if (control.declared.limit > 0 && typed.size() > static_cast<std::size_t>(control.declared.limit))
-        typed.resize(static_cast<std::size_t>(control.declared.limit));
+    if (control.limit > 0 && typed.size() > static_cast<std::size_t>(control.limit))
+        typed.resize(static_cast<std::size_t>(control.limit));
     if (control.declared.kind == ControlKind::combo_box) {
         control.text = typed;
         control.selection = -1;
-        OnCommand(id, CBN_EDITCHANGE);
+        notify(id, CBN_EDITCHANGE);
         return;
     }
     set_text_notifying(control, typed);
@@ -463,14 +467,17 @@ void Dialog::user_click(int id)
             item(other).checked = false;
         item(id).checked = true;
     }
-    OnCommand(id, BN_CLICKED);
+    notify(id, BN_CLICKED);
 }
 
 void Dialog::user_select(int id, int index)
 {
     focus_ = id;
+    // Picking an item closes an open list.
+    if (item(id).dropped)
+        SendDlgItemMessage(id, CB_SHOWDROPDOWN, 0);
     set_cur_sel(id, index);
-    OnCommand(id, CBN_SELCHANGE);
+    notify(id, CBN_SELCHANGE);
 }
 
 void Dialog::user_spin(int id, int steps)
@@ -486,7 +493,7 @@ void Dialog::user_select_items(int id, std::vector<int> indices)
 {
     focus_ = id;
     set_selected_items(id, std::move(indices));
-    OnCommand(id, item(id).declared.kind == ControlKind::list_view ? NM_CLICK : LBN_SELCHANGE);
+    notify(id, item(id).declared.kind == ControlKind::list_view ? NM_CLICK : LBN_SELCHANGE);
 }
 
 Control& Dialog::add_control(ControlTemplate declared)
@@ -496,6 +503,7 @@ Control& Dialog::add_control(ControlTemplate declared)
     Control control;
     control.text = declared.text;
     control.items = declared.items;
+    control.limit = declared.limit;
     control.enabled = declared.enabled;
     control.visible = declared.visible;
     control.declared = std::move(declared);
@@ -514,14 +522,108 @@ void Dialog::user_click_column(int id, int column)
 {
     focus_ = id;
     item(id).clicked_column = column;
-    OnCommand(id, LVN_COLUMNCLICK);
+    notify(id, LVN_COLUMNCLICK);
 }
 
 void Dialog::user_set_moment(int id, const calendar_time& moment)
 {
     focus_ = id;
     item(id).moment = moment;
-    OnCommand(id, DTN_DATETIMECHANGE);
+    notify(id, DTN_DATETIMECHANGE);
+}
+
+void Dialog::notify(int id, int code)
+{
+    const auto wparam = static_cast<std::uintptr_t>(static_cast<std::uint16_t>(id))
+        | (static_cast<std::uintptr_t>(static_cast<std::uint16_t>(code)) << 16);
+    to_subclass(id, OCM_COMMAND, wparam, 0);
+    OnCommand(id, code);
+}
+
+std::optional<std::intptr_t> Dialog::to_subclass(int id, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam)
+{
+    if (!has_item(id))
+        return std::nullopt;
+    // A copy: the subclass may change the control, even its own hook.
+    const auto subclass = item(id).subclass;
+    return subclass ? subclass(message, wparam, lparam) : std::nullopt;
+}
+
+std::intptr_t Dialog::SendDlgItemMessage(int id, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam)
+{
+    if (auto answer = to_subclass(id, message, wparam, lparam))
+        return *answer;
+    auto& control = item(id);
+    switch (message) {
+    case BM_GETCHECK:
+        return control.checked ? 1 : 0;
+    case BM_SETCHECK:
+        if (control.checked != (wparam != 0)) {
+            control.checked = wparam != 0;
+            control.paint_pending = true;
+        }
+        return 0;
+    case EM_LIMITTEXT:
+        control.limit = static_cast<int>(std::min<std::uintptr_t>(wparam, INT32_MAX));
+        return 0;
+    case CB_SHOWDROPDOWN:
+        if (control.declared.kind == ControlKind::combo_box && control.dropped != (wparam != 0)) {
+            control.dropped = wparam != 0;
+            control.paint_pending = true;
+            notify(id, control.dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+        }
+        return 1;
+    case CB_GETDROPPEDSTATE:
+        return control.dropped ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool Dialog::ValidateItem(int id)
+{
+    auto& control = item(id);
+    return std::exchange(control.paint_pending, false);
+}
+
+std::string Dialog::tooltip_text(int control)
+{
+    if (tooltips_enabled_) {
+        if (auto answer = OnToolTipNeedText(control))
+            return *answer;
+    }
+    return item(control).tooltip;
+}
+
+void Dialog::SetCapture(int id)
+{
+    if (capture_ == id)
+        return;
+    ReleaseCapture();
+    capture_ = id;
+}
+
+void Dialog::ReleaseCapture()
+{
+    const int holder = std::exchange(capture_, 0);
+    if (holder != 0)
+        to_subclass(holder, WM_CAPTURECHANGED, 0, 0);
+}
+
+void Dialog::user_point_at(int id)
+{
+    hot_ = id;
+    int target = capture_;
+    if (target == 0 && id != 0 && has_item(id) && item(id).enabled && item(id).visible)
+        target = id;
+    if (target != 0)
+        to_subclass(target, WM_MOUSEMOVE, 0, 0);
+}
+
+bool Dialog::user_key(int id, int virtual_key)
+{
+    focus_ = id;
+    return to_subclass(id, WM_KEYDOWN, static_cast<std::uintptr_t>(virtual_key), 0).has_value();
 }
 
 PropertySheet::PropertySheet(int id, std::string caption, UiHost& host)

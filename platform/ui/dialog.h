@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/ui_host.h"
 
 #include <atomic>
@@ -59,6 +60,15 @@ struct Control {
     calendar_time moment; // date and time picker
     int clicked_column = -1; // list view: the column whose heading was clicked last
     placement place;
+    int limit = 0;          // edit: the most characters typed (the template's limit=, EM_LIMITTEXT); 0 for none
+    bool dropped = false;   // combo: its list is open
+    bool paint_pending = false; // invalidated since the backend last painted it
+    // An owner-drawn combo, list or push button: its owner's measuring and painting.
+    owner_draw drawing;
+    // An object of the program's that takes the control's messages first (a subclass):
+    // SendDlgItemMessage, the mouse, keys and the control's own notifications (OCM_COMMAND)
+    // reach it before the control's and the dialog's handling; an answer stops the control's.
+    std::function<std::optional<std::intptr_t>(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam)> subclass;
 
     // The text of a list view's row in a column; empty without a cell_text.
     std::string row_text(std::size_t row, std::size_t column) const
@@ -95,6 +105,8 @@ public:
     // Ends the exchange as failed, focusing the last control exchanged; for checks of
     // the dialog's own, after it told the user.
     [[noreturn]] void Fail();
+
+    Dialog& dialog() { return dialog_; }
 
 private:
     Dialog& dialog_;
@@ -186,6 +198,33 @@ public:
     void GotoDlgCtrl(int id);
     int focus() const { return focus_; }
 
+    // A message to a control: its subclass answers first; otherwise the control's own
+    // handling of BM_GETCHECK, BM_SETCHECK, EM_LIMITTEXT, CB_SHOWDROPDOWN (which notifies
+    // CBN_DROPDOWN or CBN_CLOSEUP when the list opens or closes) and CB_GETDROPPEDSTATE;
+    // 0 for any other.
+    std::intptr_t SendDlgItemMessage(int id, std::uint32_t message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
+    // Queues one repaint of the control, however often it is asked before it is painted.
+    void InvalidateItem(int id) { item(id).paint_pending = true; }
+    // The backend painted the control; true when a repaint was pending.
+    bool ValidateItem(int id);
+
+    // Tool tips: the dialog's own answers (OnToolTipNeedText) are asked only while they
+    // are switched on; a template's tip= is shown either way.
+    void EnableToolTips(bool enable) { tooltips_enabled_ = enable; }
+    bool tooltips_enabled() const { return tooltips_enabled_; }
+    // The dialog's text for the tip of a control; none lets the template's tip show.
+    virtual std::optional<std::string> OnToolTipNeedText(int /*control*/) { return std::nullopt; }
+    // What the user sees while the mouse rests on the control; empty for none.
+    std::string tooltip_text(int control);
+
+    // The mouse: the control under it (0 for none) and the control holding the capture,
+    // which gets every move of the mouse wherever it is.
+    int hot_item() const { return hot_; }
+    void SetCapture(int id);
+    // The holder is told WM_CAPTURECHANGED.
+    void ReleaseCapture();
+    int GetCapture() const { return capture_; }
+
     // What the user does; callers check first that a user could (enabled and visible).
     void user_type(int id, const std::string& text);
     void user_click(int id);
@@ -195,6 +234,14 @@ public:
     void user_select_items(int id, std::vector<int> indices);
     void user_set_moment(int id, const calendar_time& moment);
     void user_click_column(int id, int column);
+    // The mouse moves onto the control (0: off the dialog). WM_MOUSEMOVE goes to the holder
+    // of the capture, else to the control under the mouse when it is enabled.
+    void user_point_at(int id);
+    // A key pressed while the control has the focus; its subclass sees it first, as a
+    // message loop's pre-translation does. False when nothing took it.
+    bool user_key(int id, int virtual_key);
+    // The user opens or closes a combo box's list.
+    void user_drop_down(int id, bool dropped) { SendDlgItemMessage(id, CB_SHOWDROPDOWN, dropped ? 1 : 0); }
 
     // Progress bars: the range and the position, kept inside the range.
     void set_range(int id, int low, int high);
@@ -202,6 +249,10 @@ public:
 
 private:
     void set_text_notifying(Control& control, const std::string& text);
+    // A control's notification: reflected to its subclass, then the dialog's OnCommand.
+    void notify(int id, int code);
+    // The message to the control's subclass; none when it has none or it did not answer.
+    std::optional<std::intptr_t> to_subclass(int id, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
     // The radios of the group that holds `id`.
     std::vector<int> radio_group(int id) const;
 
@@ -212,6 +263,9 @@ private:
     std::optional<int> end_code_;
     bool created_ = false;
     int focus_ = 0;
+    int hot_ = 0;
+    int capture_ = 0;
+    bool tooltips_enabled_ = false;
     std::atomic<std::uintptr_t> window_ {0}; // in the host's queue while running
     int width_ = 0;
     int height_ = 0;

@@ -196,6 +196,11 @@ DialogTemplates DialogTemplates::parse(std::string_view text, std::string_view f
                 control.enabled = false;
             } else if (name == "hidden") {
                 control.visible = false;
+            } else if (name == "ownerdraw") {
+                if (control.kind != ControlKind::combo_box && control.kind != ControlKind::list_box
+                    && control.kind != ControlKind::push_button)
+                    throw fail("ownerdraw is for combo, list and button controls");
+                control.owner_draw = true;
             } else if (name == "multiline") {
                 control.multiline = true;
             } else if (name == "readonly") {

@@ -132,7 +132,7 @@ bool FrameWnd::CreateBar(ControlBar& bar, int id, unsigned style, unsigned bar_s
 {
     if (window_ == 0)
         return false;
-    window_id made = MakeBarWindow(id, visible);
+    window_id made = MakeBarWindow(id, visible, [&bar](const message& received) { return bar.WindowProc(received); });
     if (made == 0)
         return false;
     bar.attach(made, id, style, bar_style, visible);
@@ -150,12 +150,13 @@ void FrameWnd::DestroyBar(ControlBar& bar)
     RecalcLayout();
 }
 
-window_id FrameWnd::MakeBarWindow(int id, bool visible)
+window_id FrameWnd::MakeBarWindow(int id, bool visible, window_handler handler)
 {
     window_options options;
     options.owner = window_;
     options.visible = visible;
     options.text = std::to_string(id);
+    options.handler = std::move(handler);
     return queue_.create_window(std::move(options));
 }
 

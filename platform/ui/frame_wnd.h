@@ -97,8 +97,8 @@ protected:
     bool CreateBar(ControlBar& bar, int id, unsigned style, unsigned bar_style, bool visible);
     // Destroys a bar's window and takes it out of the layout.
     void DestroyBar(ControlBar& bar);
-    // The window of a new bar; 0 when it cannot be made.
-    virtual window_id MakeBarWindow(int id, bool visible);
+    // The window of a new bar, its messages going to the handler; 0 when it cannot be made.
+    virtual window_id MakeBarWindow(int id, bool visible, window_handler handler);
     // The bars the frame lays out, in creation order.
     const std::vector<ControlBar*>& bars() const { return bars_; }
     StatusBar* status_bar() const { return status_bar_; }

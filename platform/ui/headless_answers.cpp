@@ -72,6 +72,20 @@ int find_item(const Control& control, const std::string& text)
     return -1;
 }
 
+// A "color #RRGGBB" line: its colour kept, or the line reported. False for any other line.
+bool take_color_line(std::string_view line, std::size_t line_number, HeadlessAnswers& answers)
+{
+    auto rest = line;
+    if (next_word(rest) != "color")
+        return false;
+    if (auto colour = parse_color_answer(trimmed(rest)))
+        answers.colors.push_back(*colour);
+    else
+        answers.problems.push_back(
+            "line " + std::to_string(line_number) + ": \"" + std::string(line) + "\" is not \"color #RRGGBB\"");
+    return true;
+}
+
 }
 
 HeadlessAnswers parse_headless_answers(std::string_view text)
@@ -86,6 +100,8 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
         at = end + 1;
         ++line_number;
         if (line.empty() || line.front() == '#')
+            continue;
+        if (take_color_line(line, line_number, answers))
             continue;
         auto rest = line;
         if (auto first = next_word(rest); first == "command" || first == "file") {
@@ -128,6 +144,31 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
         }
     }
     return answers;
+}
+
+std::optional<gfx::color> parse_color_answer(std::string_view text)
+{
+    if (text.size() != 7 || text.front() != '#')
+        return std::nullopt;
+    std::uint8_t parts[3] {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char* begin = text.data() + 1 + 2 * i;
+        auto [end, error] = std::from_chars(begin, begin + 2, parts[i], 16);
+        if (error != std::errc() || end != begin + 2)
+            return std::nullopt;
+    }
+    return gfx::color {parts[0], parts[1], parts[2]};
+}
+
+std::string color_answer_text(gfx::color value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (std::uint8_t part : {value.red, value.green, value.blue}) {
+        text += digits[part >> 4];
+        text += digits[part & 0xF];
+    }
+    return text;
 }
 
 bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/gfx/bitmap.h"
+
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,16 +28,24 @@ struct headless_step {
 //   <dialog id> click <control>            a button clicked that keeps the dialog open
 //   command <id>                           a menu command chosen once the program waits
 //   file <path>                            the file named in the next file dialog
-// Steps run in the order written, each time the dialog opens; commands and files are
-// taken once each, in order. A line that is none of these is reported in `problems`.
+//   color #RRGGBB                          the colour chosen in the next colour dialog
+// Steps run in the order written, each time the dialog opens; commands, files and colours
+// are taken once each, in order. A line that is none of these is reported in `problems`.
 struct HeadlessAnswers {
     std::map<int, int> buttons;
     std::map<int, std::vector<headless_step>> steps;
     std::vector<int> commands;
     std::vector<std::string> files;
+    std::vector<gfx::color> colors;
     std::vector<std::string> problems;
 };
 HeadlessAnswers parse_headless_answers(std::string_view text);
+
+// The colour of a "color" line's rest ("#RRGGBB", hex digits in either case); none for
+// any other text.
+std::optional<gfx::color> parse_color_answer(std::string_view text);
+// A colour as such a line writes it: "#RRGGBB".
+std::string color_answer_text(gfx::color value);
 
 // Does one step as a user would; false (and why, in `problem`) when the control is
 // missing, disabled or hidden, or the item is not there.

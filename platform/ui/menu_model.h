@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ui/owner_draw.h"
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,9 @@ struct MenuItem {
     bool enabled = true;
     bool checked = false;
     std::shared_ptr<MenuModel> submenu;
+    bool default_item = false; // shown bold; the command a double click would choose
+    bool owner_drawn = false;  // measured and painted by the menu's owner
+    std::uintptr_t data = 0;   // the owner's value for the item
 };
 
 // A menu as data: the items in order.
@@ -32,6 +38,10 @@ public:
     std::optional<std::size_t> index_of(int id) const;
     // The item with the id here or in a submenu.
     MenuItem* find(int id);
+
+    // The owner's measuring and painting of the owner-drawn items; the item in a request
+    // is the item's command id.
+    owner_draw drawing;
 
 private:
     std::vector<MenuItem> items_;

@@ -327,6 +327,11 @@ bool MessageQueue::is_popup(window_id window) const
     return existing(window).declared.popup;
 }
 
+bool MessageQueue::is_topmost(window_id window) const
+{
+    return existing(window).declared.topmost;
+}
+
 rect MessageQueue::bounds(window_id window) const
 {
     return existing(window).declared.bounds;

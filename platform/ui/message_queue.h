@@ -49,6 +49,7 @@ using window_handler = std::function<std::intptr_t(const message&)>;
 struct window_options {
     window_id owner = 0;
     bool popup = false;
+    bool topmost = false; // stays above the other windows
     bool visible = false;
     rect bounds;
     std::string text;
@@ -106,6 +107,7 @@ public:
     bool is_window(window_id window) const;
     window_id owner(window_id window) const;
     bool is_popup(window_id window) const;
+    bool is_topmost(window_id window) const;
     rect bounds(window_id window) const;
     void move_window(window_id window, const rect& bounds);
     bool is_visible(window_id window) const;

@@ -7,8 +7,10 @@ namespace platform::ui {
 // Window messages and notifications, with the platform's numbers.
 inline constexpr std::uint32_t WM_CREATE = 0x0001;
 inline constexpr std::uint32_t WM_DESTROY = 0x0002;
+inline constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 inline constexpr std::uint32_t WM_PAINT = 0x000F;
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
+inline constexpr std::uint32_t WM_NOTIFY = 0x004E;
 inline constexpr std::uint32_t WM_NCDESTROY = 0x0082;
 inline constexpr std::uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr std::uint32_t WM_NCRBUTTONDOWN = 0x00A4;
@@ -23,7 +25,30 @@ inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
 inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
+inline constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215;
+// A WM_COMMAND reflected to the control that sent it, before its parent gets it.
+inline constexpr std::uint32_t OCM_COMMAND = 0x2111;
+
+// Messages to controls.
+inline constexpr std::uint32_t EM_LIMITTEXT = 0x00C5;
+inline constexpr std::uint32_t BM_GETCHECK = 0x00F0;
+inline constexpr std::uint32_t BM_SETCHECK = 0x00F1;
+inline constexpr std::uint32_t CB_SHOWDROPDOWN = 0x014F;
+inline constexpr std::uint32_t CB_GETDROPPEDSTATE = 0x0157;
+
+// Keys, as virtual key codes.
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_ESCAPE = 0x1B;
+
+// A point of a mouse message's lParam: x in the low word, y in the high word, each signed.
+constexpr std::intptr_t point_lparam(int x, int y)
+{
+    return static_cast<std::intptr_t>(static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16));
+}
+constexpr int lparam_x(std::intptr_t lparam) { return static_cast<std::int16_t>(lparam & 0xFFFF); }
+constexpr int lparam_y(std::intptr_t lparam) { return static_cast<std::int16_t>((lparam >> 16) & 0xFFFF); }
 
 // Keyboard and mouse input, which a disabled window does not receive.
 constexpr bool is_input_message(std::uint32_t id)
@@ -38,8 +63,11 @@ inline constexpr int EN_CHANGE = 0x0300;
 inline constexpr int EN_UPDATE = 0x0400;
 inline constexpr int CBN_SELCHANGE = 1;
 inline constexpr int CBN_EDITCHANGE = 5;
+inline constexpr int CBN_DROPDOWN = 7;
+inline constexpr int CBN_CLOSEUP = 8;
 inline constexpr int LBN_SELCHANGE = 1;
 inline constexpr int NM_CLICK = -2;                 // a click in a list view
+inline constexpr int NM_RETURN = -4;                // Enter in a control
 inline constexpr int LVN_COLUMNCLICK = -108;        // a click on a list view's column heading
 inline constexpr int DTN_DATETIMECHANGE = -759;    // a date and time picker's new value
 

@@ -4,10 +4,29 @@
 
 namespace platform::ui {
 
+// The standard XP scheme's values of the colours this table keeps.
 system_colors::system_colors()
-    : entries_ {{{COLOR_BTNFACE, {0xEC, 0xE9, 0xD8}}, {COLOR_BTNSHADOW, {0xAC, 0xA8, 0x99}},
-          {COLOR_BTNTEXT, {0x00, 0x00, 0x00}}, {COLOR_BTNHIGHLIGHT, {0xFF, 0xFF, 0xFF}}}}
+    : entries_ {{
+          {COLOR_WINDOW, gfx::color_from_colorref(0xFFFFFF)},
+          {COLOR_MENUTEXT, gfx::color_from_colorref(0x000000)},
+          {COLOR_WINDOWTEXT, gfx::color_from_colorref(0x000000)},
+          {COLOR_APPWORKSPACE, gfx::color_from_colorref(0x808080)},
+          {COLOR_HIGHLIGHT, gfx::color_from_colorref(0xC56A31)},
+          {COLOR_HIGHLIGHTTEXT, gfx::color_from_colorref(0xFFFFFF)},
+          {COLOR_BTNFACE, gfx::color_from_colorref(0xD8E9EC)},
+          {COLOR_BTNSHADOW, gfx::color_from_colorref(0x99A8AC)},
+          {COLOR_GRAYTEXT, gfx::color_from_colorref(0x99A8AC)},
+          {COLOR_BTNTEXT, gfx::color_from_colorref(0x000000)},
+          {COLOR_BTNHIGHLIGHT, gfx::color_from_colorref(0xFFFFFF)},
+          {COLOR_3DDKSHADOW, gfx::color_from_colorref(0x646F71)},
+          {COLOR_3DLIGHT, gfx::color_from_colorref(0xE2EFF1)},
+      }}
 {
+}
+
+int GetSystemMetrics(int index)
+{
+    return index == SM_CYBORDER ? 1 : 0;
 }
 
 gfx::color system_colors::GetSysColor(int index) const

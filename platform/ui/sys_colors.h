@@ -8,11 +8,29 @@
 
 namespace platform::ui {
 
-// The platform's numbers of the system colours that buttons and toolbars are drawn in.
+// The platform's numbers of the system colours that windows, menus, buttons and toolbars
+// are drawn in.
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_MENUTEXT = 7;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_APPWORKSPACE = 12;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
 inline constexpr int COLOR_BTNFACE = 15;
 inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_GRAYTEXT = 17;
 inline constexpr int COLOR_BTNTEXT = 18;
 inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DDKSHADOW = 21;
+inline constexpr int COLOR_3DLIGHT = 22;
+// The three-dimensional names of the button colours.
+inline constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+inline constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+inline constexpr int COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT;
+
+// System metrics by the platform's numbers; GetSystemMetrics answers 0 for one it does not keep.
+inline constexpr int SM_CYBORDER = 6; // the height of a window border: 1 pixel
+int GetSystemMetrics(int index);
 
 // The colour table the program's controls are drawn with, by system colour number. It
 // starts as the platform's standard XP scheme; a host may change entries.
@@ -29,7 +47,7 @@ private:
         int index;
         gfx::color value;
     };
-    std::array<entry, 4> entries_;
+    std::array<entry, 13> entries_;
 };
 
 // The bitmap resource `id` (`<bitmap_folder>/<id>.png`) with its button colours in the

@@ -249,6 +249,25 @@ bool UiHost::shell_open(const std::string& path)
 
 int UiHost::track_popup_menu(const MenuModel&, int, int) { return 0; }
 
+std::optional<gfx::color> UiHost::choose_color(gfx::color, std::array<gfx::color, 16>&)
+{
+    ui_trace("UiHost::choose_color() - this host has no colour dialog; cancelled\n");
+    return std::nullopt;
+}
+
+std::optional<gfx::bitmap> UiHost::grab_screen(const rect&) { return std::nullopt; }
+
+std::optional<gfx::color> HeadlessHost::choose_color(gfx::color, std::array<gfx::color, 16>&)
+{
+    if (next_color_ >= answers_.colors.size()) {
+        print_line(std::string(application_title) + ": colour dialog cancelled (no screen)\n");
+        return std::nullopt;
+    }
+    const gfx::color chosen = answers_.colors[next_color_++];
+    print_line(std::string(application_title) + ": colour " + color_answer_text(chosen) + "\n");
+    return chosen;
+}
+
 void UiHost::beep() { ui_trace("UiHost::beep()"); }
 
 }

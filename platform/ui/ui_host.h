@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/gfx/bitmap.h"
 #include "platform/prompts/message_box.h"
 #include "platform/ui/headless_answers.h"
+#include "platform/ui/message_queue.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -22,7 +25,6 @@ using namespace platform::prompts;
 
 class Dialog;
 class MenuModel;
-class MessageQueue;
 class PropertySheet;
 
 struct OpenFileRequest {
@@ -85,6 +87,12 @@ public:
     virtual int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y);
     // The error sound (a failure that needs no message).
     virtual void beep();
+    // The colour dialog, opened on `initial` with the sixteen custom colours, which the user
+    // may change there: the colour chosen, or none when cancelled. A host that has no
+    // colour dialog cancels it, with a trace line.
+    virtual std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom);
+    // A copy of the screen under the rectangle (screen coordinates); none without a screen.
+    virtual std::optional<gfx::bitmap> grab_screen(const rect& area);
 
     // The wait cursor shows while the count is above zero; any thread may change it.
     void begin_wait_cursor() { ++wait_cursor_count_; }
@@ -128,7 +136,8 @@ std::string format_message(const std::string& text, const std::vector<std::strin
 
 // The host of the program while it has no screen: message boxes are printed on stderr
 // and answered OK, else Cancel, else No; file dialogs take the scripted files in turn and
-// are cancelled when none is left; scripted commands are chosen in turn. A dialog listed in
+// are cancelled when none is left; colour dialogs likewise take the scripted colours;
+// scripted commands are chosen in turn. A dialog listed in
 // TALVERIN_HEADLESS_ANSWERS is created, its steps (typing, selections, clicks) done and
 // its button pressed as a user would (a disabled, hidden or missing control cancels it); a dialog that ends by itself runs while
 // the queue is pumped, its changing texts and bar printed on stderr, and is closed when
@@ -146,6 +155,7 @@ public:
     void help_key(const std::string& keyword) override;
     std::optional<std::string> browse_folder(const std::string& title, const std::string& start) override;
     std::optional<int> next_command() override;
+    std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
 
 private:
     // Pumps the queue until the dialog ended or its work is done, printing its changes.
@@ -158,6 +168,7 @@ private:
     HeadlessAnswers answers_;
     std::size_t next_command_ = 0;
     std::size_t next_file_ = 0;
+    std::size_t next_color_ = 0;
 };
 
 // Receives the diagnostic lines of the dialog layer (the program routes them to its

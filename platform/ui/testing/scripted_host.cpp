@@ -192,11 +192,42 @@ void DialogDriver::f1(int control)
 
 std::string DialogDriver::hover(int control)
 {
+    point_at(control);
+    return current().tooltip_text(control);
+}
+
+void DialogDriver::point_at(int control)
+{
     check_open();
     auto& dialog = current();
     if (!dialog.has_item(control) || !dialog.item(control).visible)
         throw ImpossibleInteraction("no visible control " + std::to_string(control) + " to rest the mouse on");
-    return dialog.item(control).tooltip;
+    dialog.user_point_at(control);
+}
+
+void DialogDriver::leave()
+{
+    check_open();
+    current().user_point_at(0);
+}
+
+void DialogDriver::key(int control, int virtual_key)
+{
+    usable(control);
+    if (current().user_key(control, virtual_key))
+        return;
+    if (virtual_key == VK_RETURN)
+        enter();
+    else if (virtual_key == VK_ESCAPE)
+        cancel();
+}
+
+void DialogDriver::drop_down(int control, bool open)
+{
+    auto& target = usable(control);
+    if (target.declared.kind != ControlKind::combo_box)
+        throw ImpossibleInteraction("control " + std::to_string(control) + " has no list to drop down");
+    current().user_drop_down(control, open);
 }
 
 void DialogDriver::switch_page(int index)
@@ -358,6 +389,25 @@ std::optional<std::string> ScriptedHost::browse_folder(const std::string& title,
 {
     browse_titles.push_back(title);
     return take<browse_step>("folder browser \"" + title + "\"").answer;
+}
+
+}
+
+namespace platform::ui::testing {
+
+void ScriptedHost::expect_color_dialog(ColorScript script)
+{
+    expected_.push_back(color_step {std::move(script)});
+}
+
+void ScriptedHost::expect_color(std::optional<gfx::color> answer)
+{
+    expect_color_dialog([answer](gfx::color, std::array<gfx::color, 16>&) { return answer; });
+}
+
+std::optional<gfx::color> ScriptedHost::choose_color(gfx::color initial, std::array<gfx::color, 16>& custom)
+{
+    return take<color_step>("colour dialog").script(initial, custom);
 }
 
 }

@@ -55,8 +55,16 @@ public:
     void f1();
     // F1 while the control has the focus.
     void f1(int control);
-    // The tool tip shown while the mouse rests on the control; empty for none.
+    // The mouse rests on the control: the tool tip shown; empty for none.
     std::string hover(int control);
+    // The mouse moves onto the control, or off the dialog.
+    void point_at(int control);
+    void leave();
+    // A key pressed in the control: what the control does not take, Enter and Escape do
+    // as enter() and cancel() do.
+    void key(int control, int virtual_key);
+    // Opens (or closes) a combo box's list.
+    void drop_down(int control, bool open = true);
     void switch_page(int index);
     // Pumps the host's queue, waiting for posts from other threads, until the predicate
     // holds; past the limit the test fails and the answer is false.
@@ -99,6 +107,12 @@ public:
     void expect_file_dialog(FileDialogScript script);
     // One folder browser: the folder chosen, or nothing for Cancel.
     void expect_browse_folder(std::optional<std::string> answer);
+    // One colour dialog: the script gets the initial colour and may change the custom
+    // colours as a user would there; its answer is the colour chosen, none for Cancel.
+    using ColorScript = std::function<std::optional<gfx::color>(gfx::color initial, std::array<gfx::color, 16>& custom)>;
+    void expect_color_dialog(ColorScript script);
+    // One colour dialog that answers the colour (none: Cancel) and changes no custom colour.
+    void expect_color(std::optional<gfx::color> answer);
     std::size_t pending() const { return expected_.size(); }
 
     std::vector<int> help_requests;
@@ -145,6 +159,7 @@ public:
     }
     int beeps = 0;
     void beep() override { ++beeps; }
+    std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
 
 private:
     struct dialog_step {
@@ -159,7 +174,10 @@ private:
     struct browse_step {
         std::optional<std::string> answer;
     };
-    using step = std::variant<dialog_step, message_step, FileDialogScript, browse_step>;
+    struct color_step {
+        ColorScript script;
+    };
+    using step = std::variant<dialog_step, message_step, FileDialogScript, browse_step, color_step>;
 
     template <class T>
     T take(const std::string& what);

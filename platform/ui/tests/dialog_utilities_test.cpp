@@ -175,8 +175,8 @@ TEST(DialogUtilities, SysColorBitmapsTakeTheTablesButtonColoursOnce)
     ASSERT_TRUE(colors.set(COLOR_BTNSHADOW, light_grey));
     ASSERT_TRUE(colors.set(COLOR_BTNFACE, white));
     ASSERT_TRUE(colors.set(COLOR_BTNHIGHLIGHT, black));
-    EXPECT_FALSE(colors.set(5, other));
-    EXPECT_EQ(colors.GetSysColor(5), black);
+    EXPECT_FALSE(colors.set(1, other)); // the desktop colour is not kept
+    EXPECT_EQ(colors.GetSysColor(1), black);
     auto chained = LoadSysColorBitmap(folder.path(), 77, colors);
     ASSERT_TRUE(chained);
     EXPECT_EQ(pixels_of(*chained),

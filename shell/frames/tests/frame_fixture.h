@@ -72,9 +72,9 @@ public:
     failing_frame(FrameServices& services, int failing_bar) : Frame(services), failing_bar_(failing_bar) { }
 
 protected:
-    platform::ui::window_id MakeBarWindow(int id, bool visible) override
+    platform::ui::window_id MakeBarWindow(int id, bool visible, platform::ui::window_handler handler) override
     {
-        return id == failing_bar_ ? 0 : Frame::MakeBarWindow(id, visible);
+        return id == failing_bar_ ? 0 : Frame::MakeBarWindow(id, visible, std::move(handler));
     }
 
 private:

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/gfx/bitmap.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+typedef struct _cairo cairo_t;
+
+namespace platform::gfx {
+
+// A font as the painters ask for it: a face, the height of a line's cell in pixels, the
+// weight (400 normal, 700 bold) and the slant.
+struct font_spec {
+    std::string face = "Sans";
+    int height = 13;
+    int weight = 400;
+    bool italic = false;
+    bool operator==(const font_spec&) const = default;
+};
+
+// The program's default interface font (the platform's DEFAULT_GUI_FONT): a sans face with
+// 13-pixel lines.
+font_spec default_gui_font();
+
+struct text_metrics {
+    int height = 0;  // ascent + descent: one line's cell
+    int ascent = 0;  // from the cell's top to the baseline
+    int descent = 0;
+    int average_width = 0;
+    bool operator==(const text_metrics&) const = default;
+};
+
+// Measures and paints single lines of UTF-8 text. Painting sets whole pixels only (no
+// antialiasing), so a probe of a pixel reads exactly the colour given.
+class text_engine {
+public:
+    virtual ~text_engine() = default;
+    virtual text_metrics metrics(const font_spec& font) const = 0;
+    // The advance of the line in pixels.
+    virtual int width(const font_spec& font, std::string_view text) const = 0;
+    // Paints the line with its cell's top left corner at (x, y), within the clip `cr` holds.
+    virtual void draw(cairo_t* cr, const font_spec& font, int x, int y, std::string_view text, color ink) const = 0;
+};
+
+// Text through the system's fonts (fontconfig, drawn by cairo with hinted, unsmoothed glyphs).
+std::unique_ptr<text_engine> make_system_text_engine();
+
+}
