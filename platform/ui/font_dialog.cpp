@@ -1,5 +1,6 @@
 #include "platform/ui/font_dialog.h"
 
+#include "platform/gfx/named_colors.h"
 #include "platform/ui/messages.h"
 
 #include <algorithm>
@@ -9,19 +10,6 @@
 namespace platform::ui {
 
 namespace {
-
-struct named_colour {
-    const char* name;
-    std::uint32_t value; // 0x00BBGGRR
-};
-
-// The sixteen colours the dialog offers.
-constexpr std::array<named_colour, 16> standard_colours {{
-    {"Black", 0x000000}, {"Maroon", 0x000080}, {"Green", 0x008000}, {"Olive", 0x008080},
-    {"Navy", 0x800000}, {"Purple", 0x800080}, {"Teal", 0x808000}, {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF}, {"Lime", 0x00FF00}, {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000}, {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00}, {"White", 0xFFFFFF},
-}};
 
 bool equal_no_case(const std::string& a, const std::string& b)
 {
@@ -125,8 +113,8 @@ bool FontDialog::OnInitDialog()
         auto& colours = item(IDC_FONT_COLOR);
         colours.items.clear();
         colours_.clear();
-        for (const auto& colour : standard_colours) {
-            colours.items.push_back(colour.name);
+        for (const auto& colour : gfx::html_color_names) {
+            colours.items.emplace_back(colour.name);
             colours_.push_back(colour.value);
         }
         auto found = std::find(colours_.begin(), colours_.end(), colour_ & 0xFFFFFF);

@@ -1,5 +1,6 @@
 #include "platform/ui/headless_answers.h"
 
+#include "platform/gfx/color_text.h"
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
@@ -148,27 +149,9 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
 
 std::optional<gfx::color> parse_color_answer(std::string_view text)
 {
-    if (text.size() != 7 || text.front() != '#')
+    if (text.empty() || text.front() != '#')
         return std::nullopt;
-    std::uint8_t parts[3] {};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const char* begin = text.data() + 1 + 2 * i;
-        auto [end, error] = std::from_chars(begin, begin + 2, parts[i], 16);
-        if (error != std::errc() || end != begin + 2)
-            return std::nullopt;
-    }
-    return gfx::color {parts[0], parts[1], parts[2]};
-}
-
-std::string color_answer_text(gfx::color value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text = "#";
-    for (std::uint8_t part : {value.red, value.green, value.blue}) {
-        text += digits[part >> 4];
-        text += digits[part & 0xF];
-    }
-    return text;
+    return gfx::read_hex_digits(text.substr(1));
 }
 
 bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem)

@@ -44,8 +44,6 @@ HeadlessAnswers parse_headless_answers(std::string_view text);
 // The colour of a "color" line's rest ("#RRGGBB", hex digits in either case); none for
 // any other text.
 std::optional<gfx::color> parse_color_answer(std::string_view text);
-// A colour as such a line writes it: "#RRGGBB".
-std::string color_answer_text(gfx::color value);
 
 // Does one step as a user would; false (and why, in `problem`) when the control is
 // missing, disabled or hidden, or the item is not there.

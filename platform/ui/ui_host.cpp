@@ -1,5 +1,6 @@
 #include "platform/ui/ui_host.h"
 
+#include "platform/gfx/color_text.h"
 #include "platform/process/process.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/dialog.h"
@@ -264,7 +265,7 @@ std::optional<gfx::color> HeadlessHost::choose_color(gfx::color, std::array<gfx:
         return std::nullopt;
     }
     const gfx::color chosen = answers_.colors[next_color_++];
-    print_line(std::string(application_title) + ": colour " + color_answer_text(chosen) + "\n");
+    print_line(std::string(application_title) + ": colour " + gfx::color_text(chosen) + "\n");
     return chosen;
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/gfx/text_engine.h"
+#include "platform/text/code_points.h"
+#include "platform/ui/owner_draw.h"
+#include "platform/ui/sys_colors.h"
+
+#include <cairo.h>
+
+#include <map>
+#include <optional>
+
+namespace widgets::testing {
+
+// A font of fixed metrics, so widths are exact on any machine: every character is 6 pixels
+// wide (7 in bold), lines are 13 high with the baseline at 10. A character other than a
+// blank is painted as a solid block over rows 3 to 9 of its cell, one pixel in from each side.
+class fixed_text_engine final : public platform::gfx::text_engine {
+public:
+    static constexpr int height = 13;
+    static constexpr int ascent = 10;
+    static int advance(const platform::gfx::font_spec& font) { return font.weight >= 600 ? 7 : 6; }
+
+    platform::gfx::text_metrics metrics(const platform::gfx::font_spec& font) const override
+    {
+        return {height, ascent, height - ascent, advance(font)};
+    }
+    int width(const platform::gfx::font_spec& font, std::string_view text) const override
+    {
+        return static_cast<int>(platform::text::code_points(text).size()) * advance(font);
+    }
+    void draw(cairo_t* cr, const platform::gfx::font_spec& font, int x, int y, std::string_view text,
+        platform::gfx::color ink) const override
+    {
+        cairo_save(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_source_rgb(cr, ink.red / 255.0, ink.green / 255.0, ink.blue / 255.0);
+        const int step = advance(font);
+        for (char32_t code : platform::text::code_points(text)) {
+            if (code != U' ')
+                cairo_rectangle(cr, x + 1, y + 3, step - 2, ascent - 3);
+            x += step;
+        }
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+};
+
+// What the painters get in tests: the fixed font, the standard colour table and bitmaps
+// by id.
+struct test_resources {
+    fixed_text_engine text;
+    platform::ui::system_colors colors;
+    std::map<int, platform::gfx::bitmap> bitmaps;
+    platform::ui::paint_resources resources {text, colors, [this](int id) -> std::optional<platform::gfx::bitmap> {
+        auto found = bitmaps.find(id);
+        if (found == bitmaps.end())
+            return std::nullopt;
+        auto copy = platform::gfx::bitmap::blank(found->second.width(), found->second.height());
+        copy.paint(found->second, 0, 0);
+        return copy;
+    }};
+
+    test_resources() = default;
+    test_resources(const test_resources&) = delete;
+    test_resources& operator=(const test_resources&) = delete;
+};
+
+}
