@@ -9,9 +9,4 @@ bool PeekQuitMessage()
     return platform::threads::peek(platform::threads::WM_QUIT, platform::threads::WM_QUIT, true).has_value();
 }
 
-int get_comctl32_version()
-{
-    return 600;
-}
-
 }

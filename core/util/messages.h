@@ -7,7 +7,4 @@ namespace core {
 // threads call it between steps.
 bool PeekQuitMessage();
 
-// The common-controls version the program is written against (6.00).
-int get_comctl32_version();
-
 }

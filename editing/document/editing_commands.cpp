@@ -175,10 +175,23 @@ bool get_all_elements(const document_pair& pair, collection_ptr& all)
     return all != nullptr;
 }
 
-bool element_name_exists(const document_pair& pair, std::string_view name)
+bool element_name_exists(const document_pair& pair, std::string_view name, const html::element_ptr& except)
 {
     collection_ptr all;
-    return get_all_elements(pair, all) && all->item(name) != nullptr;
+    if (!get_all_elements(pair, all))
+        return false;
+    if (!except)
+        return all->item(name) != nullptr;
+    // The collection's lookup gives only the first match, which may be the element itself.
+    for (long i = 0; i < all->length(); ++i) {
+        auto e = all->item(i);
+        if (!e || e == except)
+            continue;
+        value element_name;
+        if (e->id() == name || (e->get_attribute("name", element_name) == S_OK && element_name.to_text() == name))
+            return true;
+    }
+    return false;
 }
 
 bool object_name_exists(const document_pair& pair, std::string_view name)

@@ -68,7 +68,8 @@ bool is_object_tag(std::string_view tag_name);
 bool is_comment_tag(const core::CHTMLTag& tag);
 bool is_in_table_cell(const html::element_ptr& start);
 bool get_all_elements(const document_pair& pair, html::collection_ptr& all);
-bool element_name_exists(const document_pair& pair, std::string_view name);
+// An element other than `except` has the name or id (case counts).
+bool element_name_exists(const document_pair& pair, std::string_view name, const html::element_ptr& except = nullptr);
 bool object_name_exists(const document_pair& pair, std::string_view name);
 bool form_has_submit_button(const document_pair& pair);
 html::element_ptr find_bgsound_element(const document_pair& pair);

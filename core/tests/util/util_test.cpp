@@ -1,5 +1,8 @@
 #include "../files/files_fixture.h"
 #include "core/util/folders.h"
+#include "core/util/dll_version.h"
+#include "platform/com/com_error.h"
+#include "platform/library/library_table.h"
 #include "core/util/messages.h"
 #include "core/util/strings.h"
 #include "platform/strings/string_table.h"
@@ -50,6 +53,37 @@ TEST(Strings, VersionAndControlsVersionAreFixed)
 {
     EXPECT_EQ(core::GetProgramVersionString(), PROJECT_VERSION);
     EXPECT_EQ(core::get_comctl32_version(), 600);
+}
+
+TEST(DllVersion, AsksTheLibrarysVersionEntry)
+{
+    platform::library::library_table libraries;
+    auto versioned = std::make_shared<platform::library::module>();
+    std::uint32_t size_seen = 0;
+    versioned->add<platform::com::hresult(core::dll_version_info&)>("DllGetVersion", [&](core::dll_version_info& info) {
+        size_seen = info.size;
+        info.major = 5;
+        info.minor = 82;
+        return platform::com::S_OK;
+    });
+    auto failing = std::make_shared<platform::library::module>();
+    failing->add<platform::com::hresult(core::dll_version_info&)>("DllGetVersion",
+        [](core::dll_version_info&) { return platform::com::E_FAIL; });
+    auto plain = std::make_shared<platform::library::module>();
+    plain->add<int()>("Other", [] { return 1; });
+    libraries.add("versioned.dll", versioned);
+    libraries.add("failing", failing);
+    libraries.add("plain", plain);
+
+    core::dll_version_info info;
+    info.major = 9;
+    EXPECT_TRUE(core::get_dll_version(libraries, "VERSIONED", info));
+    EXPECT_EQ(size_seen, 20u);
+    EXPECT_EQ(info.major, 5u);
+    EXPECT_EQ(info.minor, 82u);
+    EXPECT_FALSE(core::get_dll_version(libraries, "failing", info));
+    EXPECT_FALSE(core::get_dll_version(libraries, "plain", info));
+    EXPECT_FALSE(core::get_dll_version(libraries, "missing", info));
 }
 
 TEST(Strings, UrlsSplitIntoServiceServerObjectAndPort)
