@@ -2,6 +2,7 @@
 
 #include "core/vocab/object_names.h"
 #include "platform/gfx/font_catalogue.h"
+#include "editing/dialogs/element_properties.h"
 #include "editing/site/site.h"
 #include "html/clipboard.h"
 #include "platform/com/ole.h"
@@ -116,6 +117,9 @@ struct AppContext {
     // The last file the import prompt's "&Send" handed to the dispatcher instead of opening it.
     std::string sent_file;
 
+    // Every default name of a new form element or Flash object draws its number here, for
+    // the whole run.
+    editing::element_name_counter element_names;
     // The last number of the views' list-insert elements ("(I<n>)"); a blank page clears it.
     std::int32_t list_insert_counter = 0;
     // What the views' paste, insert commands and downloads go through; each absent until its

@@ -30,34 +30,12 @@ bool is_empty(const rect& r)
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+using pixels = platform::gfx::bitmap::pixel_access;
+
 std::uint32_t opaque(color c)
 {
-    return 0xFF000000u | (std::uint32_t {c.red} << 16) | (std::uint32_t {c.green} << 8) | c.blue;
+    return pixels::opaque(c);
 }
-
-// Direct access to a picture's pixels for the time it lives; cairo is told of the change.
-class pixels {
-public:
-    explicit pixels(const platform::gfx::bitmap& picture) : surface_(picture.surface())
-    {
-        cairo_surface_flush(surface_);
-        data_ = cairo_image_surface_get_data(surface_);
-        stride_ = cairo_image_surface_get_stride(surface_);
-    }
-    ~pixels() { cairo_surface_mark_dirty(surface_); }
-    pixels(const pixels&) = delete;
-    pixels& operator=(const pixels&) = delete;
-
-    std::uint32_t& at(int x, int y)
-    {
-        return reinterpret_cast<std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_)[x];
-    }
-
-private:
-    cairo_surface_t* surface_;
-    unsigned char* data_ = nullptr;
-    int stride_ = 0;
-};
 
 // A line of text with its "&" prefixes taken out: the text shown and the bytes underlined.
 struct prefixed_line {
@@ -182,7 +160,7 @@ void Canvas::fill(const rect& area, color value)
     const std::uint32_t pixel = opaque(value);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            access.at(x, y) = pixel;
+            access.raw(x, y) = pixel;
 }
 
 void Canvas::fill_halftone(const rect& area, color even, color odd)
@@ -195,7 +173,7 @@ void Canvas::fill_halftone(const rect& area, color even, color odd)
     const std::uint32_t on_odd = opaque(odd);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            access.at(x, y) = ((x + origin_.x + y + origin_.y) & 1) == 0 ? on_even : on_odd;
+            access.raw(x, y) = ((x + origin_.x + y + origin_.y) & 1) == 0 ? on_even : on_odd;
 }
 
 void Canvas::frame(const rect& area, color value)
@@ -277,7 +255,7 @@ void Canvas::blit(const rect& area, const Canvas& source, point from)
     pixels write(target_);
     for (int y = readable.top; y < readable.bottom; ++y)
         for (int x = readable.left; x < readable.right; ++x)
-            write.at(x - dx, y - dy) = read.at(x, y);
+            write.raw(x - dx, y - dy) = read.raw(x, y);
 }
 
 void Canvas::draw_image(const platform::gfx::bitmap& image, int x, int y)
@@ -313,7 +291,7 @@ void Canvas::focus_rect(const rect& area)
         if (is_empty(r) || ((r.left + r.top) & 1) != 0)
             return;
         pixels access(target_);
-        access.at(r.left, r.top) ^= 0x00FFFFFFu;
+        access.raw(r.left, r.top) ^= 0x00FFFFFFu;
     };
     for (int x = area.left; x < area.right; ++x) {
         invert(x, area.top);
@@ -338,18 +316,11 @@ void Canvas::draw_line(int x, int y, std::string_view text, const rect& within,
             pixels access(target_);
             for (int py = box.top; py < box.bottom; ++py)
                 for (int px = box.left; px < box.right; ++px)
-                    access.at(px, py) = opaque(bk_color_);
+                    access.raw(px, py) = opaque(bk_color_);
         }
     }
-    if (!is_empty(r)) {
-        cairo_surface_flush(target_.surface());
-        cairo_t* cr = cairo_create(target_.surface());
-        cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
-        cairo_clip(cr);
-        resources().text.draw(cr, font(), x - origin_.x, y - origin_.y, text, text_color_);
-        cairo_destroy(cr);
-        cairo_surface_flush(target_.surface());
-    }
+    if (!is_empty(r))
+        resources().text.draw(target_, {r.left, r.top, r.right, r.bottom}, font(), x - origin_.x, y - origin_.y, text, text_color_);
     for (const auto& [at, length] : underlined) {
         const int left = x + resources().text.width(font(), text.substr(0, at));
         const int width = resources().text.width(font(), text.substr(at, length));
@@ -357,7 +328,7 @@ void Canvas::draw_line(int x, int y, std::string_view text, const rect& within,
         if (!is_empty(under)) {
             pixels access(target_);
             for (int px = under.left; px < under.right; ++px)
-                access.at(px, under.top) = opaque(text_color_);
+                access.raw(px, under.top) = opaque(text_color_);
         }
     }
 }

@@ -77,6 +77,7 @@ bool CBroadcastSettings::OnInitDialog()
     if (!Dialog::OnInitDialog())
         return false;
     item(picture).image = picture_bitmap;
+    submit_button_.SubclassDlgItem(*this, submit_button);
     EnableItem(to_button, static_cast<bool>(services_.pick_recipients));
     UpdateSubmitButton();
     return true;

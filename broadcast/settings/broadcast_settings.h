@@ -3,6 +3,7 @@
 #include "broadcast/job/quorbis_broadcast.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/dialog.h"
+#include "widgets/flat_button.h"
 
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@ class CBroadcastSettings : public platform::ui::Dialog {
 public:
     static constexpr int template_id = 195;
     static constexpr int help_topic = 291;
+    static constexpr int submit_bitmap = 216;
 
     CBroadcastSettings(settings_services& services, quorbis_broadcast& job);
 
@@ -68,6 +70,8 @@ private:
 
     settings_services& services_;
     quorbis_broadcast& job_;
+    // "Submit": drawn as a standard button with its bitmap.
+    widgets::CFlatButton submit_button_ {submit_bitmap, false, true};
 };
 
 // Runs the settings for the job and, on OK, writes them into it: the lists replaced, the

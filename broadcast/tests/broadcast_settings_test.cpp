@@ -134,6 +134,9 @@ TEST_F(settings_fixture, SubmitWritesEveryValueIntoTheJob)
     ASSERT_TRUE(run([&](DialogDriver& d) {
         EXPECT_FALSE(d.current().item(submit).enabled);
         EXPECT_EQ(d.hover(submit), text(25104));
+        // "Submit" is the program's own button, drawn with its bitmap in the standard look.
+        EXPECT_TRUE(d.current().item(submit).declared.owner_draw);
+        EXPECT_TRUE(d.current().item(submit).drawing.draw);
         d.type(1087, "March offer");
         d.type(1021, "a@x, b@y;; c@z");
         EXPECT_TRUE(d.current().item(submit).enabled);

@@ -33,6 +33,18 @@ void bitmap::paint(const bitmap& picture, int x, int y)
     cairo_surface_flush(surface_.get());
 }
 
+bitmap::pixel_access::pixel_access(const bitmap& picture) : surface_(picture.surface())
+{
+    cairo_surface_flush(surface_);
+    data_ = cairo_image_surface_get_data(surface_);
+    stride_ = cairo_image_surface_get_stride(surface_);
+}
+
+bitmap::pixel_access::~pixel_access()
+{
+    cairo_surface_mark_dirty(surface_);
+}
+
 bool bitmap::save_png(const std::string& path) const
 {
     cairo_surface_flush(surface_.get());

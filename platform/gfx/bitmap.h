@@ -2,6 +2,7 @@
 
 #include "platform/gfx/png_size.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,31 @@ public:
     // Writes the picture as a PNG file; false when it cannot be written.
     bool save_png(const std::string& path) const;
     cairo_surface_t* surface() const { return surface_.get(); }
+
+    // Direct access to the pixels for painters that set whole pixels; the picture takes the
+    // changes when the access ends. Coordinates must lie inside the picture.
+    class pixel_access {
+    public:
+        explicit pixel_access(const bitmap& picture);
+        ~pixel_access();
+        pixel_access(const pixel_access&) = delete;
+        pixel_access& operator=(const pixel_access&) = delete;
+        // The pixel as cairo keeps it: alpha, red, green, blue from the top byte down.
+        std::uint32_t& raw(int x, int y)
+        {
+            return reinterpret_cast<std::uint32_t*>(data_ + static_cast<std::ptrdiff_t>(y) * stride_)[x];
+        }
+        void set(int x, int y, color value) { raw(x, y) = opaque(value); }
+        static std::uint32_t opaque(color value)
+        {
+            return 0xFF000000u | (std::uint32_t {value.red} << 16) | (std::uint32_t {value.green} << 8) | value.blue;
+        }
+
+    private:
+        cairo_surface_t* surface_;
+        unsigned char* data_ = nullptr;
+        int stride_ = 0;
+    };
 
 private:
     struct release {

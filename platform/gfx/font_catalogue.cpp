@@ -1,5 +1,6 @@
 #include "platform/gfx/font_catalogue.h"
 
+#include "platform/gfx/detail/font_match.h"
 #include "platform/text/code_points.h"
 
 #include <fontconfig/fontconfig.h>
@@ -129,15 +130,7 @@ private:
     // The file of the font the configuration picks for the face; empty for none.
     std::string font_file(const std::string& face) const
     {
-        if (!config_)
-            return {};
-        pattern_ptr pattern(FcPatternCreate());
-        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-        FcConfigSubstitute(config_, pattern.get(), FcMatchPattern);
-        FcDefaultSubstitute(pattern.get());
-        FcResult result = FcResultNoMatch;
-        pattern_ptr match(FcFontMatch(config_, pattern.get(), &result));
-        return match ? string_of(match.get(), FC_FILE) : std::string();
+        return detail::match_font_file(config_, face, 400, false).path;
     }
 
     FcConfig* config_;

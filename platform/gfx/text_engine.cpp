@@ -1,10 +1,14 @@
 #include "platform/gfx/text_engine.h"
 
+#include "platform/gfx/detail/font_match.h"
 #include "platform/text/code_points.h"
 
-#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
-#include <cmath>
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace platform::gfx {
 
@@ -15,93 +19,138 @@ font_spec default_gui_font()
 
 namespace {
 
-// A context with the font selected at the size that gives its cells the asked height, and
-// glyphs set as whole pixels.
-void select_font(cairo_t* cr, const font_spec& font)
+// 26.6 fixed point to whole pixels, rounding up for extents and to nearest for advances.
+int ceil_pixels(long value)
 {
-    cairo_select_font_face(cr, font.face.empty() ? "Sans" : font.face.c_str(),
-        font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-        font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    // A face's cell is a little taller than its size; scale so the cell is the height asked.
-    cairo_set_font_size(cr, 100.0);
-    cairo_font_extents_t at_hundred;
-    cairo_font_extents(cr, &at_hundred);
-    const double cell = at_hundred.ascent + at_hundred.descent;
-    const int height = font.height > 0 ? font.height : 1;
-    cairo_set_font_size(cr, cell > 0 ? height * 100.0 / cell : height);
+    return static_cast<int>((value + 63) >> 6);
 }
-
-// A scratch context for measuring.
-struct measuring_context {
-    measuring_context(const font_spec& font)
-        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cr(cairo_create(surface))
-    {
-        select_font(cr, font);
-    }
-    ~measuring_context()
-    {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    measuring_context(const measuring_context&) = delete;
-    measuring_context& operator=(const measuring_context&) = delete;
-
-    cairo_surface_t* surface;
-    cairo_t* cr;
-};
-
-// cairo takes only well-formed UTF-8; a stray byte is shown as its Latin-1 character.
-std::string well_formed(std::string_view text)
+int round_pixels(long value)
 {
-    return platform::text::utf8_of(platform::text::code_points(text));
+    return static_cast<int>((value + 32) >> 6);
 }
 
 class system_text_engine final : public text_engine {
 public:
+    // A configuration and a FreeType library of our own, released with the engine.
+    system_text_engine() : config_(FcInitLoadConfigAndFonts())
+    {
+        if (FT_Init_FreeType(&library_) != 0)
+            library_ = nullptr;
+    }
+    ~system_text_engine() override
+    {
+        for (auto& [key, face] : faces_) {
+            if (face)
+                FT_Done_Face(face);
+        }
+        if (library_)
+            FT_Done_FreeType(library_);
+        if (config_)
+            FcConfigDestroy(config_);
+    }
+    system_text_engine(const system_text_engine&) = delete;
+    system_text_engine& operator=(const system_text_engine&) = delete;
+
     text_metrics metrics(const font_spec& font) const override
     {
-        measuring_context context(font);
-        cairo_font_extents_t extents;
-        cairo_font_extents(context.cr, &extents);
-        cairo_text_extents_t x;
-        cairo_text_extents(context.cr, "x", &x);
+        FT_Face face = face_of(font);
+        if (!face)
+            return {};
         text_metrics result;
-        result.ascent = static_cast<int>(std::ceil(extents.ascent));
-        result.descent = static_cast<int>(std::ceil(extents.descent));
+        result.ascent = ceil_pixels(face->size->metrics.ascender);
+        result.descent = ceil_pixels(-face->size->metrics.descender);
         result.height = result.ascent + result.descent;
-        result.average_width = static_cast<int>(std::lround(x.x_advance));
+        result.average_width = width(font, "x");
         return result;
     }
 
     int width(const font_spec& font, std::string_view text) const override
     {
-        if (text.empty())
+        FT_Face face = face_of(font);
+        if (!face)
             return 0;
-        measuring_context context(font);
-        cairo_text_extents_t extents;
-        cairo_text_extents(context.cr, well_formed(text).c_str(), &extents);
-        return static_cast<int>(std::lround(extents.x_advance));
+        long advance = 0;
+        for (char32_t code : platform::text::code_points(text)) {
+            if (FT_Load_Char(face, code, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0)
+                advance += round_pixels(face->glyph->advance.x);
+        }
+        return static_cast<int>(advance);
     }
 
-    void draw(cairo_t* cr, const font_spec& font, int x, int y, std::string_view text, color ink) const override
+    void draw(bitmap& target, const pixel_box& clip, const font_spec& font, int x, int y, std::string_view text,
+        color ink) const override
     {
-        if (text.empty())
+        FT_Face face = face_of(font);
+        if (!face || clip.right <= clip.left || clip.bottom <= clip.top)
             return;
-        cairo_save(cr);
-        select_font(cr, font);
-        cairo_font_extents_t extents;
-        cairo_font_extents(cr, &extents);
-        cairo_set_source_rgb(cr, ink.red / 255.0, ink.green / 255.0, ink.blue / 255.0);
-        cairo_move_to(cr, x, y + std::ceil(extents.ascent));
-        cairo_show_text(cr, well_formed(text).c_str());
-        cairo_restore(cr);
+        const int baseline = y + ceil_pixels(face->size->metrics.ascender);
+        bitmap::pixel_access pixels(target);
+        const std::uint32_t colour = bitmap::pixel_access::opaque(ink);
+        int pen = x;
+        for (char32_t code : platform::text::code_points(text)) {
+            if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+                continue;
+            const FT_GlyphSlot glyph = face->glyph;
+            const FT_Bitmap& shape = glyph->bitmap;
+            if (shape.pixel_mode == FT_PIXEL_MODE_MONO) {
+                const int left = pen + glyph->bitmap_left;
+                const int top = baseline - glyph->bitmap_top;
+                for (unsigned row = 0; row < shape.rows; ++row) {
+                    const int py = top + static_cast<int>(row);
+                    if (py < clip.top || py >= clip.bottom)
+                        continue;
+                    const unsigned char* bits = shape.buffer + static_cast<std::ptrdiff_t>(row) * shape.pitch;
+                    for (unsigned column = 0; column < shape.width; ++column) {
+                        const int px = left + static_cast<int>(column);
+                        if (px >= clip.left && px < clip.right && (bits[column >> 3] & (0x80 >> (column & 7))))
+                            pixels.raw(px, py) = colour;
+                    }
+                }
+            }
+            pen += round_pixels(glyph->advance.x);
+        }
     }
+
+private:
+    // The face of the font at the size whose lines are the font's height; null when none
+    // loads. Faces stay open for the engine's life.
+    FT_Face face_of(const font_spec& font) const
+    {
+        if (!library_)
+            return nullptr;
+        const auto key = std::make_tuple(font.face, font.height, font.weight, font.italic);
+        if (auto found = faces_.find(key); found != faces_.end())
+            return found->second;
+        FT_Face face = nullptr;
+        const auto file = detail::match_font_file(config_, font.face.empty() ? "Sans" : font.face, font.weight, font.italic);
+        if (!file.path.empty() && FT_New_Face(library_, file.path.c_str(), file.index, &face) != 0)
+            face = nullptr;
+        if (face && !set_cell_height(face, std::max(font.height, 1))) {
+            FT_Done_Face(face);
+            face = nullptr;
+        }
+        faces_.emplace(key, face);
+        return face;
+    }
+
+    // The largest pixel size whose line (ascent and descent) fits the height.
+    static bool set_cell_height(FT_Face face, int height)
+    {
+        const long span = face->ascender - face->descender;
+        int size = span > 0 ? static_cast<int>(static_cast<long>(height) * face->units_per_EM / span) : height;
+        size = std::max(size, 1);
+        for (; size > 1; --size) {
+            if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0)
+                return false;
+            if (ceil_pixels(face->size->metrics.ascender) + ceil_pixels(-face->size->metrics.descender) <= height)
+                return true;
+        }
+        return FT_Set_Pixel_Sizes(face, 0, 1) == 0;
+    }
+
+    FcConfig* config_;
+    FT_Library library_ = nullptr;
+    mutable std::map<std::tuple<std::string, int, int, bool>, FT_Face> faces_;
 };
 
 }

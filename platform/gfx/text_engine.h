@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-typedef struct _cairo cairo_t;
-
 namespace platform::gfx {
 
 // A font as the painters ask for it: a face, the height of a line's cell in pixels, the
@@ -32,19 +30,32 @@ struct text_metrics {
     bool operator==(const text_metrics&) const = default;
 };
 
+// A rectangle of a picture's pixels that painting stays inside: left and top included,
+// right and bottom not.
+struct pixel_box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // Measures and paints single lines of UTF-8 text. Painting sets whole pixels only (no
-// antialiasing), so a probe of a pixel reads exactly the colour given.
+// antialiasing), so a probe of a pixel reads exactly the colour given. Used on one thread.
 class text_engine {
 public:
     virtual ~text_engine() = default;
     virtual text_metrics metrics(const font_spec& font) const = 0;
     // The advance of the line in pixels.
     virtual int width(const font_spec& font, std::string_view text) const = 0;
-    // Paints the line with its cell's top left corner at (x, y), within the clip `cr` holds.
-    virtual void draw(cairo_t* cr, const font_spec& font, int x, int y, std::string_view text, color ink) const = 0;
+    // Paints the line with its cell's top left corner at (x, y), inside the clip (which the
+    // caller keeps inside the picture).
+    virtual void draw(bitmap& target, const pixel_box& clip, const font_spec& font, int x, int y, std::string_view text,
+        color ink) const = 0;
 };
 
-// Text through the system's fonts (fontconfig, drawn by cairo with hinted, unsmoothed glyphs).
+// Text through the system's fonts: the face fontconfig picks, its hinted glyphs rendered
+// in one bit per pixel by FreeType. A face that cannot be loaded measures and paints as
+// nothing.
 std::unique_ptr<text_engine> make_system_text_engine();
 
 }

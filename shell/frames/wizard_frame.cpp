@@ -60,7 +60,8 @@ constexpr int ID_DEFAULT_HELP = 57671;
 }
 
 CWizardFrame::CWizardFrame(FrameServices& services)
-    : FrameWnd(services.queue, services.context.services.ui.strings(), services.menus), services_(services)
+    : FrameWnd(services.queue, services.context.services.ui.strings(), services.menus), services_(services),
+      rebar_(services.context.services.ui.strings())
 {
     set_route(services.route);
     set_status_bar(&status_bar_);

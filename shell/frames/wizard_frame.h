@@ -4,6 +4,7 @@
 #include "platform/ui/frame_wnd.h"
 #include "shell/frames/frame_services.h"
 #include "shell/view/view_frame.h"
+#include "widgets/color_menu.h"
 
 #include <string>
 
@@ -34,15 +35,17 @@ inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDR_IMAGE_TOOLBAR = 244;
 inline constexpr int AFX_IDW_IMAGE_TOOLBAR = 0xE81F;
 
-// The rebar of the frames. It keeps the place of the owner-drawn colour menu whose
-// commands start at 32962 (its drawing comes with the owner-drawn controls).
+// The rebar of the frames. It carries the owner-drawn colour menu whose commands start at
+// 32962; a backend paints that menu's items through the menu's own measuring and drawing.
 class CWizardRebar final : public platform::ui::ReBar {
 public:
     static constexpr int color_menu_first_command = 0x80C2;
-    int color_menu_first() const { return color_menu_first_; }
+    explicit CWizardRebar(const platform::strings::string_table& strings) : color_menu_(color_menu_first_command, strings) { }
+    int color_menu_first() const { return color_menu_.first_command(); }
+    const widgets::CColorMenu& color_menu() const { return color_menu_; }
 
 private:
-    int color_menu_first_ = color_menu_first_command;
+    widgets::CColorMenu color_menu_;
 };
 
 // The frame of every message editor: status bar, main toolbar, hidden image toolbar,

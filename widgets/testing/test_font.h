@@ -5,8 +5,7 @@
 #include "platform/ui/owner_draw.h"
 #include "platform/ui/sys_colors.h"
 
-#include <cairo.h>
-
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -29,20 +28,19 @@ public:
     {
         return static_cast<int>(platform::text::code_points(text).size()) * advance(font);
     }
-    void draw(cairo_t* cr, const platform::gfx::font_spec& font, int x, int y, std::string_view text,
-        platform::gfx::color ink) const override
+    void draw(platform::gfx::bitmap& target, const platform::gfx::pixel_box& clip, const platform::gfx::font_spec& font,
+        int x, int y, std::string_view text, platform::gfx::color ink) const override
     {
-        cairo_save(cr);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_source_rgb(cr, ink.red / 255.0, ink.green / 255.0, ink.blue / 255.0);
+        platform::gfx::bitmap::pixel_access pixels(target);
         const int step = advance(font);
         for (char32_t code : platform::text::code_points(text)) {
-            if (code != U' ')
-                cairo_rectangle(cr, x + 1, y + 3, step - 2, ascent - 3);
+            if (code != U' ') {
+                for (int py = std::max(y + 3, clip.top); py < std::min(y + ascent, clip.bottom); ++py)
+                    for (int px = std::max(x + 1, clip.left); px < std::min(x + step - 1, clip.right); ++px)
+                        pixels.set(px, py, ink);
+            }
             x += step;
         }
-        cairo_fill(cr);
-        cairo_restore(cr);
     }
 };
 

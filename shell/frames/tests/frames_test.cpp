@@ -34,6 +34,13 @@ TEST(Frames, MainToolbarFollowsTheTemplateAndEditMode)
         EXPECT_FALSE(frame->rebar().bands()[0].gripper); // the newer look: no grippers on bands
         EXPECT_EQ(frame->rebar().bar_style() & CBRS_HIDE_INPLACE, 0u);
         EXPECT_EQ(frame->rebar().color_menu_first(), 32962);
+        const auto& colours = frame->rebar().color_menu();
+        ASSERT_EQ(colours.menu().count(), 17u);
+        EXPECT_EQ(colours.menu().items()[1].text, "Maroon");
+        EXPECT_EQ(colours.menu().items()[16].id, 32978);
+        const platform::ui::system_colors table;
+        EXPECT_EQ(colours.GetItemColor(32963, table), (platform::gfx::color {128, 0, 0}));
+        EXPECT_EQ(colours.GetItemColor(32978, table), table.GetSysColor(platform::ui::COLOR_WINDOW));
         EXPECT_EQ(f.queue.main_window(), frame->window());
     }
 }
