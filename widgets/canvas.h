@@ -192,6 +192,25 @@ inline constexpr unsigned EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
 // dark bottom and right for a raised ring, the other way round for a sunken one.
 void draw_edge(Canvas& canvas, const rect& area, unsigned edge);
 
+// The owner-draw callbacks of a control or menu painted by `owner`: its DrawItem on a
+// canvas over the backend's picture and, when it has one, its MeasureItem on a display
+// context. The owner must outlive the control.
+template <class Owner>
+platform::ui::owner_draw owner_drawing(Owner& owner)
+{
+    platform::ui::owner_draw drawing;
+    if constexpr (requires(const TextContext& measuring, platform::ui::measure_item& request) { owner.MeasureItem(measuring, request); }) {
+        drawing.measure = [&owner](const paint_resources& resources, platform::ui::measure_item& request) {
+            owner.MeasureItem(CDisplayIC(resources), request);
+        };
+    }
+    drawing.draw = [&owner](platform::gfx::bitmap& picture, const paint_resources& resources, const platform::ui::draw_item& request) {
+        Canvas canvas(picture, resources);
+        owner.DrawItem(canvas, request);
+    };
+    return drawing;
+}
+
 // A copy of the screen under the rectangle, from the host; none without a screen.
 std::optional<platform::gfx::bitmap> grab_screen_bitmap(platform::ui::UiHost& host, const rect& area);
 

@@ -1,32 +1,22 @@
 #include "widgets/color_combo.h"
 
+#include "core/markup/ascii.h"
 #include "platform/gfx/color_text.h"
 #include "platform/gfx/named_colors.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messages.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace widgets {
 
 using namespace platform::ui;
 
-namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}
-
 std::optional<color> read_color_text(std::string_view text)
 {
     for (const auto& named : platform::gfx::html_color_names) {
-        if (equal_ignoring_case(text, named.name))
+        if (core::equal_ignoring_case(text, named.name))
             return platform::gfx::color_from_colorref(named.value);
     }
     if (!text.empty() && text.front() == '#')
@@ -48,13 +38,7 @@ void CColorComboBox::SubclassDlgItem(Dialog& dialog, int id)
         throw std::invalid_argument("control " + std::to_string(id) + " is no combo box");
     dialog_ = &dialog;
     id_ = id;
-    control.drawing.measure = [this](const paint_resources& resources, measure_item& request) {
-        MeasureItem(CDisplayIC(resources), request);
-    };
-    control.drawing.draw = [this](platform::gfx::bitmap& picture, const paint_resources& resources, const draw_item& request) {
-        Canvas canvas(picture, resources);
-        DrawItem(canvas, request);
-    };
+    control.drawing = owner_drawing(*this);
     // A new choice by the user ends the unreadable text's stay.
     control.subclass = [this](std::uint32_t message, std::uintptr_t wparam, std::intptr_t) -> std::optional<std::intptr_t> {
         if (message == OCM_COMMAND && static_cast<int>(wparam >> 16) == CBN_SELCHANGE)

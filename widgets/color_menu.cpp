@@ -20,13 +20,7 @@ CColorMenu::CColorMenu(int first_command, const platform::strings::string_table&
         entry.data = label;
         menu_.append(std::move(entry));
     }
-    menu_.drawing.measure = [this](const paint_resources& resources, measure_item& request) {
-        MeasureItem(CDisplayIC(resources), request);
-    };
-    menu_.drawing.draw = [this](platform::gfx::bitmap& picture, const paint_resources& resources, const draw_item& request) {
-        Canvas canvas(picture, resources);
-        DrawItem(canvas, request);
-    };
+    menu_.drawing = owner_drawing(*this);
 }
 
 std::optional<color> CColorMenu::GetItemColor(int command, const system_colors& colors) const

@@ -112,13 +112,7 @@ void CComboBoxXP::SubclassDlgItem(Dialog& dialog, int id, const TextContext& mea
         throw std::invalid_argument("control " + std::to_string(id) + " is no combo box");
     control.declared.editable = false;
     attach(std::make_unique<dialog_combo>(dialog, id), measuring, std::move(focus_view));
-    control.drawing.measure = [this](const paint_resources& resources, measure_item& request) {
-        MeasureItem(CDisplayIC(resources), request);
-    };
-    control.drawing.draw = [this](platform::gfx::bitmap& picture, const paint_resources& resources, const draw_item& request) {
-        Canvas canvas(picture, resources);
-        DrawItem(canvas, request);
-    };
+    control.drawing = owner_drawing(*this);
     control.subclass = [this, &dialog, id](std::uint32_t message, std::uintptr_t wparam, std::intptr_t) -> std::optional<std::intptr_t> {
         if (message == WM_MOUSEMOVE)
             track_hot(dialog, id);

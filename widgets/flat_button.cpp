@@ -80,10 +80,7 @@ void CFlatButton::SubclassDlgItem(Dialog& dialog, int id)
         throw std::invalid_argument("control " + std::to_string(id) + " is no push button");
     dialog_ = &dialog;
     id_ = id;
-    control.drawing.draw = [this](bitmap& picture, const paint_resources& resources, const draw_item& request) {
-        Canvas canvas(picture, resources);
-        DrawItem(canvas, request);
-    };
+    control.drawing = owner_drawing(*this);
     control.subclass = [this](std::uint32_t message, std::uintptr_t wparam, std::intptr_t) { return on_message(message, wparam); };
 }
 

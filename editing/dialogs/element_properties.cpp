@@ -1,6 +1,7 @@
 #include "editing/dialogs/element_properties.h"
 
 #include "core/files/path_parts.h"
+#include "core/markup/ascii.h"
 #include "core/vocab/object_kinds.h"
 #include "editing/dialogs/link_markup.h"
 #include "platform/ui/dialog.h"
@@ -13,17 +14,11 @@ using namespace platform::ui;
 
 namespace {
 
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 template <std::size_t N>
 int position_of(const std::array<std::string_view, N>& words, std::string_view text)
 {
     for (std::size_t i = 0; i < N; ++i) {
-        if (same_ignoring_case(words[i], text))
+        if (core::equal_ignoring_case(words[i], text))
             return static_cast<int>(i);
     }
     return -1;

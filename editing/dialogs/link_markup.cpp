@@ -1,5 +1,6 @@
 #include "editing/dialogs/link_markup.h"
 
+#include "core/markup/ascii.h"
 #include "core/markup/escape.h"
 #include "platform/ui/dialog.h"
 
@@ -14,15 +15,6 @@ namespace {
 std::string attribute_value(std::string_view value)
 {
     return core::escape_attribute_value(value, '"', core::escape_mode::exact);
-}
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view end)
-{
-    if (text.size() < end.size())
-        return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-        [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 // The radio button declared right after the pixel radio button.
@@ -76,10 +68,10 @@ void exchange_size_with_unit(DataExchange& exchange, int check_id, int edit_id, 
     int enabled = given ? 1 : 0;
     exchange.check(check_id, enabled);
     bool percent = false;
-    if (ends_with_ignoring_case(value, "%")) {
+    if (core::ends_with_ignoring_case(value, "%")) {
         value.pop_back();
         percent = true;
-    } else if (ends_with_ignoring_case(value, "px")) {
+    } else if (core::ends_with_ignoring_case(value, "px")) {
         value.resize(value.size() - 2);
     }
     exchange.text(edit_id, value);
