@@ -152,6 +152,22 @@ TEST(ColorComboBox, ItemsShowTheirSwatchAndLabel)
     EXPECT_EQ(size.height, 15);
 }
 
+TEST(ColorComboBox, ItemsStayInsideTinyPicturesAndInvertedRectangles)
+{
+    combo_fixture f;
+    platform::testing::test_services services;
+    CColorMenu menu(32962, services.services.strings);
+    for (int size : {1, 4}) {
+        paint_fixture p(size, size);
+        for (const rect& area : {rect {0, 0, size, size}, rect {-30, -5, 40, 40}, rect {6, 6, -6, -6}}) {
+            for (int entry : {0, 2, 17})
+                f.dialog.colours.DrawItem(p.canvas, {10, entry, area, ODS_SELECTED | ODS_FOCUS});
+            menu.DrawItem(p.canvas, {0, 32962, area, ODS_FOCUS});
+            menu.DrawItem(p.canvas, {0, 32978, area, ODS_SELECTED});
+        }
+    }
+}
+
 TEST(ColorMenu, HoldsTheSeventeenColoursAndPaintsThem)
 {
     platform::testing::test_services services;

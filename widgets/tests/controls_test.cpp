@@ -369,3 +369,32 @@ TEST(FlatButton, SettingTheCheckItHasAsksNoRepaint)
 
 }
 }
+
+namespace widgets::testing {
+namespace {
+
+TEST(Painters, StayInsideTinyPicturesAndInvertedRectangles)
+{
+    for (int size : {1, 3}) {
+        controls_fixture f(77, false);
+        f.paint.resources.bitmaps.emplace(77, button_fixture(f.paint.resources.resources));
+        auto picture = bitmap::blank(size, size);
+        Canvas canvas(picture, f.paint.resources.resources);
+        CFlatButton standard(77, true, true);
+        standard.SubclassDlgItem(f.dialog, 31);
+        standard.set_button_style(BS_PUSHLIKE | BS_LEFT);
+        for (const rect& area : {rect {0, 0, size, size}, rect {-4, -4, 9, 9}, rect {5, 5, -5, -5}, rect {-9, 0, -2, 2}}) {
+            for (unsigned state : {0u, ODS_SELECTED | ODS_FOCUS, ODS_SELECTED | ODS_FOCUS | ODS_COMBOBOXEDIT}) {
+                f.dialog.go.DrawItem(canvas, {30, 0, area, state});
+                standard.DrawItem(canvas, {31, 0, area, state});
+                f.dialog.fonts.DrawItem(canvas, {20, 1, area, state});
+                f.dialog.fonts.DrawItem(canvas, {20, 99, area, state});
+            }
+            f.dialog.fonts.Paint(canvas, area);
+            CDrawButton().Draw(canvas, area, {true, true, true});
+        }
+    }
+}
+
+}
+}
