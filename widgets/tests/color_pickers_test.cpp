@@ -135,7 +135,12 @@ TEST(ColorComboBox, ItemsShowTheirSwatchAndLabel)
 
     // Automatic: no swatch, the label from x = 10; a selected item in the highlight colours.
     const rect automatic_item {0, 17, 120, 34};
-    f.dialog.colours.DrawItem(p.canvas, {10, 0, automatic_item, ODS_SELECTED});
+    // With the focus its dotted ring comes last, so the item's fill does not hide it.
+    f.dialog.colours.DrawItem(p.canvas, {10, 0, automatic_item, ODS_SELECTED | ODS_FOCUS});
+    const color highlight = p.sys(COLOR_HIGHLIGHT);
+    EXPECT_EQ(p.at(1, 17), (color {static_cast<std::uint8_t>(255 - highlight.red), static_cast<std::uint8_t>(255 - highlight.green),
+                              static_cast<std::uint8_t>(255 - highlight.blue)}));
+    EXPECT_EQ(p.at(2, 17), highlight);
     EXPECT_EQ(p.at(6, 20), p.sys(COLOR_HIGHLIGHT));
     EXPECT_EQ(p.at(11, 22), p.sys(COLOR_HIGHLIGHTTEXT));
     EXPECT_EQ(p.at(100, 30), p.sys(COLOR_HIGHLIGHT));
