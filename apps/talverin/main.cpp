@@ -32,6 +32,7 @@
 #include "shell/importer/html_import_binding.h"
 #include "shell/package/job_import.h"
 #include "shell/talverin_app.h"
+#include "shell/view/object_dialog_services.h"
 #include "shell/view/program_ui_queue.h"
 #include "shell/view/talverin_view.h"
 
@@ -192,6 +193,12 @@ int main(int argc, char** argv)
             paste.emplace(context, *documents);
             context.fragment_importer = &*paste;
         }
+        // The views' insert commands open the object dialogs over the message's objects.
+        std::optional<shell::ObjectDialogServices> object_dialogs;
+        if (auto* documents = dynamic_cast<shell::CTalverinDocManager*>(app.doc_manager()); started && documents) {
+            object_dialogs.emplace(context, *documents);
+            context.view_objects = &*object_dialogs;
+        }
         started = started && app.InitInstance();
         // Start-up has read the logging switch by now.
         TRACE_LOG("main() -- Talverin %s, resources folder: %s, data folder: %s\n", TALVERIN_VERSION,
@@ -208,6 +215,7 @@ int main(int argc, char** argv)
         // No transfer outlives the windows it reports to.
         context.download_starter = nullptr;
         context.fragment_importer = nullptr;
+        context.view_objects = nullptr;
         downloads.shutdown();
         context.services.document_factory = nullptr;
         queue.set_idle_handler(nullptr);

@@ -5,6 +5,7 @@
 #include "core/markup/ascii.h"
 #include "core/markup/html_tag.h"
 #include "core/url/file_url.h"
+#include "core/url/url_text.h"
 #include "core/util/strings.h"
 #include "core/vocab/pull_placeholders.h"
 #include "objects/object_file_name.h"
@@ -87,7 +88,10 @@ std::string place_object_file(shell::object_record& record, const std::string& f
         chosen = numbered_name(name, number);
         target = core::path_combine(folder, core::make_pull_placeholder(chosen));
     }
-    if (!same_file(target, source))
+    // An address that travels with the message is fetched into its place later, by the
+    // download the editor starts; a local file is copied now.
+    std::string address_path;
+    if (!core::GetUrlPath(record.source, address_path) && !same_file(target, source))
         copy_verified(source, target);
     record.title = chosen;
     record.copy_folder = folder;

@@ -24,7 +24,8 @@ public:
 std::string stored_object_name(std::string_view source, std::uintptr_t identity);
 
 // Names the record and places its file in the folder as "[pull name=<name>]", unless the
-// record is pulled (its file stays where it is). A name already taken there by another file
+// record is pulled (its file stays where it is); an Internet address only takes its name
+// there, for the download that fetches it. A name already taken there by another file
 // gets "_2", "_3"... before its extension, so two objects never share a copy. The copy is
 // checked (size) before the record is changed. The record's file path afterwards (empty for
 // a record without one). Throws object_file_error, the record unchanged, when the copy fails.

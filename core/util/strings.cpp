@@ -60,6 +60,31 @@ std::string format_resource_cstring(unsigned format_id, ...)
     return result;
 }
 
+std::string format_text_arguments(std::string_view format, std::initializer_list<std::string_view> arguments)
+{
+    std::string out;
+    out.reserve(format.size());
+    auto next = arguments.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 == format.size()) {
+            out += format[i];
+            continue;
+        }
+        const char conversion = format[i + 1];
+        if (conversion == '%') {
+            out += '%';
+            ++i;
+        } else if (conversion == 's' || conversion == 'c') {
+            if (next != arguments.end())
+                out += *next++;
+            ++i;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
+}
+
 int cstring_find(std::string_view text, std::string_view what, int start)
 {
     if (start < 0 || static_cast<std::size_t>(start) >= text.size())

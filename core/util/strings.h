@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string load_string_resource(unsigned id);
 // Formats with the string-table text of an id. Only texts of our own string table are used
 // as formats.
 std::string format_resource_cstring(unsigned format_id, ...);
+// A printf-style text whose conversions are "%s" (and "%c", one character of text): each
+// takes the next argument whole, "%%" gives "%"; a conversion past the arguments gives
+// nothing and any other "%" stays. For resource texts filled with what the user typed.
+std::string format_text_arguments(std::string_view format, std::initializer_list<std::string_view> arguments);
 
 // Index of the first `what` at or after `start`; -1 when start is at or beyond the end or
 // nothing is found.

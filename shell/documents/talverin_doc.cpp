@@ -1,6 +1,7 @@
 #include "shell/documents/talverin_doc.h"
 
 #include "broadcast/form_site/register_dlg.h"
+#include "editing/dialogs/attachment_dialogs.h"
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
 #include "core/markup/copying_callback.h"
@@ -99,6 +100,16 @@ CTalverinDoc::CTalverinDoc(AppContext& context, CTalverinDocManager& manager)
     : Document(&context.services.ui), context_(context), manager_(manager)
 {
     route_file_commands(commands_);
+    commands_.on_command(ID_PUSH_FILES, [this](int) { OnPushFiles(); });
+}
+
+void CTalverinDoc::OnPushFiles()
+{
+    editing::CAllPushfilesDlg dialog(context_.services.dialogs, context_.services.ui, context_.services.profile,
+        manager_.dictionary().push_files(), manager_.GetTempFolder());
+    dialog.DoModal();
+    if (dialog.modified)
+        SetModifiedFlag(true);
 }
 
 CTalverinDoc::~CTalverinDoc()

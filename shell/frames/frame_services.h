@@ -35,6 +35,8 @@ class FrameView : public download_placer {
 public:
     // A font command on the page: the face and the HTML size 1-7.
     virtual void apply_browser_font(const std::string& face, int html_size) = 0;
+    // The face and size in points (0: none) as inline style of the body, XMP and PRE.
+    virtual void apply_page_font(int points, const std::string& face) = 0;
     // The editing host forgets its undo steps.
     virtual void discard_undo_state() = 0;
     // The body's text colour, written "#RRGGBB".

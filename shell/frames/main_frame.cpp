@@ -242,6 +242,8 @@ void CMainFrame::ApplyFontCommand()
     if (!view)
         return;
     const auto& settings = context().settings;
+    int position = 0;
+    view->apply_page_font(GetNearestFontSize(settings.size, &position), settings.current_font);
     auto colour = static_cast<std::uint32_t>(settings.color);
     view->set_body_text_color(html_colour(colour));
     view->exec_editing_command(set_fore_color_command, static_cast<std::int32_t>(colour), dont_prompt);

@@ -5,6 +5,7 @@
 // commands stay disabled.
 
 #include "editing/document/editing_commands.h"
+#include "shell/config/wizard_config.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,9 +17,10 @@ namespace shell {
 
 // What an insert command's dialog gave after OK.
 struct InsertChoice {
-    // HTML documents: writes the dialog's values into the new element (IMG or A); false
-    // when it could not.
-    std::function<bool(const editing::document_pair& pair, const html::element_ptr& element)> write;
+    // HTML documents: writes the dialog's values into the new element (IMG or A) and fills
+    // in the choice what the writing gave (number, size texts, downloads); false when it
+    // could not.
+    std::function<bool(const editing::document_pair& pair, const html::element_ptr& element, InsertChoice& choice)> write;
     // Text documents: the reference text pasted with markers.
     std::string reference_text;
     // A picture: text put right behind the element.
@@ -61,11 +63,11 @@ public:
     virtual int run_bookmark_dialog(const editing::document_pair& pair, std::string& anchor_html,
         html::element_ptr& existing) = 0;
     // The click-to-talk form (291) or button (292): whether the page holds one; the
-    // dialog preset with the configuration's centre and service, which it changes; OK
-    // writes the marker object.
+    // dialog preset with the configuration's centre and service; OK writes the marker object
+    // (a button's with the configuration's URLs) and then stores centre and service into the
+    // configuration. False, the configuration untouched, when cancelled or not written.
     virtual bool has_click_to_talk(int command, const editing::document_pair& pair) = 0;
-    virtual bool run_click_to_talk_dialog(int command, const editing::document_pair& pair, std::string& center,
-        std::string& service) = 0;
+    virtual bool run_click_to_talk_dialog(int command, const editing::document_pair& pair, CWizardConfig& config) = 0;
     // The plain-text preview window.
     virtual void show_text_preview(const std::string& html, const std::string& title) = 0;
     // The speller the setting names (0 the integrated one), with the user dictionary.

@@ -12,6 +12,7 @@
 #include "editing/document/anchor_keys.h"
 #include "editing/document/block_keys.h"
 #include "editing/document/marked_objects.h"
+#include "editing/document/page_font.h"
 #include "platform/com/com_error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame_resources.h"
@@ -493,6 +494,11 @@ void CWizardView::apply_browser_font(const std::string& face, int html_size)
     editing::browser_font_command(face, html_size, 0).execute(pair);
 }
 
+void CWizardView::apply_page_font(int points, const std::string& face)
+{
+    editing::set_page_font(GetHTMLDocument(), points, face);
+}
+
 void CWizardView::discard_undo_state()
 {
     if (site_)
@@ -627,8 +633,13 @@ void CWizardView::OnInsertObject(int command)
     }
     auto element = editing::insert_element_at_selection(pair,
         command == ID_INSERT_PICTURE ? html::tag_id::img : html::tag_id::a, true);
-    if (!element || !choice->write || !choice->write(pair, element))
+    if (!element)
         return;
+    if (!choice->write || !choice->write(pair, element, *choice)) {
+        // Nothing was recorded: the empty element goes again.
+        (void)element->put_outer_html("");
+        return;
+    }
     if (command == ID_INSERT_PICTURE && !choice->text_after.empty())
         (void)element->insert_adjacent_html(html::adjacency::after_end, core::escape_text(choice->text_after));
     if (command == ID_INSERT_PULLFILE && !choice->size_placeholder.empty())
@@ -708,12 +719,8 @@ void CWizardView::OnInsertClickToTalk(int command)
         if (auto* current = set->GetCurrentConfig())
             config = current;
     }
-    std::string center = config->GetC2TCenter();
-    std::string service = config->GetC2TService();
-    if (!context_.view_objects->run_click_to_talk_dialog(command, pair, center, service))
+    if (!context_.view_objects->run_click_to_talk_dialog(command, pair, *config))
         return;
-    config->SetC2TCenter(center);
-    config->SetC2TService(service);
     if (context_.configuration)
         (void)config->SaveToRegistry(*context_.configuration);
 }

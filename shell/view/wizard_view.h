@@ -118,6 +118,7 @@ public:
 
     // FrameView: what the frames do on the page.
     void apply_browser_font(const std::string& face, int html_size) override;
+    void apply_page_font(int points, const std::string& face) override;
     void discard_undo_state() override;
     void set_body_text_color(const std::string& colour) override;
     void exec_editing_command(int command, std::int32_t value, int option) override;

@@ -74,6 +74,20 @@ void DialogDriver::select(int control, const std::string& item)
     throw ImpossibleInteraction("control " + std::to_string(control) + " has no item \"" + item + "\"");
 }
 
+void DialogDriver::double_click(int control, const std::string& item)
+{
+    auto& target = usable(control);
+    if (target.declared.kind != ControlKind::list_box)
+        throw ImpossibleInteraction("control " + std::to_string(control) + " is not a list box");
+    for (std::size_t i = 0; i < target.items.size(); ++i) {
+        if (target.items[i] == item) {
+            current().user_double_click(control, static_cast<int>(i));
+            return;
+        }
+    }
+    throw ImpossibleInteraction("control " + std::to_string(control) + " has no item \"" + item + "\"");
+}
+
 void DialogDriver::spin(int control, int steps)
 {
     auto& target = usable(control);

@@ -37,6 +37,8 @@ public:
     void type(int control, const std::string& text);
     void click(int control);
     void select(int control, const std::string& item);
+    // A double click on a list box's item.
+    void double_click(int control, const std::string& item);
     void spin(int control, int steps);
     // Selects exactly these items of a multiple-selection list, or rows of a list view.
     void select_items(int control, std::vector<int> indices);

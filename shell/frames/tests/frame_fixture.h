@@ -28,6 +28,10 @@ public:
     {
         calls.push_back("font " + face + " " + std::to_string(html_size));
     }
+    void apply_page_font(int points, const std::string& face) override
+    {
+        calls.push_back("page font " + std::to_string(points) + " " + face);
+    }
     void discard_undo_state() override { calls.push_back("discard undo"); }
     void set_body_text_color(const std::string& colour) override { calls.push_back("text colour " + colour); }
     void exec_editing_command(int command, std::int32_t value, int option) override

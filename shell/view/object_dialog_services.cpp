@@ -1,0 +1,257 @@
+#include "shell/view/object_dialog_services.h"
+
+#include "core/log/trace_log.h"
+#include "editing/dialogs/click_to_dialogs.h"
+#include "editing/dialogs/link_dialogs.h"
+#include "editing/dialogs/picture_dialogs.h"
+#include "editing/document/click_to_markers.h"
+#include "platform/strings/string_table.h"
+#include "shell/app_context.h"
+#include "shell/documents/talverin_doc_manager.h"
+#include "shell/view/wizard_view.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int IDOK_ = 1;
+
+// A download for an object that travels with the message from an Internet address: the
+// file recorded for it in the working folder is fetched there.
+std::optional<InsertChoice::Download> travelling_download(const std::string& address, int outside,
+    const std::string& local_path)
+{
+    if (outside != 0 || !is_internet_address(address))
+        return std::nullopt;
+    return InsertChoice::Download {local_path, address, false};
+}
+
+}
+
+std::optional<picture_record> DictionaryObjectStore::UpdatePicture(int kind, const std::string& source,
+    const std::string& text, std::int32_t pulled, std::int32_t id)
+{
+    return manager_.dictionary().UpdatePicture(kind, source, text, pulled, id);
+}
+
+std::optional<flash_record> DictionaryObjectStore::UpdateFlashFile(int kind, const std::string& source,
+    std::int32_t pulled, std::int32_t id)
+{
+    return manager_.dictionary().UpdateFlashFile(kind, source, pulled, id);
+}
+
+std::optional<pullfile_record> DictionaryObjectStore::UpdatePullFile(int kind, const std::string& source,
+    std::int32_t pulled, const std::string& picture_source, const std::string& picture_text,
+    std::int32_t picture_pulled, std::int32_t show_size, std::int32_t id)
+{
+    return manager_.dictionary().UpdatePullFile(kind, source, pulled, picture_source, picture_text, picture_pulled,
+        show_size, id);
+}
+
+std::optional<clickto_record> DictionaryObjectStore::UpdateClickTo(int kind, const std::string& text,
+    const std::string& target, const std::string& picture_source, const std::string& picture_text,
+    std::int32_t picture_pulled, std::int32_t id)
+{
+    return manager_.dictionary().UpdateClickTo(kind, text, target, picture_source, picture_text, picture_pulled, id);
+}
+
+const object_maps& DictionaryObjectStore::known(int kind) { return manager_.dictionary().known(kind); }
+
+std::string DictionaryObjectStore::GetTempFolder() { return manager_.GetTempFolder(); }
+
+ObjectDialogServices::ObjectDialogServices(AppContext& context, CTalverinDocManager& manager)
+    : context_(context), store_(manager),
+      dialog_context_ {context.services.dialogs, context.services.ui, store_, context.object_counters,
+          context.services.profile, context.last_picture_folder, context.services.locations.resources + "/talverin"}
+{
+}
+
+bool ObjectDialogServices::has(int command) const
+{
+    switch (command) {
+    case ID_INSERT_HYPERLINK:
+    case ID_INSERT_PICTURE:
+    case ID_INSERT_PULLFILE:
+    case ID_INSERT_CLICKTO:
+    case ID_INSERT_SENDFRIEND:
+    case ID_INSERT_MAILTO:
+    case ID_INSERT_BOOKMARK:
+    case ID_INSERT_C2T_FORM:
+    case ID_INSERT_C2T_BUTTON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command, int document_kind,
+    const editing::document_pair& pair)
+{
+    using namespace editing;
+    const auto& c = dialog_context_;
+    const bool text_message = document_kind == 2;
+    InsertChoice choice;
+    switch (command) {
+    case ID_INSERT_PICTURE: {
+        auto dialog = std::make_shared<CPictureDlg>(c);
+        if (dialog->DoModal() != IDOK_)
+            return std::nullopt;
+        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
+            const auto address = dialog->picture_source;
+            picture_record record;
+            made.object_id = dialog->write_picture_element(element, record);
+            made.object_download = travelling_download(address, dialog->hosted_outside, record.source);
+            made.has_picture = true;
+            return made.object_id != 0;
+        };
+        return choice;
+    }
+    case ID_INSERT_PULLFILE: {
+        auto dialog = std::make_shared<CPullFileDlg>(c, document_kind);
+        if (dialog->DoModal() != IDOK_)
+            return std::nullopt;
+        if (text_message) {
+            choice.reference_text = dialog->MakePullReference();
+            return choice.reference_text.empty() ? std::nullopt : std::optional(choice);
+        }
+        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
+            const auto pull_address = dialog->pull_source;
+            const auto picture_address = dialog->link_image;
+            pullfile_record record;
+            made.object_id = dialog->write_pull_file_element(element, nullptr, record);
+            if (made.object_id == 0)
+                return false;
+            make_pull_size_texts(dialog->show_size != 0, record.file.title, record.file.source, made.size_text,
+                made.size_placeholder);
+            made.object_download = travelling_download(pull_address, dialog->pull_outside, record.file.source);
+            made.picture_download = travelling_download(picture_address, dialog->image_outside, record.picture.source);
+            made.has_picture = !record.picture.source.empty();
+            return true;
+        };
+        return choice;
+    }
+    case ID_INSERT_HYPERLINK:
+    case ID_INSERT_CLICKTO: {
+        const bool hyperlink = command == ID_INSERT_HYPERLINK;
+        auto dialog = std::make_shared<CClickToPropDlg>(c, document_kind,
+            hyperlink ? context_.services.ui.strings().text(CClickToPropDlg::IDS_HYPERLINK_CAPTION) : std::string(),
+            hyperlink ? 4 : 3, pair);
+        if (dialog->DoModal() != IDOK_)
+            return std::nullopt;
+        if (text_message) {
+            choice.reference_text = dialog->MakeTargetReference();
+            return choice.reference_text.empty() ? std::nullopt : std::optional(choice);
+        }
+        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
+            const auto address = dialog->link_image;
+            clickto_record record;
+            made.object_id = dialog->write_click_to_element(element, nullptr, record);
+            made.has_picture = !dialog->link_image.empty();
+            made.object_download = travelling_download(address, dialog->image_outside, record.picture.source);
+            return made.object_id != 0;
+        };
+        return choice;
+    }
+    case ID_INSERT_SENDFRIEND: {
+        auto dialog = std::make_shared<CSendFriendPropsDlg>(c, document_kind);
+        if (dialog->DoModal() != IDOK_)
+            return std::nullopt;
+        if (text_message) {
+            choice.reference_text = dialog->GetMarkedText();
+            return choice;
+        }
+        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
+            const auto address = dialog->link_image;
+            picture_record record;
+            made.object_id = dialog->write_send_friend_element(element, nullptr, record);
+            made.has_picture = !dialog->link_image.empty();
+            made.object_download = travelling_download(address, dialog->image_outside, record.source);
+            return made.object_id != 0;
+        };
+        return choice;
+    }
+    case ID_INSERT_MAILTO: {
+        auto dialog = std::make_shared<CEmailLink>(c, document_kind);
+        if (dialog->DoModal() != IDOK_)
+            return std::nullopt;
+        if (text_message) {
+            choice.reference_text = dialog->GetHref();
+            return choice;
+        }
+        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
+            const auto address = dialog->link_image;
+            picture_record record;
+            made.object_id = dialog->write_email_link_element(element, nullptr, record);
+            made.has_picture = !dialog->link_image.empty();
+            made.object_download = travelling_download(address, dialog->image_outside, record.source);
+            return made.object_id != 0;
+        };
+        return choice;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+int ObjectDialogServices::run_bookmark_dialog(const editing::document_pair& pair, std::string& anchor_html,
+    html::element_ptr& existing)
+{
+    editing::CBookmarkDlg dialog(context_.services.dialogs, context_.services.ui, pair);
+    const int result = dialog.DoModal();
+    existing = dialog.chosen;
+    if (result == IDOK_)
+        anchor_html = dialog.name.empty() ? std::string() : dialog.GetAnchorHtml();
+    return result;
+}
+
+bool ObjectDialogServices::has_click_to_talk(int command, const editing::document_pair& pair)
+{
+    return command == ID_INSERT_C2T_FORM ? editing::find_c2t_form_div(pair) != nullptr
+                                         : editing::find_c2t_button_div(pair) != nullptr;
+}
+
+bool ObjectDialogServices::run_click_to_talk_dialog(int command, const editing::document_pair& pair,
+    CWizardConfig& config)
+{
+    const auto& strings = context_.services.ui.strings();
+    std::string center;
+    std::string service;
+    if (command == ID_INSERT_C2T_FORM) {
+        editing::CC2TFormPropDlg dialog(context_.services.dialogs, context_.services.ui);
+        dialog.center = config.GetC2TCenter();
+        dialog.service = config.GetC2TService();
+        if (dialog.DoModal() != IDOK_ || !editing::write_c2t_form_object(pair, strings, dialog.settings()))
+            return false;
+        center = dialog.center;
+        service = dialog.service;
+    } else {
+        editing::CC2TButtonPropDlg dialog(context_.services.dialogs, context_.services.ui);
+        dialog.center = config.GetC2TCenter();
+        dialog.service = config.GetC2TService();
+        if (dialog.DoModal() != IDOK_)
+            return false;
+        editing::c2t_button_settings button {dialog.center, dialog.service, dialog.call_mode,
+            config.GetC2TUseURLParam() != 0, config.GetC2TURLParam(), config.GetC2TOnURL(), config.GetC2TOffURL(),
+            config.GetC2TSatURL(), config.GetC2TCgiData()};
+        if (!editing::write_c2t_button_object(pair, strings, button))
+            return false;
+        center = dialog.center;
+        service = dialog.service;
+    }
+    config.SetC2TCenter(center);
+    config.SetC2TService(service);
+    return true;
+}
+
+void ObjectDialogServices::show_text_preview(const std::string&, const std::string&)
+{
+    TRACE_LOG("ObjectDialogServices::show_text_preview() -- no preview window is bound\n");
+}
+
+std::unique_ptr<Speller> ObjectDialogServices::make_speller(int, const std::string&, int)
+{
+    TRACE_LOG("ObjectDialogServices::make_speller() -- no speller is bound\n");
+    return nullptr;
+}
+
+}
