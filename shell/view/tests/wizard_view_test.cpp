@@ -30,10 +30,7 @@ public:
     std::optional<InsertChoice> run_insert_dialog(int, int, const editing::document_pair&) override { return {}; }
     int run_bookmark_dialog(const editing::document_pair&, std::string&, html::element_ptr&) override { return 2; }
     bool has_click_to_talk(int, const editing::document_pair&) override { return false; }
-    bool run_click_to_talk_dialog(int, const editing::document_pair&, std::string&, std::string&) override
-    {
-        return false;
-    }
+    bool run_click_to_talk_dialog(int, const editing::document_pair&, CWizardConfig&) override { return false; }
     void show_text_preview(const std::string& html, const std::string& title) override
     {
         previews.emplace_back(html, title);
@@ -565,10 +562,7 @@ public:
     }
     int run_bookmark_dialog(const editing::document_pair&, std::string&, html::element_ptr&) override { return 2; }
     bool has_click_to_talk(int, const editing::document_pair&) override { return true; }
-    bool run_click_to_talk_dialog(int, const editing::document_pair&, std::string&, std::string&) override
-    {
-        return true;
-    }
+    bool run_click_to_talk_dialog(int, const editing::document_pair&, CWizardConfig&) override { return true; }
     void show_text_preview(const std::string&, const std::string&) override { }
     std::unique_ptr<Speller> make_speller(int, const std::string&, int) override { return nullptr; }
 };
@@ -617,7 +611,7 @@ TEST_F(view_fixture, a_picture_is_written_marked_and_fetched)
 {
     accepting_dialogs dialogs;
     recording_downloads downloads;
-    dialogs.choice.write = [](const editing::document_pair&, const html::element_ptr& element) {
+    dialogs.choice.write = [](const editing::document_pair&, const html::element_ptr& element, InsertChoice&) {
         return !html::failed(element->set_attribute("src", html::value(std::string("http://host/p.gif"))))
             && !html::failed(element->set_attribute("quorbis_id", html::value(std::string("picture2"))));
     };
