@@ -3,6 +3,7 @@
 #include "core/files/file_path.h"
 #include "core/tests/files/files_fixture.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace conversion;
@@ -131,6 +132,12 @@ TEST_F(ObjectFiles, CopiesAreNamedSafelyAndOnePerObject)
     auto pulled = shell::construct_object_record_from_source("http://example.com/far.gif", 1);
     EXPECT_EQ(copy_object_file(pulled, work), "http://example.com/far.gif");
     EXPECT_EQ(pulled.title, "far.gif");
+    // An address that travels with the message takes its name in the folder, for the
+    // download that fetches it; nothing is copied.
+    auto travelling = shell::construct_object_record_from_source("http://example.com/pics/near.gif", 0);
+    EXPECT_EQ(copy_object_file(travelling, work), in_work("near.gif"));
+    EXPECT_EQ(travelling.title, "near.gif");
+    EXPECT_FALSE(std::filesystem::exists(travelling.source));
 }
 
 TEST_F(ObjectFiles, AFailedCopyLeavesTheRecordAndNoFile)

@@ -9,6 +9,8 @@ std::optional<std::string> RecordingConversion::copy_object_file(object_record& 
 {
     calls.push_back("copy_object_file " + record.title);
     record.copy_folder = folder;
+    if (record.source.empty())
+        return std::string(); // a pull file without a picture: nothing to copy, as in the program
     const auto copy = core::path_combine(folder, record.title);
     if (!core::file_path(record.source).copy_to(copy))
         return std::nullopt;

@@ -172,7 +172,7 @@ TEST(MainFrame, ShowsTheConfigurationNameInItsPane)
         std::string::npos);
 }
 
-TEST(MainFrame, FontCommandColoursTheTextAndSetsTheCharset)
+TEST(MainFrame, FontCommandWritesThePageFontColoursTheTextAndSetsTheCharset)
 {
     for (std::string charset : {"iso-8859-2", ""}) {
         frame_fixture f;
@@ -183,7 +183,9 @@ TEST(MainFrame, FontCommandColoursTheTextAndSetsTheCharset)
         CMainFrame frame(f.services);
         ASSERT_TRUE(frame.LoadFrame(128));
         frame.ApplyFontCommand();
-        std::vector<std::string> expected {"font Arial 3", "discard undo", "text colour #996633", "exec 38 3368601 2"};
+        // Size 13 is nearest to 12 points, the component's third size.
+        std::vector<std::string> expected {"font Arial 3", "discard undo", "page font 12 Arial", "text colour #996633",
+            "exec 38 3368601 2"};
         if (!charset.empty())
             expected.push_back("charset " + charset);
         EXPECT_EQ(f.view.calls, expected);

@@ -1,0 +1,142 @@
+#include "shell/view/tests/view_fixture.h"
+
+#include "core/vocab/object_kinds.h"
+#include "editing/document/click_to_markers.h"
+#include "shell/view/object_dialog_services.h"
+
+#include <filesystem>
+
+namespace shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::IDOK;
+using platform::ui::MB_OK;
+using platform::ui::testing::DialogDriver;
+
+// The program's dialogs bound to the views, over the fixture's document manager.
+struct bound_dialogs : view_fixture {
+    bound_dialogs() { context.view_objects = &objects; }
+    ~bound_dialogs() override { context.view_objects = nullptr; }
+
+    ObjectDialogServices objects {context, manager()};
+};
+
+TEST_F(bound_dialogs, inserting_a_local_picture_records_it_and_copies_it)
+{
+    const auto picture = folder() + "/photo.gif";
+    write(picture, "GIF89a");
+    auto document = open<lite_document>();
+    load("<html><body><p id=\"p\">x</p></body></html>");
+    caret_at_end_of("p");
+    platform::ui::CmdUI ui;
+    ui.id = ID_INSERT_PICTURE;
+    view->commands().update(ui);
+    EXPECT_TRUE(ui.enabled);
+
+    host.expect_dialog(146, [](DialogDriver& d) { d.cancel(); });
+    view->commands().execute(ID_INSERT_PICTURE);
+    EXPECT_EQ(body_html(), "<P id=\"p\">x</P>");
+    EXPECT_EQ(context.object_counters.value(core::picture), 0);
+
+    host.expect_dialog(146, [&](DialogDriver& d) {
+        d.type(1006, picture);
+        d.type(1004, "A photo");
+        d.ok();
+    });
+    view->commands().execute(ID_INSERT_PICTURE);
+    const auto image = pair().document->all()->tags("IMG")->item(0);
+    ASSERT_TRUE(image) << body_html();
+    html::value id;
+    image->get_attribute("quorbis_id", id);
+    EXPECT_EQ(id.to_text(), "picture1");
+    const auto& pictures = dictionary().known(0).pictures;
+    ASSERT_EQ(pictures.count(1), 1u);
+    EXPECT_EQ(pictures.at(1).alternate_text, "A photo");
+    EXPECT_TRUE(fs::exists(manager().GetTempFolder() + "/photo.gif"));
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(bound_dialogs, a_pull_file_link_is_followed_by_its_size)
+{
+    const auto file = folder() + "/notes.txt";
+    write(file, std::string(1536, 'n'));
+    auto document = open<lite_document>();
+    load("<html><body><p id=\"p\">x</p></body></html>");
+    caret_at_end_of("p");
+    host.expect_dialog(139, [&](DialogDriver& d) {
+        d.type(1003, file);
+        d.type(1004, "Notes");
+        // The show-size box is hidden outside the HTML message; its value still counts.
+        d.current().CheckDlgButton(1005, true);
+        d.ok();
+    });
+    view->commands().execute(ID_INSERT_PULLFILE);
+    const auto html = body_html();
+    EXPECT_NE(html.find("quorbis_id=\"pullfile1\""), std::string::npos) << html;
+    EXPECT_NE(html.find("</A><!--with{([pullsize name=notes.txt])}-->(1.500 Kb)<!--replace-->"), std::string::npos)
+        << html;
+}
+
+TEST_F(bound_dialogs, a_text_message_takes_the_mail_to_target)
+{
+    const auto path = folder() + "/t.quorbis_txt";
+    write(path, "start");
+    auto document = open(path);
+    host.expect_dialog(154, [](DialogDriver& d) {
+        EXPECT_FALSE(d.current().item(1006).enabled);
+        d.type(1007, "a@b.example");
+        d.type(1087, "Hi & bye");
+        d.ok();
+    });
+    view->commands().execute(ID_INSERT_MAILTO);
+    EXPECT_NE(view->GetPageText(false).find("a@b.example mailto:a@b.example?subject=Hi%20%26%20bye"), std::string::npos)
+        << view->GetPageText(false);
+    EXPECT_EQ(body_html().find("<A"), std::string::npos);
+}
+
+TEST_F(bound_dialogs, click_to_talk_objects_take_the_configuration_and_store_it_back)
+{
+    context.configuration = nullptr; // the program's current configuration, not saved
+    context.current_config.SetC2TCenter("Centre1");
+    context.current_config.SetC2TService("Sales");
+    context.current_config.SetC2TUseURLParam(0);
+    context.current_config.SetC2TOnURL("http://on.example/");
+    context.current_config.SetC2TCgiData(1);
+    auto document = open<lite_document>();
+    load("<html><body><p id=\"p\">x</p></body></html>");
+    caret_at_end_of("p");
+    host.expect_dialog(355, [](DialogDriver& d) {
+        EXPECT_EQ(d.current().GetDlgItemText(1206), "Centre1");
+        d.type(1207, "Support");
+        d.ok();
+    });
+    view->commands().execute(ID_INSERT_C2T_FORM);
+    EXPECT_EQ(context.current_config.GetC2TService(), "Support");
+    host.expect_message("Click-To-Talk Form already exists in the document", MB_OK, IDOK);
+    view->commands().execute(ID_INSERT_C2T_FORM);
+    EXPECT_EQ(context.current_config.GetC2TService(), "Support");
+
+    host.expect_dialog(356, [](DialogDriver& d) { d.ok(); });
+    view->commands().execute(ID_INSERT_C2T_BUTTON);
+    editing::c2t_button_settings button;
+    editing::parse_c2t_button_marker(pair(), button);
+    EXPECT_EQ(button.service, "Support");
+    EXPECT_EQ(button.on_url, "http://on.example/");
+    EXPECT_EQ(button.cgi_data, 1);
+
+    // A configuration value the marker cannot carry writes nothing and stores nothing.
+    ASSERT_EQ(editing::find_c2t_button_div(pair())->put_outer_html(""), html::S_OK);
+    context.current_config.SetC2TOnURL("http://on.example/a b");
+    host.expect_dialog(356, [](DialogDriver& d) {
+        d.type(1206, "Centre2");
+        d.ok();
+    });
+    view->commands().execute(ID_INSERT_C2T_BUTTON);
+    EXPECT_EQ(editing::find_c2t_button_div(pair()), nullptr);
+    EXPECT_EQ(context.current_config.GetC2TCenter(), "Centre1");
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+}
+}
