@@ -1,23 +1,13 @@
 #include "core/url/mailto_query.h"
 
 #include "core/markup/ascii.h"
+#include "platform/text/quoted_text.h"
 
 namespace core {
 
 namespace {
 
 constexpr std::string_view subject_key = "subject=";
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool is_unreserved(unsigned char c)
 {
@@ -33,8 +23,8 @@ std::string decode_percent_escapes(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
+            const int high = platform::text::hex_digit(text[i + 1]);
+            const int low = platform::text::hex_digit(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

@@ -20,22 +20,13 @@ using namespace detail;
 
 namespace {
 
-constexpr int IDC_IMAGE_LABEL = 1152;
 constexpr int IDC_BORDER_LABEL = 1154;
-constexpr int IDC_COLOR_LABEL = 1195;
 constexpr int IDC_CENTER = 1206;
 constexpr int IDC_SERVICE = 1207;
 constexpr int IDC_OFFER = 1208;
 constexpr int IDC_TEMPLATE = 1209;
 constexpr int IDC_GENERATE_URL = 1214;
 constexpr int IDC_CALL_MODE = 1160;
-constexpr unsigned IDS_LINK_IMAGE_TITLE = 20003;
-
-std::string without_leading_blanks(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 // The required-field message when a value is empty, the marker's when it cannot carry it.
 bool checked_field(Dialog& dialog, std::string_view field, const std::string& value, bool required, bool offer)
@@ -185,7 +176,7 @@ void CClickToPropDlg::OnCommand(int control, int code)
     } else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED) {
         EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
     } else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED) {
-        browse_link_image(*this, context_.last_picture_folder, IDS_LINK_IMAGE_TITLE);
+        browse_link_image(*this, context_.last_picture_folder, IDS_SELECT_IMAGE);
     } else if (control == IDC_TYPE && code == CBN_SELCHANGE) {
         const int selected = get_cur_sel(IDC_TYPE);
         if (selected >= 0)
@@ -205,19 +196,13 @@ void CClickToPropDlg::OnCommand(int control, int code)
 
 std::optional<shell::clickto_record> CClickToPropDlg::record_click_to()
 {
-    const std::int32_t number = object_id != 0 ? object_id : context_.counters.value(object_kind) + 1;
+    const std::int32_t number = coming_number(context_.counters, object_kind, object_id);
     shell::clickto_record record;
     if (object_kind == core::hyperlink) {
-        if (!link_image.empty()) {
-            auto picture = context_.store.UpdatePicture(message_kind, link_image, "", image_outside, number);
-            if (!picture) {
-                report_not_placed(*this, link_image);
-                return std::nullopt;
-            }
-            record.picture = *picture;
-            record.file.source = destination;
-            link_image = picture->source;
-        }
+        auto picture = record_link_picture(*this, context_.store, message_kind, link_image, image_outside, number);
+        if (!picture)
+            return std::nullopt;
+        record.picture = *picture;
         record.target = destination;
     } else {
         auto stored = context_.store.UpdateClickTo(message_kind, alternate_text, destination, link_image,

@@ -18,23 +18,14 @@ using namespace detail;
 
 namespace {
 
-constexpr int IDC_IMAGE_LABEL = 1152;
 constexpr int IDC_BORDER_LABEL = 1153;
-constexpr int IDC_COLOR_LABEL = 1195;
 constexpr int subject_limit = 260;
-constexpr unsigned IDS_EMAIL_IMAGE_TITLE = 20003;
 constexpr unsigned IDS_FORWARD_TO_FRIEND = 1177;
 constexpr unsigned IDS_FOLLOW_LINK = 21086;
 constexpr unsigned IDS_BAD_BOOKMARK = 33161;
 constexpr unsigned IDS_DUPLICATE_BOOKMARK = 1164;
 constexpr std::string_view mailto_prefix = "mailto:";
 constexpr std::string_view send_friend_marker = "(qb_sendafriend)";
-
-std::string without_leading_blanks(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 bool is_ascii_alphanumeric(char c)
 {
@@ -131,7 +122,7 @@ void CEmailLink::OnCommand(int control, int code)
     else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED)
         EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
     else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED)
-        browse_link_image(*this, context_.last_picture_folder, IDS_EMAIL_IMAGE_TITLE);
+        browse_link_image(*this, context_.last_picture_folder, IDS_SELECT_IMAGE);
     else
         CColoredLinkPropDlg::OnCommand(control, code);
 }
@@ -152,16 +143,11 @@ std::string CEmailLink::target() const
 std::int32_t CEmailLink::write_email_link_element(const html::element_ptr& anchor,
     const html::element_ptr& existing_image, shell::picture_record& record)
 {
-    std::int32_t number = object_id != 0 ? object_id : context_.counters.value(core::mailto) + 1;
-    if (!link_image.empty()) {
-        const auto stored = context_.store.UpdatePicture(document_kind, link_image, "", image_outside, number);
-        if (!stored) {
-            report_not_placed(*this, link_image);
-            return 0;
-        }
-        record = *stored;
-        link_image = record.source;
-    }
+    std::int32_t number = coming_number(context_.counters, core::mailto, object_id);
+    const auto stored = record_link_picture(*this, context_.store, document_kind, link_image, image_outside, number);
+    if (!stored)
+        return 0;
+    record = *stored;
     number = take_number(context_.counters, core::mailto, object_id);
     const auto content = make_link_markup(number, link_image, alternate_text, border, include_alternate_text != 0,
         address, core::mailto, image_outside != 0, make_link_image_attributes(existing_image, border_color_style()));
@@ -226,7 +212,7 @@ void CSendFriendPropsDlg::OnCommand(int control, int code)
     if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED)
         EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
     else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED)
-        browse_link_image(*this, context_.last_picture_folder, IDS_EMAIL_IMAGE_TITLE);
+        browse_link_image(*this, context_.last_picture_folder, IDS_SELECT_IMAGE);
     else
         CWizardPropDlg::OnCommand(control, code);
 }
@@ -234,16 +220,11 @@ void CSendFriendPropsDlg::OnCommand(int control, int code)
 std::int32_t CSendFriendPropsDlg::write_send_friend_element(const html::element_ptr& anchor,
     const html::element_ptr& existing_image, shell::picture_record& record)
 {
-    std::int32_t number = object_id != 0 ? object_id : context_.counters.value(core::sendfriend) + 1;
-    if (!link_image.empty()) {
-        const auto stored = context_.store.UpdatePicture(document_kind, link_image, "", image_outside, number);
-        if (!stored) {
-            report_not_placed(*this, link_image);
-            return 0;
-        }
-        record = *stored;
-        link_image = record.source;
-    }
+    std::int32_t number = coming_number(context_.counters, core::sendfriend, object_id);
+    const auto stored = record_link_picture(*this, context_.store, document_kind, link_image, image_outside, number);
+    if (!stored)
+        return 0;
+    record = *stored;
     number = take_number(context_.counters, core::sendfriend, object_id);
     const auto content = make_link_markup(number, link_image, alternate_text, "0", false,
         std::string(send_friend_marker), core::sendfriend, image_outside != 0,

@@ -19,22 +19,11 @@ using namespace detail;
 
 namespace {
 
-constexpr int IDC_IMAGE_LABEL = 1152;
 constexpr int IDC_BORDER_LABEL = 1154;
-constexpr int IDC_COLOR_LABEL = 1195;
-constexpr unsigned IDS_PICTURE_TITLE = 20003;
 constexpr unsigned IDS_PULL_IMAGE_TITLE = 20009;
 constexpr unsigned IDS_PULL_TITLE = 20001;
 constexpr const char* save_settings = "SaveSettings";
 constexpr const char* pull_last_path = "PullLastPath";
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The style's declarations less the border colour's.
 std::string without_border_color(const std::string& css)
@@ -239,14 +228,14 @@ void CPictureDlg::OnCommand(int control, int code)
     else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED)
         EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
     else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED)
-        browse_link_image(*this, context_.last_picture_folder, IDS_PICTURE_TITLE);
+        browse_link_image(*this, context_.last_picture_folder, IDS_SELECT_IMAGE);
     else
         CWizardPropDlg::OnCommand(control, code);
 }
 
 std::int32_t CPictureDlg::write_picture_element(const html::element_ptr& image, shell::picture_record& record)
 {
-    std::int32_t number = object_id != 0 ? object_id : context_.counters.value(core::picture) + 1;
+    std::int32_t number = coming_number(context_.counters, core::picture, object_id);
     const auto stored = context_.store.UpdatePicture(0, picture_source, alternate_text, hosted_outside, number);
     if (!stored) {
         report_not_placed(*this, picture_source);
@@ -378,7 +367,7 @@ void CPullFileDlg::enable_link_image_controls()
 
 std::optional<shell::pullfile_record> CPullFileDlg::record_pull_file()
 {
-    std::int32_t number = object_id != 0 ? object_id : context_.counters.value(core::pullfile) + 1;
+    std::int32_t number = coming_number(context_.counters, core::pullfile, object_id);
     auto stored = context_.store.UpdatePullFile(document_kind, pull_source, pull_outside, link_image, alternate_text,
         image_outside, show_size, number);
     if (!stored) {

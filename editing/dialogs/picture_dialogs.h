@@ -21,6 +21,8 @@ inline constexpr int IDC_BORDER = 1009;
 inline constexpr int IDC_BORDER_SPIN = 1132;
 inline constexpr int IDC_LINK_COLOR = 1189;
 inline constexpr int IDC_CUSTOM_COLOR = 1190;
+inline constexpr int IDC_IMAGE_LABEL = 1152;
+inline constexpr int IDC_COLOR_LABEL = 1195;
 
 // The content of a link: an image tag when there is a link image (its source under
 // "quorbis_src_href" when hosted outside, else "src"; "quorbis_id" when the number is not 0;

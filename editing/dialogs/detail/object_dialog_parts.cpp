@@ -52,6 +52,19 @@ void trim_right(std::string& text)
         text.pop_back();
 }
 
+std::string without_leading_blanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string trimmed(const std::string& text)
+{
+    auto result = without_leading_blanks(text);
+    trim_right(result);
+    return result;
+}
+
 bool is_bitmap(std::string_view source)
 {
     const auto name_at = source.find_last_of("/\\");
@@ -77,6 +90,25 @@ void settle_include_flag(DataExchange& exchange, int box, const std::string& alt
 void enable_include_box(Dialog& dialog, int edit)
 {
     dialog.EnableItem(1125, !dialog.GetDlgItemText(edit).empty());
+}
+
+std::optional<shell::picture_record> record_link_picture(Dialog& dialog, ObjectStore& store, int kind,
+    std::string& link_image, int outside, std::int32_t number)
+{
+    if (link_image.empty())
+        return shell::picture_record {};
+    auto stored = store.UpdatePicture(kind, link_image, "", outside, number);
+    if (!stored) {
+        report_not_placed(dialog, link_image);
+        return std::nullopt;
+    }
+    link_image = stored->source;
+    return stored;
+}
+
+std::int32_t coming_number(const core::object_name_counters& counters, int kind, std::int32_t number)
+{
+    return number != 0 ? number : counters.value(kind) + 1;
 }
 
 std::int32_t take_number(core::object_name_counters& counters, int kind, std::int32_t& number)

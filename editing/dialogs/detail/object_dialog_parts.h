@@ -3,9 +3,11 @@
 // Small steps the object dialogs share: reading element attributes, the bitmap refusal,
 // the include-alternate-text rule, object numbers and the file prompts.
 
+#include "editing/dialogs/object_store.h"
 #include "editing/document/editing_commands.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,7 @@ namespace editing::detail {
 
 inline constexpr unsigned IDS_BITMAP_REFUSED = 3102;
 inline constexpr unsigned IDS_OBJECT_NOT_PLACED = 20991;
+inline constexpr unsigned IDS_SELECT_IMAGE = 20003;
 
 // The attribute as text; empty when the element or the attribute is missing.
 std::string attribute_text(const html::element_ptr& element, std::string_view name);
@@ -37,6 +40,9 @@ bool has_text_body_alt(const html::element_ptr& element);
 void set_or_remove(const html::element_ptr& element, std::string_view name, bool keep, const std::string& value);
 
 void trim_right(std::string& text);
+// The text without white space at its start, or at both ends.
+std::string without_leading_blanks(const std::string& text);
+std::string trimmed(const std::string& text);
 // The file name's extension (from its last dot) is ".bmp", any case.
 bool is_bitmap(std::string_view source);
 // When saving and the source is a bitmap not hosted outside: string 3102 and the exchange fails.
@@ -48,6 +54,15 @@ void settle_include_flag(platform::ui::DataExchange& exchange, int box, const st
 // Box 1125 is enabled exactly when the alternate text edit 1004 (or `edit`) holds text.
 void enable_include_box(platform::ui::Dialog& dialog, int edit = 1004);
 
+// A link's picture recorded under the number (its text empty): the record, and the dialog's
+// link image becomes the record's source; nothing (reported) when it could not be placed.
+// Without a link image nothing is recorded and the answer is an empty record.
+std::optional<shell::picture_record> record_link_picture(platform::ui::Dialog& dialog, ObjectStore& store, int kind,
+    std::string& link_image, int outside, std::int32_t number);
+
+// The number a first write will take: the dialog's, else the kind's counter's next one
+// (taken only once the write succeeded, with take_number).
+std::int32_t coming_number(const core::object_name_counters& counters, int kind, std::int32_t number);
 // The number, taken from the kind's counter when it is still 0.
 std::int32_t take_number(core::object_name_counters& counters, int kind, std::int32_t& number);
 // "picture7" and the like.
