@@ -68,6 +68,28 @@ TEST_F(message_document, saved_message_opens_again_and_file_new_empties_it)
     EXPECT_TRUE(doc().IsModified());
 }
 
+TEST_F(message_document, the_attachment_command_marks_the_message_changed_only_after_a_change)
+{
+    ASSERT_TRUE(save_as("news.htm", page_1));
+    ASSERT_FALSE(doc().IsModified());
+    host.expect_dialog(219, [](DialogDriver& d) { d.ok(); });
+    ASSERT_TRUE(doc().commands().execute(ID_PUSH_FILES));
+    EXPECT_FALSE(doc().IsModified());
+
+    write_file(path("agenda.pdf"), "pdf");
+    host.expect_dialog(219, [](DialogDriver& d) {
+        d.click(1112);
+        d.ok();
+    });
+    host.expect_open_file(path("agenda.pdf"));
+    ASSERT_TRUE(doc().commands().execute(ID_PUSH_FILES));
+    EXPECT_TRUE(doc().IsModified());
+    ASSERT_EQ(manager().dictionary().push_files().size(), 1u);
+    EXPECT_EQ(read_file(manager().dictionary().push_files()[0].path), "pdf");
+    EXPECT_TRUE(manager().dictionary().push_files()[0].path.starts_with(manager().GetTempFolder()));
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(message_document, opening_b_after_a_gives_b_and_a_failed_open_keeps_a)
 {
     ASSERT_TRUE(save_as("a.htm", page_1));

@@ -3,6 +3,7 @@
 #include "core/vocab/object_kinds.h"
 #include "editing/document/click_to_markers.h"
 #include "shell/view/object_dialog_services.h"
+#include "html/contract/recording_host.h"
 
 #include <filesystem>
 
@@ -136,6 +137,43 @@ TEST_F(bound_dialogs, click_to_talk_objects_take_the_configuration_and_store_it_
     EXPECT_EQ(editing::find_c2t_button_div(pair()), nullptr);
     EXPECT_EQ(context.current_config.GetC2TCenter(), "Centre1");
     EXPECT_EQ(host.pending(), 0u);
+}
+
+// The program's own conversion: a picture at an Internet address that travels with the
+// message is named in the working folder, where its download puts it.
+TEST(ObjectDialogServices, AnInternetPictureIsFetchedIntoItsPlaceInTheWorkingFolder)
+{
+    app_fixture f;
+    ASSERT_TRUE(f.start().runs());
+    auto& manager = static_cast<CTalverinDocManager&>(*f.app->doc_manager());
+    ObjectDialogServices objects(f.context, manager);
+    html::manual_ui_queue queue;
+    html::contract::recording_host document_host;
+    html::headless_ports ports;
+    ports.queue = &queue;
+    auto document = html::make_headless_document(document_host, ports);
+    ASSERT_EQ(document->load_bytes("<html><body><img id=\"i\"></body></html>"), html::S_OK);
+    queue.run_pending();
+    const auto pair = editing::document_pair::of(*document);
+
+    f.host.expect_dialog(146, [](DialogDriver& d) {
+        d.type(1006, "http://127.0.0.1:9/pics/logo.gif");
+        d.ok();
+    });
+    auto choice = objects.run_insert_dialog(ID_INSERT_PICTURE, 0, pair);
+    ASSERT_TRUE(choice && choice->write);
+    const auto image = document->all()->item("i");
+    ASSERT_TRUE(choice->write(pair, image, *choice));
+    const auto place = manager.GetTempFolder() + "/[pull name=logo.gif]";
+    ASSERT_TRUE(choice->object_download);
+    EXPECT_EQ(choice->object_download->local_path, place);
+    EXPECT_EQ(choice->object_download->address, "http://127.0.0.1:9/pics/logo.gif");
+    EXPECT_EQ(choice->object_id, 1);
+    html::value source;
+    image->get_attribute("src", source);
+    EXPECT_EQ(source.to_text(), "logo.gif");
+    EXPECT_EQ(manager.dictionary().known(0).pictures.at(1).source, place);
+    EXPECT_FALSE(fs::exists(place));
 }
 
 }
