@@ -82,6 +82,25 @@ html::element_ptr object_picture(const editing::document_pair& pair, const std::
     return nullptr;
 }
 
+// An element the dialog could not write (nothing was recorded) goes again with its
+// markers; what it was put around stays.
+void take_out_unwritten(const editing::document_pair& pair, const html::element_ptr& element)
+{
+    auto& markup = pair.document->markup();
+    auto pointer = markup.create_pointer();
+    html::context what = html::context::none;
+    for (const auto& [side, marker] : {std::pair {html::adjacency::before_begin, 1}, {html::adjacency::after_end, 2}}) {
+        html::element_ptr passed;
+        if (html::failed(pointer->move_adjacent_to_element(element, side)))
+            continue;
+        const auto step = side == html::adjacency::before_begin ? pointer->left(false, what, &passed)
+                                                                : pointer->right(false, what, &passed);
+        if (!html::failed(step) && passed && editing::classify_object_comment(passed) == marker)
+            (void)markup.remove_element(passed);
+    }
+    (void)markup.remove_element(element);
+}
+
 // A new empty file of ours in the program's private temporary folder.
 core::file_path private_temp_file(std::string_view extension, bool remove_on_release)
 {
@@ -636,8 +655,7 @@ void CWizardView::OnInsertObject(int command)
     if (!element)
         return;
     if (!choice->write || !choice->write(pair, element, *choice)) {
-        // Nothing was recorded: the empty element goes again.
-        (void)element->put_outer_html("");
+        take_out_unwritten(pair, element);
         return;
     }
     if (command == ID_INSERT_PICTURE && !choice->text_after.empty())
