@@ -92,6 +92,8 @@ TEST_F(bound_dialogs, a_pull_file_link_is_followed_by_its_size)
 
 TEST_F(bound_dialogs, a_text_message_takes_the_mail_to_target)
 {
+    // The forward-to-a-friend picture of the HTML message is one of the program's resources.
+    EXPECT_TRUE(fs::is_regular_file(objects.dialog_context().resources_folder + "/STF.GIF"));
     const auto path = folder() + "/t.quorbis_txt";
     write(path, "start");
     auto document = open(path);
