@@ -254,7 +254,9 @@ std::int32_t CPictureDlg::write_picture_element(const html::element_ptr& image, 
         (void)image->set_attribute("src", html::value(std::string()));
         (void)image->set_attribute("quorbis_src_href", html::value(record.source));
     } else {
-        (void)image->set_attribute("src", html::value(record.title));
+        // The copy's path, as the importer writes it: the editor shows the copy, and the
+        // body scan finds the record by it.
+        (void)image->set_attribute("src", html::value(record.source));
         set_or_remove(image, "quorbis_src_href", false, {});
     }
     set_or_remove(image, "text_body_alt", include_alternate_text != 0, alternate_text);

@@ -87,7 +87,9 @@ public:
     void OnCommand(int control, int code) override;
 
     // Records the picture (its number taken on the first write) and writes it into the IMG
-    // element; the number, 0 when its file could not be placed (reported, nothing written).
+    // element, its "src" the record's source (the copy in the working folder, or the address
+    // in "quorbis_src_href" when hosted outside); the number, 0 when its file could not be
+    // placed (reported, nothing written).
     std::int32_t write_picture_element(const html::element_ptr& image, shell::picture_record& record);
 
     std::string picture_source;

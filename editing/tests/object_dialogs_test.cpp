@@ -251,7 +251,8 @@ TEST_F(object_dialogs, a_picture_is_written_once_under_one_number_and_reopens_as
     dialog.hosted_outside = 0;
     dialog.picture_source = "/pics/a.gif";
     ASSERT_EQ(dialog.write_picture_element(image, record), 1);
-    EXPECT_EQ(attribute(image, "src"), "a.gif");
+    EXPECT_EQ(attribute(image, "src"), record.source);
+    EXPECT_EQ(record.source, store.GetTempFolder() + "/[pull name=a.gif]");
     EXPECT_EQ(attribute(image, "quorbis_src_href"), "");
     EXPECT_EQ(counters.value(core::picture), 1);
     EXPECT_EQ(store.calls, (std::vector<std::string> {"picture 1", "picture 1"}));

@@ -6,6 +6,7 @@
 #include "html/contract/recording_host.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace shell::testing {
 namespace {
@@ -184,9 +185,27 @@ TEST(ObjectDialogServices, AnInternetPictureIsFetchedIntoItsPlaceInTheWorkingFol
     EXPECT_EQ(choice->object_id, 1);
     html::value source;
     image->get_attribute("src", source);
-    EXPECT_EQ(source.to_text(), "logo.gif");
+    EXPECT_EQ(source.to_text(), place);
     EXPECT_EQ(manager.dictionary().known(0).pictures.at(1).source, place);
     EXPECT_FALSE(fs::exists(place));
+
+    // A local picture is copied now, and the body scan of a save finds its record by the
+    // element's source, so it travels with the message.
+    const auto local = f.test.root.file("badge.gif");
+    std::ofstream(local) << "GIF89a";
+    ASSERT_EQ(document->body()->insert_adjacent_html(html::adjacency::before_end, "<img id=\"j\">"), html::S_OK);
+    f.host.expect_dialog(146, [&](DialogDriver& d) {
+        d.type(1006, local);
+        d.ok();
+    });
+    auto second = objects.run_insert_dialog(ID_INSERT_PICTURE, 0, pair);
+    ASSERT_TRUE(second && second->write(pair, document->all()->item("j"), *second));
+    EXPECT_FALSE(second->object_download);
+    (void)manager.AdjustDictContent(0, document->html(), 2);
+    const auto& referenced = manager.dictionary().referenced(0).pictures;
+    ASSERT_EQ(referenced.count(2), 1u);
+    EXPECT_EQ(referenced.at(2).source, manager.GetTempFolder() + "/[pull name=badge.gif]");
+    EXPECT_TRUE(fs::is_regular_file(referenced.at(2).source));
 }
 
 }
