@@ -204,8 +204,8 @@ inline constexpr int OLECMDEXECOPT_DONTPROMPTUSER = 2;
 
 enum class command : int {
     table_insert_row = 14, table_insert_column = 15, table_delete_row = 16,
-    table_delete_column = 17, table_delete_cell = 18, table_merge_cells = 19,
-    table_split_cell = 20, table_insert_cell = 21,
+    table_delete_column = 17, table_merge_cells = 18, table_split_cell = 19,
+    table_insert_cell = 20, table_delete_cell = 21,
     display_option_23 = 23, bold = 28, copy = 30, cut = 31, font_name = 36, font_size = 37,
     fore_color = 38, indent = 42, italic = 43, justify_center = 44, justify_left = 45,
     justify_right = 46, ordered_list = 47, outdent = 48, paste = 50, redo = 52,

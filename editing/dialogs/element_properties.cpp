@@ -80,8 +80,16 @@ std::string make_unique_element_name(element_name_counter& counter, std::string_
     return std::string(prefix) + std::to_string(counter.next());
 }
 
-bool validate_field_name(UiHost& host, std::string& name, std::string_view old_name, const document_pair& pair,
-    const html::element_ptr& edited)
+std::string propose_field_name(element_name_counter& counter, std::string_view prefix, const document_pair& pair)
+{
+    std::string name;
+    do
+        name = make_unique_element_name(counter, prefix);
+    while (element_name_exists(pair, name));
+    return name;
+}
+
+bool validate_group_name(UiHost& host, std::string& name)
 {
     std::size_t first = 0;
     while (first < name.size() && is_white(name[first]))
@@ -95,6 +103,14 @@ bool validate_field_name(UiHost& host, std::string& name, std::string_view old_n
         host.message_box(IDS_SPACE_IN_FIELD_NAME, MB_OK | MB_ICONSTOP);
         return false;
     }
+    return true;
+}
+
+bool validate_field_name(UiHost& host, std::string& name, std::string_view old_name, const document_pair& pair,
+    const html::element_ptr& edited)
+{
+    if (!validate_group_name(host, name))
+        return false;
     if (name != old_name && element_name_exists(pair, name, edited)) {
         host.message_box(IDS_DUPLICATE_FIELD, MB_OK | MB_ICONSTOP);
         return false;

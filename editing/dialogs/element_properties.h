@@ -46,6 +46,9 @@ private:
 };
 // The prefix and the counter's next number ("button1", then "edit2" ...).
 std::string make_unique_element_name(element_name_counter& counter, std::string_view prefix);
+// The name proposed for a new form field: the counter's next name, drawn again while an
+// element of the page already has it (a page saved in an earlier run holds such names).
+std::string propose_field_name(element_name_counter& counter, std::string_view prefix, const document_pair& pair);
 
 inline constexpr unsigned IDS_DUPLICATE_FIELD = 20042;
 inline constexpr unsigned IDS_EMPTY_FIELD_NAME = 20043;
@@ -58,6 +61,9 @@ inline constexpr unsigned IDS_SPACE_IN_FIELD_NAME = 20053;
 // never counts against itself, so its own name and its own id stay accepted.
 bool validate_field_name(platform::ui::UiHost& host, std::string& name, std::string_view old_name,
     const document_pair& pair, const html::element_ptr& edited);
+// The same checks without the duplicate test, for a radio button's group name, which other
+// radio buttons of the page share.
+bool validate_group_name(platform::ui::UiHost& host, std::string& name);
 
 // The kind and number of the element's "quorbis_id"; kind 7 (unknown) and number 0 when
 // there is no element or no such attribute.

@@ -137,4 +137,23 @@ void set_form_id_fields(const document_pair& pair, std::string_view form_id, std
     }
 }
 
+void uncheck_radio_group(const document_pair& pair, std::string_view name)
+{
+    html::collection_ptr all;
+    if (!get_all_elements(pair, all) || !all)
+        return;
+    for (long i = 0; i < all->length(); ++i) {
+        auto e = all->item(i);
+        if (!e || !e->has(html::facet::input))
+            continue;
+        html::value type;
+        html::value item_name;
+        // An item whose type or name cannot be read is passed over; the walk goes on.
+        if (failed(e->get(html::facet::input, "type", type)) || failed(e->get(html::facet::input, "name", item_name)))
+            continue;
+        if (core::equal_ignoring_case(type.to_text(), "radio") && core::equal_ignoring_case(item_name.to_text(), name))
+            (void)e->put(html::facet::input, "checked", html::value(false));
+    }
+}
+
 }

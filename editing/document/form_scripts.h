@@ -32,4 +32,8 @@ void set_form_id_fields(const document_pair& pair, std::string_view form_id, std
 void write_hidden_field(const document_pair& pair, const html::collection_ptr& all, std::string_view name,
     std::string_view value);
 
+// Clears the checked state of the page's radio buttons of the group (names compared with
+// case ignored), as a new checked radio button joins it. Check boxes and other groups stay.
+void uncheck_radio_group(const document_pair& pair, std::string_view name);
+
 }

@@ -3,10 +3,20 @@
 #include "editing/document/editing_commands.h"
 #include "html/contract/document_contract.h"
 #include "html/headless/headless_document.h"
+#include "platform/testing/test_services.h"
+#include "platform/ui/dialog_template.h"
 
 #include <gtest/gtest.h>
 
 namespace editing::testing {
+
+// The program's own dialog templates.
+inline const platform::ui::DialogTemplates& program_templates()
+{
+    static const auto loaded
+        = platform::ui::DialogTemplates::load(platform::testing::share_folder() + "/talverin/dialogs.txt");
+    return loaded;
+}
 
 // A headless document loaded with a page, and its pair.
 struct document_fixture : ::testing::Test {

@@ -92,5 +92,22 @@ TEST_F(form_scripts, form_id_fields_are_read_and_written_as_hidden_inputs)
     EXPECT_EQ(doc->all()->tags("INPUT")->length(), 2);
 }
 
+TEST_F(form_scripts, unchecking_a_radio_group_leaves_other_groups_and_check_boxes)
+{
+    load("<body><form><input type=\"radio\" id=\"a\" name=\"g\" checked><input type=\"RADIO\" id=\"b\" name=\"G\" checked>"
+         "<input type=\"radio\" id=\"c\" name=\"other\" checked><input type=\"checkbox\" id=\"d\" name=\"g\" checked>"
+         "<p id=\"e\" name=\"g\">text</p></form></body>");
+    uncheck_radio_group(pair(), "g");
+    const auto checked = [&](std::string_view id) {
+        html::value v;
+        by_id(id)->get(html::facet::input, "checked", v);
+        return v.to_int32() != 0;
+    };
+    EXPECT_FALSE(checked("a"));
+    EXPECT_FALSE(checked("b")) << "the group's name is compared with case ignored";
+    EXPECT_TRUE(checked("c"));
+    EXPECT_TRUE(checked("d"));
+}
+
 }
 }

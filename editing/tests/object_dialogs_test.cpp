@@ -20,12 +20,6 @@ using namespace platform::ui;
 using platform::ui::testing::DialogDriver;
 using platform::ui::testing::ScriptedHost;
 
-const DialogTemplates& program_templates()
-{
-    static const auto loaded = DialogTemplates::load(platform::testing::share_folder() + "/talverin/dialogs.txt");
-    return loaded;
-}
-
 std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // Records as the document manager keeps them: a file that travels is named in the working

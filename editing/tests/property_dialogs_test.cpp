@@ -46,12 +46,6 @@ end
     return loaded;
 }
 
-const DialogTemplates& program_templates()
-{
-    static const auto loaded = DialogTemplates::load(platform::testing::share_folder() + "/talverin/dialogs.txt");
-    return loaded;
-}
-
 // A property dialog that proposes a default name for a new element of its prefix, keeps
 // its limits, and fails its exchange on demand.
 class field_dialog final : public CWizardPropDlg {

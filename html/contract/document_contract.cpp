@@ -431,6 +431,11 @@ TEST_P(DocumentContract, query_status_tells_latched_and_disabled)
     EXPECT_EQ(status(command::table_merge_cells), OLECMDF_SUPPORTED);
     select_text("", "cellwi");
     EXPECT_EQ(status(command::table_merge_cells), OLECMDF_SUPPORTED | OLECMDF_ENABLED);
+    // The component's numbers of the cell commands.
+    EXPECT_EQ(static_cast<int>(command::table_merge_cells), 18);
+    EXPECT_EQ(static_cast<int>(command::table_split_cell), 19);
+    EXPECT_EQ(static_cast<int>(command::table_insert_cell), 20);
+    EXPECT_EQ(static_cast<int>(command::table_delete_cell), 21);
 }
 
 TEST_P(DocumentContract, table_commands_act_on_the_current_cell)
@@ -587,6 +592,20 @@ TEST_P(DocumentContract, facets_read_typed_members)
     EXPECT_EQ(v, value("checkbox"));
     by_id("c")->get(facet::input, "checked", v);
     EXPECT_EQ(v, value(true));
+    by_id("i")->get(facet::input, "size", v);
+    EXPECT_EQ(v, value(std::int32_t {20})) << "an input without size shows 20 characters";
+    load("<textarea id=\"x\">a &lt; b</textarea><textarea id=\"y\" cols=\"7\" rows=\"9\"></textarea>");
+    by_id("x")->get(facet::textarea, "cols", v);
+    EXPECT_EQ(v, value(std::int32_t {20}));
+    by_id("x")->get(facet::textarea, "rows", v);
+    EXPECT_EQ(v, value(std::int32_t {2}));
+    by_id("x")->get(facet::textarea, "value", v);
+    EXPECT_EQ(v, value("a < b"));
+    by_id("y")->get(facet::textarea, "rows", v);
+    EXPECT_EQ(v, value(std::int32_t {9}));
+    load("<a id=\"a\" href=\"rel/x.htm\">l</a><input id=\"c\" type=\"CHECKBOX\" checked>"
+         "<bgsound id=\"s\" src=\"s.wav\" loop=\"infinite\"><table id=\"t\"><caption>c</caption><tr><td colspan=\"3\">x</td></tr></table>"
+         "<select id=\"sel\"><option value=\"1\">One<option>Two</select>");
     by_id("s")->get(facet::bgsound, "loop", v);
     EXPECT_EQ(v, value(std::int32_t {-1}));
     EXPECT_EQ(by_id("a")->get(facet::image, "src", v), platform::com::E_NOINTERFACE);

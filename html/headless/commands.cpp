@@ -337,9 +337,9 @@ hresult table_command(doc_state& doc, int id, bool run)
     cell_place at = current_cell(s.first);
     if (!at.cell)
         return OLECMDERR_E_DISABLED;
-    if (id == 19 && selected_cells(s, at).size() < 2)
+    if (id == 18 && selected_cells(s, at).size() < 2)
         return OLECMDERR_E_DISABLED;
-    if (id == 20 && span_of(at.cell, "colspan") < 2 && span_of(at.cell, "rowspan") < 2)
+    if (id == 19 && span_of(at.cell, "colspan") < 2 && span_of(at.cell, "rowspan") < 2)
         return OLECMDERR_E_DISABLED;
     if (!run)
         return S_OK;
@@ -374,11 +374,7 @@ hresult table_command(doc_state& doc, int id, bool run)
         remove_empty_table_parts(doc, at.table);
         return S_OK;
     }
-    case 18:
-        doc.m.remove_nodes(at.row, index_in_parent(*at.cell), 1);
-        remove_empty_table_parts(doc, at.table);
-        return S_OK;
-    case 19: {
+    case 18: { // merge the selected cells into the first
         auto cells = selected_cells(s, at);
         node* first = cells.front();
         int span = span_of(first, "colspan");
@@ -391,7 +387,7 @@ hresult table_command(doc_state& doc, int id, bool run)
         doc.select({first, 0, 0}, {first, 0, 0});
         return S_OK;
     }
-    case 20: {
+    case 19: { // split a spanning cell
         int span = span_of(at.cell, "colspan");
         drop_attr(doc, at.cell, "colspan");
         drop_attr(doc, at.cell, "rowspan");
@@ -401,8 +397,12 @@ hresult table_command(doc_state& doc, int id, bool run)
         doc.m.insert_nodes(at.row, index_in_parent(*at.cell) + 1, std::move(extra));
         return S_OK;
     }
-    case 21:
+    case 20: // insert a cell before the current one
         doc.m.insert_nodes(at.row, index_in_parent(*at.cell), {make_element("TD")});
+        return S_OK;
+    case 21: // delete the current cell
+        doc.m.remove_nodes(at.row, index_in_parent(*at.cell), 1);
+        remove_empty_table_parts(doc, at.table);
         return S_OK;
     }
     return OLECMDERR_E_NOTSUPPORTED;

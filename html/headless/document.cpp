@@ -565,6 +565,11 @@ public:
                 fallback = 1;
             if (kind == facet::marquee && member == "loop")
                 fallback = -1;
+            // What browsers show for a field without its size.
+            if ((kind == facet::input && member == "size") || (kind == facet::textarea && member == "cols"))
+                fallback = 20;
+            if (kind == facet::textarea && member == "rows")
+                fallback = 2;
             if (a && (kind == facet::bgsound || kind == facet::marquee) && member == "loop"
                 && (equal_ignoring_case(a->value, "infinite") || read_number(a->value, 0) < 0))
                 out = value(std::int32_t {-1});

@@ -1,0 +1,64 @@
+#include "editing/dialogs/form_field_markup.h"
+
+#include "core/markup/escape.h"
+
+namespace editing {
+
+namespace {
+
+std::string quoted(std::string_view value)
+{
+    return '"' + core::escape_attribute_value(value, '"', core::escape_mode::exact) + '"';
+}
+
+std::string text_of(std::string_view text) { return core::escape_text(text, core::escape_mode::exact); }
+
+std::string check_markup(bool checked, std::string_view type, std::string_view name, std::string_view value)
+{
+    return "<input " + std::string(checked ? "CHECKED" : "") + " type=" + std::string(type) + " name=" + quoted(name)
+        + " value=" + quoted(value) + ">";
+}
+
+const char* required_word(bool required) { return required ? "quorbis_required" : ""; }
+
+}
+
+std::string make_button_markup(int type, std::string_view value, std::string_view name)
+{
+    const auto word = button_type_words[type >= 0 && type <= 2 ? type : 0];
+    return "<input type=\"" + std::string(word) + "\" value=" + quoted(value) + " name=" + quoted(name) + ">";
+}
+
+std::string make_check_box_markup(bool checked, std::string_view name, std::string_view value)
+{
+    return check_markup(checked, "checkbox", name, value);
+}
+
+std::string make_radio_button_markup(bool checked, std::string_view name, std::string_view value)
+{
+    return check_markup(checked, "radio", name, value);
+}
+
+std::string make_hidden_field_markup(std::string_view name, std::string_view value)
+{
+    return "<input type=\"hidden\" name=" + quoted(name) + " value=" + quoted(value) + ">";
+}
+
+std::string make_label_markup(std::string_view name, std::string_view text)
+{
+    return "<label name=" + quoted(name) + ">" + text_of(text) + "</label>";
+}
+
+std::string make_text_box_markup(std::string_view name, int width, std::string_view value, bool required)
+{
+    return "<input type=\"text\" name=" + quoted(name) + " size=\"" + std::to_string(width) + "\" value="
+        + quoted(value) + " " + required_word(required) + ">";
+}
+
+std::string make_text_area_markup(int rows, std::string_view name, int columns, bool required, std::string_view value)
+{
+    return "<textarea rows=\"" + std::to_string(rows) + "\" name=" + quoted(name) + " cols=\""
+        + std::to_string(columns) + "\" " + required_word(required) + ">" + text_of(value) + "</textarea>";
+}
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// The markup of new form fields as their property dialogs compose it. Typed values are
+// literal text: attribute values and element texts are escaped exactly, so the field reads
+// back what was typed.
+
+#include <string>
+#include <string_view>
+
+namespace editing {
+
+// Push button types in the order of their radio buttons: 0 Normal, 1 Submit, 2 Reset.
+inline constexpr std::string_view button_type_words[] {"BUTTON", "SUBMIT", "RESET"};
+
+// <input type="BUTTON" value="..." name="...">; a type outside 0..2 is taken as Normal.
+std::string make_button_markup(int type, std::string_view value, std::string_view name);
+// <input CHECKED type=checkbox name="..." value="..."> (two blanks after "input" when not checked).
+std::string make_check_box_markup(bool checked, std::string_view name, std::string_view value);
+std::string make_radio_button_markup(bool checked, std::string_view name, std::string_view value);
+std::string make_hidden_field_markup(std::string_view name, std::string_view value);
+std::string make_label_markup(std::string_view name, std::string_view text);
+std::string make_text_box_markup(std::string_view name, int width, std::string_view value, bool required);
+std::string make_text_area_markup(int rows, std::string_view name, int columns, bool required, std::string_view value);
+
+}
