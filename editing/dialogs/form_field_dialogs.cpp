@@ -2,12 +2,15 @@
 
 #include "core/markup/ascii.h"
 #include "editing/dialogs/form_field_markup.h"
+#include "editing/dialogs/detail/object_dialog_parts.h"
 #include "editing/dialogs/wizard_prop_dlg.h"
 #include "platform/ui/messages.h"
 
 namespace editing {
 
 using namespace platform::ui;
+using detail::attribute_text;
+using detail::facet_member;
 using platform::com::succeeded;
 
 namespace {
@@ -19,22 +22,6 @@ constexpr int IDC_INITIAL_VALUE = 1012;
 constexpr int IDC_WIDTH = 1020;
 constexpr int IDC_LINES = 1021;
 constexpr int IDC_REQUIRED = 1191;
-
-std::string attribute_of(const html::element_ptr& element, std::string_view name)
-{
-    html::value read;
-    if (!element || element->get_attribute(name, read) != html::S_OK)
-        return {};
-    return read.to_text();
-}
-
-html::value member_of(const html::element_ptr& element, html::facet kind, std::string_view member)
-{
-    html::value read;
-    if (element)
-        (void)element->get(kind, member, read);
-    return read;
-}
 
 bool is_required(const html::element_ptr& element)
 {
@@ -92,8 +79,8 @@ CButtonDlg::CButtonDlg(const form_dialog_context& context, const document_pair& 
 
 CButtonDlg::CButtonDlg(const form_dialog_context& context, const html::element_ptr& element, bool secure,
     const document_pair& pair)
-    : CFormFieldDlg(context, IDD, pair, element), name(attribute_of(element, "name")),
-      value(attribute_of(element, "value")), secure(secure ? 1 : 0)
+    : CFormFieldDlg(context, IDD, pair, element), name(attribute_text(element, "name")),
+      value(attribute_text(element, "value")), secure(secure ? 1 : 0)
 {
     old_name_ = name;
     html::value written;
@@ -161,9 +148,9 @@ CCheckRadioDlg::CCheckRadioDlg(bool radio, int template_id, const form_dialog_co
 CCheckRadioDlg::CCheckRadioDlg(bool radio, int template_id, const form_dialog_context& context,
     const html::element_ptr& element, const document_pair& pair)
     : CFormFieldDlg(context, template_id, pair, element), radio(radio),
-      name(member_of(element, html::facet::input, "name").to_text()),
-      value(member_of(element, html::facet::input, "value").to_text()),
-      checked(member_of(element, html::facet::input, "checked").to_int32() != 0 ? 1 : 0)
+      name(facet_member(element, html::facet::input, "name").to_text()),
+      value(facet_member(element, html::facet::input, "value").to_text()),
+      checked(facet_member(element, html::facet::input, "checked").to_int32() != 0 ? 1 : 0)
 {
     old_name_ = name;
 }
@@ -187,9 +174,9 @@ void CCheckRadioDlg::fill_radio_group_combo()
         auto e = all->item(i);
         if (!e || !e->has(html::facet::input))
             continue;
-        if (!core::equal_ignoring_case(member_of(e, html::facet::input, "type").to_text(), "radio"))
+        if (!core::equal_ignoring_case(facet_member(e, html::facet::input, "type").to_text(), "radio"))
             continue;
-        const auto group = member_of(e, html::facet::input, "name").to_text();
+        const auto group = facet_member(e, html::facet::input, "name").to_text();
         if (find_string_exact(IDC_NAME, group) < 0)
             add_string(IDC_NAME, group);
     }
@@ -228,8 +215,8 @@ CHiddenFieldPropDlg::CHiddenFieldPropDlg(const form_dialog_context& context, con
 
 CHiddenFieldPropDlg::CHiddenFieldPropDlg(const form_dialog_context& context, const html::element_ptr& element,
     const document_pair& pair)
-    : CFormFieldDlg(context, IDD, pair, element), name(attribute_of(element, "name")),
-      value(attribute_of(element, "value"))
+    : CFormFieldDlg(context, IDD, pair, element), name(attribute_text(element, "name")),
+      value(attribute_text(element, "value"))
 {
     old_name_ = name;
 }
@@ -269,7 +256,7 @@ CLabelPropertiesDlg::CLabelPropertiesDlg(const form_dialog_context& context, con
 
 CLabelPropertiesDlg::CLabelPropertiesDlg(const form_dialog_context& context, const html::element_ptr& element,
     const document_pair& pair)
-    : CFormFieldDlg(context, IDD, pair, element), name(attribute_of(element, "name"))
+    : CFormFieldDlg(context, IDD, pair, element), name(attribute_text(element, "name"))
 {
     old_name_ = name;
     (void)element->inner_text(text);
@@ -310,9 +297,9 @@ COneLineEditBoxDlg::COneLineEditBoxDlg(const form_dialog_context& context, const
 
 COneLineEditBoxDlg::COneLineEditBoxDlg(const form_dialog_context& context, const html::element_ptr& element,
     const document_pair& pair)
-    : CFormFieldDlg(context, IDD, pair, element), name(member_of(element, html::facet::input, "name").to_text()),
-      value(member_of(element, html::facet::input, "value").to_text()),
-      width(member_of(element, html::facet::input, "size").to_int32()), required(is_required(element) ? 1 : 0)
+    : CFormFieldDlg(context, IDD, pair, element), name(facet_member(element, html::facet::input, "name").to_text()),
+      value(facet_member(element, html::facet::input, "value").to_text()),
+      width(facet_member(element, html::facet::input, "size").to_int32()), required(is_required(element) ? 1 : 0)
 {
     old_name_ = name;
 }
@@ -356,10 +343,10 @@ CScrollingLineDlg::CScrollingLineDlg(const form_dialog_context& context, const d
 
 CScrollingLineDlg::CScrollingLineDlg(const form_dialog_context& context, const html::element_ptr& element,
     const document_pair& pair)
-    : CFormFieldDlg(context, IDD, pair, element), name(member_of(element, html::facet::textarea, "name").to_text()),
-      value(member_of(element, html::facet::textarea, "value").to_text()),
-      columns(member_of(element, html::facet::textarea, "cols").to_int32()),
-      rows(member_of(element, html::facet::textarea, "rows").to_int32()), required(is_required(element) ? 1 : 0)
+    : CFormFieldDlg(context, IDD, pair, element), name(facet_member(element, html::facet::textarea, "name").to_text()),
+      value(facet_member(element, html::facet::textarea, "value").to_text()),
+      columns(facet_member(element, html::facet::textarea, "cols").to_int32()),
+      rows(facet_member(element, html::facet::textarea, "rows").to_int32()), required(is_required(element) ? 1 : 0)
 {
     old_name_ = name;
 }

@@ -61,4 +61,37 @@ std::string make_text_area_markup(int rows, std::string_view name, int columns, 
         + std::to_string(columns) + "\" " + required_word(required) + ">" + text_of(value) + "</textarea>";
 }
 
+std::string make_select_style(std::string_view width, std::string_view height)
+{
+    std::string style;
+    if (!height.empty())
+        style = " HEIGHT: " + std::string(height);
+    if (!width.empty())
+        style += (style.empty() ? "" : ";") + std::string(" WIDTH: ") + std::string(width);
+    return style;
+}
+
+std::string make_option_markup(const std::vector<select_choice>& choices)
+{
+    std::string options;
+    for (const auto& choice : choices) {
+        options += "<option ";
+        if (!choice.value.empty())
+            options += "value=" + quoted(choice.value) + " ";
+        options += std::string(choice.selected ? "selected" : "") + " >" + text_of(choice.text) + "</option>\r\n";
+    }
+    return options;
+}
+
+std::string make_select_markup(std::string_view name, bool multiple, std::string_view width, std::string_view height,
+    const std::vector<select_choice>& choices)
+{
+    const auto style = make_select_style(width, height);
+    std::string markup = "<select ";
+    if (!style.empty())
+        markup += "style=" + quoted(style) + " ";
+    markup += "name=" + quoted(name) + " " + (multiple ? "multiple" : "") + ">";
+    return markup + make_option_markup(choices) + "</select>";
+}
+
 }

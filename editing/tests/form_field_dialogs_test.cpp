@@ -1,5 +1,6 @@
 #include "editing/tests/document_fixture.h"
 
+#include "editing/dialogs/drop_down_dialogs.h"
 #include "editing/dialogs/form_field_dialogs.h"
 #include "editing/dialogs/form_field_markup.h"
 #include "platform/ui/messages.h"
@@ -273,6 +274,140 @@ TEST_F(form_fields, AFieldMadeNewReopensWithWhatWasTyped)
     std::string text;
     label->inner_text(text);
     EXPECT_EQ(text, "Town");
+}
+
+TEST(FormFieldMarkup, SelectsOpenWithTheirStyleAndListTheirChoices)
+{
+    EXPECT_EQ(make_select_markup("dropdown1", false, "", "", {}), "<select name=\"dropdown1\" ></select>");
+    EXPECT_EQ(make_select_markup("d", true, "50%", "80px", {{"One", true, ""}, {"Two \"2\" <b>", false, "2&3"}}),
+        "<select style=\" HEIGHT: 80px; WIDTH: 50%\" name=\"d\" multiple><option selected >One</option>\r\n"
+        "<option value=\"2&amp;3\"  >Two \"2\" &lt;b&gt;</option>\r\n</select>");
+    EXPECT_EQ(make_select_style("10px", ""), " WIDTH: 10px");
+}
+
+using choice_rows = std::vector<select_choice>;
+
+struct drop_downs : form_fields {
+    // The next Add Choice dialog takes this choice.
+    void expect_add(const std::string& text, const std::string& value, bool selected)
+    {
+        ui.expect_dialog(CDropDownAddChoiceDlg::IDD, [=](DialogDriver& d) {
+            d.type(CDropDownAddChoiceDlg::IDC_CHOICE, text);
+            if (!value.empty()) {
+                d.click(CDropDownAddChoiceDlg::IDC_SPECIFY_VALUE);
+                d.type(CDropDownAddChoiceDlg::IDC_VALUE, value);
+            }
+            if (selected)
+                d.click(CDropDownAddChoiceDlg::IDC_SELECTED);
+            d.ok();
+        });
+    }
+};
+
+TEST_F(drop_downs, ChoicesAreAddedMovedAndKeptWithOneSelected)
+{
+    ui.expect_dialog(CDropDownPropertiesDlg::IDD, [](DialogDriver& d) {
+        auto& dialog = d.current();
+        EXPECT_EQ(dialog.GetDlgItemText(1021), "dropdown1");
+        EXPECT_FALSE(dialog.item(CDropDownPropertiesDlg::IDC_MODIFY).enabled);
+        EXPECT_FALSE(dialog.item(CDropDownPropertiesDlg::IDC_HEIGHT_CHECK).enabled) << "one selection: no height";
+        for (int i = 0; i < 3; ++i)
+            d.click(CDropDownPropertiesDlg::IDC_ADD);
+        const auto& list = dialog.item(CDropDownPropertiesDlg::IDC_CHOICES);
+        ASSERT_EQ(list.rows.size(), 3u);
+        EXPECT_EQ(list.row_text(0, 1), "No") << "the later selected choice clears the first";
+        EXPECT_EQ(list.row_text(1, 1), "Yes");
+        EXPECT_EQ(list.row_text(1, 2), "2");
+        EXPECT_EQ(list.row_text(2, 2), "");
+        EXPECT_EQ(list.declared.columns.at(0).title, "Choice");
+        EXPECT_TRUE(dialog.item(CDropDownPropertiesDlg::IDC_MOVE_DOWN).enabled);
+        // Move Up on the first row and Move Down on the last change nothing.
+        d.select_items(CDropDownPropertiesDlg::IDC_CHOICES, {0});
+        d.click(CDropDownPropertiesDlg::IDC_MOVE_UP);
+        EXPECT_EQ(list.row_text(0, 0), "One");
+        d.select_items(CDropDownPropertiesDlg::IDC_CHOICES, {2});
+        d.click(CDropDownPropertiesDlg::IDC_MOVE_DOWN);
+        EXPECT_EQ(list.row_text(2, 0), "Three");
+        d.click(CDropDownPropertiesDlg::IDC_MOVE_UP);
+        EXPECT_EQ(list.row_text(1, 0), "Three");
+        EXPECT_EQ(list.row_text(2, 0), "Two");
+        d.select_items(CDropDownPropertiesDlg::IDC_CHOICES, {0});
+        d.click(CDropDownPropertiesDlg::IDC_REMOVE);
+        d.ok();
+    });
+    expect_add("One", "", true);
+    expect_add("Two", "2", true);
+    expect_add("Three", "", false);
+    CDropDownPropertiesDlg dialog(context, pair());
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.choices(), (choice_rows {{"Three", false, ""}, {"Two", true, "2"}}));
+    EXPECT_EQ(dialog.markup, "<select name=\"dropdown1\" ><option  >Three</option>\r\n"
+                             "<option value=\"2\" selected >Two</option>\r\n</select>");
+}
+
+TEST_F(drop_downs, AddChoiceMirrorsTheChoiceUntilAValueIsSpecified)
+{
+    ui.expect_dialog(CDropDownAddChoiceDlg::IDD, [](DialogDriver& d) {
+        auto& dialog = d.current();
+        EXPECT_FALSE(dialog.item(CDropDownAddChoiceDlg::IDC_VALUE).enabled);
+        d.ok();
+        d.type(CDropDownAddChoiceDlg::IDC_CHOICE, "Large");
+        EXPECT_EQ(dialog.GetDlgItemText(CDropDownAddChoiceDlg::IDC_VALUE), "Large");
+        d.click(CDropDownAddChoiceDlg::IDC_SPECIFY_VALUE);
+        d.type(CDropDownAddChoiceDlg::IDC_VALUE, "L");
+        d.click(CDropDownAddChoiceDlg::IDC_SPECIFY_VALUE);
+        EXPECT_EQ(dialog.GetDlgItemText(CDropDownAddChoiceDlg::IDC_VALUE), "Large");
+        d.click(CDropDownAddChoiceDlg::IDC_SPECIFY_VALUE);
+        EXPECT_EQ(dialog.GetDlgItemText(CDropDownAddChoiceDlg::IDC_VALUE), "L") << "the typed value comes back";
+        d.ok();
+    });
+    ui.expect_message("The choice field is required", MB_OK | MB_ICONINFORMATION, IDOK);
+    CDropDownAddChoiceDlg dialog(program_templates(), ui);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.result(), (select_choice {"Large", false, "L"}));
+}
+
+TEST_F(drop_downs, AnExistingSelectKeepsWhatTheDialogDoesNotShow)
+{
+    load("<body><form><select id=\"s\" class=\"wide\" name=\"size\" size=\"4\" multiple onchange=\"go()\" "
+         "quorbis_id=\"x\" style=\"color: red\"><option value=\"s\">Small<option selected>Big</select></form></body>");
+    ui.expect_dialog(CDropDownPropertiesDlg::IDD, [](DialogDriver& d) {
+        auto& dialog = d.current();
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(CDropDownPropertiesDlg::IDC_HEIGHT_CHECK));
+        EXPECT_EQ(dialog.GetDlgItemText(1064), "80");
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(2072));
+        EXPECT_EQ(dialog.item(CDropDownPropertiesDlg::IDC_CHOICES).row_text(1, 1), "Yes");
+        d.ok();
+    });
+    CDropDownPropertiesDlg dialog(context, by_id("s"), pair());
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    dialog.write_select_element();
+    const auto select = by_id("s");
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(attribute(select, "class"), "wide");
+    EXPECT_EQ(attribute(select, "onchange"), "go()");
+    EXPECT_EQ(attribute(select, "quorbis_id"), "x");
+    EXPECT_EQ(select->style()->get("height"), "80px");
+    EXPECT_EQ(select->style()->get("color"), "red");
+    EXPECT_EQ(select->facet_collection(html::facet::select, "options")->length(), 2);
+
+    // "No" disables the height and writes none.
+    ui.expect_dialog(CDropDownPropertiesDlg::IDD, [](DialogDriver& d) {
+        d.click(CDropDownPropertiesDlg::IDC_MULTIPLE_NO);
+        EXPECT_FALSE(d.current().item(CDropDownPropertiesDlg::IDC_HEIGHT_CHECK).enabled);
+        EXPECT_FALSE(d.current().item(1064).enabled);
+        EXPECT_FALSE(d.current().item(2073).enabled);
+        d.ok();
+    });
+    CDropDownPropertiesDlg single(context, select, pair());
+    ASSERT_EQ(single.DoModal(), IDOK);
+    EXPECT_EQ(single.height, "");
+    single.write_select_element();
+    EXPECT_EQ(select->style()->get("height"), "");
+    EXPECT_EQ(attribute(select, "multiple"), "");
+    bool removed = true;
+    select->remove_attribute("multiple", removed);
+    EXPECT_FALSE(removed);
 }
 
 }

@@ -616,6 +616,15 @@ TEST_P(DocumentContract, facets_read_typed_members)
     cells->item(0L)->get(facet::cell, "colSpan", v);
     EXPECT_EQ(v, value(std::int32_t {3}));
     EXPECT_EQ(by_id("t")->caption()->tag_name(), "CAPTION");
+    // The table dialogs' members of tables, cells and captions.
+    for (auto [kind, member] : {std::pair {facet::table, "borderColorLight"}, {facet::table, "borderColorDark"},
+             {facet::cell, "borderColor"}, {facet::cell, "borderColorLight"}, {facet::cell, "borderColorDark"},
+             {facet::cell, "background"}, {facet::caption, "vAlign"}}) {
+        auto target = kind == facet::table ? by_id("t") : kind == facet::cell ? cells->item(0L) : by_id("t")->caption();
+        ASSERT_EQ(target->put(kind, member, value("#0A0B0C")), S_OK) << member;
+        EXPECT_EQ(target->get(kind, member, v), S_OK) << member;
+        EXPECT_EQ(v, value("#0A0B0C")) << member;
+    }
     auto options = by_id("sel")->facet_collection(facet::select, "options");
     ASSERT_EQ(options->length(), 2);
     options->item(1L)->get(facet::option, "text", v);

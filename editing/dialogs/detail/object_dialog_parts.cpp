@@ -20,6 +20,14 @@ std::string attribute_text(const html::element_ptr& element, std::string_view na
     return value.to_text();
 }
 
+html::value facet_member(const html::element_ptr& element, html::facet kind, std::string_view member)
+{
+    html::value read;
+    if (element)
+        (void)element->get(kind, member, read);
+    return read;
+}
+
 std::string shown_source(std::string_view source) { return core::FileUrlToPath(core::DecodeUrlEscapes(source)); }
 
 std::string shown_image_source(const html::element_ptr& image) { return shown_source(attribute_text(image, "src")); }

@@ -28,6 +28,8 @@ inline constexpr unsigned IDS_SELECT_IMAGE = 20003;
 
 // The attribute as text; empty when the element or the attribute is missing.
 std::string attribute_text(const html::element_ptr& element, std::string_view name);
+// A typed member of the element's facet; empty when the element or the member is missing.
+html::value facet_member(const html::element_ptr& element, html::facet kind, std::string_view member);
 // A source as the dialogs show it: escapes of the editing component undone, a file URL a path.
 std::string shown_source(std::string_view source);
 // The element's "src" as shown_source reads it.
