@@ -5,6 +5,7 @@
 // test against the stored page, and the message document's access to the page.
 
 #include "shell/documents/message_view.h"
+#include "shell/view/commands/form_commands.h"
 #include "shell/view/wizard_view.h"
 
 #include <functional>
@@ -38,6 +39,8 @@ public:
     void navigate_to_start_page() override { LoadBlankPage(); }
     bool form_creation_mode() const override { return form_creation_mode_; }
     void set_form_creation_mode(bool on) override { form_creation_mode_ = on; }
+    // Whether the message's form posts to the service's secure address.
+    bool secure_submission() const { return secure_submission_; }
     bool is_page_unchanged(std::string_view stored_page) override;
     std::string form_field(std::string_view name) override;
     void set_form_registration(const std::string& form_name, const std::string& database) override;
@@ -63,6 +66,7 @@ private:
     bool secure_submission_ = false;
     shell::broadcast_form broadcast_form_;
     std::optional<std::string> page_to_show_;
+    FormCommands form_commands_ {context(), *this, form_creation_mode_, secure_submission_};
 };
 
 // The factory of the first template's view, over the document manager `manager` gives.

@@ -196,5 +196,156 @@ TEST_F(talverin_view, insert_commands_are_disabled_on_a_selected_control_and_lis
     EXPECT_FALSE(list.enabled);
 }
 
+const std::string two_forms = "<html><body><p id=\"text\">words</p>"
+                              "<form id=\"f1\"><p>Name <input type=\"text\" name=\"who\" id=\"who\"></p></form>"
+                              "<form id=\"f2\"><input type=\"radio\" name=\"g\" id=\"g1\" checked>"
+                              "<input type=\"radio\" name=\"h\" id=\"h1\" checked><input type=\"checkbox\" name=\"g\" id=\"cb\" checked>"
+                              "<input type=\"submit\" id=\"send\" name=\"send\"></form><img id=\"picture\" src=\"a.gif\"></body></html>";
+
+struct point_at final : html::hit_test_port {
+    html::element_ptr under;
+    html::element_ptr element_at(html::point) override { return under; }
+};
+
+TEST_F(talverin_view, form_creation_mode_removes_the_forms_and_enables_the_field_commands)
+{
+    new_message(two_forms);
+    type_after("text", "");
+    platform::ui::CmdUI field {ID_FORM_ONE_LINE_TEXT};
+    view().commands().update(field);
+    EXPECT_FALSE(field.enabled) << "the mode is off";
+    ASSERT_TRUE(view().commands().execute(ID_FORM_CREATION));
+    EXPECT_TRUE(view().form_creation_mode());
+    EXPECT_EQ(pair().document->forms()->length(), 0);
+    EXPECT_NE(pair().document->all()->item("who"), nullptr);
+    EXPECT_NE(body_text().find("Name"), std::string::npos);
+    for (int id = ID_FORM_ONE_LINE_TEXT; id <= ID_FORM_DROP_DOWN; ++id) {
+        platform::ui::CmdUI ui {id};
+        view().commands().update(ui);
+        EXPECT_TRUE(ui.enabled) << id;
+    }
+    ASSERT_EQ(pair().document->selection()->select_control(pair().document->all()->item("picture")), html::S_OK);
+    view().commands().update(field);
+    EXPECT_FALSE(field.enabled) << "a control is selected";
+
+    ASSERT_EQ(pair().document->selection()->empty(), html::S_OK);
+    type_after("text", "");
+    host.expect_dialog(150, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1012, "a \"quoted\" <value>");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_FORM_ONE_LINE_TEXT));
+    auto box = pair().document->all()->item("edit1");
+    ASSERT_NE(box, nullptr);
+    html::value typed;
+    box->get(html::facet::input, "value", typed);
+    EXPECT_EQ(typed.to_text(), "a \"quoted\" <value>");
+    ASSERT_TRUE(view().commands().execute(ID_FORM_CREATION));
+    EXPECT_FALSE(view().form_creation_mode());
+}
+
+TEST_F(talverin_view, form_field_properties_opens_the_dialog_of_the_field_under_the_point)
+{
+    new_message("<html><body><p id=\"p\">x</p><input id=\"text\" type=\"TEXT\" name=\"a\"><input id=\"checkbox\" "
+                "type=\"checkbox\" name=\"b\"><input id=\"radio\" type=\"radio\" name=\"c\"><input id=\"button\" "
+                "type=\"button\" name=\"d\"><input id=\"reset\" type=\"reset\" name=\"e\"><input id=\"submit\" "
+                "type=\"submit\" name=\"f\"><input id=\"hidden\" type=\"hidden\" name=\"g\"><input id=\"image\" "
+                "type=\"image\" name=\"h\"><input id=\"password\" type=\"password\" name=\"i\"><textarea id=\"area\" "
+                "name=\"j\"></textarea><label id=\"label\" name=\"k\">l</label><select id=\"select\" name=\"m\">"
+                "</select></body></html>");
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    struct case_ {
+        std::string id;
+        int dialog; // 0: none
+        bool enabled;
+    };
+    const case_ cases[] = {{"text", 150, true}, {"checkbox", 170, true}, {"radio", 152, true}, {"button", 171, true},
+        {"reset", 171, true}, {"submit", 171, true}, {"hidden", 263, true}, {"image", 0, true},
+        {"password", 0, true}, {"area", 192, true}, {"label", 210, true}, {"select", 194, true}, {"p", 0, false}};
+    for (const auto& c : cases) {
+        port.under = pair().document->all()->item(c.id);
+        platform::ui::CmdUI ui {ID_FORM_FIELD_PROPERTIES};
+        view().commands().update(ui);
+        EXPECT_EQ(ui.enabled, c.enabled) << c.id;
+        int opened = 0;
+        if (c.dialog != 0)
+            host.expect_dialog(c.dialog, [&](platform::ui::testing::DialogDriver& d) {
+                opened = d.current().id();
+                d.cancel();
+            });
+        view().commands().execute(ID_FORM_FIELD_PROPERTIES);
+        EXPECT_EQ(opened, c.dialog) << c.id;
+        EXPECT_EQ(host.pending(), 0u) << c.id;
+    }
+    pair().document->set_hit_test(nullptr);
+}
+
+TEST_F(talverin_view, only_ok_on_a_submit_button_sets_the_secure_submission)
+{
+    using platform::ui::testing::DialogDriver;
+    new_message(two_forms);
+    ASSERT_TRUE(view().commands().execute(ID_FORM_CREATION));
+    const auto insert_button = [&](std::function<void(DialogDriver&)> script) {
+        type_after("text", "");
+        host.expect_dialog(171, std::move(script));
+        ASSERT_TRUE(view().commands().execute(ID_FORM_PUSH_BUTTON));
+    };
+    insert_button([](DialogDriver& d) {
+        d.click(1109);
+        d.click(1084);
+        d.ok();
+    });
+    EXPECT_TRUE(view().secure_submission());
+    insert_button([](DialogDriver& d) { d.cancel(); });
+    EXPECT_TRUE(view().secure_submission()) << "a cancelled button leaves it";
+    insert_button([](DialogDriver& d) {
+        d.click(1110);
+        d.ok();
+    });
+    EXPECT_TRUE(view().secure_submission()) << "a reset button leaves it";
+
+    point_at port;
+    port.under = pair().document->all()->item("send");
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    host.expect_dialog(171, [](DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1084));
+        d.click(1084);
+        d.cancel();
+    });
+    view().commands().execute(ID_FORM_FIELD_PROPERTIES);
+    EXPECT_TRUE(view().secure_submission()) << "cancelling an existing submit button leaves it";
+    host.expect_dialog(171, [](DialogDriver& d) {
+        d.click(1084);
+        d.ok();
+    });
+    view().commands().execute(ID_FORM_FIELD_PROPERTIES);
+    EXPECT_FALSE(view().secure_submission());
+    pair().document->set_hit_test(nullptr);
+}
+
+TEST_F(talverin_view, a_checked_new_radio_button_clears_only_its_own_group)
+{
+    new_message(two_forms);
+    ASSERT_TRUE(view().commands().execute(ID_FORM_CREATION));
+    type_after("text", "");
+    host.expect_dialog(152, [](platform::ui::testing::DialogDriver& d) {
+        d.select(1019, "g");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_FORM_RADIO_BUTTON));
+    const auto checked = [&](std::string_view id) {
+        html::value v;
+        pair().document->all()->item(id)->get(html::facet::input, "checked", v);
+        return v.to_int32() != 0;
+    };
+    EXPECT_FALSE(checked("g1"));
+    EXPECT_TRUE(checked("h1"));
+    EXPECT_TRUE(checked("cb"));
+    EXPECT_EQ(pair().document->all()->tags("INPUT")->length(), 6);
+}
+
 }
 }
