@@ -1,10 +1,12 @@
 #include "editing/tests/document_fixture.h"
 
+#include "core/markup/ascii.h"
 #include "core/vocab/object_kinds.h"
 #include "editing/dialogs/attachment_dialogs.h"
 #include "editing/dialogs/click_to_dialogs.h"
 #include "editing/dialogs/link_dialogs.h"
 #include "editing/dialogs/picture_dialogs.h"
+#include "editing/dialogs/table_dialogs.h"
 #include "platform/registry/profile.h"
 #include "platform/testing/test_services.h"
 #include "platform/ui/messages.h"
@@ -12,6 +14,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 namespace editing::testing {
 namespace {
@@ -597,6 +601,224 @@ TEST_F(object_dialogs, click_to_file_names_as_a_table)
         if (c.message.empty())
             EXPECT_EQ(dialog.file_name, c.result);
         EXPECT_EQ(ui.pending(), 0u) << c.typed;
+    }
+}
+
+struct table_dialogs : object_dialogs {
+    table_dialogs()
+    {
+        load("<html><body><p id=\"p\">x</p><table id=\"t\" align=\"center\" bordercolor=\"#FF0000\" width=\"40%\">"
+             "<tr><th id=\"h\" align=\"left\" valign=\"top\" width=\"50%\">a</th><td id=\"d\">b</td></tr></table>"
+             "<table id=\"bg\" background=\"old.gif\" quorbis_id=\"picture9\"><caption id=\"c\">cap</caption>"
+             "<tr><td>x</td></tr></table></body></html>");
+    }
+    // A new table's markup after the script ran on its dialog.
+    std::string new_table(std::function<void(DialogDriver&)> script)
+    {
+        ui.expect_dialog(CTablePropertiesDlg::IDD, std::move(script));
+        CTablePropertiesDlg dialog(context);
+        return dialog.DoModal() == IDOK ? dialog.BuildTableMarkup() : std::string();
+    }
+};
+
+TEST_F(table_dialogs, ANewTableIsBuiltWithItsAttributesCaptionAndCells)
+{
+    EXPECT_EQ(new_table([](DialogDriver& d) { d.ok(); }),
+        "<TABLE  width=\"100%\" border=\"2\" cellpadding=\"2\" cellspacing=\"2\" borderColor=\"#000000\" "
+        "bordercolorlight=\"#000000\" bordercolordark=\"#000000\" bgcolor=\"#FFFFFF\"><CAPTION>New Table</CAPTION>"
+        "<TBODY><TR><TD></TD><TD></TD></TR><TR><TD></TD><TD></TD></TR></TBODY></TABLE>");
+    const auto markup = new_table([](DialogDriver& d) {
+        d.select(CTablePropertiesDlg::IDC_ALIGN, "Center");
+        d.select(1097, "Red");
+        d.select(1098, "Navy");
+        d.select(1077, "Automatic");
+        d.select(1078, "Automatic");
+        d.type(CTablePropertiesDlg::IDC_CAPTION, "<b> & co");
+        d.type(1065, "");
+        d.ok();
+    });
+    EXPECT_EQ(markup.substr(0, markup.find("<TBODY>")),
+        "<TABLE  align=\"center\" width=\"100%\" cellpadding=\"2\" cellspacing=\"2\" bordercolorlight=\"#FF0000\" "
+        "bordercolordark=\"#000080\"><CAPTION>&lt;b&gt; &amp; co</CAPTION>");
+}
+
+TEST_F(table_dialogs, WidthsKeepOnePercentSign)
+{
+    struct case_ {
+        std::string typed;
+        bool percent;
+        std::string written;
+    };
+    for (const auto& c : {case_ {"50", true, "width=\"50%\""}, case_ {"50%", true, "width=\"50%\""},
+             case_ {"50%", false, "width=\"50%\""}, case_ {"50", false, "width=\"50\""}}) {
+        const auto markup = new_table([&](DialogDriver& d) {
+            d.type(1063, c.typed);
+            d.click(c.percent ? 1071 : 1070);
+            d.ok();
+        });
+        EXPECT_NE(markup.find(c.written + " "), std::string::npos) << c.typed << ": " << markup;
+    }
+    EXPECT_EQ(new_table([](DialogDriver& d) {
+        d.click(1079);
+        d.ok();
+    }).find("width"), std::string::npos);
+}
+
+TEST_F(table_dialogs, RowsAndColumnsArePositiveAndTheCellsBounded)
+{
+    ui.expect_dialog(CTablePropertiesDlg::IDD, [](DialogDriver& d) {
+        d.type(CTablePropertiesDlg::IDC_ROWS, "0");
+        d.ok();
+        EXPECT_EQ(d.current().focus(), CTablePropertiesDlg::IDC_ROWS);
+        d.type(CTablePropertiesDlg::IDC_ROWS, "300");
+        d.type(CTablePropertiesDlg::IDC_COLUMNS, "300");
+        d.ok();
+        EXPECT_EQ(d.current().focus(), CTablePropertiesDlg::IDC_ROWS);
+        d.type(CTablePropertiesDlg::IDC_ROWS, "256");
+        d.type(CTablePropertiesDlg::IDC_COLUMNS, "256");
+        d.ok();
+    });
+    ui.expect_message("Rows and columns must be set to the positive values", MB_OK | MB_ICONEXCLAMATION, IDOK);
+    ui.expect_message("A table may hold at most 65,536 cells.", MB_OK | MB_ICONEXCLAMATION, IDOK);
+    CTablePropertiesDlg largest(context);
+    ASSERT_EQ(largest.DoModal(), IDOK);
+    const auto markup = largest.BuildTableMarkup();
+    // The largest table goes into the page and out again with one undo.
+    ASSERT_EQ(doc->body()->insert_adjacent_html(html::adjacency::before_end, markup), html::S_OK);
+    EXPECT_EQ(doc->all()->tags("TD")->length(), 65536 + 2);
+    ASSERT_EQ(doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
+                  html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr),
+        html::S_OK);
+    EXPECT_EQ(doc->all()->tags("TD")->length(), 2);
+
+    // Editing a table keeps its rows and columns, whatever they are.
+    ui.expect_dialog(CTablePropertiesDlg::IDD, [](DialogDriver& d) {
+        EXPECT_FALSE(d.current().item(CTablePropertiesDlg::IDC_ROWS).enabled);
+        EXPECT_EQ(d.current().GetDlgItemText(CTablePropertiesDlg::IDC_ROWS), "1");
+        EXPECT_EQ(d.current().GetDlgItemText(CTablePropertiesDlg::IDC_COLUMNS), "2");
+        d.ok();
+    });
+    CTablePropertiesDlg existing(context, by_id("t"));
+    EXPECT_EQ(existing.DoModal(), IDOK);
+}
+
+TEST_F(table_dialogs, AnEditedTableTakesDefaultAutomaticAndANewCaption)
+{
+    ui.expect_dialog(CTablePropertiesDlg::IDD, [](DialogDriver& d) {
+        auto& dialog = d.current();
+        EXPECT_EQ(dialog.item(CTablePropertiesDlg::IDC_ALIGN).items.at(dialog.get_cur_sel(CTablePropertiesDlg::IDC_ALIGN)), "Center");
+        EXPECT_EQ(dialog.GetDlgItemText(1063), "40");
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(1071));
+        EXPECT_EQ(dialog.item(1077).items.at(dialog.get_cur_sel(1077)), "Red");
+        EXPECT_EQ(dialog.get_cur_sel(1097), 0) << "no light colour reads Automatic";
+        d.select(CTablePropertiesDlg::IDC_ALIGN, "Default");
+        d.select(1077, "Automatic");
+        d.type(CTablePropertiesDlg::IDC_CAPTION, "Prices < 10 €");
+        d.ok();
+    });
+    const auto table = by_id("t");
+    CTablePropertiesDlg dialog(context, table);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    dialog.ApplyToTable(table);
+    EXPECT_EQ(attribute(table, "align"), "");
+    bool removed = true;
+    table->remove_attribute("align", removed);
+    EXPECT_FALSE(removed) << "Default removes the alignment";
+    table->remove_attribute("bordercolor", removed);
+    EXPECT_FALSE(removed) << "Automatic clears the colour";
+    EXPECT_EQ(attribute(table, "width"), "40%");
+    ASSERT_NE(table->caption(), nullptr) << "a caption typed for a table without one appears";
+    std::string text;
+    table->caption()->inner_text(text);
+    EXPECT_EQ(text, "Prices < 10 €");
+    EXPECT_EQ(table->children()->item(0L)->tag_name(), "CAPTION");
+}
+
+TEST_F(table_dialogs, ABackgroundPictureTakesItsNumberOnce)
+{
+    ui.expect_dialog(CTablePropertiesDlg::IDD, [](DialogDriver& d) {
+        EXPECT_FALSE(d.current().item(1006).enabled);
+        EXPECT_FALSE(d.current().item(4).enabled);
+        d.click(1101);
+        EXPECT_TRUE(d.current().item(4).enabled);
+        d.type(1006, "/pictures/tile.gif");
+        d.ok();
+    });
+    const auto table = by_id("t");
+    CTablePropertiesDlg dialog(context, table);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    dialog.ApplyToTable(table);
+    dialog.ApplyToTable(table);
+    EXPECT_EQ(attribute(table, "quorbis_id"), "picture1");
+    EXPECT_EQ(counters.value(core::picture), 1) << "applied twice, one number";
+    EXPECT_EQ(attribute(table, "background"), store.GetTempFolder() + "/[pull name=tile.gif]");
+
+    ui.expect_dialog(CTablePropertiesDlg::IDD, [](DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1101));
+        EXPECT_EQ(d.current().GetDlgItemText(1006), "old.gif");
+        d.ok();
+    });
+    const auto kept = by_id("bg");
+    CTablePropertiesDlg existing(context, kept);
+    ASSERT_EQ(existing.DoModal(), IDOK);
+    EXPECT_EQ(existing.picture_id, 9);
+    existing.ApplyToTable(kept);
+    EXPECT_EQ(attribute(kept, "quorbis_id"), "picture9");
+    EXPECT_EQ(counters.value(core::picture), 1);
+
+    ui.expect_dialog(CTablePropertiesDlg::IDD, [](DialogDriver& d) {
+        d.click(1101);
+        d.ok();
+    });
+    CTablePropertiesDlg cleared(context, kept);
+    ASSERT_EQ(cleared.DoModal(), IDOK);
+    cleared.ApplyToTable(kept);
+    EXPECT_EQ(attribute(kept, "quorbis_id"), "");
+    bool removed = true;
+    kept->remove_attribute("background", removed);
+    EXPECT_FALSE(removed);
+}
+
+TEST_F(table_dialogs, CellsAndCaptions)
+{
+    ui.expect_dialog(CCellPropertiesDlg::IDD, [](DialogDriver& d) {
+        auto& dialog = d.current();
+        EXPECT_EQ(dialog.GetDlgItemText(1063), "50");
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(1071));
+        EXPECT_TRUE(dialog.item(1063).enabled);
+        EXPECT_FALSE(dialog.item(1064).enabled);
+        EXPECT_EQ(dialog.item(1103).items.at(dialog.get_cur_sel(1103)), "Top");
+        d.select(1102, "Default");
+        d.select(1103, "Default");
+        d.type(1105, "2");
+        d.click(1081);
+        d.type(1064, "30");
+        d.ok();
+    });
+    const auto cell = by_id("h");
+    CCellPropertiesDlg dialog(context, cell);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    dialog.ApplyToCell(cell);
+    bool removed = true;
+    cell->remove_attribute("align", removed);
+    EXPECT_FALSE(removed);
+    cell->remove_attribute("valign", removed);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(attribute(cell, "colspan"), "2");
+    EXPECT_EQ(attribute(cell, "width"), "50%");
+    EXPECT_EQ(attribute(cell, "height"), "30");
+
+    for (auto [written, shown, chosen, result] : {std::tuple {"", 1091, 1092, "bottom"}, {"top", 1091, 1091, "top"},
+             {"BOTTOM", 1092, 1091, "top"}}) {
+        int at_bottom = core::equal_ignoring_case(written, "bottom") ? 1 : 0;
+        ui.expect_dialog(CCaptionPropertiesDlg::IDD, [&, shown = shown, chosen = chosen](DialogDriver& d) {
+            EXPECT_TRUE(d.current().IsDlgButtonChecked(shown));
+            d.click(chosen);
+            d.ok();
+        });
+        CCaptionPropertiesDlg caption(program_templates(), ui, at_bottom);
+        ASSERT_EQ(caption.DoModal(), IDOK);
+        EXPECT_EQ(at_bottom ? "bottom" : "top", std::string(result));
     }
 }
 
