@@ -6,6 +6,7 @@
 
 #include "shell/documents/message_view.h"
 #include "shell/view/commands/form_commands.h"
+#include "shell/view/commands/table_commands.h"
 #include "shell/view/wizard_view.h"
 
 #include <functional>
@@ -67,6 +68,7 @@ private:
     shell::broadcast_form broadcast_form_;
     std::optional<std::string> page_to_show_;
     FormCommands form_commands_ {context(), *this, form_creation_mode_, secure_submission_};
+    TableCommands table_commands_ {context(), *this, manager()};
 };
 
 // The factory of the first template's view, over the document manager `manager` gives.

@@ -347,5 +347,115 @@ TEST_F(talverin_view, a_checked_new_radio_button_clears_only_its_own_group)
     EXPECT_EQ(pair().document->all()->tags("INPUT")->length(), 6);
 }
 
+const std::string two_by_two = "<html><body><p id=\"text\">words</p><table id=\"t\"><caption id=\"cap\">c</caption>"
+                               "<tr id=\"r1\"><th id=\"a\">a</th><td id=\"b\">b</td></tr>"
+                               "<tr><td id=\"c\">c</td><td id=\"d\">d</td></tr></table></body></html>";
+
+TEST_F(talverin_view, table_commands_follow_the_component)
+{
+    struct case_ {
+        int id;
+        const char* after; // what the body then holds
+    };
+    const case_ cases[] = {
+        {32868, "<TR>\r\n<TD></TD>\r\n<TD></TD></TR>\r\n<TR id=\"r1\">"},
+        {32869, "<TR id=\"r1\">\r\n<TD></TD>\r\n<TH id=\"a\">"},
+        {32870, "<CAPTION id=\"cap\">c</CAPTION>\r\n<TR>"},
+        {32871, "<TR id=\"r1\">\r\n<TD id=\"b\">"},
+        {32874, "<TR id=\"r1\">\r\n<TD></TD>\r\n<TH id=\"a\">"},
+        {32875, "<TR id=\"r1\">\r\n<TD id=\"b\">"},
+    };
+    for (const auto& c : cases) {
+        new_message(two_by_two);
+        type_after("a", "");
+        platform::ui::CmdUI ui {c.id};
+        view().commands().update(ui);
+        EXPECT_TRUE(ui.enabled) << c.id;
+        ASSERT_TRUE(view().commands().execute(c.id));
+        std::string body;
+        pair().document->body()->inner_html(body);
+        EXPECT_NE(body.find(c.after), std::string::npos) << c.id << ": " << body;
+    }
+    new_message(two_by_two);
+    type_after("a", "");
+    for (int id = 32868; id <= 32875; ++id) {
+        platform::ui::CmdUI ui {id};
+        view().commands().update(ui);
+        std::uint32_t flags = 0;
+        pair().target->query_status(html::edit_command_group, table_command_number(id), flags);
+        EXPECT_EQ(ui.enabled, (flags & html::OLECMDF_ENABLED) != 0) << id;
+    }
+    auto range = pair().document->selection()->create_range();
+    ASSERT_EQ(range->move_to_element_text(pair().document->all()->item("r1")), html::S_OK);
+    range->select();
+    ASSERT_TRUE(view().commands().execute(32872));
+    std::string body;
+    pair().document->body()->inner_html(body);
+    EXPECT_NE(body.find("colspan=\"2\""), std::string::npos) << body;
+    ASSERT_TRUE(view().commands().execute(32873));
+    pair().document->body()->inner_html(body);
+    EXPECT_EQ(body.find("colspan"), std::string::npos) << body;
+    EXPECT_EQ(table_command_number(32867), -1);
+}
+
+TEST_F(talverin_view, table_properties_follow_the_element_under_the_point)
+{
+    new_message(two_by_two);
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    const auto enabled = [&](std::string_view id) {
+        port.under = pair().document->all()->item(id);
+        std::vector<bool> states;
+        for (int command : {ID_TABLE_PROPERTIES, ID_CAPTION_PROPERTIES, ID_CELL_PROPERTIES}) {
+            platform::ui::CmdUI ui {command};
+            view().commands().update(ui);
+            states.push_back(ui.enabled);
+        }
+        return states;
+    };
+    EXPECT_EQ(enabled("text"), (std::vector<bool> {false, false, false}));
+    EXPECT_EQ(enabled("a"), (std::vector<bool> {true, false, true})) << "a header cell";
+    EXPECT_EQ(enabled("cap"), (std::vector<bool> {true, true, false}));
+
+    host.expect_dialog(205, [](platform::ui::testing::DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1091));
+        d.click(1092);
+        d.ok();
+    });
+    view().commands().execute(ID_CAPTION_PROPERTIES);
+    html::value place;
+    pair().document->all()->item("cap")->get(html::facet::caption, "vAlign", place);
+    EXPECT_EQ(place.to_text(), "bottom");
+
+    port.under = pair().document->all()->item("a");
+    host.expect_dialog(159, [](platform::ui::testing::DialogDriver& d) {
+        EXPECT_EQ(d.current().GetDlgItemText(117), "2");
+        d.select(1080, "Right");
+        d.ok();
+    });
+    view().commands().execute(ID_TABLE_PROPERTIES);
+    html::value align;
+    pair().document->all()->item("t")->get(html::facet::table, "align", align);
+    EXPECT_EQ(align.to_text(), "right");
+    host.expect_dialog(209, [](platform::ui::testing::DialogDriver& d) {
+        d.select(1103, "Bottom");
+        d.ok();
+    });
+    view().commands().execute(ID_CELL_PROPERTIES);
+    pair().document->all()->item("a")->get(html::facet::cell, "vAlign", align);
+    EXPECT_EQ(align.to_text(), "bottom");
+    pair().document->set_hit_test(nullptr);
+
+    type_after("text", "");
+    host.expect_dialog(159, [](platform::ui::testing::DialogDriver& d) {
+        d.type(118, "");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_TABLE));
+    EXPECT_EQ(pair().document->all()->tags("TABLE")->length(), 2);
+    EXPECT_EQ(pair().document->all()->tags("TD")->length(), 3 + 4);
+}
+
 }
 }
