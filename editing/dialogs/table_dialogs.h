@@ -33,7 +33,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& exchange) override;
     void OnCommand(int control, int code) override;
-    int help_context() const override { return 340; }
 
     std::array<int, 4> color_index {1, 1, 1, 16};
     std::array<std::string, 4> color_text;
@@ -140,7 +139,6 @@ public:
 
     void DoDataExchange(platform::ui::DataExchange& exchange) override;
     void OnCommand(int control, int code) override;
-    int help_context() const override { return 340; }
 
 private:
     int& at_bottom_;

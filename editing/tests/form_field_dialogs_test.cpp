@@ -163,10 +163,13 @@ TEST_F(form_fields, PushButtonTypesAndTheSecureCheckBox)
     ui.expect_dialog(CButtonDlg::IDD, [](DialogDriver& d) {
         EXPECT_FALSE(d.current().item(CButtonDlg::IDC_SECURE).enabled);
         EXPECT_TRUE(d.current().item(CButtonDlg::IDC_NORMAL).enabled);
+        d.click(9);
+        d.f1();
         d.cancel();
     });
     CButtonDlg plain(context, by_id("b"), false, pair());
     EXPECT_EQ(plain.DoModal(), IDCANCEL);
+    EXPECT_EQ(ui.help_requests, (std::vector<int> {352, 352}));
 
     ui.expect_dialog(CButtonDlg::IDD, [](DialogDriver& d) {
         EXPECT_FALSE(d.current().item(CButtonDlg::IDC_SECURE).enabled);
