@@ -314,18 +314,8 @@ bool MessageQueue::invalidate(window_id window)
     auto record = find(window);
     if (!record)
         return false;
-    {
-        std::lock_guard guard(windows_mutex_);
-        const auto& bounds = record->declared.bounds;
-        record->pending_box = rect {0, 0, bounds.width(), bounds.height()};
-    }
-    if (record->paint_pending.exchange(true))
-        return true;
-    if (!post(window, WM_PAINT)) {
-        record->paint_pending = false;
-        return false;
-    }
-    return true;
+    const auto& bounds = record->declared.bounds;
+    return invalidate(window, {0, 0, bounds.width(), bounds.height()});
 }
 
 bool MessageQueue::invalidate(window_id window, const rect& area)
@@ -336,9 +326,9 @@ bool MessageQueue::invalidate(window_id window, const rect& area)
     {
         std::lock_guard guard(windows_mutex_);
         auto& box = record->pending_box;
-        if (!record->paint_pending)
+        if (!record->paint_pending || !box)
             box = area;
-        else if (box)
+        else
             box = rect {std::min(box->left, area.left), std::min(box->top, area.top), std::max(box->right, area.right),
                 std::max(box->bottom, area.bottom)};
     }
