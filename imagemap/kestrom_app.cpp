@@ -36,13 +36,13 @@ bool CKestromApp::InitInstance()
     return true;
 }
 
-CKestromFrame* CKestromApp::frame() const
+CKestromFrame* CKestromApp::frame()
 {
-    auto* manager = const_cast<CKestromApp*>(this)->doc_manager();
+    auto* manager = doc_manager();
     return manager ? dynamic_cast<CKestromFrame*>(manager->frame()) : nullptr;
 }
 
-CKestromView* CKestromApp::view() const
+CKestromView* CKestromApp::view()
 {
     auto* shown = frame();
     return shown ? dynamic_cast<CKestromView*>(shown->GetActiveView()) : nullptr;

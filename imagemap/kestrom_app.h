@@ -28,8 +28,8 @@ public:
     // it did something.
     bool CloseWhenIdle();
 
-    CKestromFrame* frame() const;
-    CKestromView* view() const;
+    CKestromFrame* frame();
+    CKestromView* view();
 
 private:
     KestromContext& context_;

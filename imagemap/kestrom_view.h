@@ -67,9 +67,10 @@ private:
     void select_tool(imagemap::tool chosen);
     void repaint(const paint_box& box);
     void set_modified();
-    // The link commands: the dialog of the kind over the selected area; true on OK.
+    // The link commands over the selected area: a new link, or its own kind's dialog.
     void OnInsertLink(std::int32_t kind);
     void OnProperties();
+    // The dialog of the kind filled from the record; OK writes it back: true.
     bool edit_link(std::int32_t kind, area_record& record);
     void OnDelete();
     void OnDetach();

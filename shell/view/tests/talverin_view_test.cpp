@@ -369,5 +369,24 @@ TEST_F(image_map_editing, an_unsaved_map_or_an_editor_that_cannot_start_leaves_t
     EXPECT_EQ(page(), before);
 }
 
+
+// The real editor, driven by the answers the command passes on to it.
+TEST_F(image_map_editing, the_real_editor_draws_and_links_an_area_that_the_page_then_carries)
+{
+    fs::copy_file(EXAMPLE_PICTURE, folder + "/logo.gif");
+    page_with_picture("<p><img src=\"logo.gif\" width=\"200\" height=\"100\"></p>");
+    context.kestrom_program = KESTROM_PROGRAM;
+    host.child_answers = "command 32773\nmouse down 5 5\nmouse move 40 30\nmouse up 40 30\ncommand 40001\n"
+                         "140 type 1007 http://www.example.com/spring\n140 type 1004 Spring offers\n140 1\ncommand 57603\n";
+    run_command();
+    const auto html = page();
+    const auto map = core::find_ignoring_case(html, "<map name=\"logo_gif\">");
+    ASSERT_NE(map, std::string::npos) << html;
+    EXPECT_LT(map, core::find_ignoring_case(html, "<img"));
+    EXPECT_NE(html.find("coords=\"5,5,40,30\" href=\"http://www.example.com/spring\" shape=\"rect\" qbo=\"hyperlink\" "
+                        "quorbis_id=\"hyperlink"),
+        std::string::npos)
+        << html;
+}
 }
 }
