@@ -31,6 +31,7 @@ struct test_map {
     cairo_t* cr = cairo_create(surface);
     std::vector<cairo_path_t*> paths;
     std::vector<point> probes;
+    point miss {-1, -1};
 
     explicit test_map(int count)
     {
@@ -55,16 +56,17 @@ struct test_map {
                 cairo_arc(cr, x, y, area.round.radius, 0, 2 * M_PI);
                 break;
             default: {
-                area.kind = shape_kind::polygon;
                 const int n = corners(random);
                 const int radius = size(random);
+                std::vector<point> corners_of_star;
                 for (int k = 0; k < n; ++k) {
                     const double angle = 2 * M_PI * k / n;
                     const double r = radius * (k % 2 ? 0.5 : 1.0);
-                    area.points.push_back({x + static_cast<int>(r * std::cos(angle)), y + static_cast<int>(r * std::sin(angle))});
-                    cairo_line_to(cr, area.points.back().x, area.points.back().y);
+                    corners_of_star.push_back({x + static_cast<int>(r * std::cos(angle)), y + static_cast<int>(r * std::sin(angle))});
+                    cairo_line_to(cr, corners_of_star.back().x, corners_of_star.back().y);
                 }
                 cairo_close_path(cr);
+                area = polygon_geometry(std::move(corners_of_star));
             }
             }
             paths.push_back(cairo_copy_path(cr));
@@ -73,6 +75,11 @@ struct test_map {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         for (int i = 0; i < 1024; ++i)
             probes.push_back({place(random), place(random)});
+        // A point of the map that no area holds: every area is tested.
+        for (std::size_t i = 0; i < probes.size() && miss.x < 0; ++i) {
+            if (ours(probes[i]) < 0)
+                miss = probes[i];
+        }
     }
     ~test_map()
     {
@@ -127,39 +134,42 @@ void hit_cairo(benchmark::State& state)
         benchmark::DoNotOptimize(map.cairo(map.probes[next++ % map.probes.size()]));
 }
 
-// Every area tested: a point far off the map.
+// Every area tested: a point of the map inside none of them.
 void miss_ours(benchmark::State& state)
 {
     const auto& map = map_of(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(map.ours({-1000, -1000}));
+        benchmark::DoNotOptimize(map.ours(map.miss));
 }
 
 void miss_cairo(benchmark::State& state)
 {
     const auto& map = map_of(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(map.cairo({-1000, -1000}));
+        benchmark::DoNotOptimize(map.cairo(map.miss));
 }
 
-BENCHMARK(hit_ours)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(hit_cairo)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(miss_ours)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(miss_cairo)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hit_ours)->Name("hit_ours/10")->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hit_ours)->Name("hit_ours/1000")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hit_ours)->Name("hit_ours/10000")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hit_cairo)->Name("hit_cairo/10")->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hit_cairo)->Name("hit_cairo/1000")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(hit_cairo)->Name("hit_cairo/10000")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(miss_ours)->Name("miss_ours/1000")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(miss_cairo)->Name("miss_cairo/1000")->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }
 
 int main(int argc, char** argv)
 {
-    // Both answer alike before either is timed.
+    // Both answer alike before either is timed, but where a point lies on an area's edge
+    // (cairo is asked at the pixel's centre).
     for (int count : {10, 1000}) {
         const auto& map = map_of(count);
-        for (const auto& probe : map.probes) {
-            const int ours = map.ours(probe);
-            const int theirs = map.cairo(probe);
-            if (ours != theirs && ours >= 0 && theirs >= 0)
-                std::printf("note: %d areas at %d,%d: ours %d, cairo %d (an edge point)\n", count, probe.x, probe.y, ours, theirs);
-        }
+        int differ = 0;
+        for (const auto& probe : map.probes)
+            differ += map.ours(probe) != map.cairo(probe);
+        std::printf("%d areas: %d of %zu points answered otherwise by cairo (on an edge)\n", count, differ, map.probes.size());
     }
     benchmark::Initialize(&argc, argv);
     bench::ratio_reporter reporter;

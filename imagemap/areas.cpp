@@ -177,11 +177,26 @@ area_geometry geometry_of(const area_record& record)
         geometry.round = {coord_at(numbers, 0), coord_at(numbers, 1), coord_at(numbers, 2)};
         break;
     case shape_kind::polygon:
-        geometry.points = points_of(numbers);
-        break;
+        return polygon_geometry(points_of(numbers));
     case shape_kind::none:
         break;
     }
+    return geometry;
+}
+
+area_geometry polygon_geometry(std::vector<point> points)
+{
+    area_geometry geometry;
+    geometry.kind = shape_kind::polygon;
+    if (!points.empty())
+        geometry.bounds = {points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const auto& p : points) {
+        geometry.bounds.left = std::min(geometry.bounds.left, p.x);
+        geometry.bounds.top = std::min(geometry.bounds.top, p.y);
+        geometry.bounds.right = std::max(geometry.bounds.right, p.x);
+        geometry.bounds.bottom = std::max(geometry.bounds.bottom, p.y);
+    }
+    geometry.points = std::move(points);
     return geometry;
 }
 
@@ -193,6 +208,10 @@ bool hit_area(const area_geometry& area, point at, fill_rule polygon_rule)
     case shape_kind::circle:
         return hit_circle(area.round, at);
     case shape_kind::polygon:
+        // Nothing outside the box of the corners lies inside (its right and bottom edges
+        // included: a point there may still be a corner's).
+        if (at.x < area.bounds.left || at.x > area.bounds.right || at.y < area.bounds.top || at.y > area.bounds.bottom)
+            return false;
         return hit_polygon(area.points, at, polygon_rule);
     case shape_kind::none:
         break;

@@ -87,14 +87,17 @@ bool hit_rectangle(const rectangle& area, point at);
 bool hit_circle(const circle& area, point at);
 bool hit_polygon(std::span<const point> points, point at, fill_rule rule);
 
-// The geometry an area record's coords describe, for the record's shape word.
+// The geometry an area record's coords describe, for the record's shape word. A polygon
+// keeps the box around its points, so a point outside it is answered at once.
 struct area_geometry {
     shape_kind kind = shape_kind::none;
     rectangle rect;
     circle round;
     std::vector<point> points;
+    rectangle bounds;
 };
 area_geometry geometry_of(const area_record& record);
+area_geometry polygon_geometry(std::vector<point> points);
 bool hit_area(const area_geometry& area, point at, fill_rule polygon_rule);
 
 }

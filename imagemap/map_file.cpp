@@ -103,31 +103,46 @@ tag_attributes read_attributes(std::string_view text, std::size_t& at)
     return found;
 }
 
-std::string attribute(std::string_view name, std::string_view value)
+void append_attribute(std::string& tag, std::string_view name, std::string_view value)
 {
-    return " " + std::string(name) + "=\"" + core::escape_attribute_value(value, '"', core::escape_mode::exact) + "\"";
+    tag += ' ';
+    tag += name;
+    tag += "=\"";
+    tag += core::escape_attribute_value(value, '"', core::escape_mode::exact);
+    tag += '"';
 }
 
+}
+
+std::string write_area_tag(const area_record& record, std::string_view quorbis_id)
+{
+    if (record.shape.empty())
+        return {};
+    std::string tag = "<area";
+    append_attribute(tag, "shape", record.shape);
+    append_attribute(tag, "coords", record.coords);
+    if (record.has_link()) {
+        append_attribute(tag, "href", record.href);
+        append_attribute(tag, "alt", record.alt);
+        if (record.has_kind())
+            append_attribute(tag, "qbo", kind_word(record.kind));
+        if (!quorbis_id.empty())
+            append_attribute(tag, "quorbis_id", quorbis_id);
+    } else {
+        // An alternative text without a link is kept too.
+        if (!record.alt.empty())
+            append_attribute(tag, "alt", record.alt);
+        tag += " nohref";
+    }
+    return tag + ">";
 }
 
 std::string write_map_file(const std::vector<area_record>& records)
 {
     std::string text = "<map name=\"imagemap\">\r\n";
     for (const auto& record : records) {
-        if (record.shape.empty())
-            continue;
-        text += "<area" + attribute("shape", record.shape) + attribute("coords", record.coords);
-        if (record.has_link()) {
-            text += attribute("href", record.href) + attribute("alt", record.alt);
-            if (record.has_kind())
-                text += attribute("qbo", kind_word(record.kind));
-            text += ">\r\n";
-        } else {
-            // An alternative text without a link is kept too.
-            if (!record.alt.empty())
-                text += attribute("alt", record.alt);
-            text += " nohref>\r\n";
-        }
+        if (!record.shape.empty())
+            text += write_area_tag(record) + "\r\n";
     }
     text += "</map>\r\n";
     return text;

@@ -17,6 +17,10 @@ namespace imagemap {
 // one without a shape word nothing. Values are escaped (& " < >).
 std::string write_map_file(const std::vector<area_record>& records);
 
+// One AREA tag of a record as write_map_file writes it (without the line end), with a
+// "quorbis_id" after its kind when one is given; empty for a record without a shape word.
+std::string write_area_tag(const area_record& record, std::string_view quorbis_id = {});
+
 // Every AREA tag of the text (names, the tag and the kind word in any case; values quoted
 // with either quote or unquoted, decoded, kept as written otherwise) with a shape word of
 // one of the three shapes, in order. Anything else is skipped.

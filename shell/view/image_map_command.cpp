@@ -28,11 +28,6 @@ bool is_name_character(char c)
     return core::is_ascii_letter(c) || core::is_ascii_digit(c) || c == '_' || c == '-';
 }
 
-std::string attribute(std::string_view name, std::string_view value)
-{
-    return " " + std::string(name) + "=\"" + core::escape_attribute_value(value, '"', core::escape_mode::exact) + "\"";
-}
-
 std::string attribute_of(const html::element_ptr& element, std::string_view name)
 {
     html::value value;
@@ -106,25 +101,11 @@ area_address normalise_area_address(std::string_view href)
 
 std::string map_markup(std::string_view name, const std::vector<page_area>& areas)
 {
-    std::string markup = "<map" + attribute("name", name) + ">";
-    for (const auto& area : areas) {
-        const auto& record = area.record;
-        if (record.shape.empty())
-            continue;
-        markup += "<area" + attribute("shape", record.shape) + attribute("coords", record.coords);
-        if (record.has_link()) {
-            markup += attribute("href", record.href) + attribute("alt", record.alt);
-            if (record.has_kind())
-                markup += attribute("qbo", imagemap::kind_word(record.kind));
-            if (!area.quorbis_id.empty())
-                markup += attribute("quorbis_id", area.quorbis_id);
-        } else {
-            if (!record.alt.empty())
-                markup += attribute("alt", record.alt);
-            markup += " nohref";
-        }
-        markup += ">";
-    }
+    std::string markup = "<map name=\"";
+    markup += core::escape_attribute_value(name, '"', core::escape_mode::exact);
+    markup += "\">";
+    for (const auto& area : areas)
+        markup += imagemap::write_area_tag(area.record, area.quorbis_id);
     return markup + "</map>";
 }
 

@@ -32,16 +32,15 @@ struct area_address {
 };
 area_address normalise_area_address(std::string_view href);
 
-// The areas the editor sees of a MAP element: each AREA's shape, coords, href, alt and
-// kind word ("qbo"), with a click-to's page replaced by its target address by `target_of`
-// (a "quorbis_id" number to a target; empty when it has none).
+// An area of the page's map: its record and the object name its link is registered under
+// (empty for none).
 struct page_area {
     imagemap::area_record record;
     std::string quorbis_id;
 };
 
-// The MAP written into the page: the name, then one AREA per record with a shape word,
-// values escaped, a linked area with its "qbo" and "quorbis_id" (when it has them).
+// The MAP written into the page: the name, then one AREA per record with a shape word as
+// the map file writes it (values escaped), a registered link with its "quorbis_id".
 std::string map_markup(std::string_view name, const std::vector<page_area>& areas);
 
 }
