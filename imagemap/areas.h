@@ -87,8 +87,9 @@ bool hit_rectangle(const rectangle& area, point at);
 bool hit_circle(const circle& area, point at);
 bool hit_polygon(std::span<const point> points, point at, fill_rule rule);
 
-// The geometry an area record's coords describe, for the record's shape word. A polygon
-// keeps the box around its points, so a point outside it is answered at once.
+// The geometry an area record's coords describe, for the record's shape word; made by
+// geometry_of or polygon_geometry, so that a polygon keeps the box around its points and a
+// point outside it is answered at once.
 struct area_geometry {
     shape_kind kind = shape_kind::none;
     rectangle rect;
