@@ -1,7 +1,7 @@
 #include "editing/dialogs/link_dialogs.h"
 
 #include "core/markup/ascii.h"
-#include "core/url/mailto_query.h"
+#include "core/url/mailto.h"
 #include "core/vocab/markup_snippets.h"
 #include "core/vocab/object_kinds.h"
 #include "core/vocab/pull_placeholders.h"
@@ -83,10 +83,10 @@ void CEmailLink::DoDataExchange(DataExchange& exchange)
     CColoredLinkPropDlg::DoDataExchange(exchange);
     exchange.text(IDC_ALT_TEXT, alternate_text);
     if (!exchange.saving()) {
-        auto link = core::read_mailto_link(address);
+        auto link = core::read_mailto(address);
         address = link.address;
         subject = link.subject;
-        other_parameters_ = link.parameters;
+        other_parameters_ = link.other_parameters;
     }
     exchange.text(IDC_ADDRESS, address);
     if (exchange.saving() && alternate_text.empty())
@@ -102,11 +102,15 @@ void CEmailLink::DoDataExchange(DataExchange& exchange)
     exchange.text(IDC_SUBJECT, subject);
     if (exchange.saving()) {
         // A query typed into the address keeps its parameters before the link's own.
-        auto link = core::read_mailto_link(address);
+        auto link = core::read_mailto(address);
         if (!subject.empty() || link.subject.empty())
             link.subject = subject;
-        link.parameters.insert(link.parameters.end(), other_parameters_.begin(), other_parameters_.end());
-        address = core::write_mailto_link(link);
+        if (!other_parameters_.empty())
+            link.other_parameters += (link.other_parameters.empty() ? "" : "&") + other_parameters_;
+        // A bare address stays bare; with other parameters an empty subject is written too,
+        // so that none of them reads as the subject.
+        if (!link.subject.empty() || !link.other_parameters.empty())
+            address = core::write_mailto(link);
     }
     settle_include_flag(exchange, IDC_INCLUDE_ALT, alternate_text, include_alternate_text);
 }

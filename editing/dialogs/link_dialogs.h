@@ -5,7 +5,6 @@
 #include "editing/dialogs/picture_dialogs.h"
 
 #include <string>
-#include <vector>
 
 namespace editing {
 
@@ -46,7 +45,7 @@ private:
     void enable_border();
 
     // The parameters of the link other than its subject, kept as they were.
-    std::vector<std::string> other_parameters_;
+    std::string other_parameters_;
 };
 
 // "Forward to a Friend Properties": a link to the marker "(qb_sendafriend)".
