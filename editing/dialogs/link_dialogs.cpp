@@ -53,10 +53,7 @@ CEmailLink::CEmailLink(const ObjectDialogContext& context, int kind, const html:
     address = attribute_text(anchor, "href");
     if (core::starts_with_ignoring_case(address, mailto_prefix))
         address.erase(0, mailto_prefix.size());
-    link_image = shown_image_source(image);
-    border = attribute_text(image, "border");
-    if (const auto source = read_element_source_href(image); image_outside && !source.empty())
-        link_image = source;
+    read_link_image(image);
 }
 
 bool CEmailLink::OnInitDialog()
@@ -64,17 +61,8 @@ bool CEmailLink::OnInitDialog()
     if (!CColoredLinkPropDlg::OnInitDialog())
         return false;
     SendDlgItemMessage(IDC_SUBJECT, EM_LIMITTEXT, subject_limit);
-    const bool html_message = document_kind == 0;
-    for (int id : {IDC_IMAGE_FILE, IDC_IMAGE_LABEL, IDC_IMAGE_OUTSIDE, IDC_BORDER_LABEL, IDC_BORDER, IDC_BORDER_SPIN,
-             IDC_COLOR_LABEL, IDC_LINK_COLOR, IDC_CUSTOM_COLOR})
-        EnableItem(id, html_message);
-    ShowItem(IDC_INCLUDE_ALT, html_message);
-    EnableItem(IDC_IMAGE_BROWSE, html_message && !image_outside);
-    set_range(IDC_BORDER_SPIN, 0, 10000);
     EnableItem(IDOK, !GetDlgItemText(IDC_ADDRESS).empty());
-    enable_include_box(*this);
-    if (html_message)
-        enable_border();
+    init_link_image_controls(document_kind == 0, IDC_BORDER_LABEL);
     return true;
 }
 
@@ -91,14 +79,7 @@ void CEmailLink::DoDataExchange(DataExchange& exchange)
     exchange.text(IDC_ADDRESS, address);
     if (exchange.saving() && alternate_text.empty())
         alternate_text = address;
-    exchange.check(IDC_IMAGE_OUTSIDE, image_outside);
-    exchange.text(IDC_IMAGE_FILE, link_image);
-    if (exchange.saving())
-        trim_right(link_image);
-    if (!link_image.empty())
-        refuse_bitmap(exchange, link_image, image_outside);
-    exchange.check(IDC_INCLUDE_ALT, include_alternate_text);
-    exchange.text(IDC_BORDER, border);
+    exchange_link_image(exchange);
     exchange.text(IDC_SUBJECT, subject);
     if (exchange.saving()) {
         // A query typed into the address keeps its parameters before the link's own.
@@ -117,25 +98,12 @@ void CEmailLink::DoDataExchange(DataExchange& exchange)
 
 void CEmailLink::OnCommand(int control, int code)
 {
+    if (on_link_image_command(control, code, document_kind == 0, IDS_SELECT_IMAGE))
+        return;
     if (control == IDC_ADDRESS && code == EN_CHANGE)
         EnableItem(IDOK, !GetDlgItemText(IDC_ADDRESS).empty());
-    else if (control == IDC_ALT_TEXT && code == EN_CHANGE)
-        enable_include_box(*this);
-    else if (control == IDC_IMAGE_FILE && code == EN_CHANGE && document_kind == 0)
-        enable_border();
-    else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED)
-        EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
-    else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED)
-        browse_link_image(*this, context_.last_picture_folder, IDS_SELECT_IMAGE);
     else
         CColoredLinkPropDlg::OnCommand(control, code);
-}
-
-void CEmailLink::enable_border()
-{
-    const bool image = !without_leading_blanks(GetDlgItemText(IDC_IMAGE_FILE)).empty();
-    EnableItem(IDC_BORDER, image);
-    EnableItem(IDC_BORDER_SPIN, image);
 }
 
 std::string CEmailLink::target() const
@@ -153,14 +121,8 @@ std::int32_t CEmailLink::write_email_link_element(const html::element_ptr& ancho
         return 0;
     record = *stored;
     number = take_number(context_.counters, core::mailto, object_id);
-    const auto content = make_link_markup(number, link_image, alternate_text, border, include_alternate_text != 0,
-        address, core::mailto, image_outside != 0, make_link_image_attributes(existing_image, border_color_style()));
     (void)anchor->set_attribute("href", html::value(target()));
-    (void)anchor->put_inner_html(content);
-    const bool bare = link_image.empty() && alternate_text.empty();
-    set_or_remove(anchor, "text_body_alt", include_alternate_text != 0, bare ? address : alternate_text);
-    (void)anchor->set_attribute("quorbis_id", html::value(object_name(core::mailto, number)));
-    set_link_color(anchor);
+    write_link_content(anchor, existing_image, number, core::mailto, alternate_text, address);
     return number;
 }
 

@@ -73,9 +73,13 @@ bool is_bitmap(std::string_view source)
     return dot != std::string_view::npos && core::equal_ignoring_case(name.substr(dot), ".bmp");
 }
 
-void refuse_bitmap(DataExchange& exchange, const std::string& source, int hosted_outside)
+void exchange_file_source(DataExchange& exchange, int edit, std::string& source, int hosted_outside)
 {
-    if (!exchange.saving() || hosted_outside != 0 || !is_bitmap(source))
+    exchange.text(edit, source);
+    if (!exchange.saving())
+        return;
+    trim_right(source);
+    if (hosted_outside != 0 || !is_bitmap(source))
         return;
     exchange.dialog().host().message_box(IDS_BITMAP_REFUSED, MB_OK | MB_ICONSTOP);
     exchange.Fail();

@@ -45,8 +45,9 @@ std::string without_leading_blanks(const std::string& text);
 std::string trimmed(const std::string& text);
 // The file name's extension (from its last dot) is ".bmp", any case.
 bool is_bitmap(std::string_view source);
-// When saving and the source is a bitmap not hosted outside: string 3102 and the exchange fails.
-void refuse_bitmap(platform::ui::DataExchange& exchange, const std::string& source, int hosted_outside);
+// A file's edit: saved without trailing blanks; a bitmap not hosted outside is refused
+// (string 3102 and the exchange fails).
+void exchange_file_source(platform::ui::DataExchange& exchange, int edit, std::string& source, int hosted_outside);
 // The include flag is cleared when its box is disabled (saving) or there is no alternate
 // text (loading).
 void settle_include_flag(platform::ui::DataExchange& exchange, int box, const std::string& alternate_text,
