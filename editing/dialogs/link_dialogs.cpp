@@ -115,12 +115,10 @@ std::string CEmailLink::target() const
 std::int32_t CEmailLink::write_email_link_element(const html::element_ptr& anchor,
     const html::element_ptr& existing_image, shell::picture_record& record)
 {
-    std::int32_t number = coming_number(context_.counters, core::mailto, object_id);
-    const auto stored = record_link_picture(*this, context_.store, document_kind, link_image, image_outside, number);
-    if (!stored)
+    const auto number = record_numbered_link_picture(*this, context_, document_kind, core::mailto, object_id, link_image,
+        image_outside, record);
+    if (number == 0)
         return 0;
-    record = *stored;
-    number = take_number(context_.counters, core::mailto, object_id);
     (void)anchor->set_attribute("href", html::value(target()));
     write_link_content(anchor, existing_image, number, core::mailto, alternate_text, address);
     return number;
@@ -186,12 +184,10 @@ void CSendFriendPropsDlg::OnCommand(int control, int code)
 std::int32_t CSendFriendPropsDlg::write_send_friend_element(const html::element_ptr& anchor,
     const html::element_ptr& existing_image, shell::picture_record& record)
 {
-    std::int32_t number = coming_number(context_.counters, core::sendfriend, object_id);
-    const auto stored = record_link_picture(*this, context_.store, document_kind, link_image, image_outside, number);
-    if (!stored)
+    const auto number = record_numbered_link_picture(*this, context_, document_kind, core::sendfriend, object_id, link_image,
+        image_outside, record);
+    if (number == 0)
         return 0;
-    record = *stored;
-    number = take_number(context_.counters, core::sendfriend, object_id);
     const auto content = make_link_markup(number, link_image, alternate_text, "0", false,
         std::string(send_friend_marker), core::sendfriend, image_outside != 0,
         make_link_image_attributes(existing_image, {}));

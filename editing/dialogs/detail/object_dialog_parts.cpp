@@ -110,6 +110,17 @@ std::optional<shell::picture_record> record_link_picture(Dialog& dialog, ObjectS
     return stored;
 }
 
+std::int32_t record_numbered_link_picture(Dialog& dialog, const ObjectDialogContext& context, int message_kind,
+    int object_kind, std::int32_t& object_id, std::string& link_image, int outside, shell::picture_record& record)
+{
+    const auto number = coming_number(context.counters, object_kind, object_id);
+    const auto stored = record_link_picture(dialog, context.store, message_kind, link_image, outside, number);
+    if (!stored)
+        return 0;
+    record = *stored;
+    return take_number(context.counters, object_kind, object_id);
+}
+
 std::int32_t coming_number(const core::object_name_counters& counters, int kind, std::int32_t number)
 {
     return number != 0 ? number : counters.value(kind) + 1;

@@ -61,6 +61,12 @@ void enable_include_box(platform::ui::Dialog& dialog, int edit = 1004);
 std::optional<shell::picture_record> record_link_picture(platform::ui::Dialog& dialog, ObjectStore& store, int kind,
     std::string& link_image, int outside, std::int32_t number);
 
+// A link's picture recorded under the object's number (record_link_picture), the number
+// taken only once the picture was placed: the number, 0 when it could not be (reported).
+std::int32_t record_numbered_link_picture(platform::ui::Dialog& dialog, const ObjectDialogContext& context,
+    int message_kind, int object_kind, std::int32_t& object_id, std::string& link_image, int outside,
+    shell::picture_record& record);
+
 // The number a first write will take: the dialog's, else the kind's counter's next one
 // (taken only once the write succeeded, with take_number).
 std::int32_t coming_number(const core::object_name_counters& counters, int kind, std::int32_t number);
