@@ -74,10 +74,7 @@ CClickToPropDlg::CClickToPropDlg(const ObjectDialogContext& context, const html:
         image_outside = found->second.picture.pulled != 0 ? 1 : 0;
         destination = found->second.target;
     }
-    link_image = shown_image_source(image);
-    border = attribute_text(image, "border");
-    if (const auto address = read_element_source_href(image); image_outside && !address.empty())
-        link_image = address;
+    read_link_image(image);
 }
 
 bool CClickToPropDlg::OnInitDialog()
@@ -101,20 +98,11 @@ bool CClickToPropDlg::OnInitDialog()
                 set_cur_sel(IDC_BOOKMARK, found);
         }
     }
-    set_range(IDC_BORDER_SPIN, 0, 10000);
-    const bool html_message = message_kind == 0;
-    for (int id : {IDC_IMAGE_FILE, IDC_IMAGE_LABEL, IDC_BORDER_LABEL, IDC_BORDER, IDC_BORDER_SPIN, IDC_IMAGE_OUTSIDE,
-             IDC_COLOR_LABEL, IDC_LINK_COLOR, IDC_CUSTOM_COLOR})
-        EnableItem(id, html_message);
-    EnableItem(IDC_IMAGE_BROWSE, html_message && !image_outside);
-    ShowItem(IDC_INCLUDE_ALT, html_message);
+    init_link_image_controls(message_kind == 0, IDC_BORDER_LABEL);
     if (!caption.empty())
         SetWindowText(caption);
     show_type_of_destination();
     enable_ok();
-    enable_include_box(*this);
-    if (html_message)
-        enable_border();
     return true;
 }
 
@@ -139,13 +127,6 @@ void CClickToPropDlg::enable_ok()
     EnableItem(IDOK, typed.starts_with('#') || core::GetUrlPath(typed, path));
 }
 
-void CClickToPropDlg::enable_border()
-{
-    const bool image = !without_leading_blanks(GetDlgItemText(IDC_IMAGE_FILE)).empty();
-    EnableItem(IDC_BORDER, image);
-    EnableItem(IDC_BORDER_SPIN, image);
-}
-
 void CClickToPropDlg::DoDataExchange(DataExchange& exchange)
 {
     CColoredLinkPropDlg::DoDataExchange(exchange);
@@ -154,29 +135,16 @@ void CClickToPropDlg::DoDataExchange(DataExchange& exchange)
         if (const auto hash = destination.find('#'); hash != std::string::npos)
             destination.erase(0, hash);
     exchange.text(IDC_DESTINATION, destination);
-    exchange.check(IDC_IMAGE_OUTSIDE, image_outside);
-    exchange.text(IDC_IMAGE_FILE, link_image);
-    if (exchange.saving())
-        trim_right(link_image);
-    refuse_bitmap(exchange, link_image, image_outside);
-    exchange.check(IDC_INCLUDE_ALT, include_alternate_text);
-    exchange.text(IDC_BORDER, border);
+    exchange_link_image(exchange);
     settle_include_flag(exchange, IDC_INCLUDE_ALT, alternate_text, include_alternate_text);
 }
 
 void CClickToPropDlg::OnCommand(int control, int code)
 {
-    if (control == IDC_DESTINATION && code == EN_CHANGE) {
+    if (on_link_image_command(control, code, message_kind == 0, IDS_SELECT_IMAGE)) {
+        return;
+    } else if (control == IDC_DESTINATION && code == EN_CHANGE) {
         enable_ok();
-    } else if (control == IDC_ALT_TEXT && code == EN_CHANGE) {
-        enable_include_box(*this);
-    } else if (control == IDC_IMAGE_FILE && code == EN_CHANGE) {
-        if (message_kind == 0)
-            enable_border();
-    } else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED) {
-        EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
-    } else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED) {
-        browse_link_image(*this, context_.last_picture_folder, IDS_SELECT_IMAGE);
     } else if (control == IDC_TYPE && code == CBN_SELCHANGE) {
         const int selected = get_cur_sel(IDC_TYPE);
         if (selected >= 0)
@@ -227,14 +195,8 @@ std::int32_t CClickToPropDlg::write_click_to_element(const html::element_ptr& an
         return 0;
     record = *stored;
     const auto default_text = object_kind == core::hyperlink ? destination : record.file.title;
-    const auto content = make_link_markup(object_id, link_image, alternate_text, border, include_alternate_text != 0,
-        default_text, object_kind, image_outside != 0, make_link_image_attributes(existing_image, border_color_style()));
     (void)anchor->set_attribute("href", html::value(destination));
-    (void)anchor->put_inner_html(content);
-    const bool bare = link_image.empty() && alternate_text.empty();
-    set_or_remove(anchor, "text_body_alt", include_alternate_text != 0, bare ? default_text : alternate_text);
-    (void)anchor->set_attribute("quorbis_id", html::value(object_name(object_kind, object_id)));
-    set_link_color(anchor);
+    write_link_content(anchor, existing_image, object_id, object_kind, alternate_text, default_text);
     return object_id;
 }
 

@@ -43,11 +43,6 @@ public:
     std::string MakeTargetReference();
 
     std::string destination;
-    std::string alternate_text;
-    int include_alternate_text = 1;
-    std::string link_image;
-    int image_outside = 0;
-    std::string border = "0";
     int object_kind = 3;
     int message_kind = 0;
     std::string caption;
@@ -55,7 +50,6 @@ public:
 
 private:
     void enable_ok();
-    void enable_border();
     void show_type_of_destination();
     std::optional<shell::clickto_record> record_click_to();
 

@@ -1,7 +1,7 @@
 #include "editing/dialogs/link_dialogs.h"
 
 #include "core/markup/ascii.h"
-#include "core/url/mailto_query.h"
+#include "core/url/mailto.h"
 #include "core/vocab/markup_snippets.h"
 #include "core/vocab/object_kinds.h"
 #include "core/vocab/pull_placeholders.h"
@@ -53,10 +53,7 @@ CEmailLink::CEmailLink(const ObjectDialogContext& context, int kind, const html:
     address = attribute_text(anchor, "href");
     if (core::starts_with_ignoring_case(address, mailto_prefix))
         address.erase(0, mailto_prefix.size());
-    link_image = shown_image_source(image);
-    border = attribute_text(image, "border");
-    if (const auto source = read_element_source_href(image); image_outside && !source.empty())
-        link_image = source;
+    read_link_image(image);
 }
 
 bool CEmailLink::OnInitDialog()
@@ -64,17 +61,8 @@ bool CEmailLink::OnInitDialog()
     if (!CColoredLinkPropDlg::OnInitDialog())
         return false;
     SendDlgItemMessage(IDC_SUBJECT, EM_LIMITTEXT, subject_limit);
-    const bool html_message = document_kind == 0;
-    for (int id : {IDC_IMAGE_FILE, IDC_IMAGE_LABEL, IDC_IMAGE_OUTSIDE, IDC_BORDER_LABEL, IDC_BORDER, IDC_BORDER_SPIN,
-             IDC_COLOR_LABEL, IDC_LINK_COLOR, IDC_CUSTOM_COLOR})
-        EnableItem(id, html_message);
-    ShowItem(IDC_INCLUDE_ALT, html_message);
-    EnableItem(IDC_IMAGE_BROWSE, html_message && !image_outside);
-    set_range(IDC_BORDER_SPIN, 0, 10000);
     EnableItem(IDOK, !GetDlgItemText(IDC_ADDRESS).empty());
-    enable_include_box(*this);
-    if (html_message)
-        enable_border();
+    init_link_image_controls(document_kind == 0, IDC_BORDER_LABEL);
     return true;
 }
 
@@ -83,55 +71,39 @@ void CEmailLink::DoDataExchange(DataExchange& exchange)
     CColoredLinkPropDlg::DoDataExchange(exchange);
     exchange.text(IDC_ALT_TEXT, alternate_text);
     if (!exchange.saving()) {
-        auto link = core::read_mailto_link(address);
+        auto link = core::read_mailto(address);
         address = link.address;
         subject = link.subject;
-        other_parameters_ = link.parameters;
+        other_parameters_ = link.other_parameters;
     }
     exchange.text(IDC_ADDRESS, address);
     if (exchange.saving() && alternate_text.empty())
         alternate_text = address;
-    exchange.check(IDC_IMAGE_OUTSIDE, image_outside);
-    exchange.text(IDC_IMAGE_FILE, link_image);
-    if (exchange.saving())
-        trim_right(link_image);
-    if (!link_image.empty())
-        refuse_bitmap(exchange, link_image, image_outside);
-    exchange.check(IDC_INCLUDE_ALT, include_alternate_text);
-    exchange.text(IDC_BORDER, border);
+    exchange_link_image(exchange);
     exchange.text(IDC_SUBJECT, subject);
     if (exchange.saving()) {
         // A query typed into the address keeps its parameters before the link's own.
-        auto link = core::read_mailto_link(address);
+        auto link = core::read_mailto(address);
         if (!subject.empty() || link.subject.empty())
             link.subject = subject;
-        link.parameters.insert(link.parameters.end(), other_parameters_.begin(), other_parameters_.end());
-        address = core::write_mailto_link(link);
+        if (!other_parameters_.empty())
+            link.other_parameters += (link.other_parameters.empty() ? "" : "&") + other_parameters_;
+        // A bare address stays bare; with other parameters an empty subject is written too,
+        // so that none of them reads as the subject.
+        if (!link.subject.empty() || !link.other_parameters.empty())
+            address = core::write_mailto(link);
     }
     settle_include_flag(exchange, IDC_INCLUDE_ALT, alternate_text, include_alternate_text);
 }
 
 void CEmailLink::OnCommand(int control, int code)
 {
+    if (on_link_image_command(control, code, document_kind == 0, IDS_SELECT_IMAGE))
+        return;
     if (control == IDC_ADDRESS && code == EN_CHANGE)
         EnableItem(IDOK, !GetDlgItemText(IDC_ADDRESS).empty());
-    else if (control == IDC_ALT_TEXT && code == EN_CHANGE)
-        enable_include_box(*this);
-    else if (control == IDC_IMAGE_FILE && code == EN_CHANGE && document_kind == 0)
-        enable_border();
-    else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED)
-        EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
-    else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED)
-        browse_link_image(*this, context_.last_picture_folder, IDS_SELECT_IMAGE);
     else
         CColoredLinkPropDlg::OnCommand(control, code);
-}
-
-void CEmailLink::enable_border()
-{
-    const bool image = !without_leading_blanks(GetDlgItemText(IDC_IMAGE_FILE)).empty();
-    EnableItem(IDC_BORDER, image);
-    EnableItem(IDC_BORDER_SPIN, image);
 }
 
 std::string CEmailLink::target() const
@@ -143,20 +115,12 @@ std::string CEmailLink::target() const
 std::int32_t CEmailLink::write_email_link_element(const html::element_ptr& anchor,
     const html::element_ptr& existing_image, shell::picture_record& record)
 {
-    std::int32_t number = coming_number(context_.counters, core::mailto, object_id);
-    const auto stored = record_link_picture(*this, context_.store, document_kind, link_image, image_outside, number);
-    if (!stored)
+    const auto number = record_numbered_link_picture(*this, context_, document_kind, core::mailto, object_id, link_image,
+        image_outside, record);
+    if (number == 0)
         return 0;
-    record = *stored;
-    number = take_number(context_.counters, core::mailto, object_id);
-    const auto content = make_link_markup(number, link_image, alternate_text, border, include_alternate_text != 0,
-        address, core::mailto, image_outside != 0, make_link_image_attributes(existing_image, border_color_style()));
     (void)anchor->set_attribute("href", html::value(target()));
-    (void)anchor->put_inner_html(content);
-    const bool bare = link_image.empty() && alternate_text.empty();
-    set_or_remove(anchor, "text_body_alt", include_alternate_text != 0, bare ? address : alternate_text);
-    (void)anchor->set_attribute("quorbis_id", html::value(object_name(core::mailto, number)));
-    set_link_color(anchor);
+    write_link_content(anchor, existing_image, number, core::mailto, alternate_text, address);
     return number;
 }
 
@@ -220,12 +184,10 @@ void CSendFriendPropsDlg::OnCommand(int control, int code)
 std::int32_t CSendFriendPropsDlg::write_send_friend_element(const html::element_ptr& anchor,
     const html::element_ptr& existing_image, shell::picture_record& record)
 {
-    std::int32_t number = coming_number(context_.counters, core::sendfriend, object_id);
-    const auto stored = record_link_picture(*this, context_.store, document_kind, link_image, image_outside, number);
-    if (!stored)
+    const auto number = record_numbered_link_picture(*this, context_, document_kind, core::sendfriend, object_id, link_image,
+        image_outside, record);
+    if (number == 0)
         return 0;
-    record = *stored;
-    number = take_number(context_.counters, core::sendfriend, object_id);
     const auto content = make_link_markup(number, link_image, alternate_text, "0", false,
         std::string(send_friend_marker), core::sendfriend, image_outside != 0,
         make_link_image_attributes(existing_image, {}));

@@ -5,7 +5,6 @@
 #include "editing/dialogs/picture_dialogs.h"
 
 #include <string>
-#include <vector>
 
 namespace editing {
 
@@ -31,22 +30,16 @@ public:
     // The HTML-lite and text messages: the alternate text, a blank and the "mailto:" target.
     std::string GetHref() const;
 
-    std::string alternate_text;
     std::string address; // after OK with its subject and the link's other parameters
-    std::string link_image;
-    int image_outside = 0;
-    int include_alternate_text = 1;
-    std::string border = "0";
     std::string subject;
     std::int32_t object_id = 0;
     int document_kind = 0;
 
 private:
     std::string target() const;
-    void enable_border();
 
     // The parameters of the link other than its subject, kept as they were.
-    std::vector<std::string> other_parameters_;
+    std::string other_parameters_;
 };
 
 // "Forward to a Friend Properties": a link to the marker "(qb_sendafriend)".

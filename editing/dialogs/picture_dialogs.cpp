@@ -100,8 +100,10 @@ void make_pull_size_texts(bool show_size, const std::string& name, const std::st
         size_text = "(" + core::format_size(*size, "%s Mb", "%s Kb", "%s b", core::grouped_number_format(",")) + ")";
 }
 
-CColoredLinkPropDlg::CColoredLinkPropDlg(const ObjectDialogContext& context, int template_id)
-    : CWizardPropDlg(context.dialogs.get(template_id), context.host), context_(context)
+CColoredLinkPropDlg::CColoredLinkPropDlg(const ObjectDialogContext& context, int template_id,
+    bool outside_box_follows_image)
+    : CWizardPropDlg(context.dialogs.get(template_id), context.host), context_(context),
+      outside_box_follows_image_(outside_box_follows_image)
 {
 }
 
@@ -159,6 +161,71 @@ void CColoredLinkPropDlg::set_link_color(const html::element_ptr& anchor) const
         (void)style->put("color", color_text);
 }
 
+void CColoredLinkPropDlg::read_link_image(const html::element_ptr& image)
+{
+    link_image = shown_image_source(image);
+    border = attribute_text(image, "border");
+    if (const auto address = read_element_source_href(image); image_outside && !address.empty())
+        link_image = address;
+}
+
+void CColoredLinkPropDlg::init_link_image_controls(bool html_message, int border_label)
+{
+    set_range(IDC_BORDER_SPIN, 0, 10000);
+    for (int id : {IDC_IMAGE_FILE, IDC_IMAGE_LABEL, IDC_IMAGE_OUTSIDE, border_label, IDC_BORDER, IDC_BORDER_SPIN,
+             IDC_COLOR_LABEL, IDC_LINK_COLOR, IDC_CUSTOM_COLOR})
+        EnableItem(id, html_message);
+    ShowItem(IDC_INCLUDE_ALT, html_message);
+    EnableItem(IDC_IMAGE_BROWSE, html_message && !image_outside);
+    enable_include_box(*this);
+    if (html_message)
+        enable_link_image_border();
+}
+
+void CColoredLinkPropDlg::exchange_link_image(DataExchange& exchange)
+{
+    exchange.check(IDC_IMAGE_OUTSIDE, image_outside);
+    exchange_file_source(exchange, IDC_IMAGE_FILE, link_image, image_outside);
+    exchange.check(IDC_INCLUDE_ALT, include_alternate_text);
+    exchange.text(IDC_BORDER, border);
+}
+
+bool CColoredLinkPropDlg::on_link_image_command(int control, int code, bool html_message, unsigned browse_title)
+{
+    if (control == IDC_ALT_TEXT && code == EN_CHANGE)
+        enable_include_box(*this);
+    else if (control == IDC_IMAGE_FILE && code == EN_CHANGE && html_message)
+        enable_link_image_border();
+    else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED)
+        EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
+    else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED)
+        browse_link_image(*this, context_.last_picture_folder, browse_title);
+    else
+        return false;
+    return true;
+}
+
+void CColoredLinkPropDlg::enable_link_image_border()
+{
+    const bool image = !trimmed(GetDlgItemText(IDC_IMAGE_FILE)).empty();
+    EnableItem(IDC_BORDER, image);
+    EnableItem(IDC_BORDER_SPIN, image);
+    if (outside_box_follows_image_)
+        EnableItem(IDC_IMAGE_OUTSIDE, image);
+}
+
+void CColoredLinkPropDlg::write_link_content(const html::element_ptr& anchor, const html::element_ptr& existing_image,
+    std::int32_t number, int object_kind, const std::string& link_text, const std::string& default_text)
+{
+    const auto content = make_link_markup(number, link_image, link_text, border, include_alternate_text != 0,
+        default_text, object_kind, image_outside != 0, make_link_image_attributes(existing_image, border_color_style()));
+    (void)anchor->put_inner_html(content);
+    const bool bare = link_image.empty() && alternate_text.empty();
+    set_or_remove(anchor, "text_body_alt", include_alternate_text != 0, bare ? default_text : alternate_text);
+    (void)anchor->set_attribute("quorbis_id", html::value(object_name(object_kind, number)));
+    set_link_color(anchor);
+}
+
 CPictureDlg::CPictureDlg(const ObjectDialogContext& context)
     : CWizardPropDlg(context.dialogs.get(IDD), context.host), context_(context)
 {
@@ -204,10 +271,7 @@ bool CPictureDlg::OnInitDialog()
 void CPictureDlg::DoDataExchange(DataExchange& exchange)
 {
     exchange.check(IDC_IMAGE_OUTSIDE, hosted_outside);
-    exchange.text(IDC_SOURCE, picture_source);
-    if (exchange.saving())
-        trim_right(picture_source);
-    refuse_bitmap(exchange, picture_source, hosted_outside);
+    exchange_file_source(exchange, IDC_SOURCE, picture_source, hosted_outside);
     exchange.text(IDC_ALT_TEXT, alternate_text);
     exchange.combo_index(IDC_ALIGN, alignment_index);
     exchange.text(IDC_BORDER, border);
@@ -264,7 +328,8 @@ std::int32_t CPictureDlg::write_picture_element(const html::element_ptr& image, 
     return number;
 }
 
-CPullFileDlg::CPullFileDlg(const ObjectDialogContext& context, int kind) : CColoredLinkPropDlg(context, IDD), document_kind(kind)
+CPullFileDlg::CPullFileDlg(const ObjectDialogContext& context, int kind)
+    : CColoredLinkPropDlg(context, IDD, true), document_kind(kind)
 {
 }
 
@@ -284,10 +349,7 @@ CPullFileDlg::CPullFileDlg(const ObjectDialogContext& context, int kind, const h
         image_outside = found->second.picture.pulled != 0 ? 1 : 0;
         show_size = found->second.show_size != 0 ? 1 : 0;
     }
-    link_image = shown_image_source(image);
-    border = attribute_text(image, "border");
-    if (const auto address = read_element_source_href(image); image_outside && !address.empty())
-        link_image = address;
+    read_link_image(image);
     if (const auto address = read_element_source_href(anchor); pull_outside && !address.empty())
         pull_source = address;
 }
@@ -296,19 +358,10 @@ bool CPullFileDlg::OnInitDialog()
 {
     if (!CColoredLinkPropDlg::OnInitDialog())
         return false;
-    set_range(IDC_BORDER_SPIN, 0, 10000);
     EnableItem(IDOK, is_plain_file_name(GetDlgItemText(IDC_SOURCE)));
-    const bool html_message = document_kind == 0;
-    for (int id : {IDC_IMAGE_FILE, IDC_IMAGE_LABEL, IDC_IMAGE_OUTSIDE, IDC_BORDER_LABEL, IDC_BORDER, IDC_BORDER_SPIN,
-             IDC_COLOR_LABEL, IDC_LINK_COLOR, IDC_CUSTOM_COLOR})
-        EnableItem(id, html_message);
-    ShowItem(IDC_INCLUDE_ALT, html_message);
-    ShowItem(IDC_SHOW_SIZE, html_message);
-    EnableItem(IDC_IMAGE_BROWSE, html_message && !image_outside);
+    ShowItem(IDC_SHOW_SIZE, document_kind == 0);
     EnableItem(IDC_BROWSE, !pull_outside);
-    enable_include_box(*this);
-    if (html_message)
-        enable_link_image_controls();
+    init_link_image_controls(document_kind == 0, IDC_BORDER_LABEL);
     return true;
 }
 
@@ -316,38 +369,21 @@ void CPullFileDlg::DoDataExchange(DataExchange& exchange)
 {
     CColoredLinkPropDlg::DoDataExchange(exchange);
     exchange.check(IDC_PULL_OUTSIDE, pull_outside);
-    exchange.text(IDC_SOURCE, pull_source);
-    if (exchange.saving())
-        trim_right(pull_source);
-    refuse_bitmap(exchange, pull_source, pull_outside);
+    exchange_file_source(exchange, IDC_SOURCE, pull_source, pull_outside);
     exchange.text(IDC_ALT_TEXT, alternate_text);
     exchange.check(IDC_SHOW_SIZE, show_size);
-    exchange.check(IDC_IMAGE_OUTSIDE, image_outside);
-    exchange.text(IDC_IMAGE_FILE, link_image);
-    if (exchange.saving())
-        trim_right(link_image);
-    if (!link_image.empty())
-        refuse_bitmap(exchange, link_image, image_outside);
-    exchange.check(IDC_INCLUDE_ALT, include_alternate_text);
-    exchange.text(IDC_BORDER, border);
+    exchange_link_image(exchange);
     settle_include_flag(exchange, IDC_INCLUDE_ALT, alternate_text, include_alternate_text);
 }
 
 void CPullFileDlg::OnCommand(int control, int code)
 {
-    if (control == IDC_ALT_TEXT && code == EN_CHANGE) {
-        enable_include_box(*this);
+    if (on_link_image_command(control, code, document_kind == 0, IDS_PULL_IMAGE_TITLE)) {
+        return;
     } else if (control == IDC_SOURCE && code == EN_CHANGE) {
         EnableItem(IDOK, is_plain_file_name(GetDlgItemText(IDC_SOURCE)));
-    } else if (control == IDC_IMAGE_FILE && code == EN_CHANGE) {
-        if (document_kind == 0)
-            enable_link_image_controls();
-    } else if (control == IDC_IMAGE_OUTSIDE && code == BN_CLICKED) {
-        EnableItem(IDC_IMAGE_BROWSE, !IsDlgButtonChecked(IDC_IMAGE_OUTSIDE));
     } else if (control == IDC_PULL_OUTSIDE && code == BN_CLICKED) {
         EnableItem(IDC_BROWSE, !IsDlgButtonChecked(IDC_PULL_OUTSIDE));
-    } else if (control == IDC_IMAGE_BROWSE && code == BN_CLICKED) {
-        browse_link_image(*this, context_.last_picture_folder, IDS_PULL_IMAGE_TITLE);
     } else if (control == IDC_BROWSE && code == BN_CLICKED) {
         const auto start = context_.profile.get_string(save_settings, pull_last_path, "");
         const auto path = prompt_open_file(*this, IDS_PULL_TITLE, 0, start, true);
@@ -358,13 +394,6 @@ void CPullFileDlg::OnCommand(int control, int code)
     } else {
         CColoredLinkPropDlg::OnCommand(control, code);
     }
-}
-
-void CPullFileDlg::enable_link_image_controls()
-{
-    const bool image = !trimmed(GetDlgItemText(IDC_IMAGE_FILE)).empty();
-    for (int id : {IDC_BORDER, IDC_BORDER_SPIN, IDC_IMAGE_OUTSIDE})
-        EnableItem(id, image);
 }
 
 std::optional<shell::pullfile_record> CPullFileDlg::record_pull_file()
@@ -396,14 +425,9 @@ std::int32_t CPullFileDlg::write_pull_file_element(const html::element_ptr& anch
     if (!stored)
         return 0;
     record = *stored;
-    set_link_color(anchor);
     pull_source = record.file.source;
     link_image = record.picture.source;
     const auto& title = record.file.title;
-    const auto content_text = alternate_text.empty() ? title : alternate_text;
-    const auto content = make_link_markup(object_id, link_image, content_text,
-        border, include_alternate_text != 0, title, core::pullfile, image_outside != 0,
-        make_link_image_attributes(existing_image, border_color_style()));
     if (pull_outside) {
         (void)anchor->set_attribute("href", html::value(std::string()));
         (void)anchor->set_attribute("quorbis_src_href", html::value(pull_source));
@@ -411,10 +435,8 @@ std::int32_t CPullFileDlg::write_pull_file_element(const html::element_ptr& anch
         (void)anchor->set_attribute("href", html::value(pull_source));
         set_or_remove(anchor, "quorbis_src_href", false, {});
     }
-    (void)anchor->put_inner_html(content);
-    const bool bare = link_image.empty() && alternate_text.empty();
-    set_or_remove(anchor, "text_body_alt", include_alternate_text != 0, bare ? title : alternate_text);
-    (void)anchor->set_attribute("quorbis_id", html::value(object_name(core::pullfile, object_id)));
+    write_link_content(anchor, existing_image, object_id, core::pullfile, alternate_text.empty() ? title : alternate_text,
+        title);
     return object_id;
 }
 

@@ -42,11 +42,12 @@ std::string make_link_image_attributes(const html::element_ptr& existing_image, 
 void make_pull_size_texts(bool show_size, const std::string& name, const std::string& path, std::string& size_text,
     std::string& placeholder);
 
-// The link colour of the pull-file, e-mail and click-to dialogs: combo 1189 with its
-// "Cu&stom Color..." button 1190.
+// What the pull-file, e-mail and click-to dialogs share: the link colour (combo 1189 with
+// its "Cu&stom Color..." button 1190), the link's alternate text and its picture.
 class CColoredLinkPropDlg : public CWizardPropDlg {
 public:
-    CColoredLinkPropDlg(const ObjectDialogContext& context, int template_id);
+    // `outside_box_follows_image`: the hosted-outside box is enabled only while a picture is named.
+    CColoredLinkPropDlg(const ObjectDialogContext& context, int template_id, bool outside_box_follows_image = false);
 
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& exchange) override;
@@ -61,11 +62,37 @@ public:
 
     int color_index = widgets::CColorComboBox::automatic_index;
     std::string color_text;
+    std::string alternate_text;
+    int include_alternate_text = 1;
+    std::string link_image;
+    int image_outside = 0;
+    std::string border = "0";
 
 protected:
+    // The picture of an existing link: its source (its address when image_outside is set)
+    // and its border.
+    void read_link_image(const html::element_ptr& image);
+    // The picture's controls, the colour's and the include box: enabled (the include box
+    // shown) only in the HTML message; browsing only for a picture not hosted outside.
+    void init_link_image_controls(bool html_message, int border_label);
+    // The picture's file, its hosted-outside box, the include box and the border.
+    void exchange_link_image(platform::ui::DataExchange& exchange);
+    // The alternate text's and the picture's commands; false for any other.
+    bool on_link_image_command(int control, int code, bool html_message, unsigned browse_title);
+    // Fills the anchor's content with the link markup, then its "text_body_alt" (the default
+    // text for a link of neither text nor picture), the object's name and the colour.
+    void write_link_content(const html::element_ptr& anchor, const html::element_ptr& existing_image,
+        std::int32_t number, int object_kind, const std::string& link_text, const std::string& default_text);
+
     const ObjectDialogContext& context_;
     widgets::CColorComboBox color_combo_;
     widgets::CCustomColorPicker color_picker_;
+
+private:
+    // The border (and the hosted-outside box when it follows) enabled while a picture is named.
+    void enable_link_image_border();
+
+    bool outside_box_follows_image_;
 };
 
 // "Picture Properties": a picture of the HTML message (an IMG element).
@@ -134,19 +161,13 @@ public:
         shell::pullfile_record& record);
 
     std::string pull_source;
-    std::string alternate_text;
     int show_size = 0;
-    std::string link_image;
-    int image_outside = 0;
     int pull_outside = 0;
-    int include_alternate_text = 1;
-    std::string border = "0";
     int document_kind = 0;
     std::int32_t object_id = 0;
 
 private:
     std::optional<shell::pullfile_record> record_pull_file();
-    void enable_link_image_controls();
 };
 
 }

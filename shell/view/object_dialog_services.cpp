@@ -26,6 +26,25 @@ std::optional<InsertChoice::Download> travelling_download(const std::string& add
     return InsertChoice::Download {local_path, address, false};
 }
 
+const std::string& picture_source_of(const picture_record& record) { return record.source; }
+const std::string& picture_source_of(const clickto_record& record) { return record.picture.source; }
+
+// The write of a link dialog's element: its number, whether it shows a picture, and the
+// download of a picture that travels from an Internet address.
+template <class Dialog, class Record>
+auto link_writer(std::shared_ptr<Dialog> dialog,
+    std::int32_t (Dialog::*write)(const html::element_ptr&, const html::element_ptr&, Record&))
+{
+    return [dialog, write](const editing::document_pair&, const html::element_ptr& element, InsertChoice& made) {
+        const auto address = dialog->link_image;
+        Record record;
+        made.object_id = ((*dialog).*write)(element, nullptr, record);
+        made.has_picture = !dialog->link_image.empty();
+        made.object_download = travelling_download(address, dialog->image_outside, picture_source_of(record));
+        return made.object_id != 0;
+    };
+}
+
 }
 
 std::optional<picture_record> DictionaryObjectStore::UpdatePicture(int kind, const std::string& source,
@@ -142,14 +161,7 @@ std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command,
             choice.reference_text = dialog->MakeTargetReference();
             return choice.reference_text.empty() ? std::nullopt : std::optional(choice);
         }
-        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
-            const auto address = dialog->link_image;
-            clickto_record record;
-            made.object_id = dialog->write_click_to_element(element, nullptr, record);
-            made.has_picture = !dialog->link_image.empty();
-            made.object_download = travelling_download(address, dialog->image_outside, record.picture.source);
-            return made.object_id != 0;
-        };
+        choice.write = link_writer(dialog, &CClickToPropDlg::write_click_to_element);
         return choice;
     }
     case ID_INSERT_SENDFRIEND: {
@@ -160,14 +172,7 @@ std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command,
             choice.reference_text = dialog->GetMarkedText();
             return choice;
         }
-        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
-            const auto address = dialog->link_image;
-            picture_record record;
-            made.object_id = dialog->write_send_friend_element(element, nullptr, record);
-            made.has_picture = !dialog->link_image.empty();
-            made.object_download = travelling_download(address, dialog->image_outside, record.source);
-            return made.object_id != 0;
-        };
+        choice.write = link_writer(dialog, &CSendFriendPropsDlg::write_send_friend_element);
         return choice;
     }
     case ID_INSERT_MAILTO: {
@@ -178,14 +183,7 @@ std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command,
             choice.reference_text = dialog->GetHref();
             return choice;
         }
-        choice.write = [dialog](const document_pair&, const html::element_ptr& element, InsertChoice& made) {
-            const auto address = dialog->link_image;
-            picture_record record;
-            made.object_id = dialog->write_email_link_element(element, nullptr, record);
-            made.has_picture = !dialog->link_image.empty();
-            made.object_download = travelling_download(address, dialog->image_outside, record.source);
-            return made.object_id != 0;
-        };
+        choice.write = link_writer(dialog, &CEmailLink::write_email_link_element);
         return choice;
     }
     default:

@@ -29,6 +29,11 @@ TEST(Strings, FormatNeverCutsAndResourceFormatsUseTheStringTable)
     core::install_program_environment(saved);
 }
 
+TEST(Strings, FormatTextArgumentsFillsStringsAndCharactersAndKeepsPercentSigns)
+{
+    EXPECT_EQ(core::format_text_arguments("Field %s is %c 100%% %d%s", {"'Center'", "x"}), "Field 'Center' is x 100% %d");
+}
+
 TEST(Strings, FindStartsAtTheGivenIndex)
 {
     struct row {

@@ -81,9 +81,13 @@ bool is_bitmap(std::string_view source)
     return dot != std::string_view::npos && core::equal_ignoring_case(name.substr(dot), ".bmp");
 }
 
-void refuse_bitmap(DataExchange& exchange, const std::string& source, int hosted_outside)
+void exchange_file_source(DataExchange& exchange, int edit, std::string& source, int hosted_outside)
 {
-    if (!exchange.saving() || hosted_outside != 0 || !is_bitmap(source))
+    exchange.text(edit, source);
+    if (!exchange.saving())
+        return;
+    trim_right(source);
+    if (hosted_outside != 0 || !is_bitmap(source))
         return;
     exchange.dialog().host().message_box(IDS_BITMAP_REFUSED, MB_OK | MB_ICONSTOP);
     exchange.Fail();
@@ -112,6 +116,17 @@ std::optional<shell::picture_record> record_link_picture(Dialog& dialog, ObjectS
     }
     link_image = stored->source;
     return stored;
+}
+
+std::int32_t record_numbered_link_picture(Dialog& dialog, const ObjectDialogContext& context, int message_kind,
+    int object_kind, std::int32_t& object_id, std::string& link_image, int outside, shell::picture_record& record)
+{
+    const auto number = coming_number(context.counters, object_kind, object_id);
+    const auto stored = record_link_picture(dialog, context.store, message_kind, link_image, outside, number);
+    if (!stored)
+        return 0;
+    record = *stored;
+    return take_number(context.counters, object_kind, object_id);
 }
 
 std::int32_t coming_number(const core::object_name_counters& counters, int kind, std::int32_t number)

@@ -47,8 +47,9 @@ std::string without_leading_blanks(const std::string& text);
 std::string trimmed(const std::string& text);
 // The file name's extension (from its last dot) is ".bmp", any case.
 bool is_bitmap(std::string_view source);
-// When saving and the source is a bitmap not hosted outside: string 3102 and the exchange fails.
-void refuse_bitmap(platform::ui::DataExchange& exchange, const std::string& source, int hosted_outside);
+// A file's edit: saved without trailing blanks; a bitmap not hosted outside is refused
+// (string 3102 and the exchange fails).
+void exchange_file_source(platform::ui::DataExchange& exchange, int edit, std::string& source, int hosted_outside);
 // The include flag is cleared when its box is disabled (saving) or there is no alternate
 // text (loading).
 void settle_include_flag(platform::ui::DataExchange& exchange, int box, const std::string& alternate_text,
@@ -61,6 +62,12 @@ void enable_include_box(platform::ui::Dialog& dialog, int edit = 1004);
 // Without a link image nothing is recorded and the answer is an empty record.
 std::optional<shell::picture_record> record_link_picture(platform::ui::Dialog& dialog, ObjectStore& store, int kind,
     std::string& link_image, int outside, std::int32_t number);
+
+// A link's picture recorded under the object's number (record_link_picture), the number
+// taken only once the picture was placed: the number, 0 when it could not be (reported).
+std::int32_t record_numbered_link_picture(platform::ui::Dialog& dialog, const ObjectDialogContext& context,
+    int message_kind, int object_kind, std::int32_t& object_id, std::string& link_image, int outside,
+    shell::picture_record& record);
 
 // The number a first write will take: the dialog's, else the kind's counter's next one
 // (taken only once the write succeeded, with take_number).
