@@ -57,7 +57,8 @@ Step SetRegistryKey(AppContext&)
 Step ReadLoggingSwitch(AppContext& context)
 {
     context.settings.logging = context.services.profile.get_int("Settings", "Logging", 0);
-    core::trace_enabled = context.settings.logging;
+    // The debugger output's own switch stays as the program set it.
+    core::trace_enabled = (core::trace_enabled & core::trace_debugger) | (context.settings.logging ? core::trace_file : 0);
     return std::nullopt;
 }
 

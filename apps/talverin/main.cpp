@@ -116,6 +116,9 @@ int main(int argc, char** argv)
     core::trace_logger logger({services.trace_log_path(), services.clock.get(), services.debug_output.get(),
         services.system_description});
     core::install_trace_logger(&logger);
+    // TALVERIN_DEBUG_OUTPUT alone shows the trace on stderr; the log file waits for Settings\Logging.
+    if (environment.count("TALVERIN_DEBUG_OUTPUT") != 0)
+        core::trace_enabled = core::trace_debugger;
     core::singleton_initiator<core::log_stream_provider>::instance().configure(services.log_stream_path(),
         services.clock.get());
     platform::ui::set_ui_trace([](const std::string& line) { TRACE_LOG("%s", line.c_str()); });

@@ -30,6 +30,7 @@ struct run_result {
 class ProgramRun : public ::testing::Test {
 protected:
     platform::testing::temporary_folder home;
+    std::vector<std::string> extra_environment; // "NAME=value" entries added to each run's
     std::string store() const { return home.file("config/holvane/talverin/registry.txt"); }
     std::string log() const { return home.file("data/talverin/talverin.log"); }
 
@@ -46,6 +47,7 @@ protected:
             "XDG_CONFIG_HOME=" + home.file("config"), "TMPDIR=" + home.path(), "LC_ALL=C"};
         if (!answers.empty())
             env.push_back("TALVERIN_HEADLESS_ANSWERS=" + answers);
+        env.insert(env.end(), extra_environment.begin(), extra_environment.end());
         std::vector<char*> envp;
         for (auto& entry : env)
             envp.push_back(entry.data());
@@ -95,6 +97,13 @@ TEST_F(ProgramRun, WritesNoLogWithoutTheSetting)
 {
     auto result = run(TALVERIN_PROGRAM);
     EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(log()));
+
+    // The debugger output alone shows the trace on stderr, still without a log file.
+    extra_environment = {"TALVERIN_DEBUG_OUTPUT=1"};
+    result = run(TALVERIN_PROGRAM);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("InitInstance() return TRUE\n"), std::string::npos) << result.errors;
     EXPECT_FALSE(std::filesystem::exists(log()));
 }
 
