@@ -285,13 +285,13 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
     const auto base = document_base_path(path, current_folder());
     const auto files = files_for(base);
     if (!files) {
-        context_.services.ui.message_box(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR,
-            {"the path \"" + base + "\" is too long to name its files"});
+        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, "it names no message"});
         return false;
     }
     if (auto problem = recover_document(*files); !problem.empty()) {
         TRACE_LOG("CTalverinDoc::OnOpenDocument() - recovery failed: %s\n", problem.c_str());
-        context_.services.ui.message_box(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR, {problem});
+        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
+            {path, "its last save could not be finished: " + problem});
         return false;
     }
     if (is_file(files->body_parts)) {
