@@ -2,8 +2,8 @@
 // (checked, required, the button type, multiple), the rest splits at NUL bytes into a name,
 // a value and a text. Each builder's markup, put into a page of the headless document, adds
 // exactly one element of its tag whose attributes read back as the values, and its text as
-// the text where the page keeps text as it is (no tab, line break, leading, trailing or
-// doubled blank). A drop-down adds one SELECT and one OPTION per choice. Values a page cannot
+// the text where the page reads text back as it is (no tab, line break, no-break space,
+// leading, trailing or doubled blank). A drop-down adds one SELECT and one OPTION per choice. Values a page cannot
 // carry (invalid UTF-8, control bytes but tab and line feed) are skipped.
 #include "core/util/utf8.h"
 #include "editing/dialogs/form_field_markup.h"
@@ -36,11 +36,12 @@ bool page_can_carry(const std::string& text)
     return core::sanitize_utf8(text) == text;
 }
 
-// Text the page shows exactly as typed: white space is folded otherwise.
+// Text the page reads back exactly as typed: its text reading folds white space and gives a
+// no-break space as a blank.
 bool text_kept_as_typed(const std::string& text)
 {
     return text.find_first_of("\t\n") == std::string::npos && text.find("  ") == std::string::npos
-        && !text.starts_with(' ') && !text.ends_with(' ');
+        && text.find("\xC2\xA0") == std::string::npos && !text.starts_with(' ') && !text.ends_with(' ');
 }
 
 struct page {
