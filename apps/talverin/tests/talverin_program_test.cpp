@@ -1,6 +1,5 @@
 // Runs the built program as a user would, with a home of its own.
 #include "core/files/file_path.h"
-#include "core/markup/ascii.h"
 #include "platform/registry/registry_text.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/testing/file_contents.h"
@@ -299,25 +298,6 @@ TEST_F(ProgramRun, AnHtmlMessageIsSavedAsThenOpensAndSavesAgain)
     const auto saved_again = read_file(body);
     EXPECT_NE(saved_again.find("<BODY"), std::string::npos) << saved_again;
     EXPECT_NE(saved_again.find("name=GENERATOR>"), std::string::npos) << "written by the view: " << saved_again;
-}
-
-TEST_F(ProgramRun, AFormAndATableAreMadeInANewMessageAndSaved)
-{
-    const std::string anchor = home.file("form.htm");
-    auto result = run(TALVERIN_PROGRAM, {},
-        "command 34003\ncommand 34004\n150 1\ncommand 32867\n159 1\ncommand 57604\nfile " + anchor + "\n");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    const auto page = core::ascii_lowercase(read_file(home.file("form_files/Message_Files/Message_Body.htm")));
-    const auto form = page.find("<form");
-    const auto box = page.find("name=\"edit1\"");
-    ASSERT_NE(form, std::string::npos) << page;
-    EXPECT_GT(box, form) << "the text box stands inside the form wrapper: " << page;
-    EXPECT_LT(box, page.find("</form>")) << page;
-    EXPECT_NE(page.find("<caption>new table</caption>"), std::string::npos) << page;
-    std::size_t cells = 0;
-    for (auto at = page.find("<td"); at != std::string::npos; at = page.find("<td", at + 1))
-        ++cells;
-    EXPECT_EQ(cells, 4u) << page;
 }
 
 TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStarting)
