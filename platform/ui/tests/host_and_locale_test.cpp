@@ -166,3 +166,31 @@ TEST(Document, SaveModifiedAsksAndSavesUnderItsName)
     recorded_document hostless;
     EXPECT_FALSE(hostless.DoSave(""));
 }
+
+TEST(DocManager, AChangedDocumentIsAskedAboutBeforeAnotherReplacesIt)
+{
+    pt::test_services services;
+    ui::testing::ScriptedHost host(services.services.strings);
+    ui::DocManager manager;
+    ui::DocTemplate::Factories factories;
+    factories.document = [&host] { return std::make_unique<recorded_document>(&host); };
+    manager.AddDocTemplate(std::make_unique<ui::DocTemplate>(1, "a\nb\nc\nd\n.htm\nf\ng", factories));
+    ASSERT_EQ(manager.on_file_new(), ui::DocManager::Outcome::opened);
+    auto* changed = manager.current_document();
+    changed->SetModifiedFlag();
+
+    const std::string question = "Save changes to Untitled?";
+    const unsigned style = ui::MB_YESNOCANCEL | ui::MB_ICONEXCLAMATION;
+    host.expect_message(question, style, ui::IDCANCEL);
+    EXPECT_EQ(manager.open_document_file("/docs/other.htm"), ui::DocManager::Outcome::kept);
+    EXPECT_EQ(manager.current_document(), changed);
+    EXPECT_TRUE(changed->IsModified());
+    host.expect_message(question, style, ui::IDCANCEL);
+    EXPECT_EQ(manager.on_file_new(), ui::DocManager::Outcome::kept);
+    EXPECT_EQ(manager.current_document(), changed);
+
+    host.expect_message(question, style, ui::IDNO);
+    EXPECT_EQ(manager.open_document_file("/docs/other.htm"), ui::DocManager::Outcome::opened);
+    EXPECT_NE(manager.current_document(), changed);
+    EXPECT_EQ(host.pending(), 0u);
+}
