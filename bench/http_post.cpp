@@ -2,7 +2,7 @@
 // compressed package is) making request files of about 10 and 100 MB:
 // - writing the request file with the MIME writer beside `base64 -w 76` of the archive
 //   (target 1.2 at 100 MB), and our base64 encoder alone, in memory, at least twice the
-//   speed of that whole `base64` run;
+//   speed of a whole `base64 -w 76` run into /dev/null;
 // - the post (processHTTPRequest over the internet layer) beside `curl --http1.0 -X POST -T`
 //   of the same file to one stand-in in sink mode (target 1.1 at 100 MB), with our peak
 //   resident memory held under 32 MiB at both sizes, since the body is streamed.
@@ -189,12 +189,21 @@ int main(int argc, char** argv)
         const bool largest = archive_size == archive_sizes[std::size(archive_sizes) - 1];
         met = report_row("CreateHTTPRequestFile", "base64 -w 76", megabytes, ours, theirs, largest ? write_target : 0)
             && met;
+        // The encoders alone: ours in memory, the tool writing to /dev/null (its input read from
+        // the page cache).
+        std::vector<double> tool_runs;
+        for (int i = 0; i < runs; ++i)
+            tool_runs.push_back(bench::run_process({"/usr/bin/base64", "-w", "76", archive_path}, report).seconds);
+        if (std::any_of(tool_runs.begin(), tool_runs.end(), [](double seconds) { return seconds < 0; })) {
+            failed = true;
+            break;
+        }
         const double archive_mb = static_cast<double>(archive_size) / 1e6;
         const double encoder_speed = archive_mb / encoder_seconds(archive);
-        const double tool_speed = archive_mb / median_of(theirs, &process_run::seconds);
+        const double tool_speed = archive_mb / bench::median(tool_runs);
         const double encoder_ratio = encoder_speed / tool_speed;
-        std::printf("  the encoder alone (in memory, as the request file feeds it): %.0f MB/s of input, base64 -w 76 "
-                    "%.0f MB/s: %.2f times (target >= %.1f)%s\n",
+        std::printf("  the encoder alone, in memory as the request file feeds it: %.0f MB/s of input; base64 -w 76 "
+                    "into /dev/null %.0f MB/s: %.2f times (target >= %.1f)%s\n",
             encoder_speed, tool_speed, encoder_ratio, encoder_target, encoder_ratio >= encoder_target ? "" : "  MISSED");
         met = met && encoder_ratio >= encoder_target;
         archive = std::string();

@@ -6,7 +6,9 @@
 // page each, mailto links, lists and tables). Targets: at most 20 times libxml2's time at
 // each size, time per MB growing at most 2 times per 10 times the size, our peak resident
 // memory at most 4 times the page at the largest size. Medians of alternated runs after a
-// warm-up (which also makes the program's fresh data folder); peak memory by /usr/bin/time.
+// warm-up (which also makes the program's fresh data folder); peak memory and processor time
+// (user plus system, printed beside the wall time: on a shared machine the wall time also
+// holds the waits for a processor) by /usr/bin/time.
 #include "bench/process_runs.h"
 #include "bench/processor_model.h"
 
@@ -138,6 +140,8 @@ int main(int argc, char** argv)
         double megabytes = 0;
         double ours = 0;
         double peer = 0;
+        double ours_processor = 0;
+        double peer_processor = 0;
         double peak_mib = 0;
     };
     std::vector<row> rows;
@@ -155,13 +159,18 @@ int main(int argc, char** argv)
             return 1;
         }
         const row r {mb, bench::median_of(ours, &bench::process_run::seconds),
-            bench::median_of(theirs, &bench::process_run::seconds), bench::median_of(ours, &bench::process_run::peak_mib)};
+            bench::median_of(theirs, &bench::process_run::seconds),
+            bench::median_of(ours, &bench::process_run::processor_seconds),
+            bench::median_of(theirs, &bench::process_run::processor_seconds),
+            bench::median_of(ours, &bench::process_run::peak_mib)};
         const double ratio = r.ours / r.peer;
         const bool largest = size == page_megabytes[std::size(page_megabytes) - 1];
         std::printf("%.1f MB page, median of %d: import road %.2f s (peak %.0f MiB, %.1f times the page), libxml2 %.2f s "
                     "(peak %.0f MiB); ratio %.1f (target <= %.0f)%s\n",
             mb, runs, r.ours, r.peak_mib, r.peak_mib / mb, r.peer, bench::median_of(theirs, &bench::process_run::peak_mib),
             ratio, time_target, ratio <= time_target ? "" : "  MISSED");
+        std::printf("  processor time: import road %.2f s, libxml2 %.2f s; ratio %.1f\n", r.ours_processor,
+            r.peer_processor, r.ours_processor / r.peer_processor);
         met = met && ratio <= time_target;
         if (largest) {
             const bool within = r.peak_mib / mb <= memory_target;
@@ -173,8 +182,12 @@ int main(int argc, char** argv)
     }
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const double growth = growth_per_tenfold(rows[i - 1].ours, rows[i - 1].megabytes, rows[i].ours, rows[i].megabytes);
-        std::printf("growth %.0f to %.0f MB: per-MB time grows %.2f times per tenfold size (target <= %.0f)%s\n",
-            rows[i - 1].megabytes, rows[i].megabytes, growth, growth_target, growth <= growth_target ? "" : "  MISSED");
+        const double processor_growth = growth_per_tenfold(rows[i - 1].ours_processor, rows[i - 1].megabytes,
+            rows[i].ours_processor, rows[i].megabytes);
+        std::printf("growth %.0f to %.0f MB: per-MB time grows %.2f times per tenfold size (target <= %.0f)%s; "
+                    "per-MB processor time %.2f times\n",
+            rows[i - 1].megabytes, rows[i].megabytes, growth, growth_target, growth <= growth_target ? "" : "  MISSED",
+            processor_growth);
         met = met && growth <= growth_target;
     }
     fs::remove_all(scratch);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Whole programs timed beside each other: one run under /usr/bin/time for its wall time and
-// peak resident memory, and rounds that alternate ours and the peer's.
+// Whole programs timed beside each other: one run under /usr/bin/time for its wall time, its
+// processor time and peak resident memory, and rounds that alternate ours and the peer's.
 #include "bench/bench_runs.h"
 
 #include <chrono>
@@ -22,17 +22,20 @@ namespace bench {
 
 struct process_run {
     double seconds = -1;
+    // User plus system time: on a loaded machine the wall time also counts the waits for a
+    // processor, which this does not.
+    double processor_seconds = 0;
     double peak_mib = 0;
 };
 
 // Runs a program to its end with its standard output into `output`, under /usr/bin/time,
-// which reports the peak resident memory of the program alone (a child of this process would
-// inherit this process's own peak) into the file `report`. The wall time, or seconds -1 when
+// which reports the peak resident memory and processor time of the program alone (a child of
+// this process would inherit this process's own peak) into the file `report`. The wall time, or seconds -1 when
 // it could not start or failed.
 inline process_run run_process(const std::vector<std::string>& command, const std::string& report,
     const std::string& output = "/dev/null")
 {
-    std::vector<std::string> arguments {"/usr/bin/time", "-f", "%M", "-o", report};
+    std::vector<std::string> arguments {"/usr/bin/time", "-f", "%M %U %S", "-o", report};
     arguments.insert(arguments.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (const auto& argument : arguments)
@@ -58,11 +61,14 @@ inline process_run run_process(const std::vector<std::string>& command, const st
     result.seconds = seconds_since(start);
     std::ifstream peak(report);
     double kilobytes = 0;
-    if (!(peak >> kilobytes)) {
-        std::fprintf(stderr, "no peak memory reported for %s\n", command[0].c_str());
+    double user = 0;
+    double system = 0;
+    if (!(peak >> kilobytes >> user >> system)) {
+        std::fprintf(stderr, "no peak memory or processor time reported for %s\n", command[0].c_str());
         result.seconds = -1;
     }
     result.peak_mib = kilobytes / 1024.0;
+    result.processor_seconds = user + system;
     return result;
 }
 
