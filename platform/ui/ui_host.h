@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,12 @@ public:
     // The next menu command a script chooses once the program waits for the user; none
     // when nothing is scripted (a user at a screen chooses through the menus).
     virtual std::optional<int> next_command() { return std::nullopt; }
+    // The next command or mouse message a script plays once the program waits; by default
+    // the next command.
+    virtual std::optional<scripted_input> next_input();
+    // The answers the next child program started is given (its TALVERIN_HEADLESS_ANSWERS);
+    // empty when the script has none for it, so a child never replays this program's.
+    virtual std::string take_child_answers() { return {}; }
     // Shows a popup menu at a screen point until the user picks an item or dismisses it:
     // the chosen command id, 0 for none. A host without a screen picks nothing.
     virtual int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y);
@@ -135,13 +142,14 @@ std::string format_message(const std::string& text, const std::vector<std::strin
 
 
 // The host of the program while it has no screen: message boxes are printed on stderr
-// and answered OK, else Cancel, else No; file dialogs take the scripted files in turn and
+// and take their scripted answer ("box" lines), else OK, else Cancel, else No; file dialogs take the scripted files in turn and
 // are cancelled when none is left; colour dialogs likewise take the scripted colours;
 // scripted commands are chosen in turn. A dialog listed in
 // TALVERIN_HEADLESS_ANSWERS is created, its steps (typing, selections, clicks) done and
 // its button pressed as a user would (a disabled, hidden or missing control cancels it); a dialog that ends by itself runs while
 // the queue is pumped, its changing texts and bar printed on stderr, and is closed when
-// its work is done; other modal dialogs are cancelled.
+// its work is done; other modal dialogs are cancelled, after printing what they ask and the
+// answer lines that would press their buttons. Property sheets take their "sheet" lines.
 class HeadlessHost final : public UiHost {
 public:
     explicit HeadlessHost(const strings::string_table& strings);
@@ -154,7 +162,8 @@ public:
     void help(int context, help_style style) override;
     void help_key(const std::string& keyword) override;
     std::optional<std::string> browse_folder(const std::string& title, const std::string& start) override;
-    std::optional<int> next_command() override;
+    std::optional<scripted_input> next_input() override;
+    std::string take_child_answers() override;
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
 
 private:
@@ -166,7 +175,8 @@ private:
     void play_answers(Dialog& dialog);
 
     HeadlessAnswers answers_;
-    std::size_t next_command_ = 0;
+    std::size_t next_input_ = 0;
+    std::set<std::size_t> used_boxes_;
     std::size_t next_file_ = 0;
     std::size_t next_color_ = 0;
 };

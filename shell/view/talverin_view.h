@@ -46,12 +46,19 @@ public:
     const shell::broadcast_form& broadcast_form() const override { return broadcast_form_; }
     void set_broadcast_form(shell::broadcast_form form) override { broadcast_form_ = std::move(form); }
     void UpdateRedirectScript() override;
+    // Image Map Editor (299): the chosen picture's map edited in the image-map editor and
+    // put back in front of the picture, its links registered with the message's objects.
+    void OnEditImageMap();
 
 protected:
     // A page the document handed over before the site existed, else the start page.
     void LoadInitialPage() override;
+    // A page the document handed over is loaded: the document learns how the editor writes it.
+    void OnPageComplete() override;
 
 private:
+    // The page as the unchanged test writes it.
+    std::optional<std::string> page_for_unchanged_test();
     void register_commands();
     void OnListCommand(html::command editing_command);
     void OnSingleSpacing();
