@@ -6,7 +6,8 @@
 // - the lost-text check on every input: no body text of the page is missing from ours;
 // - growth rows: 1 and 10 MB of anchors, pictures, one text run, unclosed pull sizes and
 //   nested tables through the text-body rewriting, and table rows through the AOL
-//   conversion; target: the time per MB at 10 MB within twice the 1 MB one's.
+//   conversion, the best of five runs each; target: the time per MB at 10 MB within twice
+//   the 1 MB one's.
 // Exits 1 when a target is missed or text is lost.
 #include "bench/bench_runs.h"
 #include "bench/processor_model.h"
@@ -202,12 +203,14 @@ bool growth_rows()
         for (int k = 0; k < 2; ++k) {
             const std::size_t size = (k == 0 ? 1 : 10) * megabyte;
             const std::string input = s.make(size);
-            std::vector<double> times;
-            for (int run = 0; run < 3; ++run) {
+            // The best of five: some passes take well under a millisecond per MB, where one
+            // preemption on a shared machine would count for more than the pass itself.
+            double best = 1e30;
+            for (int run = 0; run < 5; ++run) {
                 std::string text = input;
-                times.push_back(time_of([&] { s.pass(text); }));
+                best = std::min(best, time_of([&] { s.pass(text); }));
             }
-            per_mb[k] = bench::median(times) / (static_cast<double>(input.size()) / megabyte);
+            per_mb[k] = best / (static_cast<double>(input.size()) / megabyte);
         }
         const double growth = per_mb[1] / per_mb[0];
         std::printf("%s, 10 / 1 MB: %.1f ms per MB at 1 MB, per-MB time at 10 MB is %.2f times (target <= 2.00)%s\n",

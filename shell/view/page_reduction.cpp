@@ -198,6 +198,8 @@ bool page_shows_nothing(std::string_view laid_out_page)
 
 bool is_written_page_unchanged(std::string_view written_page, std::string_view stored_page)
 {
+    if (written_page == stored_page)
+        return true;
     if (stored_page.empty())
         return page_shows_nothing(core::break_html_lines(written_page, true, true, "", "\r\n"));
     // Each intermediate page is dropped as soon as it has been compared: on a large message
