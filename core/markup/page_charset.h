@@ -23,7 +23,12 @@ private:
     iconv_t cd_;
 };
 
+// UTF-8 as the page readers take it: lead and continuation bytes in place (overlong and
+// surrogate forms pass).
 bool valid_utf8(std::string_view text);
+// Well-formed UTF-8 as a converter reads it: no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+bool well_formed_utf8(std::string_view text);
 // The whole text converted; bytes the source charset cannot read become U+FFFD. An unknown
 // charset gives the bytes unchanged.
 std::string to_utf8(std::string_view bytes, const std::string& charset);

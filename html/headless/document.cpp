@@ -1320,8 +1320,8 @@ public:
         std::string target = path.empty() ? state_->file : std::string(path);
         if (target.empty())
             return E_INVALIDARG;
-        std::string bytes;
-        if (!encode_text(html(), state_->charset, bytes))
+        std::string bytes = html();
+        if (!encode_text(bytes, state_->charset))
             return E_FAIL;
         if (auto error = platform::files::atomic_write(target, bytes, 0644))
             return platform::com::hresult_from_system_code(static_cast<std::uint32_t>(error.value()));

@@ -468,7 +468,7 @@ void CTalverinDoc::report_save_failure(const std::string& reason)
 bool CTalverinDoc::DoSave(const std::string& path, bool replace)
 {
     auto* message_view = view();
-    if (!message_view || !message_view->page_text(page_flags_save))
+    if (!message_view || !message_view->has_page())
         return false;
     if (message_view->form_creation_mode() && !ask_form_name())
         return false;
@@ -555,6 +555,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure("\"" + html_body + "\": " + error.message());
         return false;
     }
+    std::string().swap(stored); // its memory is free before the copies below are made
 
     try {
         SaveTransaction transaction(*files, save_hook_);
@@ -605,7 +606,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure(error.what());
         return false;
     }
-    saved_page_ = *page;
+    saved_page_ = std::move(*page);
     awaits_loaded_page_ = false;
     return true;
 }

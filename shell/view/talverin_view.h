@@ -33,6 +33,7 @@ public:
     void LoadBlankPage() override;
 
     // MessageView
+    bool has_page() const override;
     std::optional<std::string> page_text(unsigned flags) override;
     void show_page(const std::string& html) override;
     void navigate_to_start_page() override { LoadBlankPage(); }

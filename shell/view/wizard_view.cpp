@@ -13,6 +13,7 @@
 #include "editing/document/block_keys.h"
 #include "editing/document/marked_objects.h"
 #include "platform/com/com_error.h"
+#include "platform/files/regular_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame_resources.h"
 #include "shell/app_context.h"
@@ -27,7 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <unistd.h>
 
 namespace shell {
@@ -252,13 +253,10 @@ std::string CWizardView::GetPageSource()
         return {};
     auto temp = private_temp_file("htm", true);
     throw_if_failed(site_->Save(temp.path(), false));
-    std::ifstream in(temp.path(), std::ios::binary);
-    if (!in)
+    auto page = platform::files::read_regular_file(temp.path(), std::numeric_limits<std::size_t>::max());
+    if (page.result != platform::files::regular_file::outcome::read)
         throw com_error(html::E_FAIL);
-    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw com_error(html::E_FAIL);
-    return page;
+    return std::move(page.bytes);
 }
 
 std::string CWizardView::GetPageHTML(unsigned flags)

@@ -23,6 +23,7 @@ public:
     int redirect_updates = 0;
     shell::broadcast_form form;
 
+    bool has_page() const override { return page.has_value(); }
     std::optional<std::string> page_text(unsigned) override { return page; }
     void show_page(const std::string& html) override
     {
