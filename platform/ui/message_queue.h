@@ -129,6 +129,7 @@ public:
     // Centres on the owner, or on the screen for a window without one.
     void centre_window(window_id window);
     void set_screen(const rect& screen) { screen_ = screen; }
+    const rect& screen() const { return screen_; }
 
     // Whether a key (a virtual key code) is down, as the key messages dispatched so far
     // tell; the user-interface thread only.
