@@ -1,6 +1,7 @@
 #include "shell/talverin_app.h"
 
 #include "core/log/trace_log.h"
+#include "editing/spelling/spelling_setup_dialog.h"
 #include "platform/registry/registry_tree.h"
 #include "shell/about_dlg.h"
 #include "shell/default_font.h"
@@ -344,6 +345,7 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
             host().message_box("Cannot open \"" + chosen + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
     });
     router.on_command(ID_HELP, [this](int) { host().help(0); });
+    router.on_command(ID_SPELLING_SETUP, [this](int) { OnSpellingSetup(); });
     router.on_command(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1,
         [this](int id) { OnOpenRecentFile(id); });
     router.on_update(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1, [this](platform::ui::CmdUI& ui) {
@@ -449,6 +451,14 @@ void CTalverinApp::OnAppAbout()
 {
     CAboutDlg about(context_);
     about.DoModal();
+}
+
+void CTalverinApp::OnSpellingSetup()
+{
+    editing::CSpellingSetupDialog setup(context_.services.dialogs, host(),
+        platform::spell::dictionary_catalogue(context_.services.dictionary_folders), context_.settings.spell_checker,
+        context_.settings.lcid);
+    setup.DoModal();
 }
 
 }

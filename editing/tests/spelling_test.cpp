@@ -244,6 +244,21 @@ TEST_F(run_fixture, ChangeAllChangesLaterOccurrencesWithOneWriteBack)
     EXPECT_EQ(result.write_backs, 2);
 }
 
+TEST_F(run_fixture, WordsPastSixtyFourKilobytesChangeInTheirPlace)
+{
+    std::string filler;
+    while (filler.size() < 70000)
+        filler += "ok <b>ok</b> ";
+    load("<html><body>" + filler + "wrng ok</body></html>");
+    fake_speller speller({"ok"});
+    change_to("wrong");
+    run_spell_check(pair(), speller, setup());
+    EXPECT_EQ(asked, std::vector<std::string> {"wrng"});
+    const auto body = body_html();
+    EXPECT_EQ(body.substr(body.size() - 8), "wrong ok");
+    EXPECT_EQ(body.size(), filler.size() + 8);
+}
+
 TEST_F(run_fixture, CancelOnTheFirstWordLeavesThePageAsItWas)
 {
     load("<html><body><p>one <b>twwo</b> thre&nbsp;four</p><!-- note --></body></html>");

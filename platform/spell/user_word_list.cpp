@@ -34,6 +34,25 @@ bool ends_a_line(int fd)
 
 }
 
+user_words read_user_words(std::string_view bytes)
+{
+    user_words read;
+    std::size_t line_number = 0;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+        ++line_number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (user_word_list::is_storable_word(line))
+            read.words.emplace_back(line);
+        else
+            read.skipped.push_back("line " + std::to_string(line_number));
+    }
+    return read;
+}
+
 bool user_word_list::is_storable_word(std::string_view word)
 {
     if (word.empty() || word.size() > max_word_bytes || !text::valid_utf8(word))
@@ -62,20 +81,9 @@ user_word_list user_word_list::open(const std::string& path)
         list.error_ = file.result == files::regular_file::outcome::missing ? "is missing" : file.problem;
         return list;
     }
-    std::string_view rest(file.bytes);
-    std::size_t line_number = 0;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        ++line_number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (is_storable_word(line))
-            list.words_.emplace_back(line);
-        else
-            list.skipped_.push_back("line " + std::to_string(line_number));
-    }
+    auto read = read_user_words(file.bytes);
+    list.words_ = std::move(read.words);
+    list.skipped_ = std::move(read.skipped);
     return list;
 }
 

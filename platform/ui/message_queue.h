@@ -44,6 +44,9 @@ struct rect {
     bool operator==(const rect&) const = default;
 };
 
+// The screen a queue assumes until it is told its own.
+inline constexpr rect default_screen {0, 0, 1024, 768};
+
 using window_handler = std::function<std::intptr_t(const message&)>;
 
 struct window_options {
@@ -183,7 +186,7 @@ private:
     std::function<bool(const message&)> filter_;
     std::function<void(std::exception_ptr)> on_error_;
     std::function<bool()> on_idle_;
-    rect screen_ {0, 0, 1024, 768};
+    rect screen_ = default_screen;
     std::optional<int> pending_quit_; // a WM_QUIT met while pumping, for run()
     window_id foreground_window_ = 0;
     std::shared_ptr<ui_call_channel> ui_calls_;
