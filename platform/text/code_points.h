@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +19,6 @@ utf8_sequence code_point_at(std::string_view text, std::size_t at);
 // The code points of a UTF-8 text; a byte that starts no whole sequence stands for itself
 // (as a Latin-1 character), so every byte is shown and nothing is lost.
 std::vector<char32_t> code_points(std::string_view text);
-
-// Well-formed UTF-8 of the code points; surrogates and values past U+10FFFF become U+FFFD.
-std::string utf8_of(const std::vector<char32_t>& points);
 
 // Whether every byte belongs to a whole sequence (two-byte sequences not overlong).
 bool valid_utf8(std::string_view text);
