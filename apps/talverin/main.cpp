@@ -39,6 +39,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     context.services.menus = &menus;
     context.services.clipboard = std::make_shared<html::clipboard>();
     context.services.dictionary_folders = platform::spell::dictionary_folders(environment);
+    // The image-map editor is the program beside this one.
+    context.kestrom_program = std::filesystem::path(platform::env::executable_path()).replace_filename("kestrom").string();
 
     DunvellImports dialup;
     broadcast::contacts::file_address_books address_books(shell::read_book_locations(profile, services.locations));
