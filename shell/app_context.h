@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace shell {
 
@@ -63,6 +65,8 @@ struct AppServices {
     std::shared_ptr<html::clipboard> clipboard {};
     // The program's menus (context menus of the views); none: no context menu.
     const platform::ui::MenuResources* menus = nullptr;
+    // The folders spelling dictionaries are looked for in, in order.
+    std::vector<std::string> dictionary_folders {};
 };
 
 struct SplashState {

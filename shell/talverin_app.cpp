@@ -1,6 +1,7 @@
 #include "shell/talverin_app.h"
 
 #include "core/log/trace_log.h"
+#include "editing/spelling/spelling_setup_dialog.h"
 #include "platform/registry/registry_tree.h"
 #include "shell/about_dlg.h"
 #include "shell/default_font.h"
@@ -359,6 +360,7 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
         documents_to_open_.push_back(path);
         this->queue().post_thread(WM_OPEN_DOCUMENT_FILE);
     };
+    router.on_command(ID_SPELLING_SETUP, [this](int) { OnSpellingSetup(); });
     router.on_command(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1,
         [this](int id) { OnOpenRecentFile(id); });
     router.on_update(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1, [this](platform::ui::CmdUI& ui) {
@@ -492,6 +494,14 @@ void CTalverinApp::OnAppAbout()
 {
     CAboutDlg about(context_);
     about.DoModal();
+}
+
+void CTalverinApp::OnSpellingSetup()
+{
+    editing::CSpellingSetupDialog setup(context_.services.dialogs, host(),
+        platform::spell::dictionary_catalogue(context_.services.dictionary_folders), context_.settings.spell_checker,
+        context_.settings.lcid);
+    setup.DoModal();
 }
 
 }

@@ -50,6 +50,8 @@ public:
     platform::ui::DocManager::Outcome OpenDocumentFile(const std::string& path);
     void OnOpenRecentFile(int command_id);
     void OnAppAbout();
+    // Spelling Setup over the speller and language settings, offering the installed languages.
+    void OnSpellingSetup();
     // The program-wide editing font chosen in the font dialog; the dialog's result.
     int ChooseDefaultFont();
     // The end of a run without a screen, for the queue's idle time: the main frame is

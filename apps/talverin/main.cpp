@@ -16,6 +16,7 @@
 #include "platform/mail/sendmail_transfer.h"
 #include "platform/random/random_source.h"
 #include "platform/services.h"
+#include "platform/spell/dictionary_catalogue.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_queue.h"
 #include "shell/broadcasting/program_launch.h"
@@ -33,6 +34,7 @@
 #include "shell/importer/html_import_binding.h"
 #include "shell/package/job_import.h"
 #include "shell/talverin_app.h"
+#include "shell/view/object_dialog_services.h"
 #include "shell/view/program_ui_queue.h"
 #include "shell/view/talverin_view.h"
 
@@ -150,6 +152,7 @@ int main(int argc, char** argv)
     context.services.fonts = fonts.get();
     context.services.menus = &menus;
     context.services.clipboard = std::make_shared<html::clipboard>();
+    context.services.dictionary_folders = platform::spell::dictionary_folders(environment);
     // The image-map editor is the program beside this one.
     context.kestrom_program = std::filesystem::path(platform::env::executable_path()).replace_filename("kestrom").string();
 
@@ -209,6 +212,10 @@ int main(int argc, char** argv)
             [&context](const std::string& path) { context.temporary_paths.add(path); }});
         shell::ServiceDownloadStarter download_starter(downloads);
         context.download_starter = &download_starter;
+        // The views' preview and spellers.
+        shell::ObjectDialogServices view_objects(context,
+            [&app] { return dynamic_cast<shell::CTalverinDocManager*>(app.doc_manager()); });
+        context.view_objects = &view_objects;
         launch.register_broadcast_command(app);
         frames.dispatcher = &launch.launch();
         frames.route.application = &app.commands();
@@ -244,6 +251,7 @@ int main(int argc, char** argv)
         // No transfer outlives the windows it reports to.
         context.download_starter = nullptr;
         context.fragment_importer = nullptr;
+        context.view_objects = nullptr;
         downloads.shutdown();
         context.services.document_factory = nullptr;
         queue.set_idle_handler(nullptr);

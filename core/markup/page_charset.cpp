@@ -6,80 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 
 namespace core {
-
-iconv_converter::iconv_converter(const std::string& to, const std::string& from)
-    : cd_(iconv_open(to.c_str(), from.c_str()))
-{
-}
-
-iconv_converter::~iconv_converter()
-{
-    if (ok())
-        iconv_close(cd_);
-}
-
-
-namespace {
-
-// Where the run of ASCII bytes from `i` ends, eight bytes at a time.
-std::size_t ascii_run_end(std::string_view s, std::size_t i)
-{
-    while (s.size() - i >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080u)
-            break;
-        i += 8;
-    }
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
-        ++i;
-    return i;
-}
-
-}
-
-bool valid_utf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while ((i = ascii_run_end(s, i)) < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        if (n == 2 && c < 0xC2)
-            return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n;
-    }
-    return true;
-}
-
-bool well_formed_utf8(std::string_view s)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
-    std::size_t i = 0;
-    while ((i = ascii_run_end(s, i)) < s.size()) {
-        const unsigned char c = bytes[i];
-        const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (n == 0 || s.size() - i < n)
-            return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-        const unsigned char second = bytes[i + 1];
-        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90)
-            || (c == 0xF4 && second > 0x8F))
-            return false;
-        i += n;
-    }
-    return true;
-}
 
 // Converts the whole text; bytes the source charset cannot read become U+FFFD.
 std::string to_utf8(std::string_view bytes, const std::string& charset)

@@ -490,6 +490,14 @@ void Dialog::user_select(int id, int index)
     notify(id, CBN_SELCHANGE);
 }
 
+void Dialog::user_double_click(int id, int index)
+{
+    focus_ = id;
+    set_cur_sel(id, index);
+    notify(id, LBN_SELCHANGE);
+    notify(id, LBN_DBLCLK);
+}
+
 void Dialog::user_spin(int id, int steps)
 {
     auto& spin = item(id);

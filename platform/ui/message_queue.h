@@ -45,6 +45,9 @@ struct rect {
     bool operator==(const rect&) const = default;
 };
 
+// The screen a queue assumes until it is told its own.
+inline constexpr rect default_screen {0, 0, 1024, 768};
+
 // The shape of the mouse pointer over a window.
 enum class cursor_shape { arrow, cross };
 
@@ -158,6 +161,7 @@ public:
     // Centres on the owner, or on the screen for a window without one.
     void centre_window(window_id window);
     void set_screen(const rect& screen) { screen_ = screen; }
+    const rect& screen() const { return screen_; }
 
     // Whether a key (a virtual key code) is down, as the key messages dispatched so far
     // tell; the user-interface thread only.
@@ -217,7 +221,7 @@ private:
     std::function<bool(const message&)> filter_;
     std::function<void(std::exception_ptr)> on_error_;
     std::function<bool()> on_idle_;
-    rect screen_ {0, 0, 1024, 768};
+    rect screen_ = default_screen;
     std::optional<int> pending_quit_; // a WM_QUIT met while pumping, for run()
     window_id foreground_window_ = 0;
     window_id capture_ = 0;

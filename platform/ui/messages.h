@@ -74,6 +74,7 @@ inline constexpr int CBN_EDITCHANGE = 5;
 inline constexpr int CBN_DROPDOWN = 7;
 inline constexpr int CBN_CLOSEUP = 8;
 inline constexpr int LBN_SELCHANGE = 1;
+inline constexpr int LBN_DBLCLK = 2;
 inline constexpr int NM_CLICK = -2;                 // a click in a list view
 inline constexpr int NM_RETURN = -4;                // Enter in a control
 inline constexpr int LVN_COLUMNCLICK = -108;        // a click on a list view's column heading

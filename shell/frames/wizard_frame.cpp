@@ -303,6 +303,13 @@ void CWizardFrame::ApplyFontCommand(CWizardView& view)
     SetActiveView(active);
 }
 
+std::optional<platform::ui::rect> CWizardFrame::view_area() const
+{
+    if (window() == 0)
+        return std::nullopt;
+    return client_to_screen(view_place());
+}
+
 void CWizardFrame::CloseFrame()
 {
     // A view that could not be made ready closes its frame. A frame that already shows a

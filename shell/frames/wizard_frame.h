@@ -94,6 +94,7 @@ public:
     // A frame without a document goes at once; one showing a document closes as WM_CLOSE
     // does (the document may refuse).
     void CloseFrame() override;
+    std::optional<platform::ui::rect> view_area() const override;
 
     // Sets the check of an item of "&View" > "&Toolbar"; nothing without those menus.
     void CheckToolbarMenuItem(int id, bool checked);

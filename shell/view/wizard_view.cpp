@@ -85,16 +85,9 @@ html::element_ptr object_picture(const editing::document_pair& pair, const std::
 // A new empty file of ours in the program's private temporary folder.
 core::file_path private_temp_file(std::string_view extension, bool remove_on_release)
 {
-    const auto folder = core::standard_folder_path(0);
-    if (folder.empty())
+    auto temp = core::create_private_temp_file(core::standard_folder_path(0), extension, remove_on_release);
+    if (temp.path().empty())
         throw com_error(html::E_FAIL);
-    auto temp = core::file_path_make_temp_name(folder, "", extension, remove_on_release);
-    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        temp.keep(); // not ours to remove
-        throw com_error(html::E_FAIL);
-    }
-    ::close(fd);
     return temp;
 }
 
@@ -651,11 +644,10 @@ void CWizardView::OnCheckSpelling()
     auto pair = GetHTMLDocument();
     if (!pair.document || !context_.view_objects)
         return;
+    // The speller makes the user's list when it is missing.
     auto dictionary = core::path_combine(context_.services.locations.data, "user.dic");
-    if (!file_exists(dictionary))
-        std::ofstream(dictionary, std::ios::binary | std::ios::app);
     auto speller = context_.view_objects->make_speller(context_.settings.spell_checker, dictionary, context_.settings.lcid);
-    if (!speller || !speller->Start()) {
+    if (!speller || !speller->IsReady()) {
         context_.services.ui.beep();
         return;
     }
@@ -773,7 +765,13 @@ void CWizardView::OnPreviewAsText()
     if (!context_.view_objects)
         return;
     platform::ui::WaitCursor wait(context_.services.ui);
-    context_.view_objects->show_text_preview(text_preview_html(GetPageText(false)), load_string(IDS_TEXT_PREVIEW_TITLE));
+    context_.view_objects->show_text_preview(text_preview_html(GetPageText(false)), load_string(IDS_TEXT_PREVIEW_TITLE),
+        view_area());
+}
+
+std::optional<platform::ui::rect> CWizardView::view_area() const
+{
+    return frame_ ? frame_->view_area() : std::nullopt;
 }
 
 void CWizardView::OnViewSource()
@@ -782,25 +780,9 @@ void CWizardView::OnViewSource()
     auto laid_out = core::break_html_lines(markup, true, true, "", "\n");
     // A text file: the desktop opens ".htm" in a browser.
     auto temp = private_temp_file("txt", false);
-    {
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            ::unlink(temp.c_str());
-            throw com_error(html::E_FAIL);
-        }
-        std::size_t written = 0;
-        while (written < laid_out.size()) {
-            auto n = ::write(fd, laid_out.data() + written, laid_out.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ::close(fd);
-                ::unlink(temp.c_str());
-                throw com_error(html::E_FAIL);
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+    if (!core::write_file_bytes(temp.path(), laid_out)) {
+        temp.remove();
+        throw com_error(html::E_FAIL);
     }
     // The viewer reads it after we go on; the file goes at exit.
     context_.temporary_paths.add(temp.path());

@@ -181,6 +181,10 @@ protected:
     CTalverinDocManager* manager() const { return manager_; }
     // Whether the program has bound the dialogs or services the command needs.
     bool has_object_service(int command) const;
+    // The view's area on the screen; none without a frame window.
+    std::optional<platform::ui::rect> view_area() const;
+    // A string resource; empty when the table lacks it.
+    std::string load_string(unsigned id) const;
     // The page the initial update shows once the site is made: the document's file, else the
     // blank page.
     virtual void LoadInitialPage();
@@ -197,7 +201,6 @@ private:
     void OnInsertClickToTalk(int command);
     void OnPreviewAsText();
     void OnViewSource();
-    std::string load_string(unsigned id) const;
     void show_message(unsigned id, unsigned type);
 
     AppContext& context_;

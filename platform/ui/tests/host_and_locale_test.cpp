@@ -54,6 +54,24 @@ TEST(Locale, UserDefaultLcidFromTheEnvironment)
         EXPECT_EQ(locale::user_default_lcid(env), lcid);
 }
 
+TEST(Locale, NamesAndNumbersGoBothWays)
+{
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"en_US", 1033, "English (United States)"},
+        {"de_DE_frami", 1031, "German (Germany)"},
+        {"ca_ES", 1027, "Catalan (Spain)"},
+        {"pt", 2070, "Portuguese"},
+        {"xx_YY", 0, "xx_YY"},
+    };
+    for (const auto& [name, lcid, display] : cases) {
+        EXPECT_EQ(locale::lcid_of(name), lcid) << name;
+        EXPECT_EQ(locale::locale_display_name(name), display) << name;
+    }
+    EXPECT_EQ(locale::locale_name_of(1031), "de_DE");
+    EXPECT_EQ(locale::locale_name_of(2057), "en_GB");
+    EXPECT_EQ(locale::locale_name_of(4242), "");
+}
+
 TEST(Profile, ReadsByTypeAndReplacesSections)
 {
     pt::memory_store store;

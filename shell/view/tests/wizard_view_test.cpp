@@ -24,6 +24,8 @@ using platform::ui::MB_YESNOCANCEL;
 class scripted_objects final : public ViewObjectServices {
 public:
     std::vector<std::pair<std::string, std::string>> previews;
+    std::vector<std::optional<platform::ui::rect>> preview_areas;
+    std::vector<std::string> user_dictionaries;
     bool speller_starts = true;
     int checks = 0;
 
@@ -35,18 +37,21 @@ public:
     {
         return false;
     }
-    void show_text_preview(const std::string& html, const std::string& title) override
+    void show_text_preview(const std::string& html, const std::string& title,
+        const std::optional<platform::ui::rect>& view_area) override
     {
         previews.emplace_back(html, title);
+        preview_areas.push_back(view_area);
     }
-    std::unique_ptr<Speller> make_speller(int, const std::string&, int) override
+    std::unique_ptr<editing::CSpellChecker> make_speller(int, const std::string& user_dictionary, int) override
     {
-        struct speller final : Speller {
+        struct speller final : editing::CSpellChecker {
             scripted_objects& owner;
             explicit speller(scripted_objects& o) : owner(o) { }
-            bool Start() override { return owner.speller_starts; }
+            bool IsReady() override { return owner.speller_starts; }
             void Check(const editing::document_pair&) override { ++owner.checks; }
         };
+        user_dictionaries.push_back(user_dictionary);
         return std::make_unique<speller>(*this);
     }
 };
@@ -533,9 +538,14 @@ TEST_F(view_fixture, preview_and_spelling_wait_for_their_services)
     EXPECT_EQ(objects.previews[0].first, "a&lt;b &amp; c<br>d");
     EXPECT_EQ(objects.previews[0].second, "Text Document Preview");
 
+    EXPECT_EQ(objects.preview_areas[0], std::nullopt);
+    frame.area = platform::ui::rect {10, 20, 610, 420};
+    view->commands().execute(ID_PREVIEW_AS_TEXT);
+    EXPECT_EQ(objects.preview_areas[1], frame.area);
+
     view->commands().execute(ID_CHECK_SPELLING);
     EXPECT_EQ(objects.checks, 1);
-    EXPECT_TRUE(fs::exists(context.services.locations.data + "/user.dic"));
+    EXPECT_EQ(objects.user_dictionaries[0], context.services.locations.data + "/user.dic");
     objects.speller_starts = false;
     view->commands().execute(ID_CHECK_SPELLING);
     EXPECT_EQ(objects.checks, 1);
@@ -640,8 +650,8 @@ public:
     {
         return true;
     }
-    void show_text_preview(const std::string&, const std::string&) override { }
-    std::unique_ptr<Speller> make_speller(int, const std::string&, int) override { return nullptr; }
+    void show_text_preview(const std::string&, const std::string&, const std::optional<platform::ui::rect>&) override { }
+    std::unique_ptr<editing::CSpellChecker> make_speller(int, const std::string&, int) override { return nullptr; }
 };
 
 TEST_F(view_fixture, downloads_start_for_internet_addresses_and_missing_files)
