@@ -1,11 +1,15 @@
 // Speed of the message-body object scanner as AdjustDictContent runs it (normalise, record,
-// known objects first) on a 1 MB body with 2,000 managed objects, beside libxml2 reading and
-// writing the same bytes (htmlReadMemory + htmlDocDumpMemory), as a ratio; then bodies made
-// of pictures, of empty cells, of one unclosed STYLE and of one reference name broken by unknown
-// tags at 1 MB and 10 MB, whose time per MB at 10 MB must stay within twice the 1 MB figure.
+// known objects first, into the program's object dictionary) on a 1 MB body with 2,000
+// managed objects, beside libxml2 reading and writing the same bytes (htmlReadMemory +
+// htmlDocDumpMemory), as a ratio; then bodies made of pictures, of empty cells, of one
+// unclosed STYLE and of one reference name broken by unknown tags at 1 MB and 10 MB, whose
+// time per MB at 10 MB must stay within twice the 1 MB figure.
 #include "bench/libxml2_peer.h"
+#include "bench/processor_model.h"
 #include "core/markup/dtd_strict.h"
 #include "shell/documents/body_scanner.h"
+#include "shell/documents/conversion_binding.h"
+#include "shell/documents/object_dictionary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +18,6 @@
 #include <functional>
 #include <malloc.h>
 #include <string>
-#include <unordered_map>
 
 namespace {
 
@@ -45,79 +48,14 @@ double best_seconds(const std::function<void()>& run)
 
 double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// The dictionary the scanner records into, with lookups by id and by source in constant
-// time, so that the figures are the scanner's own.
-class bench_dictionary final : public shell::BodyScanDictionary {
-public:
-    bool CopyPictureFromKnown(int, std::int32_t id, shell::picture_map& target) override
-    {
-        return copy(known_.pictures, id, target);
-    }
-    bool CopyPictureBySourceFromKnown(int, std::string_view source, shell::picture_map& target) override
-    {
-        const auto found = by_source_.find(std::string(source));
-        return found != by_source_.end() && copy(known_.pictures, found->second, target);
-    }
-    bool CopyFlashFromKnown(int, std::int32_t id, shell::flash_map& target) override { return copy(known_.flashfiles, id, target); }
-    bool CopyPullFileFromKnown(int, std::int32_t id, shell::pullfile_map& target, bool) override
-    {
-        return copy(known_.pullfiles, id, target);
-    }
-    bool CopyClickToFromKnown(int, std::int32_t id, shell::clickto_map& target, bool) override
-    {
-        return copy(known_.clicktos, id, target);
-    }
-    void AddPicture(int, std::int32_t id, shell::picture_map& target, const core::CHTMLTag& element, bool also) override
-    {
-        std::string source;
-        if (!element.GetAttributes().GetValue("SRC", source) && !element.GetAttributes().GetValue("BACKGROUND", source))
-            return;
-        std::string text;
-        element.GetAttributes().GetValue("ALT", text);
-        target[id] = shell::construct_picture_record_from_source(source, text, 0);
-        if (also) {
-            known_.pictures[id] = target[id];
-            by_source_.emplace(source, id);
-        }
-    }
-    void AddFlashFromObject(int, std::string_view, std::int32_t id, shell::flash_map& target, bool) override { target[id] = {}; }
-    void AddFlashFromLink(int, std::int32_t id, shell::flash_map& target, const core::CHTMLTag&, bool) override { target[id] = {}; }
-    void AddPullFile(int, std::int32_t id, shell::pullfile_map& target, const core::CHTMLTag& element, bool also) override
-    {
-        std::string source;
-        element.GetAttributes().GetValue("HREF", source);
-        target[id] = shell::construct_pullfile_record_from_link(source, 0);
-        if (also)
-            known_.pullfiles[id] = target[id];
-    }
-    void AddClickTo(int, std::int32_t id, shell::clickto_map& target, const core::CHTMLTag&, bool) override { target[id] = {}; }
-    std::optional<std::string> known_link_source(int, int object_kind, std::int32_t id) override
-    {
-        if (object_kind == 2 && known_.pullfiles.contains(id))
-            return known_.pullfiles.at(id).file.source;
-        return std::nullopt;
-    }
-
-private:
-    template <class Map>
-    static bool copy(const Map& from, std::int32_t id, Map& target)
-    {
-        const auto found = from.find(id);
-        if (found == from.end())
-            return false;
-        target[id] = found->second;
-        return true;
-    }
-
-    shell::object_maps known_;
-    std::unordered_map<std::string, std::int32_t> by_source_;
-};
-
 const unsigned adjust_flags = shell::scan_normalise | shell::scan_record | shell::scan_known_first;
 
+// With the program's object dictionary and conversion services, as AdjustDictContent
+// scans, starting from no known objects.
 std::size_t scan_once(const core::CDTDStrict& dtd, const std::string& body)
 {
-    bench_dictionary dictionary;
+    shell::ConversionBinding conversion(std::nullopt);
+    shell::ObjectDictionary dictionary(conversion, "/nonexistent/working");
     shell::BodyScanner scanner({dtd, dictionary, {}, {}, nullptr});
     shell::object_maps targets;
     return scanner.ScanBodyObjects(0, body, targets, adjust_flags, false).size();
@@ -188,6 +126,7 @@ int main()
         std::printf("body_scanner_bench: the HTML declarations are missing under %s\n", TALVERIN_SHARE_DIR);
         return 1;
     }
+    bench::print_processor_model("body_scanner_bench");
     std::printf("body_scanner_bench: the scan of AdjustDictContent (flags 7) against libxml2 htmlReadMemory + "
                 "htmlDocDumpMemory\n\n");
 

@@ -39,6 +39,7 @@ constexpr double target = 2.0;
 class page_view final : public platform::ui::View, public shell::MessageView {
 public:
     std::string page;
+    bool has_page() const override { return true; }
     std::optional<std::string> page_text(unsigned) override { return page; }
     void show_page(const std::string& html) override { page = html; }
     void navigate_to_start_page() override { }

@@ -1,7 +1,8 @@
 // The HTTP(S) broadcast's request file and its post. For archives of random bytes (as a
 // compressed package is) making request files of about 10 and 100 MB:
 // - writing the request file with the MIME writer beside `base64 -w 76` of the archive
-//   (target 1.2 at 100 MB);
+//   (target 1.2 at 100 MB), and our base64 encoder alone, in memory, at least twice the
+//   speed of a whole `base64 -w 76` run into /dev/null;
 // - the post (processHTTPRequest over the internet layer) beside `curl --http1.0 -X POST -T`
 //   of the same file to one stand-in in sink mode (target 1.1 at 100 MB), with our peak
 //   resident memory held under 32 MiB at both sizes, since the body is streamed.
@@ -9,37 +10,63 @@
 // printed for what they show, the targets hold at 100 MB.
 // Every side runs as a whole process, alternated, after a warm-up; medians of 9 runs; peak
 // resident memory by /usr/bin/time.
-#include "bench/bench_runs.h"
+#include "bench/process_runs.h"
+#include "bench/processor_model.h"
 #include "bench/standin_ports.h"
 #include "broadcast/http/http_request.h"
 #include "broadcast/mime/mime_msg.h"
+#include "broadcast/mime/mime_parts.h"
+#include "core/util/base64.h"
 #include "platform/inet/curl_internet.h"
 #include "platform/inet/inet_constants.h"
 #include "platform/process/process.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using bench::median_of;
+using bench::process_run;
 
 // Archives whose request files are about 10 and 100 MB (base64 adds a third).
 constexpr std::size_t archive_sizes[] = {7500 * 1024, 74 * 1024 * 1024};
 constexpr int runs = 9;
 constexpr double post_target = 1.1;
 constexpr double write_target = 1.2;
+constexpr double encoder_target = 2.0;
 constexpr double our_peak_limit_mib = 32;
+
+// The base64 of the archive as the request file's writer makes it (blocks of io_block bytes
+// into one string used again), in memory: the best of five, in seconds.
+double encoder_seconds(const std::string& archive)
+{
+    double best = 1e30;
+    std::string lines;
+    std::size_t written = 0;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        core::base64_line_encoder encoder;
+        for (std::size_t at = 0; at < archive.size(); at += broadcast::mime::io_block) {
+            lines.clear();
+            encoder.feed(std::string_view(archive).substr(at, broadcast::mime::io_block), lines);
+            written += lines.size();
+        }
+        lines.clear();
+        encoder.finish(lines);
+        written += lines.size();
+        best = std::min(best, bench::seconds_since(start));
+    }
+    if (written == 0)
+        std::printf("the encoder wrote nothing\n");
+    return best;
+}
 
 // Our side, in a process of its own: the post as the broadcast makes it.
 int post_with_broadcast(const std::string& url, const std::string& file)
@@ -69,87 +96,6 @@ int write_request_file(const std::string& archive, const std::string& destinatio
     }
     std::filesystem::rename(message.GetTmpMessageFile(), destination);
     return 0;
-}
-
-struct process_run {
-    double seconds = -1;
-    double peak_mib = 0;
-};
-
-// Runs a program to its end with its output discarded, under /usr/bin/time, which reports
-// the peak resident memory of the program alone (a child of this process would inherit this
-// process's own peak). The wall time, or seconds -1 when it could not start or failed.
-process_run run_process(const std::vector<std::string>& command, const std::string& report,
-    const std::string& output = "/dev/null")
-{
-    std::vector<std::string> arguments {"/usr/bin/time", "-f", "%M", "-o", report};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    process_run result;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(spawned));
-        return result;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", command[0].c_str());
-        return result;
-    }
-    result.seconds = bench::seconds_since(start);
-    std::ifstream peak(report);
-    double kilobytes = 0;
-    if (!(peak >> kilobytes)) {
-        std::fprintf(stderr, "no peak memory reported for %s\n", command[0].c_str());
-        result.seconds = -1;
-    }
-    result.peak_mib = kilobytes / 1024.0;
-    return result;
-}
-
-double median_of(const std::vector<process_run>& results, double process_run::*field)
-{
-    std::vector<double> values;
-    for (const auto& result : results)
-        values.push_back(result.*field);
-    return bench::median(values);
-}
-
-// Runs both commands `runs` times after a warm-up, each first in every other round, so that
-// neither always meets the server (or the disk) just after the other; false when a run failed.
-// `tidy` runs after each run, untimed.
-bool alternate(const std::vector<std::string>& ours_command, const std::vector<std::string>& their_command,
-    const std::string& report, const std::string& output, std::vector<process_run>& ours,
-    std::vector<process_run>& theirs, const std::function<void()>& tidy = [] { })
-{
-    const auto run = [&](const std::vector<std::string>& command) {
-        const process_run result = run_process(command, report, output);
-        tidy();
-        return result;
-    };
-    if (run(ours_command).seconds < 0 || run(their_command).seconds < 0)
-        return false;
-    for (int i = 0; i < runs; ++i) {
-        if (i % 2 == 0) {
-            ours.push_back(run(ours_command));
-            theirs.push_back(run(their_command));
-        } else {
-            theirs.push_back(run(their_command));
-            ours.push_back(run(ours_command));
-        }
-        if (ours.back().seconds < 0 || theirs.back().seconds < 0)
-            return false;
-    }
-    return true;
 }
 
 // Prints one comparison; whether its ratio (when it has a target) and our peak (when limited)
@@ -189,6 +135,7 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0)
         return write_request_file(argv[2], argv[3]);
 
+    bench::print_processor_model("http_post");
     const auto folder = bench::make_scratch("http-post");
     platform::process::spawn_options streams;
     streams.input_pipe = true;
@@ -220,7 +167,6 @@ int main(int argc, char** argv)
         }
         const auto archive_path = folder + "/job.tar.gz";
         bench::write_file(archive_path, archive);
-        archive = std::string();
 
         // Writing: each run's output is removed before the next; one more request file is
         // written for the post.
@@ -231,9 +177,9 @@ int main(int argc, char** argv)
             std::filesystem::remove(encoded);
         };
         std::vector<process_run> ours, theirs;
-        if (!alternate({self, "--write", archive_path, request}, {"/usr/bin/base64", "-w", "76", archive_path}, report,
+        if (!bench::alternate(runs, {self, "--write", archive_path, request}, {"/usr/bin/base64", "-w", "76", archive_path}, report,
                 encoded, ours, theirs, tidy)
-            || run_process({self, "--write", archive_path, request}, report).seconds < 0) {
+            || bench::run_process({self, "--write", archive_path, request}, report).seconds < 0) {
             failed = true;
             break;
         }
@@ -243,13 +189,31 @@ int main(int argc, char** argv)
         const bool largest = archive_size == archive_sizes[std::size(archive_sizes) - 1];
         met = report_row("CreateHTTPRequestFile", "base64 -w 76", megabytes, ours, theirs, largest ? write_target : 0)
             && met;
+        // The encoders alone: ours in memory, the tool writing to /dev/null (its input read from
+        // the page cache).
+        std::vector<double> tool_runs;
+        for (int i = 0; i < runs; ++i)
+            tool_runs.push_back(bench::run_process({"/usr/bin/base64", "-w", "76", archive_path}, report).seconds);
+        if (std::any_of(tool_runs.begin(), tool_runs.end(), [](double seconds) { return seconds < 0; })) {
+            failed = true;
+            break;
+        }
+        const double archive_mb = static_cast<double>(archive_size) / 1e6;
+        const double encoder_speed = archive_mb / encoder_seconds(archive);
+        const double tool_speed = archive_mb / bench::median(tool_runs);
+        const double encoder_ratio = encoder_speed / tool_speed;
+        std::printf("  the encoder alone, in memory as the request file feeds it: %.0f MB/s of input; base64 -w 76 "
+                    "into /dev/null %.0f MB/s: %.2f times (target >= %.1f)%s\n",
+            encoder_speed, tool_speed, encoder_ratio, encoder_target, encoder_ratio >= encoder_target ? "" : "  MISSED");
+        met = met && encoder_ratio >= encoder_target;
+        archive = std::string();
 
         ours.clear();
         theirs.clear();
         const std::vector<std::string> curl_arguments {"/usr/bin/curl", "--silent", "--show-error", "--fail",
             "--noproxy", "*", "--http1.0", "-X", "POST", "-H", "Content-Type: application/x-www-form-urlencoded", "-T",
             request, "-o", "/dev/null", url};
-        if (!alternate({self, "--post", url, request}, curl_arguments, report, "/dev/null", ours, theirs)) {
+        if (!bench::alternate(runs, {self, "--post", url, request}, curl_arguments, report, "/dev/null", ours, theirs)) {
             failed = true;
             break;
         }

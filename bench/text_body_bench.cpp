@@ -2,13 +2,15 @@
 // - the page rewritten for the text body (write_text_body_page) and its text read through the
 //   off-screen page loader, beside html2text (-utf8 -nobs) over the same files, runs
 //   alternated, the median of 9: over the real pages (skipped, saying so, when absent) and a
-//   generated 1 MB e-mail body; MB/s and the speed ratio, target at least 5 times html2text;
+//   generated 1 MB e-mail body; MB/s and the speed ratio, target at least 6 times html2text;
 // - the lost-text check on every input: no body text of the page is missing from ours;
 // - growth rows: 1 and 10 MB of anchors, pictures, one text run, unclosed pull sizes and
 //   nested tables through the text-body rewriting, and table rows through the AOL
-//   conversion; target: the time per MB at 10 MB within twice the 1 MB one's.
+//   conversion, the best of five runs each; target: the time per MB at 10 MB within twice
+//   the 1 MB one's.
 // Exits 1 when a target is missed or text is lost.
 #include "bench/bench_runs.h"
+#include "bench/processor_model.h"
 #include "bench/repeated_text.h"
 #include "bench/text_body_check.h"
 #include "conversion/bodies/aol_conversion.h"
@@ -35,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t megabyte = 1024 * 1024;
+constexpr double speed_target = 6.0;
 
 struct input {
     std::string name;
@@ -145,9 +148,9 @@ bool compare_with_html2text(loader_rig& rig, const input& in)
     }
     const double peer_speed = mb / bench::median(peer);
     const double ratio = ours_speed / peer_speed;
-    std::printf("%s (%.2f MB): ours %.1f MB/s, html2text %.1f MB/s, ratio %.2f (target >= 5.00)%s\n", in.name.c_str(),
-        mb, ours_speed, peer_speed, ratio, ratio >= 5.0 ? "" : "  MISSED");
-    return ratio >= 5.0;
+    std::printf("%s (%.2f MB): ours %.1f MB/s, html2text %.1f MB/s, ratio %.2f (target >= %.2f)%s\n", in.name.c_str(),
+        mb, ours_speed, peer_speed, ratio, speed_target, ratio >= speed_target ? "" : "  MISSED");
+    return ratio >= speed_target;
 }
 
 bool lost_text_check(loader_rig& rig, const input& in)
@@ -200,12 +203,14 @@ bool growth_rows()
         for (int k = 0; k < 2; ++k) {
             const std::size_t size = (k == 0 ? 1 : 10) * megabyte;
             const std::string input = s.make(size);
-            std::vector<double> times;
-            for (int run = 0; run < 3; ++run) {
+            // The best of five: some passes take well under a millisecond per MB, where one
+            // preemption on a shared machine would count for more than the pass itself.
+            double best = 1e30;
+            for (int run = 0; run < 5; ++run) {
                 std::string text = input;
-                times.push_back(time_of([&] { s.pass(text); }));
+                best = std::min(best, time_of([&] { s.pass(text); }));
             }
-            per_mb[k] = bench::median(times) / (static_cast<double>(input.size()) / megabyte);
+            per_mb[k] = best / (static_cast<double>(input.size()) / megabyte);
         }
         const double growth = per_mb[1] / per_mb[0];
         std::printf("%s, 10 / 1 MB: %.1f ms per MB at 1 MB, per-MB time at 10 MB is %.2f times (target <= 2.00)%s\n",
@@ -228,6 +233,7 @@ int main()
 {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    bench::print_processor_model("text_body_bench");
     loader_rig rig;
     bool met = true;
     for (const input& in : inputs()) {

@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace shell {
 
@@ -63,6 +65,8 @@ struct AppServices {
     std::shared_ptr<html::clipboard> clipboard {};
     // The program's menus (context menus of the views); none: no context menu.
     const platform::ui::MenuResources* menus = nullptr;
+    // The folders spelling dictionaries are looked for in, in order.
+    std::vector<std::string> dictionary_folders {};
 };
 
 struct SplashState {
@@ -118,6 +122,9 @@ struct AppContext {
     DocumentSeams document_seams;
     // The last file the import prompt's "&Send" handed to the dispatcher instead of opening it.
     std::string sent_file;
+    // Opens a file as the current document through the application's open path, once the
+    // command that asks has returned (the document asking may then go); set by the application.
+    std::function<void(const std::string& path)> open_document;
 
     // Every default name of a new form element or Flash object draws its number here, for
     // the whole run.

@@ -16,6 +16,7 @@
 #include "platform/mail/sendmail_transfer.h"
 #include "platform/random/random_source.h"
 #include "platform/services.h"
+#include "platform/spell/dictionary_catalogue.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_queue.h"
 #include "shell/broadcasting/program_launch.h"
@@ -151,12 +152,13 @@ int main(int argc, char** argv)
     context.services.fonts = fonts.get();
     context.services.menus = &menus;
     context.services.clipboard = std::make_shared<html::clipboard>();
+    context.services.dictionary_folders = platform::spell::dictionary_folders(environment);
     // The image-map editor is the program beside this one.
     context.kestrom_program = std::filesystem::path(platform::env::executable_path()).replace_filename("kestrom").string();
 
     DunvellImports dialup;
     broadcast::contacts::file_address_books address_books(shell::read_book_locations(profile, services.locations));
-    platform::com::system_class_registry classes;
+    platform::com::system_class_registry classes(*services.registry);
     platform::random::engine_random_source random;
     shell::ConfigServices configuration {*services.registry, services.strings, host, dialup, mail, address_books,
         classes, random, services.locations.resources + "/talverin/templates", services.locations.data + "/templates"};
@@ -229,7 +231,8 @@ int main(int argc, char** argv)
             paste.emplace(context, *documents);
             context.fragment_importer = &*paste;
         }
-        // The views' insert commands open the object dialogs over the message's objects.
+        // The views' insert commands open the object dialogs over the message's objects; their
+        // previews and spellers come from the same binding.
         std::optional<shell::ObjectDialogServices> object_dialogs;
         if (auto* documents = dynamic_cast<shell::CTalverinDocManager*>(app.doc_manager()); started && documents) {
             object_dialogs.emplace(context, *documents);

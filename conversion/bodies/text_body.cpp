@@ -89,6 +89,7 @@ std::size_t find_tag(std::string_view text, std::string_view opener, std::size_t
 void rewrite_pictures(std::string& text)
 {
     std::string out;
+    out.reserve(text.size());
     std::size_t copied = 0;
     std::size_t scan = 0;
     while (true) {
@@ -145,6 +146,7 @@ void rewrite_pictures(std::string& text)
 void rewrite_anchors(std::string& text, const body_passes& passes)
 {
     std::string out;
+    out.reserve(text.size());
     std::size_t copied = 0;
     std::size_t scan = 0;
     while (true) {

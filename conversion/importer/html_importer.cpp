@@ -500,7 +500,9 @@ void quorbis_html_importer::open_anchor(core::CHTMLTag& tag)
     const std::string bookmark = attribute(tag, "name");
     if (!bookmark.empty()) {
         tag.GetAttributes().Remove("name");
-        frame.bookmark = core::MakeBookmarkAnchor(bookmark);
+        if (!bookmark_picture_)
+            bookmark_picture_ = core::bookmark_picture_url();
+        frame.bookmark = core::MakeBookmarkAnchor(bookmark, *bookmark_picture_);
     }
     frame.kind = classify_link(attribute(tag, "href"), page_name_, settings_.types);
     frame.number = next_number(frame.kind);
@@ -661,10 +663,10 @@ quorbis_html_importer::resolved quorbis_html_importer::resolve(const std::string
 }
 
 std::optional<std::string> quorbis_html_importer::copy_into_folder(shell::object_record& record,
-    const std::string& reference)
+    const std::string& reference, bool take)
 {
     try {
-        std::string copy = copy_object_file(record, message_folder_);
+        std::string copy = take ? take_object_file(record, message_folder_) : copy_object_file(record, message_folder_);
         TRACE_LOG("quorbis_html_importer::import() -- imported %s as %s\n", reference.c_str(), copy.c_str());
         return copy;
     } catch (const std::exception& e) {
@@ -725,7 +727,8 @@ std::optional<shell::picture_record> quorbis_html_importer::import_resource(core
         shell::clickto_record record;
         const bool web = hosted && !yes_to_all_;
         if (web) {
-            // A web page: its click-to page is written, copied in and the written one removed.
+            // A web page: its click-to page is written and moved in (copied in when it cannot
+            // be moved, the written one removed).
             std::string page;
             try {
                 page = write_clickto_page(found.value, *number, settings_.clickto_texts);
@@ -737,7 +740,7 @@ std::optional<shell::picture_record> quorbis_html_importer::import_resource(core
             core::file_path temporary(page, true);
             record.file = shell::construct_object_record_from_source(page, 0);
             record.target = found.value;
-            if (!copy_into_folder(record.file, written))
+            if (!copy_into_folder(record.file, written, true))
                 return std::nullopt;
         } else {
             record.file = shell::construct_object_record_from_source(found.value, pulled);

@@ -139,7 +139,9 @@ private:
         std::optional<std::int32_t> number, bool companion, const shell::picture_record* companion_picture = nullptr);
     std::int32_t next_number(int kind);
     void set_id(core::CHTMLTag& tag, int kind, std::int32_t number);
-    std::optional<std::string> copy_into_folder(shell::object_record& record, const std::string& reference);
+    // `take`: the file is the importer's own and moves in.
+    std::optional<std::string> copy_into_folder(shell::object_record& record, const std::string& reference,
+        bool take = false);
 
     importer_host& host_;
     shell::picture_map& pictures_;
@@ -165,6 +167,8 @@ private:
     bool own_output_ = false;
     bool warned_ = false;
     std::vector<std::string> problems_;
+    // The bookmark picture's address, found at the first bookmark.
+    std::optional<std::string> bookmark_picture_;
 
     // The scan's output: finished pieces, then the one being written. An anchor's start tag
     // has a piece of its own, filled when the anchor ends, so nothing is copied twice.

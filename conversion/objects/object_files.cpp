@@ -69,7 +69,21 @@ void copy_verified(const std::string& source, const std::string& target)
     }
 }
 
-std::string place_object_file(shell::object_record& record, const std::string& folder, std::uintptr_t identity)
+// A file the caller is done with is moved in rather than copied where the folder is on the
+// same file system.
+enum class placing { copy, move };
+
+void move_verified(const std::string& source, const std::string& target)
+{
+    if (::rename(source.c_str(), target.c_str()) == 0)
+        return;
+    if (errno != EXDEV)
+        throw object_file_error("Cannot move the object's file " + source + " to " + target + ": " + std::strerror(errno));
+    copy_verified(source, target);
+}
+
+std::string place_object_file(shell::object_record& record, const std::string& folder, std::uintptr_t identity,
+    placing how = placing::copy)
 {
     if (record.source.empty()) {
         record.copy_folder = folder;
@@ -89,10 +103,14 @@ std::string place_object_file(shell::object_record& record, const std::string& f
         target = core::path_combine(folder, core::make_pull_placeholder(chosen));
     }
     // An address that travels with the message is fetched into its place later, by the
-    // download the editor starts; a local file is copied now.
+    // download the editor starts; a local file is moved or copied now.
     std::string address_path;
-    if (!core::GetUrlPath(record.source, address_path) && !same_file(target, source))
-        copy_verified(source, target);
+    if (!core::GetUrlPath(record.source, address_path) && !same_file(target, source)) {
+        if (how == placing::move)
+            move_verified(source, target);
+        else
+            copy_verified(source, target);
+    }
     record.title = chosen;
     record.copy_folder = folder;
     record.source = target;
@@ -146,6 +164,11 @@ std::string stored_object_name(std::string_view source, std::uintptr_t identity)
 std::string copy_object_file(shell::object_record& record, const std::string& folder)
 {
     return place_object_file(record, folder, identity_of(&record));
+}
+
+std::string take_object_file(shell::object_record& record, const std::string& folder)
+{
+    return place_object_file(record, folder, identity_of(&record), placing::move);
 }
 
 void move_object_file(shell::pullfile_record& record, const std::string& folder)

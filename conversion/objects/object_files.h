@@ -31,6 +31,10 @@ std::string stored_object_name(std::string_view source, std::uintptr_t identity)
 // a record without one). Throws object_file_error, the record unchanged, when the copy fails.
 std::string copy_object_file(shell::object_record& record, const std::string& folder);
 
+// copy_object_file for a file the caller made and needs no more (a click-to page just
+// written): it is moved into the folder, or copied when the folder is on another file system.
+std::string take_object_file(shell::object_record& record, const std::string& folder);
+
 // Places the pull file's file, and its picture unless that is pulled, in the folder, then
 // deletes the earlier file, but only when it was copied elsewhere. On failure nothing is
 // deleted and the record is unchanged.

@@ -140,6 +140,25 @@ TEST_F(ObjectFiles, CopiesAreNamedSafelyAndOnePerObject)
     EXPECT_FALSE(std::filesystem::exists(travelling.source));
 }
 
+TEST_F(ObjectFiles, ATakenFileMovesInUnderTheNameACopyWouldGet)
+{
+    auto kept = shell::construct_object_record_from_source(made("a/page.html", "kept"), 0);
+    copy_object_file(kept, work);
+    auto taken = shell::construct_object_record_from_source(made("b/page.html", "taken"), 0);
+    const auto written = taken.source;
+    EXPECT_EQ(take_object_file(taken, work), in_work("page_2.html"));
+    EXPECT_EQ(taken.title, "page_2.html");
+    EXPECT_EQ(taken.copy_folder, work);
+    EXPECT_EQ(read_file(taken.source), "taken");
+    EXPECT_FALSE(present(written));
+    EXPECT_EQ(read_file(kept.source), "kept");
+
+    auto missing = shell::construct_object_record_from_source(root.file("b/gone.html"), 0);
+    const auto before = missing;
+    EXPECT_THROW(take_object_file(missing, work), object_file_error);
+    EXPECT_EQ(missing, before);
+}
+
 TEST_F(ObjectFiles, AFailedCopyLeavesTheRecordAndNoFile)
 {
     auto record = shell::construct_object_record_from_source(root.file("a/missing.gif"), 0);

@@ -15,14 +15,20 @@ bool text_at(std::string_view text, std::size_t at, std::string_view what)
 
 std::size_t find_text(std::string_view text, std::string_view what, std::size_t from)
 {
-    if (what.empty())
+    if (what.empty() || what.size() > text.size())
         return std::string_view::npos;
-    while (from < text.size()) {
-        const void* hit = std::memchr(text.data() + from, what[0], text.size() - from);
+    // The first byte by memchr, the second of either case at once, the rest only then: most
+    // texts begin with "<", which the markup has everywhere.
+    const std::size_t last = text.size() - what.size();
+    const char second = what.size() > 1 ? core::ascii_lower(what[1]) : '\0';
+    while (from <= last) {
+        const void* hit = std::memchr(text.data() + from, what[0], last - from + 1);
         if (!hit)
             return std::string_view::npos;
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (text_at(text, at, what))
+        if (what.size() == 1
+            || (core::ascii_lower(text[at + 1]) == second
+                && core::equal_ignoring_case(text.substr(at + 2, what.size() - 2), what.substr(2))))
             return at;
         from = at + 1;
     }

@@ -478,6 +478,49 @@ void report_no_free_temp_name(const std::string& folder)
     throw error; // every reporter throws; this only tells the compiler so
 }
 
+file_path create_private_temp_file(std::string_view folder, std::string_view extension, bool remove_on_release)
+{
+    if (folder.empty()) {
+        TRACE_LOG("create_private_temp_file() -- no folder");
+        return {};
+    }
+    auto made = file_path_make_temp_name(folder, "", extension, remove_on_release);
+    const int fd = ::open(made.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        TRACE_LOG("create_private_temp_file() -- open %s: %s", made.c_str(), errno_text().c_str());
+        made.keep(); // not ours to remove
+        return {};
+    }
+    ::close(fd);
+    return made;
+}
+
+bool write_file_bytes(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        TRACE_LOG("write_file_bytes() -- open %s: %s", path.c_str(), errno_text().c_str());
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            TRACE_LOG("write_file_bytes() -- write %s: %s", path.c_str(), n < 0 ? errno_text().c_str() : "nothing written");
+            ::close(fd);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        TRACE_LOG("write_file_bytes() -- close %s: %s", path.c_str(), errno_text().c_str());
+        return false;
+    }
+    return true;
+}
+
 file_path temp_file_path_init_in_folder(std::string_view folder, std::string_view name, std::string_view extension,
     bool remove_on_release)
 {

@@ -99,6 +99,13 @@ file_path temp_file_path_init_in_folder(std::string_view folder, std::string_vie
     bool remove_on_release);
 file_path temp_file_path_init(int kind, std::string_view name, std::string_view extension, bool remove_on_release);
 
+// A new empty file of the program's own in the folder: a generated name with the extension,
+// made exclusively with mode 0600. An empty path (traced) when it cannot be made.
+file_path create_private_temp_file(std::string_view folder, std::string_view extension, bool remove_on_release);
+// Replaces the content of an existing file (never through a link) with the bytes; false
+// (traced) when it cannot.
+[[nodiscard]] bool write_file_bytes(const std::string& path, std::string_view bytes);
+
 // Folder path objects, the folder made when missing.
 file_path folder_path_create(std::string_view text, bool remove_on_release);
 file_path folder_path_create_from_cstring(const char* text, bool remove_on_release);

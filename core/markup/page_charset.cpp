@@ -9,36 +9,6 @@
 
 namespace core {
 
-iconv_converter::iconv_converter(const std::string& to, const std::string& from)
-    : cd_(iconv_open(to.c_str(), from.c_str()))
-{
-}
-
-iconv_converter::~iconv_converter()
-{
-    if (ok())
-        iconv_close(cd_);
-}
-
-
-bool valid_utf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        if (n == 2 && c < 0xC2)
-            return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n;
-    }
-    return true;
-}
-
 // Converts the whole text; bytes the source charset cannot read become U+FFFD.
 std::string to_utf8(std::string_view bytes, const std::string& charset)
 {

@@ -3,27 +3,18 @@
 // Page bytes of any charset a page may declare, read as UTF-8: one decoder for the editing
 // component and the importer.
 
-#include <iconv.h>
+#include "platform/text/code_points.h"
+#include "platform/text/iconv_converter.h"
+
 #include <string>
 #include <string_view>
 
 namespace core {
 
-// An iconv conversion descriptor, closed when it goes.
-class iconv_converter {
-public:
-    iconv_converter(const std::string& to, const std::string& from);
-    ~iconv_converter();
-    iconv_converter(const iconv_converter&) = delete;
-    iconv_converter& operator=(const iconv_converter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
+using platform::text::iconv_converter;
+using platform::text::valid_utf8;
+using platform::text::well_formed_utf8;
 
-private:
-    iconv_t cd_;
-};
-
-bool valid_utf8(std::string_view text);
 // The whole text converted; bytes the source charset cannot read become U+FFFD. An unknown
 // charset gives the bytes unchanged.
 std::string to_utf8(std::string_view bytes, const std::string& charset);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace core {
 
@@ -9,35 +10,48 @@ namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The base64 of the bytes, "=" filled, without line ends.
-void append_encoded(const unsigned char* data, std::size_t size, std::string& out)
+// The two characters of every 12 bits, so that three bytes take two look-ups.
+constexpr std::array<char, 8192> pair_table = [] {
+    std::array<char, 8192> table {};
+    for (int i = 0; i < 4096; ++i) {
+        table[static_cast<std::size_t>(2 * i)] = alphabet[i >> 6];
+        table[static_cast<std::size_t>(2 * i + 1)] = alphabet[i & 63];
+    }
+    return table;
+}();
+
+// Writes the base64 of `size` bytes, "=" filled, at `out`; answers the end of what it wrote,
+// (size + 2) / 3 * 4 characters.
+char* encode(const unsigned char* data, std::size_t size, char* out)
 {
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        const unsigned value = (data[i] << 16u) | (data[i + 1] << 8u) | data[i + 2];
-        out += alphabet[(value >> 18u) & 63u];
-        out += alphabet[(value >> 12u) & 63u];
-        out += alphabet[(value >> 6u) & 63u];
-        out += alphabet[value & 63u];
+    for (; size >= 3; data += 3, size -= 3, out += 4) {
+        const unsigned value = (unsigned {data[0]} << 16u) | (unsigned {data[1]} << 8u) | data[2];
+        std::memcpy(out, &pair_table[2 * (value >> 12u)], 2);
+        std::memcpy(out + 2, &pair_table[2 * (value & 0xFFFu)], 2);
     }
-    if (size - i == 1) {
-        const unsigned value = data[i] << 16u;
-        out += alphabet[(value >> 18u) & 63u];
-        out += alphabet[(value >> 12u) & 63u];
-        out += "==";
-    } else if (size - i == 2) {
-        const unsigned value = (data[i] << 16u) | (data[i + 1] << 8u);
-        out += alphabet[(value >> 18u) & 63u];
-        out += alphabet[(value >> 12u) & 63u];
-        out += alphabet[(value >> 6u) & 63u];
-        out += '=';
-    }
+    if (size == 0)
+        return out;
+    const unsigned value = (unsigned {data[0]} << 16u) | (size == 2 ? unsigned {data[1]} << 8u : 0u);
+    out[0] = alphabet[(value >> 18u) & 63u];
+    out[1] = alphabet[(value >> 12u) & 63u];
+    out[2] = size == 2 ? alphabet[(value >> 6u) & 63u] : '=';
+    out[3] = '=';
+    return out + 4;
 }
 
+std::size_t encoded_size(std::size_t size)
+{
+    return (size + 2) / 3 * 4;
+}
+
+// Appends the base64 of the bytes as one line ended by CR LF.
 void append_line(const unsigned char* data, std::size_t size, std::string& out)
 {
-    append_encoded(data, size, out);
-    out += "\r\n";
+    const std::size_t at = out.size();
+    out.resize(at + encoded_size(size) + 2);
+    char* end = encode(data, size, out.data() + at);
+    end[0] = '\r';
+    end[1] = '\n';
 }
 
 constexpr std::array<signed char, 256> digit_values = [] {
@@ -65,9 +79,17 @@ void base64_line_encoder::feed(std::string_view bytes, std::string& out)
         append_line(pending_, line_input, out);
         pending_size_ = 0;
     }
-    out.reserve(out.size() + (size / line_input + 1) * 78);
-    for (; size >= line_input; data += line_input, size -= line_input)
-        append_line(data, line_input, out);
+    // Every whole line in one go: 57 bytes make 76 characters and CR LF.
+    const std::size_t lines = size / line_input;
+    const std::size_t at = out.size();
+    out.resize(at + lines * (encoded_size(line_input) + 2));
+    char* written = out.data() + at;
+    for (std::size_t line = 0; line < lines; ++line, data += line_input) {
+        written = encode(data, line_input, written);
+        *written++ = '\r';
+        *written++ = '\n';
+    }
+    size -= lines * line_input;
     std::copy(data, data + size, pending_);
     pending_size_ = size;
 }
@@ -92,16 +114,17 @@ std::string base64_encode_lines(std::string_view data, std::size_t line_length, 
 {
     if (data.empty())
         return {};
-    std::string encoded;
-    encoded.reserve((data.size() + 2) / 3 * 4);
-    append_encoded(reinterpret_cast<const unsigned char*>(data.data()), data.size(), encoded);
-    // Whole groups of four characters per line.
-    std::size_t per_line = line_length == 0 ? encoded.size() : std::max<std::size_t>(4, line_length / 4 * 4);
-    std::string out;
-    out.reserve(encoded.size() + (encoded.size() / per_line + 1) * line_end.size());
-    for (std::size_t at = 0; at < encoded.size(); at += per_line) {
-        out.append(encoded, at, per_line);
-        out += line_end;
+    // Whole groups of four characters per line, so each line is the encoding of its bytes.
+    const std::size_t total = encoded_size(data.size());
+    const std::size_t per_line = line_length == 0 ? total : std::max<std::size_t>(4, line_length / 4 * 4);
+    const std::size_t line_count = (total + per_line - 1) / per_line;
+    std::string out(total + line_count * line_end.size(), '\0');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t bytes_per_line = per_line / 4 * 3;
+    char* written = out.data();
+    for (std::size_t at = 0; at < data.size(); at += bytes_per_line) {
+        written = encode(bytes + at, std::min(bytes_per_line, data.size() - at), written);
+        written = std::copy(line_end.begin(), line_end.end(), written);
     }
     return out;
 }

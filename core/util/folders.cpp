@@ -96,6 +96,7 @@ std::string ReadFileToString(const std::string& path)
         return {};
     }
     std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     while (true) {
         auto got = ::read(fd, buffer, sizeof buffer);

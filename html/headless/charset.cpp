@@ -27,20 +27,34 @@ std::string decode_page_bytes(std::string_view bytes, std::string* charset)
     return core::decode_page_bytes(bytes, charset);
 }
 
-bool encode_text(std::string_view utf8, std::string_view charset, std::string& out)
+namespace {
+
+bool names_utf8(std::string_view charset)
 {
+    return equal_ignoring_case(charset, "utf-8") || equal_ignoring_case(charset, "utf8");
+}
+
+}
+
+bool encode_text(std::string& text, std::string_view charset)
+{
+    if (names_utf8(charset) && core::well_formed_utf8(text))
+        return true;
     core::iconv_converter cv(std::string(charset), "UTF-8");
     if (!cv.ok())
         return false;
+    const std::string utf8 = std::move(text);
+    std::string& out = text;
     out.clear();
-    std::string buffer(utf8.size() * 2 + 16, '\0');
+    out.reserve(utf8.size() + utf8.size() / 8);
+    char buffer[64 * 1024];
     char* in = const_cast<char*>(utf8.data());
     std::size_t in_left = utf8.size();
     while (in_left > 0) {
-        char* dst = buffer.data();
-        std::size_t dst_left = buffer.size();
+        char* dst = buffer;
+        std::size_t dst_left = sizeof buffer;
         std::size_t r = iconv(cv.get(), &in, &in_left, &dst, &dst_left);
-        out.append(buffer.data(), buffer.size() - dst_left);
+        out.append(buffer, sizeof buffer - dst_left);
         if (r != static_cast<std::size_t>(-1))
             break;
         if (errno == E2BIG)
@@ -56,10 +70,10 @@ bool encode_text(std::string_view utf8, std::string_view charset, std::string& o
         in += n;
         in_left -= n;
     }
-    char* dst = buffer.data();
-    std::size_t dst_left = buffer.size();
+    char* dst = buffer;
+    std::size_t dst_left = sizeof buffer;
     iconv(cv.get(), nullptr, nullptr, &dst, &dst_left);
-    out.append(buffer.data(), buffer.size() - dst_left);
+    out.append(buffer, sizeof buffer - dst_left);
     return true;
 }
 

@@ -1332,8 +1332,8 @@ public:
         std::string target = path.empty() ? state_->file : std::string(path);
         if (target.empty())
             return E_INVALIDARG;
-        std::string bytes;
-        if (!encode_text(html(), state_->charset, bytes))
+        std::string bytes = html();
+        if (!encode_text(bytes, state_->charset))
             return E_FAIL;
         if (auto error = platform::files::atomic_write(target, bytes, 0644))
             return platform::com::hresult_from_system_code(static_cast<std::uint32_t>(error.value()));
@@ -1381,6 +1381,8 @@ public:
             return state_->wrap(a);
         return state_->wrap(state_->body());
     }
+    void take_focus() override { focused_ = true; }
+    bool has_focus() const override { return focused_; }
     element_ptr element_from_point(point at) const override
     {
         return state_->hit_test ? state_->hit_test->element_at(at) : nullptr;
@@ -1462,6 +1464,7 @@ private:
     std::unique_ptr<markup_impl> markup_;
     std::unique_ptr<command_target_impl> target_;
     std::unique_ptr<input_impl> input_;
+    bool focused_ = false;
 };
 
 }

@@ -994,8 +994,9 @@ public:
         if (!n.is_element())
             return;
         const std::string& name = n.name;
+        const tag_info& properties = info_of(n);
         if (skip_ > 0 || name == "SCRIPT" || name == "STYLE" || name == "HEAD" || name == "TITLE") {
-            if (!info(name).is_void)
+            if (!properties.is_void)
                 ++skip_;
             return;
         }
@@ -1019,9 +1020,9 @@ public:
             }
             return;
         }
-        if (info(name).preserve && name != "SCRIPT" && name != "STYLE")
+        if (properties.preserve && name != "SCRIPT" && name != "STYLE")
             ++preserve_;
-        block(name);
+        block(n);
     }
 
     void leave(const node& n)
@@ -1034,7 +1035,7 @@ public:
         }
         if (info_of(n).preserve && !info_of(n).raw)
             --preserve_;
-        block(n.name);
+        block(n);
     }
 
     void text(std::string_view t)
@@ -1092,9 +1093,10 @@ public:
     }
 
 private:
-    void block(const std::string& name)
+    void block(const node& n)
     {
-        if (!info(name).block || is_cell(name))
+        const std::string& name = n.name;
+        if (!info_of(n).block || is_cell(name))
             return;
         int wanted = (name == "P" || is_heading(name)) ? 2 : 1;
         if (!out_.empty())

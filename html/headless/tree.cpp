@@ -396,8 +396,10 @@ struct pool_allocator {
     pool_allocator(const pool_allocator<U>&) { }
     T* allocate(std::size_t n)
     {
+        // The first type allocated (a node with its shared count) sets the block size, once.
+        static const bool sized = (pool().set_block_size(sizeof(T)), true);
+        (void)sized;
         std::size_t size = n * sizeof(T);
-        pool().set_block_size(size);
         return static_cast<T*>(size <= pool().block_size() ? pool().take(pool().block_size()) : ::operator new(size));
     }
     void deallocate(T* p, std::size_t n)

@@ -430,8 +430,9 @@ long advance_characters(position& p, long count, bool forward, const node* limit
 std::string decode_page_bytes(std::string_view bytes, std::string* charset);
 // The same without a copy of bytes that are the text already: false then, `out` untouched.
 bool decode_page_text(std::string_view bytes, std::string* charset, std::string& out);
-// UTF-8 to the charset; characters it lacks become "&#N;". Empty optional: unknown charset.
-bool encode_text(std::string_view utf8, std::string_view charset, std::string& out);
+// UTF-8 text to the charset, in place; characters it lacks become "&#N;". False, the text
+// unchanged, for a charset the converter does not know.
+bool encode_text(std::string& text, std::string_view charset);
 bool charset_known(std::string_view charset);
 
 // A file's bytes; failures as HRESULTs of the system error (a folder gives EISDIR).

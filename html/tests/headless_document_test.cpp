@@ -216,6 +216,32 @@ TEST_F(headless, save_writes_the_charset_and_references_what_it_lacks)
     EXPECT_EQ(doc->save(folder.path() + "/missing/dir/x.htm", false), platform::com::hresult_from_system_code(ENOENT));
 }
 
+TEST_F(headless, save_keeps_utf8_as_it_is_and_converts_long_pages_whole)
+{
+    // Well-formed UTF-8 goes out byte for byte; an encoded surrogate, which no converter
+    // reads, becomes a reference as before.
+    load("<p>\xF0\x9F\x98\x80 caf\xC3\xA9 \xED\xA0\x80!</p>");
+    std::string path = folder.path() + "/page.htm";
+    ASSERT_EQ(doc->save(path, false), S_OK);
+    EXPECT_NE(read(path).find("\xF0\x9F\x98\x80 caf\xC3\xA9 &#55296;!"), std::string::npos) << read(path);
+    load("<p>\xF0\x9F\x98\x80 caf\xC3\xA9</p>");
+    ASSERT_EQ(doc->save(path, false), S_OK);
+    EXPECT_EQ(read(path), doc->html());
+
+    // A page far longer than the converter's buffer, with references to write on the way.
+    std::string words;
+    for (int i = 0; i < 30000; ++i)
+        words += "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC ";
+    load("<p>" + words + "</p>");
+    ASSERT_EQ(doc->put_charset("iso-8859-1"), S_OK);
+    ASSERT_EQ(doc->save(path, false), S_OK);
+    std::string expected;
+    for (int i = 0; i < 30000; ++i)
+        expected += "\xE9t\xE9 &#8364; ";
+    expected.pop_back();
+    EXPECT_NE(read(path).find("<P>" + expected), std::string::npos);
+}
+
 TEST_F(headless, save_through_a_link_replaces_its_target_and_keeps_the_link)
 {
     std::string target = folder.path() + "/pages/page.htm";

@@ -192,6 +192,11 @@ public:
     int client_height() const { return height_; }
     void resize(int width, int height);
     virtual void OnSize(int /*width*/, int /*height*/) { }
+    // The dialog's window on the screen: set before the dialog shows to place it there (size
+    // included), kept up to date while it runs and still there once it ended; none while
+    // the host places it.
+    const std::optional<rect>& window_rect() const { return window_rect_; }
+    void set_window_rect(const rect& place) { window_rect_ = place; }
     void EnableItem(int id, bool enabled) { item(id).enabled = enabled; }
     void ShowItem(int id, bool visible) { item(id).visible = visible; }
     // An edit the user may read and select but not type into.
@@ -275,6 +280,7 @@ private:
     std::atomic<std::uintptr_t> window_ {0}; // in the host's queue while running
     int width_ = 0;
     int height_ = 0;
+    std::optional<rect> window_rect_;
 };
 
 // One page of a property sheet.

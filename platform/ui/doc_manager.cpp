@@ -143,7 +143,19 @@ DocTemplate* DocManager::template_for(const std::string& path) const
     return templates_.empty() ? nullptr : templates_.front().get();
 }
 
+bool DocManager::current_may_go() { return !document_ || document_->SaveModified(); }
+
 DocManager::Outcome DocManager::open_document_file(const std::string& path)
+{
+    return current_may_go() ? open_file(path) : Outcome::kept;
+}
+
+DocManager::Outcome DocManager::on_file_new()
+{
+    return current_may_go() ? make_new_document() : Outcome::kept;
+}
+
+DocManager::Outcome DocManager::open_file(const std::string& path)
 {
     auto* chosen = template_for(path);
     if (!chosen || !chosen->can_create())
@@ -154,7 +166,7 @@ DocManager::Outcome DocManager::open_document_file(const std::string& path)
     return keep(*chosen, std::move(document)) ? Outcome::opened : Outcome::failed;
 }
 
-DocManager::Outcome DocManager::on_file_new()
+DocManager::Outcome DocManager::make_new_document()
 {
     if (templates_.empty())
         return Outcome::failed;

@@ -155,7 +155,9 @@ std::array<std::string, 7> split_doc_strings(const std::string& text);
 // extension, and the current document (one at a time).
 class DocManager {
 public:
-    enum class Outcome { opened, no_document_class, failed };
+    // kept: the current document could not let its changes go (the user cancelled, or its
+    // save failed), so it stays and nothing was opened.
+    enum class Outcome { opened, no_document_class, failed, kept };
 
     virtual ~DocManager() = default;
 
@@ -168,6 +170,7 @@ public:
     // case), else the first.
     DocTemplate* template_for(const std::string& path) const;
 
+    // Both ask the current document to save its changes before it is replaced.
     virtual Outcome open_document_file(const std::string& path);
     virtual Outcome on_file_new();
 
@@ -176,6 +179,14 @@ public:
     Frame* frame() const { return frame_.get(); }
     // The views the manager made for the current document.
     const std::vector<std::unique_ptr<View>>& current_views() const { return views_; }
+
+protected:
+    // True when there is no current document or it lets its changes go (saved, or the
+    // user said they may be dropped).
+    bool current_may_go();
+    // Open and New without asking the current document.
+    Outcome open_file(const std::string& path);
+    Outcome make_new_document();
 
 private:
     // Makes the template's frame when there is none yet, then the template's view for the

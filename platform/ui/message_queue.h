@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -43,6 +44,9 @@ struct rect {
     int height() const { return bottom - top; }
     bool operator==(const rect&) const = default;
 };
+
+// The screen a queue assumes until it is told its own.
+inline constexpr rect default_screen {0, 0, 1024, 768};
 
 // The shape of the mouse pointer over a window.
 enum class cursor_shape { arrow, cross };
@@ -119,6 +123,12 @@ public:
     void enable_window(window_id window, bool enabled);
     std::string text(window_id window) const;
     void set_text(window_id window, std::string text);
+    // Named values a window carries, names compared with ASCII case ignored. Setting
+    // replaces; a missing name reads as 0; removing answers the value it held. Setting on a
+    // window that does not exist answers false.
+    bool set_property(window_id window, std::string_view name, std::uintptr_t value);
+    std::uintptr_t get_property(window_id window, std::string_view name) const;
+    std::uintptr_t remove_property(window_id window, std::string_view name);
     std::size_t window_count() const;
     // The windows other than service windows.
     std::size_t user_window_count() const;
@@ -151,6 +161,7 @@ public:
     // Centres on the owner, or on the screen for a window without one.
     void centre_window(window_id window);
     void set_screen(const rect& screen) { screen_ = screen; }
+    const rect& screen() const { return screen_; }
 
     // Whether a key (a virtual key code) is down, as the key messages dispatched so far
     // tell; the user-interface thread only.
@@ -183,6 +194,7 @@ private:
         cursor_shape cursor = cursor_shape::arrow;
         int min_width = 0;
         int min_height = 0;
+        std::map<std::string, std::uintptr_t> properties; // by ASCII lower-case name
     };
     struct timer_record {
         std::chrono::milliseconds period;
@@ -209,7 +221,7 @@ private:
     std::function<bool(const message&)> filter_;
     std::function<void(std::exception_ptr)> on_error_;
     std::function<bool()> on_idle_;
-    rect screen_ {0, 0, 1024, 768};
+    rect screen_ = default_screen;
     std::optional<int> pending_quit_; // a WM_QUIT met while pumping, for run()
     window_id foreground_window_ = 0;
     window_id capture_ = 0;

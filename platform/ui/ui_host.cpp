@@ -320,6 +320,17 @@ bool UiHost::shell_open(const std::string& path)
     return true;
 }
 
+page_shown UiHost::show_page(const PageWindow& page)
+{
+    return shell_open(page.file) ? page_shown::handed_over : page_shown::failed;
+}
+
+page_shown HeadlessHost::show_page(const PageWindow& page)
+{
+    print_line(std::string(application_title) + ": Preview: " + page.title + ": " + page.file + "\n");
+    return UiHost::show_page(page);
+}
+
 int UiHost::track_popup_menu(const MenuModel&, int, int) { return 0; }
 
 std::optional<gfx::color> UiHost::choose_color(gfx::color, std::array<gfx::color, 16>&)

@@ -56,6 +56,20 @@ struct FileChoice {
 
 enum class help_style { topic, popup };
 
+// A page file shown in a window of its own until the user closes it.
+struct PageWindow {
+    std::string file;
+    std::string url;   // the file's address
+    std::string title;
+    rect area;         // the page area, in screen coordinates
+    bool centred = true;
+    bool resizable = true;
+};
+
+// How a page was shown: in a window now closed, handed to another program that reads the
+// file later, or not at all.
+enum class page_shown { closed, handed_over, failed };
+
 // What the program asks of the user: message boxes, modal dialogs, file choice and help.
 class UiHost : public prompt {
 public:
@@ -80,6 +94,9 @@ public:
     // Opens a file with the desktop's program for it, not waiting for that program; false
     // (traced) when there is none or it could not be started.
     virtual bool shell_open(const std::string& path);
+    // Shows the page until its window is closed; a host without page windows hands the file
+    // to the desktop's browser (shell_open).
+    virtual page_shown show_page(const PageWindow& page);
     // The next menu command a script chooses once the program waits for the user; none
     // when nothing is scripted (a user at a screen chooses through the menus).
     virtual std::optional<int> next_command() { return std::nullopt; }
@@ -165,6 +182,8 @@ public:
     std::optional<scripted_input> next_input() override;
     std::string take_child_answers() override;
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
+    // Names the page on stderr, then hands it to the desktop's browser.
+    page_shown show_page(const PageWindow& page) override;
 
 private:
     // Pumps the queue until the dialog ended or its work is done, printing its changes.

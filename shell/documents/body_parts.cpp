@@ -38,6 +38,10 @@ int opened_kind(std::string_view line)
 std::string format_body_parts(const std::array<std::optional<std::string>, 3>& bodies)
 {
     std::string text;
+    std::size_t size = 0;
+    for (const auto& body : bodies)
+        size += body ? body->size() + 64 : 0;
+    text.reserve(size);
     for (int kind = 0; kind < kind_count; ++kind) {
         const auto& body = bodies[static_cast<std::size_t>(kind)];
         if (!body)

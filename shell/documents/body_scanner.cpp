@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
 
 namespace shell {
 
@@ -115,6 +117,22 @@ bool has_attribute_value(const core::CHTMLTag& tag, std::string_view name, std::
 {
     return tag.GetAttributes().GetValue(name, value);
 }
+
+// Tells the dictionary that a scan starts, and that it ended however it ends.
+class scan_bracket {
+public:
+    scan_bracket(BodyScanDictionary& dictionary, int kind) : dictionary_(dictionary), kind_(kind)
+    {
+        dictionary_.begin_scan(kind_);
+    }
+    ~scan_bracket() { dictionary_.end_scan(kind_); }
+    scan_bracket(const scan_bracket&) = delete;
+    scan_bracket& operator=(const scan_bracket&) = delete;
+
+private:
+    BodyScanDictionary& dictionary_;
+    const int kind_;
+};
 
 // One walk over one body.
 class body_walk {
@@ -502,12 +520,22 @@ private:
 std::string BodyScanner::ScanBodyObjects(int kind, std::string_view body, picture_map& pictures, flash_map& flashfiles,
     pullfile_map& pullfiles, clickto_map& clicktos, unsigned flags, bool nested)
 {
-    std::string prepared(body);
-    if (!(flags & (scan_redirector | scan_keep_sources)) && flags != scan_normalise) {
-        restore_clickto_block(prepared, "quorbis_c2t_form", "div_c2t_form");
-        restore_clickto_block(prepared, "quorbis_c2t_button", "div_c2t_button");
+    const scan_bracket bracket(context_.dictionary, kind);
+    // The body is copied only when it holds a click-to block to restore.
+    static constexpr std::pair<std::string_view, std::string_view> clickto_blocks[] = {
+        {"quorbis_c2t_form", "div_c2t_form"}, {"quorbis_c2t_button", "div_c2t_button"}};
+    std::string restored;
+    std::string_view walked = body;
+    if (!(flags & (scan_redirector | scan_keep_sources)) && flags != scan_normalise
+        && std::any_of(std::begin(clickto_blocks), std::end(clickto_blocks), [&](const auto& block) {
+               return body.find(std::string(block.first) + "{") != std::string_view::npos;
+           })) {
+        restored = std::string(body);
+        for (const auto& [marker, div] : clickto_blocks)
+            restore_clickto_block(restored, marker, div);
+        walked = restored;
     }
-    auto result = body_walk(context_, kind, prepared, pictures, flashfiles, pullfiles, clicktos, flags).run();
+    auto result = body_walk(context_, kind, walked, pictures, flashfiles, pullfiles, clicktos, flags).run();
     if (nested)
         return result;
     // The pictures, Flash files and pull files of click-to pages belong to the message too.

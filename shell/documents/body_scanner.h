@@ -19,6 +19,11 @@ class BodyScanDictionary {
 public:
     virtual ~BodyScanDictionary() = default;
 
+    // Around each scan, nested ones too: meanwhile the known objects change only through
+    // this interface, so a dictionary may index them for the scan's lookups.
+    virtual void begin_scan(int /*kind*/) { }
+    virtual void end_scan(int /*kind*/) { }
+
     virtual bool CopyPictureFromKnown(int kind, std::int32_t id, picture_map& target) = 0;
     virtual bool CopyPictureBySourceFromKnown(int kind, std::string_view source, picture_map& target) = 0;
     virtual bool CopyFlashFromKnown(int kind, std::int32_t id, flash_map& target) = 0;

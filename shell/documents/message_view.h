@@ -24,7 +24,10 @@ class MessageView {
 public:
     virtual ~MessageView() = default;
 
-    // The current page taken with the flags; nothing when the view has no page.
+    // Whether the view holds a page, without taking it.
+    virtual bool has_page() const = 0;
+    // The current page taken with the flags; nothing when the view has no page (or it
+    // cannot be read).
     virtual std::optional<std::string> page_text(unsigned flags) = 0;
     // Shows a page the document loaded.
     virtual void show_page(const std::string& html) = 0;

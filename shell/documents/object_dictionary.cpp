@@ -8,6 +8,8 @@
 #include "objects/object_file_name.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
 
 namespace shell {
 
@@ -28,25 +30,6 @@ std::string attribute(const core::CHTMLTag& element, std::string_view name)
 std::int32_t pulled_flag(std::string_view source)
 {
     return core::IsFileLink(source) ? 1 : 0;
-}
-
-bool is_separator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
-// The text stands in the path as whole components: it starts the path or follows a
-// separator, and ends it or is followed by one ("a.gif" is in "/p/a.gif", not in "/p/banana.gif").
-bool holds_components(std::string_view path, std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (auto at = path.find(text); at != std::string_view::npos; at = path.find(text, at + 1)) {
-        const auto end = at + text.size();
-        if ((at == 0 || is_separator(path[at - 1])) && (end == path.size() || is_separator(path[end])))
-            return true;
-    }
-    return false;
 }
 
 template <class Record>
@@ -158,6 +141,20 @@ std::optional<clickto_record> ObjectDictionary::UpdateClickTo(int kind, const st
     return found->second;
 }
 
+void ObjectDictionary::begin_scan(int kind)
+{
+    if (scan_depth_++ > 0)
+        return;
+    scan_kind_ = kind;
+    scan_index_ = std::make_unique<picture_source_index>(known(kind).pictures);
+}
+
+void ObjectDictionary::end_scan(int)
+{
+    if (--scan_depth_ == 0)
+        scan_index_.reset();
+}
+
 bool ObjectDictionary::CopyPictureFromKnown(int kind, std::int32_t id, picture_map& target)
 {
     const auto& pictures = known(kind).pictures;
@@ -173,17 +170,13 @@ bool ObjectDictionary::CopyPictureFromKnown(int kind, std::int32_t id, picture_m
 bool ObjectDictionary::CopyPictureBySourceFromKnown(int kind, std::string_view source, picture_map& target)
 {
     const auto& pictures = known(kind).pictures;
-    auto found = std::find_if(pictures.begin(), pictures.end(), [&](const auto& entry) { return entry.second.source == source; });
-    if (found == pictures.end()) {
-        found = std::find_if(pictures.begin(), pictures.end(),
-            [&](const auto& entry) { return holds_components(entry.second.source, source); });
-    }
-    const bool known_here = found != pictures.end();
-    TRACE_LOG("Picture object id=%d was %s found in Dictionary\n", known_here ? found->first : 0, found_word(known_here));
-    if (!known_here)
+    const auto id = scan_index_ && scan_kind_ == kind ? scan_index_->find(source) : first_picture_by_source(pictures, source);
+    TRACE_LOG("Picture object id=%d was %s found in Dictionary\n", id.value_or(0), found_word(id.has_value()));
+    if (!id)
         return false;
-    TRACE_LOG("Picture's title: %s\n", found->second.title.c_str());
-    store(target, found->first, found->second);
+    const auto& record = pictures.at(*id);
+    TRACE_LOG("Picture's title: %s\n", record.title.c_str());
+    store(target, *id, record);
     return true;
 }
 
@@ -237,8 +230,11 @@ void ObjectDictionary::AddPicture(int kind, std::int32_t id, picture_map& target
         id = std::max(id, target.rbegin()->first) + 1;
     const auto record = construct_picture_record_from_source(source, attribute(element, "ALT"), pulled_flag(source));
     store(target, id, record);
-    if (also_known)
-        store(known(kind).pictures, id, record);
+    if (!also_known)
+        return;
+    store(known(kind).pictures, id, record);
+    if (scan_index_ && scan_kind_ == kind)
+        scan_index_->add(id);
 }
 
 void ObjectDictionary::AddFlashFromObject(int kind, std::string_view object_text, std::int32_t id, flash_map& target,
@@ -346,8 +342,21 @@ void ObjectDictionary::CollectReferencedObjects(int kind, std::string_view body)
     auto& to = referenced(kind);
     to = {};
     const auto& from = known(kind);
+    // One walk collects what follows each placeholder prefix up to the first "]": a title
+    // without "]" is placed exactly when it is one of these texts.
+    std::unordered_set<std::string_view> placed_titles;
+    const auto prefix = core::pull_placeholder_prefix;
+    for (auto at = body.find(prefix); at != std::string_view::npos; at = body.find(prefix, at + 1)) {
+        const auto start = at + prefix.size();
+        const auto close = body.find(']', start);
+        if (close == std::string_view::npos)
+            break;
+        placed_titles.insert(body.substr(start, close - start));
+    }
     auto placed = [&](const std::string& title) {
-        return body.find(std::string(core::pull_placeholder_prefix) + title + "]") != std::string_view::npos;
+        if (title.find(']') == std::string::npos)
+            return placed_titles.contains(title);
+        return body.find(std::string(prefix) + title + "]") != std::string_view::npos;
     };
     for (const auto& [id, record] : from.pictures) {
         if (placed(record.title))

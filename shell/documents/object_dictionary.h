@@ -4,11 +4,13 @@
 #include "core/vocab/object_names.h"
 #include "shell/documents/body_scanner.h"
 #include "shell/documents/conversion_services.h"
+#include "shell/documents/picture_source_index.h"
 #include "objects/object_records.h"
 #include "objects/shell_files.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,11 @@ public:
     std::optional<clickto_record> UpdateClickTo(int kind, const std::string& text, const std::string& target,
         const std::string& picture_source, const std::string& picture_text, std::int32_t picture_pulled,
         std::int32_t id);
+
+    // While a scan runs, the known pictures of its kind are looked up by source through an
+    // index made when it starts (nested scans share it).
+    void begin_scan(int kind) override;
+    void end_scan(int kind) override;
 
     // Copies a known record into the target map under its id; false when it is not known.
     bool CopyPictureFromKnown(int kind, std::int32_t id, picture_map& target) override;
@@ -95,6 +102,9 @@ private:
     std::array<object_maps, 3> known_;
     std::array<object_maps, 3> referenced_;
     std::vector<push_file_record> push_files_;
+    std::unique_ptr<picture_source_index> scan_index_;
+    int scan_kind_ = 0;
+    int scan_depth_ = 0;
 };
 
 }

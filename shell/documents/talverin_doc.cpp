@@ -14,6 +14,7 @@
 #include "shell/documents/recent_forms.h"
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
+#include "shell/package/job_commands.h"
 #include "objects/object_file_name.h"
 #include "objects/shell_files.h"
 #include "objects/shell_text.h"
@@ -116,6 +117,8 @@ CTalverinDoc::CTalverinDoc(AppContext& context, CTalverinDocManager& manager)
 {
     route_file_commands(commands_);
     commands_.on_command(ID_PUSH_FILES, [this](int) { OnPushFiles(); });
+    commands_.on_command(ID_FILE_EXPORT_JOB, [this](int) { OnExportJob(); });
+    commands_.on_command(ID_FILE_IMPORT_JOB, [this](int) { OnImportJob(); });
 }
 
 void CTalverinDoc::OnPushFiles()
@@ -125,6 +128,24 @@ void CTalverinDoc::OnPushFiles()
     dialog.DoModal();
     if (dialog.modified)
         SetModifiedFlag(true);
+}
+
+void CTalverinDoc::OnExportJob()
+{
+    export_job_command(context_.services.ui, manager_, [this] { return DoFileSave(); }, [this] { return doc_path_; },
+        anchor_extension());
+}
+
+void CTalverinDoc::OnImportJob()
+{
+    auto& ui = context_.services.ui;
+    job_package_importer importer(ui, ui.strings(), manager_.dictionaries_folder(), anchor_extension());
+    const auto page = import_job_command(ui, importer, anchor_extension());
+    // The message open now is asked about before another takes its place.
+    if (page.empty() || !SaveModified())
+        return;
+    if (context_.open_document)
+        context_.open_document(page);
 }
 
 CTalverinDoc::~CTalverinDoc()
@@ -458,7 +479,7 @@ void CTalverinDoc::report_save_failure(const std::string& reason)
 bool CTalverinDoc::DoSave(const std::string& path, bool replace)
 {
     auto* message_view = view();
-    if (!message_view || !message_view->page_text(page_flags_save))
+    if (!message_view || !message_view->has_page())
         return false;
     if (message_view->form_creation_mode() && !ask_form_name())
         return false;
@@ -545,6 +566,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure("\"" + html_body + "\": " + error.message());
         return false;
     }
+    std::string().swap(stored); // its memory is free before the copies below are made
 
     try {
         SaveTransaction transaction(*files, save_hook_);
@@ -595,7 +617,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure(error.what());
         return false;
     }
-    saved_page_ = *page;
+    saved_page_ = std::move(*page);
     awaits_loaded_page_ = false;
     return true;
 }

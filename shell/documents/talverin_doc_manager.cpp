@@ -144,11 +144,13 @@ platform::ui::DocManager::Outcome CTalverinDocManager::on_file_new()
         context_.services.ui.message_box(IDS_NO_DOCUMENT_CREATED, platform::ui::MB_OK);
         return Outcome::failed;
     }
+    if (!current_may_go())
+        return Outcome::kept;
     save_mask_ = 1;
     document_name_.clear();
     document_base_.clear();
     context_.object_counters.reset();
-    auto made = DocManager::on_file_new();
+    auto made = make_new_document();
     if (made == Outcome::opened)
         context_.current_document = dynamic_cast<CTalverinDoc*>(current_document());
     return made;

@@ -303,6 +303,13 @@ void CWizardFrame::ApplyFontCommand(CWizardView& view)
     SetActiveView(active);
 }
 
+std::optional<platform::ui::rect> CWizardFrame::view_area() const
+{
+    if (window() == 0)
+        return std::nullopt;
+    return client_to_screen(view_place());
+}
+
 void CWizardFrame::CloseFrame()
 {
     // A view that could not be made ready closes its frame. A frame that already shows a
@@ -332,6 +339,10 @@ std::intptr_t CWizardFrame::WindowProc(const platform::threads::message& receive
     case WM_MAILTO_PICTURE_DOWNLOADED:
     case WM_SENDFRIEND_PICTURE_DOWNLOADED:
         OnObjectDownloaded(received.id, static_cast<std::int32_t>(received.wparam));
+        return 0;
+    case WM_FOCUS_DOCUMENT:
+        if (auto* view = services_.active_view ? services_.active_view() : nullptr)
+            view->focus_document();
         return 0;
     default:
         return FrameWnd::WindowProc(received);

@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "platform/testing/file_contents.h"
 #include "shell/about_dlg.h"
 #include "shell/splash.h"
 
@@ -101,11 +102,32 @@ TEST(Commands, UnbuiltCommandsAreDisabledAndHelpReachesTheHost)
 {
     app_fixture f;
     ASSERT_TRUE(f.start().runs());
-    for (int id : {ID_FILE_PRINT_SETUP, ID_SPELLING_SETUP}) {
-        CmdUI ui {id};
-        f.app->commands().update(ui);
-        EXPECT_FALSE(ui.enabled) << id;
-    }
+    CmdUI ui {ID_FILE_PRINT_SETUP};
+    f.app->commands().update(ui);
+    EXPECT_FALSE(ui.enabled);
     EXPECT_TRUE(f.app->commands().execute(ID_HELP));
     EXPECT_EQ(f.host.help_requests, std::vector<int> {0});
+}
+
+TEST(Commands, SpellingSetupChoosesAmongTheInstalledLanguages)
+{
+    app_fixture f;
+    platform::testing::temporary_folder dictionaries;
+    for (const char* tag : {"en_GB", "fr_FR"}) {
+        platform::testing::write_file(dictionaries.file(std::string(tag) + ".aff"), "SET UTF-8\n");
+        platform::testing::write_file(dictionaries.file(std::string(tag) + ".dic"), "1\nx\n");
+    }
+    f.context.services.dictionary_folders = {dictionaries.path()};
+    ASSERT_TRUE(f.start().runs());
+    f.context.settings.lcid = 2057;
+    f.host.expect_dialog(352, [](platform::ui::testing::DialogDriver& d) {
+        EXPECT_EQ(d.current().item(1263).items, (std::vector<std::string> {"English (United Kingdom)", "French (France)"}));
+        EXPECT_EQ(d.current().get_cur_sel(1263), 0);
+        d.click(1261);
+        d.select(1263, "French (France)");
+        d.ok();
+    });
+    EXPECT_TRUE(f.app->commands().execute(ID_SPELLING_SETUP));
+    EXPECT_EQ(f.context.settings.spell_checker, 1);
+    EXPECT_EQ(f.context.settings.lcid, 1036);
 }

@@ -5,9 +5,12 @@
 #include "editing/dialogs/link_dialogs.h"
 #include "editing/dialogs/picture_dialogs.h"
 #include "editing/document/click_to_markers.h"
+#include "editing/spelling/speller_engines.h"
+#include "platform/spell/dictionary_catalogue.h"
 #include "platform/strings/string_table.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc_manager.h"
+#include "shell/view/preview/special_preview.h"
 #include "shell/view/wizard_view.h"
 
 namespace shell {
@@ -15,6 +18,9 @@ namespace shell {
 namespace {
 
 constexpr int IDOK_ = 1;
+
+// The integrated speller's dictionary, whatever the language setting says.
+const char* const own_dictionary = "en_US";
 
 // A download for an object that travels with the message from an Internet address: the
 // file recorded for it in the working folder is fetched there.
@@ -79,7 +85,7 @@ const object_maps& DictionaryObjectStore::known(int kind) { return manager_.dict
 std::string DictionaryObjectStore::GetTempFolder() { return manager_.GetTempFolder(); }
 
 ObjectDialogServices::ObjectDialogServices(AppContext& context, CTalverinDocManager& manager)
-    : context_(context), store_(manager),
+    : context_(context), manager_(manager), store_(manager),
       dialog_context_ {context.services.dialogs, context.services.ui, store_, context.object_counters,
           context.services.profile, context.last_picture_folder, context.services.locations.resources + "/talverin"}
 {
@@ -97,6 +103,8 @@ bool ObjectDialogServices::has(int command) const
     case ID_INSERT_BOOKMARK:
     case ID_INSERT_C2T_FORM:
     case ID_INSERT_C2T_BUTTON:
+    case ID_PREVIEW_AS_TEXT:
+    case ID_CHECK_SPELLING:
         return true;
     default:
         return false;
@@ -241,15 +249,31 @@ bool ObjectDialogServices::run_click_to_talk_dialog(int command, const editing::
     return true;
 }
 
-void ObjectDialogServices::show_text_preview(const std::string&, const std::string&)
+void ObjectDialogServices::show_text_preview(const std::string& html, const std::string& title,
+    const std::optional<platform::ui::rect>& view_area)
 {
-    TRACE_LOG("ObjectDialogServices::show_text_preview() -- no preview window is bound\n");
+    const auto& settings = context_.settings;
+    special_text_preview preview(html, title, {settings.current_font, GetNearestFontSize(settings.size, nullptr)});
+    preview.show(make_preview_window(context_.services.ui, context_.temporary_paths, view_area));
 }
 
-std::unique_ptr<Speller> ObjectDialogServices::make_speller(int, const std::string&, int)
+std::unique_ptr<editing::CSpellChecker> ObjectDialogServices::make_speller(int engine,
+    const std::string& user_dictionary, int lcid)
 {
-    TRACE_LOG("ObjectDialogServices::make_speller() -- no speller is bound\n");
-    return nullptr;
+    editing::speller_services services {context_.services.ui, context_.services.dialogs, spell_place_,
+        [this](std::string_view reference) {
+            return manager_.markup_declarations().IsKnownEntity(reference);
+        }};
+    if (engine != 0)
+        return std::make_unique<editing::CCSSpell>(std::move(services), context_.services.dictionary_folders,
+            user_dictionary, lcid);
+    return std::make_unique<editing::CVSSpellChk>(std::move(services),
+        platform::spell::dictionary_files_of(platform::spell::system_dictionary_folder, own_dictionary),
+        user_dictionary, [this](const std::string& message, std::uint32_t error) {
+            TRACE_LOG("ObjectDialogServices -- %s (error %u)\n", message.c_str(), error);
+            if (context_.services.warn)
+                context_.services.warn(message);
+        });
 }
 
 }

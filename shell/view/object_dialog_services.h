@@ -1,9 +1,11 @@
 #pragma once
 
-// The program's dialogs behind the views' insert commands: the picture, pull-file, link,
-// bookmark and click-to-talk dialogs over the document manager's object dictionary.
+// The program's binding of the views' dialogs and services (ViewObjectServices): the
+// picture, pull-file, link, bookmark and click-to-talk dialogs over the document manager's
+// object dictionary, the plain-text preview and the spellers.
 
 #include "editing/dialogs/object_store.h"
+#include "editing/spelling/spell_dialog.h"
 #include "shell/view/view_services.h"
 
 namespace shell {
@@ -34,9 +36,12 @@ private:
 };
 
 // Commands 32771-32776 (hyperlink, picture, pull file, click-to, forward to a friend,
-// mail-to), 32778 (bookmark), 291 and 292 (click-to-talk form and button).
+// mail-to), 32778 (bookmark), 291 and 292 (click-to-talk form and button), 32824 (text
+// preview) and 32793 (spelling).
 class ObjectDialogServices final : public ViewObjectServices {
 public:
+    // The document manager's markup declarations also tell character references apart for
+    // the spellers.
     ObjectDialogServices(AppContext& context, CTalverinDocManager& manager);
 
     bool has(int command) const override;
@@ -46,17 +51,23 @@ public:
         html::element_ptr& existing) override;
     bool has_click_to_talk(int command, const editing::document_pair& pair) override;
     bool run_click_to_talk_dialog(int command, const editing::document_pair& pair, CWizardConfig& config) override;
-    // Not bound here: has() answers false for their commands.
-    void show_text_preview(const std::string& html, const std::string& title) override;
-    std::unique_ptr<Speller> make_speller(int engine, const std::string& user_dictionary, int lcid) override;
+    // The text preview in the editor's default font.
+    void show_text_preview(const std::string& html, const std::string& title,
+        const std::optional<platform::ui::rect>& view_area) override;
+    // 0: the integrated speller with the program's own dictionary (Debian's en_US); any
+    // other: the speller registered for the language.
+    std::unique_ptr<editing::CSpellChecker> make_speller(int engine, const std::string& user_dictionary,
+        int lcid) override;
 
     // What the object dialogs are made with, for the commands of other parts.
     const editing::ObjectDialogContext& dialog_context() const { return dialog_context_; }
 
 private:
     AppContext& context_;
+    CTalverinDocManager& manager_;
     DictionaryObjectStore store_;
     editing::ObjectDialogContext dialog_context_;
+    editing::spell_dialog_place spell_place_;
 };
 
 }

@@ -198,11 +198,14 @@ bool page_shows_nothing(std::string_view laid_out_page)
 
 bool is_written_page_unchanged(std::string_view written_page, std::string_view stored_page)
 {
-    const auto laid_out = core::break_html_lines(written_page, true, true, "", "\r\n");
+    if (written_page == stored_page)
+        return true;
     if (stored_page.empty())
-        return page_shows_nothing(laid_out);
+        return page_shows_nothing(core::break_html_lines(written_page, true, true, "", "\r\n"));
+    // Each intermediate page is dropped as soon as it has been compared: on a large message
+    // they are as large as the page itself.
     const auto stored = reduce_page(stored_page);
-    if (reduce_page(laid_out) == stored)
+    if (reduce_page(core::break_html_lines(written_page, true, true, "", "\r\n")) == stored)
         return true;
     return reduce_page(written_page) == stored;
 }

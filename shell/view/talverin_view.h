@@ -19,6 +19,7 @@ namespace shell {
 inline constexpr int ID_BULLET = 32790;
 inline constexpr int ID_NUMBERED_LIST = 32791;
 inline constexpr int ID_SINGLE_SPACING = 33076;
+inline constexpr int ID_PREVIEW_HTML = 32820;
 
 class CTalverinView final : public CWizardView, public MessageView {
 public:
@@ -35,6 +36,7 @@ public:
     void LoadBlankPage() override;
 
     // MessageView
+    bool has_page() const override;
     std::optional<std::string> page_text(unsigned flags) override;
     void show_page(const std::string& html) override;
     void navigate_to_start_page() override { LoadBlankPage(); }
@@ -65,6 +67,9 @@ private:
     void register_commands();
     void OnListCommand(html::command editing_command);
     void OnSingleSpacing();
+    // The page as it is saved, shown under "HTML Document Preview" from the working folder,
+    // where its pictures' relative names resolve.
+    void OnPreviewHtml();
     // The insert commands are enabled unless a control is selected or an element other
     // than the BODY is active.
     bool may_insert();

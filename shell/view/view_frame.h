@@ -4,6 +4,7 @@
 
 #include "platform/ui/message_queue.h"
 
+#include <optional>
 #include <string>
 
 namespace shell {
@@ -27,6 +28,8 @@ public:
     virtual void ApplyFontCommand(CWizardView& view) = 0;
     // Closes the frame (its document and views go with it).
     virtual void CloseFrame() = 0;
+    // The view's area on the screen; none while the frame has no window.
+    virtual std::optional<platform::ui::rect> view_area() const = 0;
 };
 
 }

@@ -5,6 +5,8 @@
 // commands stay disabled.
 
 #include "editing/document/editing_commands.h"
+#include "editing/spelling/spell_checker.h"
+#include "platform/ui/message_queue.h"
 #include "shell/config/wizard_config.h"
 
 #include <cstdint>
@@ -41,14 +43,6 @@ struct InsertChoice {
     bool has_picture = false;
 };
 
-// A speller over the editing document.
-class Speller {
-public:
-    virtual ~Speller() = default;
-    virtual bool Start() = 0;
-    virtual void Check(const editing::document_pair& pair) = 0;
-};
-
 // The dialogs, preview and spellers of the editing subsystem.
 class ViewObjectServices {
 public:
@@ -68,10 +62,12 @@ public:
     // configuration. False, the configuration untouched, when cancelled or not written.
     virtual bool has_click_to_talk(int command, const editing::document_pair& pair) = 0;
     virtual bool run_click_to_talk_dialog(int command, const editing::document_pair& pair, CWizardConfig& config) = 0;
-    // The plain-text preview window.
-    virtual void show_text_preview(const std::string& html, const std::string& title) = 0;
+    // The plain-text preview window, sized as the view's area when there is one.
+    virtual void show_text_preview(const std::string& html, const std::string& title,
+        const std::optional<platform::ui::rect>& view_area) = 0;
     // The speller the setting names (0 the integrated one), with the user dictionary.
-    virtual std::unique_ptr<Speller> make_speller(int engine, const std::string& user_dictionary, int lcid) = 0;
+    virtual std::unique_ptr<editing::CSpellChecker> make_speller(int engine, const std::string& user_dictionary,
+        int lcid) = 0;
 };
 
 // Starts background downloads for the view (the download service).

@@ -14,6 +14,7 @@
 #include "editing/document/marked_objects.h"
 #include "editing/document/page_font.h"
 #include "platform/com/com_error.h"
+#include "platform/files/regular_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame_resources.h"
 #include "shell/app_context.h"
@@ -28,7 +29,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <unistd.h>
 
 namespace shell {
@@ -104,16 +105,9 @@ void take_out_unwritten(const editing::document_pair& pair, const html::element_
 // A new empty file of ours in the program's private temporary folder.
 core::file_path private_temp_file(std::string_view extension, bool remove_on_release)
 {
-    const auto folder = core::standard_folder_path(0);
-    if (folder.empty())
+    auto temp = core::create_private_temp_file(core::standard_folder_path(0), extension, remove_on_release);
+    if (temp.path().empty())
         throw com_error(html::E_FAIL);
-    auto temp = core::file_path_make_temp_name(folder, "", extension, remove_on_release);
-    int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        temp.keep(); // not ours to remove
-        throw com_error(html::E_FAIL);
-    }
-    ::close(fd);
     return temp;
 }
 
@@ -272,13 +266,10 @@ std::string CWizardView::GetPageSource()
         return {};
     auto temp = private_temp_file("htm", true);
     throw_if_failed(site_->Save(temp.path(), false));
-    std::ifstream in(temp.path(), std::ios::binary);
-    if (!in)
+    auto page = platform::files::read_regular_file(temp.path(), std::numeric_limits<std::size_t>::max());
+    if (page.result != platform::files::regular_file::outcome::read)
         throw com_error(html::E_FAIL);
-    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw com_error(html::E_FAIL);
-    return page;
+    return std::move(page.bytes);
 }
 
 std::string CWizardView::GetPageHTML(unsigned flags)
@@ -549,6 +540,58 @@ void CWizardView::set_page_charset(const std::string& charset)
 
 std::uint64_t CWizardView::document_serial() const { return GetDocument() ? GetDocument()->serial() : 0; }
 
+void CWizardView::focus_document()
+{
+    if (site_ && site_->document())
+        site_->document()->take_focus();
+}
+
+void CWizardView::ShowSystemError(std::int32_t code)
+{
+    context_.services.ui.message_box(platform::com::system_error_text(code), platform::prompts::MB_OK);
+}
+
+void CWizardView::SetStatusText(const std::optional<std::string>& text)
+{
+    if (frame_)
+        frame_->SetMessageText(text.value_or(std::string()));
+}
+
+html::hresult CWizardView::query_status(std::string_view group, int id, std::uint32_t& flags)
+{
+    if (!group.empty())
+        return html::OLECMDERR_E_UNKNOWNGROUP;
+    switch (id) {
+    case OLECMDID_OPEN:
+    case OLECMDID_NEW:
+    case OLECMDID_SAVE:
+        flags = html::OLECMDF_SUPPORTED | html::OLECMDF_ENABLED;
+        break;
+    case OLECMDID_SETPROGRESSTEXT:
+    case OLECMDID_SETTITLE:
+        flags = html::OLECMDF_SUPPORTED;
+        break;
+    default:
+        flags = 0;
+    }
+    return html::S_OK;
+}
+
+html::hresult CWizardView::exec(std::string_view group, int id, int, const html::value* in, html::value*)
+{
+    if (!group.empty())
+        return html::OLECMDERR_E_UNKNOWNGROUP;
+    const bool text = in && in->is_text();
+    if (id == OLECMDID_SETPROGRESSTEXT && text) {
+        SetStatusText(in->text());
+        return html::S_OK;
+    }
+    // The document keeps the title it gives itself.
+    if (id == OLECMDID_SETTITLE && text)
+        return html::S_OK;
+    return html::OLECMDERR_E_NOTSUPPORTED;
+}
+
 void CWizardView::register_commands()
 {
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_UNDO, ID_EDIT_REDO})
@@ -626,11 +669,10 @@ void CWizardView::OnCheckSpelling()
     auto pair = GetHTMLDocument();
     if (!pair.document || !context_.view_objects)
         return;
+    // The speller makes the user's list when it is missing.
     auto dictionary = core::path_combine(context_.services.locations.data, "user.dic");
-    if (!file_exists(dictionary))
-        std::ofstream(dictionary, std::ios::binary | std::ios::app);
     auto speller = context_.view_objects->make_speller(context_.settings.spell_checker, dictionary, context_.settings.lcid);
-    if (!speller || !speller->Start()) {
+    if (!speller || !speller->IsReady()) {
         context_.services.ui.beep();
         return;
     }
@@ -748,7 +790,13 @@ void CWizardView::OnPreviewAsText()
     if (!context_.view_objects)
         return;
     platform::ui::WaitCursor wait(context_.services.ui);
-    context_.view_objects->show_text_preview(text_preview_html(GetPageText(false)), load_string(IDS_TEXT_PREVIEW_TITLE));
+    context_.view_objects->show_text_preview(text_preview_html(GetPageText(false)), load_string(IDS_TEXT_PREVIEW_TITLE),
+        view_area());
+}
+
+std::optional<platform::ui::rect> CWizardView::view_area() const
+{
+    return frame_ ? frame_->view_area() : std::nullopt;
 }
 
 void CWizardView::OnViewSource()
@@ -757,25 +805,9 @@ void CWizardView::OnViewSource()
     auto laid_out = core::break_html_lines(markup, true, true, "", "\n");
     // A text file: the desktop opens ".htm" in a browser.
     auto temp = private_temp_file("txt", false);
-    {
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            ::unlink(temp.c_str());
-            throw com_error(html::E_FAIL);
-        }
-        std::size_t written = 0;
-        while (written < laid_out.size()) {
-            auto n = ::write(fd, laid_out.data() + written, laid_out.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ::close(fd);
-                ::unlink(temp.c_str());
-                throw com_error(html::E_FAIL);
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+    if (!core::write_file_bytes(temp.path(), laid_out)) {
+        temp.remove();
+        throw com_error(html::E_FAIL);
     }
     // The viewer reads it after we go on; the file goes at exit.
     context_.temporary_paths.add(temp.path());

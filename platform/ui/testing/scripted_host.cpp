@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace platform::ui::testing {
 
@@ -68,20 +70,6 @@ void DialogDriver::select(int control, const std::string& item)
     for (std::size_t i = 0; i < target.items.size(); ++i) {
         if (target.items[i] == item) {
             current().user_select(control, static_cast<int>(i));
-            return;
-        }
-    }
-    throw ImpossibleInteraction("control " + std::to_string(control) + " has no item \"" + item + "\"");
-}
-
-void DialogDriver::double_click(int control, const std::string& item)
-{
-    auto& target = usable(control);
-    if (target.declared.kind != ControlKind::list_box)
-        throw ImpossibleInteraction("control " + std::to_string(control) + " is not a list box");
-    for (std::size_t i = 0; i < target.items.size(); ++i) {
-        if (target.items[i] == item) {
-            current().user_double_click(control, static_cast<int>(i));
             return;
         }
     }
@@ -150,6 +138,25 @@ void DialogDriver::resize(int width, int height)
 {
     check_open();
     current().resize(width, height);
+}
+
+void DialogDriver::move(int left, int top)
+{
+    check_open();
+    auto& dialog = current();
+    const auto place = dialog.window_rect().value_or(rect {0, 0, dialog.client_width(), dialog.client_height()});
+    dialog.set_window_rect({left, top, left + place.width(), top + place.height()});
+}
+
+void DialogDriver::double_click(int control, const std::string& item)
+{
+    auto& target = usable(control);
+    if (target.declared.kind != ControlKind::list_box)
+        throw ImpossibleInteraction("control " + std::to_string(control) + " is not a list box");
+    const auto found = std::find(target.items.begin(), target.items.end(), item);
+    if (found == target.items.end())
+        throw ImpossibleInteraction("control " + std::to_string(control) + " has no item \"" + item + "\"");
+    current().user_double_click(control, static_cast<int>(found - target.items.begin()));
 }
 
 void DialogDriver::ok()
@@ -403,6 +410,14 @@ std::optional<std::string> ScriptedHost::browse_folder(const std::string& title,
 {
     browse_titles.push_back(title);
     return take<browse_step>("folder browser \"" + title + "\"").answer;
+}
+
+page_shown ScriptedHost::show_page(const PageWindow& page)
+{
+    pages_shown.push_back(page);
+    std::ifstream file(page.file, std::ios::binary);
+    page_texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return page_answer;
 }
 
 }

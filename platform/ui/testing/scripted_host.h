@@ -50,6 +50,8 @@ public:
     void click_column(int control, int column);
     // The user drags the dialog's frame to this client size.
     void resize(int width, int height);
+    // The user drags the dialog to this place on the screen.
+    void move(int left, int top);
     void ok();
     // Enter: the default button's command, unless the dialog's OK button is disabled.
     void enter();
@@ -145,6 +147,12 @@ public:
         return shell_open_works;
     }
     bool shell_open_works = true;
+
+    // Page windows: each request with the file's text as it was while shown; the answer given.
+    std::vector<PageWindow> pages_shown;
+    std::vector<std::string> page_texts;
+    page_shown page_answer = page_shown::closed;
+    page_shown show_page(const PageWindow& page) override;
 
     // Popup menus: each shown one is kept; the answers are taken in order, 0 when none is left.
     std::deque<int> popup_answers;

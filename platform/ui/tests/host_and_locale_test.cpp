@@ -54,6 +54,24 @@ TEST(Locale, UserDefaultLcidFromTheEnvironment)
         EXPECT_EQ(locale::user_default_lcid(env), lcid);
 }
 
+TEST(Locale, NamesAndNumbersGoBothWays)
+{
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"en_US", 1033, "English (United States)"},
+        {"de_DE_frami", 1031, "German (Germany)"},
+        {"ca_ES", 1027, "Catalan (Spain)"},
+        {"pt", 2070, "Portuguese"},
+        {"xx_YY", 0, "xx_YY"},
+    };
+    for (const auto& [name, lcid, display] : cases) {
+        EXPECT_EQ(locale::lcid_of(name), lcid) << name;
+        EXPECT_EQ(locale::locale_display_name(name), display) << name;
+    }
+    EXPECT_EQ(locale::locale_name_of(1031), "de_DE");
+    EXPECT_EQ(locale::locale_name_of(2057), "en_GB");
+    EXPECT_EQ(locale::locale_name_of(4242), "");
+}
+
 TEST(Profile, ReadsByTypeAndReplacesSections)
 {
     pt::memory_store store;
@@ -165,4 +183,32 @@ TEST(Document, SaveModifiedAsksAndSavesUnderItsName)
 
     recorded_document hostless;
     EXPECT_FALSE(hostless.DoSave(""));
+}
+
+TEST(DocManager, AChangedDocumentIsAskedAboutBeforeAnotherReplacesIt)
+{
+    pt::test_services services;
+    ui::testing::ScriptedHost host(services.services.strings);
+    ui::DocManager manager;
+    ui::DocTemplate::Factories factories;
+    factories.document = [&host] { return std::make_unique<recorded_document>(&host); };
+    manager.AddDocTemplate(std::make_unique<ui::DocTemplate>(1, "a\nb\nc\nd\n.htm\nf\ng", factories));
+    ASSERT_EQ(manager.on_file_new(), ui::DocManager::Outcome::opened);
+    auto* changed = manager.current_document();
+    changed->SetModifiedFlag();
+
+    const std::string question = "Save changes to Untitled?";
+    const unsigned style = ui::MB_YESNOCANCEL | ui::MB_ICONEXCLAMATION;
+    host.expect_message(question, style, ui::IDCANCEL);
+    EXPECT_EQ(manager.open_document_file("/docs/other.htm"), ui::DocManager::Outcome::kept);
+    EXPECT_EQ(manager.current_document(), changed);
+    EXPECT_TRUE(changed->IsModified());
+    host.expect_message(question, style, ui::IDCANCEL);
+    EXPECT_EQ(manager.on_file_new(), ui::DocManager::Outcome::kept);
+    EXPECT_EQ(manager.current_document(), changed);
+
+    host.expect_message(question, style, ui::IDNO);
+    EXPECT_EQ(manager.open_document_file("/docs/other.htm"), ui::DocManager::Outcome::opened);
+    EXPECT_NE(manager.current_document(), changed);
+    EXPECT_EQ(host.pending(), 0u);
 }

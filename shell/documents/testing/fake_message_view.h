@@ -11,6 +11,7 @@ namespace shell::testing {
 // The editing view as the message document sees it: a page held as text.
 class FakeMessageView final : public platform::ui::View, public MessageView {
 public:
+    static constexpr std::string_view start_page = "<html><body></body></html>";
     std::optional<std::string> page = std::string("<html><body><p>new message</p></body></html>");
     std::string shown;
     int start_pages = 0;
@@ -22,6 +23,7 @@ public:
     int redirect_updates = 0;
     shell::broadcast_form form;
 
+    bool has_page() const override { return page.has_value(); }
     std::optional<std::string> page_text(unsigned) override { return page; }
     void show_page(const std::string& html) override
     {
@@ -31,11 +33,15 @@ public:
     void navigate_to_start_page() override
     {
         ++start_pages;
-        page = std::string("<html><body></body></html>");
+        page = std::string(start_page);
     }
     bool form_creation_mode() const override { return form_mode; }
     void set_form_creation_mode(bool on) override { form_mode = on; }
-    bool is_page_unchanged(std::string_view saved_page) override { return page && *page == saved_page; }
+    // As the editing view: with no saved page, a page that shows nothing is unchanged.
+    bool is_page_unchanged(std::string_view saved_page) override
+    {
+        return page && (*page == saved_page || (saved_page.empty() && *page == start_page));
+    }
     std::string form_field(std::string_view name) override { return name == "KDV-form" ? form_name_in_page : ""; }
     void set_form_registration(const std::string& form_name, const std::string& database) override
     {

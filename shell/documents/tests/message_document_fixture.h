@@ -26,6 +26,7 @@ struct message_document_fixture : app_fixture {
         install_message_document(context, [this] { return app->doc_manager(); });
         EXPECT_TRUE(start().runs());
         attach_view();
+        view.page = std::string(FakeMessageView::start_page);
     }
 
     CTalverinDocManager& manager() { return static_cast<CTalverinDocManager&>(*app->doc_manager()); }
@@ -49,10 +50,12 @@ struct message_document_fixture : app_fixture {
         return opened;
     }
 
+    // A new message, its view showing the start page as the editing view would.
     void new_document()
     {
         manager().on_file_new();
         attach_view();
+        view.page = std::string(FakeMessageView::start_page);
     }
 
     std::string path(const std::string& name) const { return folder_path + "/" + name; }

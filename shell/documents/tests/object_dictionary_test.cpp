@@ -79,6 +79,35 @@ TEST(ObjectDictionary, LookupBySourceMatchesWholeNamesOnly)
     EXPECT_FALSE(dictionary.CopyPictureFromKnown(0, 7, found));
 }
 
+TEST(ObjectDictionary, AScanLooksUpByIndexWhatTheWalkWouldFind)
+{
+    doc_manager_fixture f;
+    auto& dictionary = f.dictionary();
+    auto& known = dictionary.known(0).pictures;
+    known[2] = construct_picture_record_from_source("/pics/a.gif", "", 0);
+    known[5] = construct_picture_record_from_source("/pics/banana.gif", "", 0);
+    const auto lookup = [&](std::string_view source) {
+        picture_map found;
+        return dictionary.CopyPictureBySourceFromKnown(0, source, found) ? found.begin()->first : -1;
+    };
+    dictionary.begin_scan(0);
+    EXPECT_EQ(lookup("a.gif"), 2);
+    EXPECT_EQ(lookup("nana.gif"), -1);
+    // A picture the scan adds to the known ones is found by the scan's next lookups, nested
+    // scans included; one replaced under its id no longer answers for its old source.
+    picture_map referenced;
+    dictionary.AddPicture(0, 7, referenced, tag("<IMG SRC=\"/new/nana.gif\">"), true);
+    dictionary.begin_scan(0);
+    EXPECT_EQ(lookup("nana.gif"), 7);
+    dictionary.end_scan(0);
+    dictionary.AddPicture(0, 2, referenced, tag("<IMG SRC=\"/moved/b.gif\">"), true);
+    EXPECT_EQ(lookup("a.gif"), -1);
+    EXPECT_EQ(lookup("b.gif"), 2);
+    dictionary.end_scan(0);
+    EXPECT_EQ(lookup("nana.gif"), 7);
+    EXPECT_EQ(lookup("b.gif"), 2);
+}
+
 TEST(ObjectDictionary, ALinkCopyLosesItsCompanionPicture)
 {
     doc_manager_fixture f;
@@ -131,6 +160,27 @@ TEST(ObjectDictionary, PlaceholdersInABodyNameItsObjects)
     dictionary.CollectReferencedObjects(2, "see [pull name=b.pdf] now");
     EXPECT_TRUE(dictionary.referenced(2).pictures.empty());
     EXPECT_EQ(dictionary.referenced(2).pullfiles.count(2), 1u);
+
+    // A title is placed where "[pull name=<title>]" stands whole, whatever else it holds.
+    const struct {
+        std::string title;
+        const char* body;
+        bool placed;
+    } cases[] = {
+        {"c.gif", "[pull name=xc.gif] [pull name=c.gif", false},
+        {"c.gif", "[pull name=[pull name=c.gif]", true},
+        {"[pull name=c.gif", "[pull name=[pull name=c.gif]", true},
+        {"a]b.gif", "[pull name=a]b.gif]", true},
+        {"a]b.gif", "[pull name=a] [pull name=b.gif]", false},
+        {"", "[pull name=]", true},
+        {"d.gif", "[PULL NAME=d.gif]", false},
+    };
+    for (const auto& c : cases) {
+        dictionary.known(2) = {};
+        dictionary.known(2).pictures[3].title = c.title;
+        dictionary.CollectReferencedObjects(2, c.body);
+        EXPECT_EQ(dictionary.referenced(2).pictures.count(3), c.placed ? 1u : 0u) << c.title << " in " << c.body;
+    }
 }
 
 TEST(ObjectDictionary, DialogUpdatesGoThroughConversion)

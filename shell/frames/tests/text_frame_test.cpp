@@ -165,6 +165,9 @@ TEST(TextFrame, AViewThatCannotBeMadeAsksTheShownMessageBeforeItsFrameCloses)
     const auto other = f.test.root.path() + "/other.quorbis_txt";
     f.write(other, "other");
     f.factory_works = false;
+    // Asked before the other file replaces it, the user lets the changes go; the view that
+    // cannot be made closes the frame, which asks again, and the user keeps the message.
+    f.host.expect_message("Save changes to Text body part?", MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDNO);
     f.host.expect_message("Failed to create empty document.", MB_OK | MB_ICONEXCLAMATION, IDOK);
     f.host.expect_message("Save changes to Text body part?", MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDCANCEL);
     EXPECT_EQ(f.manager().open_document_file(other), DocManager::Outcome::failed);

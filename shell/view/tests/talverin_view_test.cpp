@@ -11,6 +11,9 @@
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/documents/testing/recording_conversion.h"
 #include "shell/tests/app_fixture.h"
+#include "shell/view/object_dialog_services.h"
+#include "shell/view/preview/preview_page.h"
+#include "editing/spelling/spell_dialog.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -379,6 +382,9 @@ TEST_F(talverin_view, table_commands_follow_the_component)
         std::string body;
         pair().document->body()->inner_html(body);
         EXPECT_NE(body.find(c.after), std::string::npos) << c.id << ": " << body;
+        // The next new message first asks about this one's changes; they may go.
+        host.expect_message("Save changes to Untitled?",
+            platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDNO);
     }
     new_message(two_by_two);
     type_after("a", "");
@@ -459,6 +465,62 @@ TEST_F(talverin_view, table_properties_follow_the_element_under_the_point)
     ASSERT_TRUE(view().commands().execute(ID_INSERT_TABLE));
     EXPECT_EQ(pair().document->all()->tags("TABLE")->length(), 2);
     EXPECT_EQ(pair().document->all()->tags("TD")->length(), 3 + 4);
+}
+
+TEST_F(talverin_view, the_html_preview_shows_the_saved_page_from_the_working_folder)
+{
+    new_message("<html><head><title>June</title></head><body><p>news <img src=\"logo.gif\"></p></body></html>");
+    ASSERT_TRUE(view().commands().execute(ID_PREVIEW_HTML));
+    ASSERT_EQ(host.pages_shown.size(), 1u);
+    const auto& shown = host.pages_shown[0];
+    EXPECT_EQ(shown.title, "HTML Document Preview");
+    EXPECT_EQ(fs::path(shown.file).parent_path(), fs::path(manager().GetTempFolder()));
+    EXPECT_FALSE(fs::exists(shown.file));
+    const auto& page = host.page_texts[0];
+    EXPECT_NE(page.find("<TITLE>HTML Document Preview</TITLE>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("June"), std::string::npos) << page;
+    EXPECT_NE(page.find("logo.gif"), std::string::npos) << page;
+    EXPECT_EQ(page, set_page_title(view().GetPageHTML(get_save_page_flags(0, true)), "HTML Document Preview"));
+}
+
+TEST_F(talverin_view, the_program_binds_the_text_preview_and_the_spellers)
+{
+    ObjectDialogServices objects(context, manager());
+    context.view_objects = &objects;
+    new_message("<html><body><p>teh cat&nbsp;sat <b>heer</b>.</p><!--quorbis_object_start picture1--></body></html>");
+
+    context.settings.current_font = "Arial";
+    context.settings.size = 10;
+    ASSERT_TRUE(view().commands().execute(ID_PREVIEW_AS_TEXT));
+    ASSERT_EQ(host.pages_shown.size(), 1u);
+    EXPECT_EQ(host.pages_shown[0].title, "Text Document Preview");
+    EXPECT_NE(host.page_texts[0].find("FONT-FAMILY: 'Arial'; FONT-SIZE: 10pt"), std::string::npos) << host.page_texts[0];
+
+    // A language without a dictionary: the registered speller only beeps.
+    context.settings.spell_checker = 1;
+    context.settings.lcid = 1049;
+    ASSERT_TRUE(view().commands().execute(ID_CHECK_SPELLING));
+    EXPECT_EQ(host.beeps, 1);
+
+    context.settings.spell_checker = 0;
+    if (!fs::exists("/usr/share/hunspell/en_US.dic")) {
+        context.view_objects = nullptr;
+        GTEST_SKIP() << "Debian's en_US dictionary (hunspell-en-us) is not installed";
+    }
+    std::vector<std::string> asked;
+    for (int i = 0; i < 2; ++i) {
+        host.expect_dialog(editing::CSpellDialog::IDD, [&asked](platform::ui::testing::DialogDriver& d) {
+            asked.push_back(d.current().GetDlgItemText(editing::CSpellDialog::IDC_WORD));
+            d.click(editing::CSpellDialog::IDC_CHANGE);
+        });
+    }
+    ASSERT_TRUE(view().commands().execute(ID_CHECK_SPELLING));
+    EXPECT_EQ(asked, (std::vector<std::string> {"teh", "heer"}));
+    std::string body;
+    pair().document->body()->inner_html(body);
+    EXPECT_EQ(body, "<P>the cat&nbsp;sat <B>here</B>.</P><!--quorbis_object_start picture1-->");
+    EXPECT_TRUE(fs::exists(context.services.locations.data + "/user.dic"));
+    context.view_objects = nullptr;
 }
 
 

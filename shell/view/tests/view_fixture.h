@@ -35,6 +35,8 @@ public:
     void SetMessageText(const std::string& text) override { status.push_back(text); }
     void ApplyFontCommand(CWizardView&) override { ++fonts; }
     void CloseFrame() override { ++closes; }
+    std::optional<platform::ui::rect> view_area() const override { return area; }
+    std::optional<platform::ui::rect> area;
 };
 
 // The HTML-lite document as far as the view base tells documents apart.
