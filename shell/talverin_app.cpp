@@ -339,11 +339,14 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
         std::string chosen;
         auto* manager = static_cast<CTalverinDocManager*>(doc_manager());
         if (manager->DoPromptFileName(chosen, AFX_IDS_OPENFILE, true, nullptr)
-                == CTalverinDocManager::prompt_answer::chosen
-            && OpenDocumentFile(chosen) == DocManager::Outcome::failed)
-            host().message_box("Cannot open \"" + chosen + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
+            == CTalverinDocManager::prompt_answer::chosen)
+            open_or_tell(chosen);
     });
     router.on_command(ID_HELP, [this](int) { host().help(0); });
+    context_.open_document = [this](const std::string& path) {
+        documents_to_open_.push_back(path);
+        this->queue().post_thread(WM_OPEN_DOCUMENT_FILE);
+    };
     router.on_command(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1,
         [this](int id) { OnOpenRecentFile(id); });
     router.on_update(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1, [this](platform::ui::CmdUI& ui) {
@@ -356,6 +359,7 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
 
 CTalverinApp::~CTalverinApp()
 {
+    context_.open_document = nullptr;
     // Each successful start of the runtime is ended once.
     for (bool* started : {&context_.ole_initialised, &context_.afx_ole_initialised}) {
         if (*started) {
@@ -388,6 +392,14 @@ bool CTalverinApp::InitInstance()
 
 bool CTalverinApp::PreTranslateMessage(const platform::threads::message& message)
 {
+    if (message.window == 0 && message.id == WM_OPEN_DOCUMENT_FILE) {
+        if (documents_to_open_.empty())
+            return true;
+        auto path = documents_to_open_.front();
+        documents_to_open_.erase(documents_to_open_.begin());
+        open_or_tell(path);
+        return true;
+    }
     return CSplashWnd::FilterMessage(context_, queue(), message);
 }
 
@@ -402,6 +414,12 @@ DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& path)
     if (opened == DocManager::Outcome::opened && context_.recent_files)
         context_.recent_files->Add(path);
     return opened;
+}
+
+void CTalverinApp::open_or_tell(const std::string& path)
+{
+    if (OpenDocumentFile(path) == DocManager::Outcome::failed)
+        host().message_box("Cannot open \"" + path + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
 }
 
 void CTalverinApp::OnOpenRecentFile(int command_id)

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
 
     DunvellImports dialup;
     broadcast::contacts::file_address_books address_books(shell::read_book_locations(profile, services.locations));
-    platform::com::system_class_registry classes;
+    platform::com::system_class_registry classes(*services.registry);
     platform::random::engine_random_source random;
     shell::ConfigServices configuration {*services.registry, services.strings, host, dialup, mail, address_books,
         classes, random, services.locations.resources + "/talverin/templates", services.locations.data + "/templates"};

@@ -12,6 +12,7 @@
 #include "shell/documents/recent_forms.h"
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
+#include "shell/package/job_commands.h"
 #include "objects/object_file_name.h"
 #include "objects/shell_text.h"
 
@@ -99,6 +100,26 @@ CTalverinDoc::CTalverinDoc(AppContext& context, CTalverinDocManager& manager)
     : Document(&context.services.ui), context_(context), manager_(manager)
 {
     route_file_commands(commands_);
+    commands_.on_command(ID_FILE_EXPORT_JOB, [this](int) { OnExportJob(); });
+    commands_.on_command(ID_FILE_IMPORT_JOB, [this](int) { OnImportJob(); });
+}
+
+void CTalverinDoc::OnExportJob()
+{
+    export_job_command(context_.services.ui, manager_, [this] { return DoFileSave(); }, [this] { return doc_path_; },
+        anchor_extension());
+}
+
+void CTalverinDoc::OnImportJob()
+{
+    auto& ui = context_.services.ui;
+    job_package_importer importer(ui, ui.strings(), manager_.dictionaries_folder(), anchor_extension());
+    const auto page = import_job_command(ui, importer, anchor_extension());
+    // The message open now is asked about before another takes its place.
+    if (page.empty() || !SaveModified())
+        return;
+    if (context_.open_document)
+        context_.open_document(page);
 }
 
 CTalverinDoc::~CTalverinDoc()
