@@ -75,9 +75,13 @@ Step ReportUnusableSettingsStore(AppContext& context)
     return std::nullopt;
 }
 
-Step InitializeMenuHook(AppContext&)
+Step InitializeMenuHook(CTalverinApp& app)
 {
     TRACE_LOG("CMenuXP::InitializeHook()\n");
+    auto& context = app.context();
+    if (!context.menu_look)
+        context.menu_look = std::make_unique<widgets::MenuLook>(app.queue(), context.services.ui);
+    context.menu_look->menus().InitializeHook();
     return std::nullopt;
 }
 
@@ -281,7 +285,7 @@ StartupOutcome run_startup(CTalverinApp& app, const std::vector<std::string>& ar
         [&] { return SetRegistryKey(context); },
         [&] { return ReadLoggingSwitch(context); },
         [&] { return ReportUnusableSettingsStore(context); },
-        [&] { return InitializeMenuHook(context); },
+        [&] { return InitializeMenuHook(app); },
         [&] { return MakeTemplatesFolder(context); },
         [&] { return ParseCommandLine(context, arguments); },
         [&] { return CheckEditMode(context); },
@@ -320,7 +324,8 @@ int run_shutdown(CTalverinApp& app)
         TRACE_LOG("CTalverinApp::ExitInstance() -- settings not written: %s\n", platform::registry::to_string(code));
     for (const auto& failure : context.temporary_paths.delete_all())
         TRACE_LOG("CTalverinApp::ExitInstance() -- not deleted: %s\n", failure.c_str());
-    // The menu hook is removed here once the owner-drawn menus install one.
+    if (context.menu_look)
+        context.menu_look->menus().UninitializeHook();
     return 0;
 }
 

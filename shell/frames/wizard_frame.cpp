@@ -87,11 +87,15 @@ bool CWizardFrame::LoadFrame(unsigned resource_id)
     if (!FrameWnd::LoadFrame(resource_id))
         return false;
     TRACE_LOG("CWizardFrame::LoadFrame() -- XP-style menu bar of frame %u\n", resource_id);
+    if (auto* look = context().menu_look.get())
+        look->menus().PrepareMenuBar(window(), GetMenu());
     return true;
 }
 
 bool CWizardFrame::CreateToolBar(ToolBar& bar, int id, int resource, unsigned style, unsigned bar_style, bool visible)
 {
+    if (auto* xp = dynamic_cast<widgets::CToolBarXP*>(&bar))
+        xp->set_windows_version(services_.windows_version);
     return CreateBar(bar, id, style, bar_style, visible) && bar.LoadToolBar(services_.toolbars.find(resource));
 }
 
@@ -100,6 +104,8 @@ int CWizardFrame::OnCreate()
     if (FrameWnd::OnCreate() == -1)
         return -1;
     xp_menus_ = true;
+    if (auto* look = context().menu_look.get())
+        look->menus().EnableMenuStyle(window(), true);
 
     const auto& strings = this->strings();
     if (!CreateBar(status_bar_, AFX_IDW_STATUS_BAR, 0, CBRS_ALIGN_BOTTOM, true)) {
@@ -338,6 +344,10 @@ std::intptr_t CWizardFrame::WindowProc(const platform::threads::message& receive
             view->focus_document();
         return 0;
     default:
+        if (auto* look = context().menu_look.get()) {
+            if (auto answer = look->menus().OnFrameMessage(*this, received, toolbars()))
+                return *answer;
+        }
         return FrameWnd::WindowProc(received);
     }
 }
