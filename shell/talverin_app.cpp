@@ -332,6 +332,8 @@ int run_shutdown(CTalverinApp& app)
 void abandon_startup(CTalverinApp& app)
 {
     app.context().services.mail.unload_simple_mapi();
+    if (app.context().menu_look)
+        app.context().menu_look->menus().UninitializeHook();
 }
 
 CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queue, std::vector<std::string> arguments)
@@ -365,6 +367,8 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
 CTalverinApp::~CTalverinApp()
 {
     context_.open_document = nullptr;
+    // The menus' hook goes with the application, while the queue it hooks still stands.
+    context_.menu_look.reset();
     // Each successful start of the runtime is ended once.
     for (bool* started : {&context_.ole_initialised, &context_.afx_ole_initialised}) {
         if (*started) {

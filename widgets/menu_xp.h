@@ -70,6 +70,7 @@ public:
 
     // `measuring` gives the menus' font and text widths (the main window's client context).
     CMenuXP(platform::ui::MessageQueue& queue, platform::ui::UiHost& host, const paint_resources& measuring);
+    // Removes a hook still installed, so the queue must outlive an installed CMenuXP.
     ~CMenuXP();
     CMenuXP(const CMenuXP&) = delete;
     CMenuXP& operator=(const CMenuXP&) = delete;

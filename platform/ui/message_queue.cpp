@@ -66,10 +66,12 @@ void MessageQueue::post_quit(int exit_code)
 
 std::intptr_t MessageQueue::call_handler(const std::shared_ptr<window_record>& record, const message& sent)
 {
-    if (!call_hooks_.empty()) {
-        auto hooks = call_hooks_; // a hook may remove itself
-        for (auto& [id, hook] : hooks)
-            hook(sent);
+    // A hook may remove itself or another: each is found again after the one before ran.
+    for (auto it = call_hooks_.begin(); it != call_hooks_.end();) {
+        const int id = it->first;
+        const call_hook hook = it->second;
+        hook(sent);
+        it = call_hooks_.upper_bound(id);
     }
     // A copy: the handler may subclass or destroy its own window.
     auto handler = record->declared.handler;

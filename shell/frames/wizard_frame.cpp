@@ -96,7 +96,15 @@ bool CWizardFrame::CreateToolBar(ToolBar& bar, int id, int resource, unsigned st
 {
     if (auto* xp = dynamic_cast<widgets::CToolBarXP*>(&bar))
         xp->set_windows_version(services_.windows_version);
-    return CreateBar(bar, id, style, bar_style, visible) && bar.LoadToolBar(services_.toolbars.find(resource));
+    if (!CreateBar(bar, id, style, bar_style, visible) || !bar.LoadToolBar(services_.toolbars.find(resource)))
+        return false;
+    // The buttons' images: a strip of 16 x 16 pictures per toolbar resource.
+    const auto strip = context().services.locations.resources + "/talverin/bitmaps/toolbar-" + std::to_string(resource) + ".png";
+    if (auto images = platform::ui::ImageList::load(strip, 16))
+        bar.SetImageList(std::make_shared<const platform::ui::ImageList>(std::move(*images)));
+    else
+        TRACE_LOG("CWizardFrame::CreateToolBar() -- no images for toolbar %d\n", resource);
+    return true;
 }
 
 int CWizardFrame::OnCreate()
