@@ -7,6 +7,7 @@
 #include "shell/doc_templates.h"
 #include "shell/frames/main_frame.h"
 #include "shell/documents/conversion_binding.h"
+#include "shell/documents/open_refusal.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/importer/html_import_binding.h"
 #include "shell/splash.h"
@@ -56,7 +57,8 @@ Step SetRegistryKey(AppContext&)
 Step ReadLoggingSwitch(AppContext& context)
 {
     context.settings.logging = context.services.profile.get_int("Settings", "Logging", 0);
-    core::trace_enabled = context.settings.logging;
+    // The debugger output's own switch stays as the program set it.
+    core::trace_enabled = (core::trace_enabled & core::trace_debugger) | (context.settings.logging ? core::trace_file : 0);
     return std::nullopt;
 }
 
@@ -64,6 +66,15 @@ Step ReadLoggingSwitch(AppContext& context)
 // user is told once, so that changes made now are not lost without a word.
 Step ReportUnusableSettingsStore(AppContext& context)
 {
+    // A store that cannot be written (a full disk, a link into a missing folder) is told
+    // once, the first time a write fails; the file stays as it was.
+    auto& host = context.services.ui;
+    context.services.profile.backing().set_write_failure_handler([&host](const std::string& failure) {
+        TRACE_LOG("CTalverinApp -- settings not written: %s\n", failure.c_str());
+        host.message_box("The settings could not be written: " + failure
+                + "\nChanges to the settings made in this run are not kept.",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
+    });
     auto reason = context.services.profile.backing().unusable_reason();
     if (reason.empty())
         return std::nullopt;
@@ -232,8 +243,9 @@ Step ProcessShellCommand(CTalverinApp& app)
         }
         if (opened != DocManager::Outcome::opened) {
             TRACE_LOG("CTalverinApp::InitInstance() -- cannot open %s\n", line.file_name.c_str());
-            return refuse("cannot open \"" + line.file_name + "\""
-                + (opened == DocManager::Outcome::no_document_class ? ": message documents cannot be opened yet" : ""));
+            auto reason = opened == DocManager::Outcome::no_document_class ? std::string("message documents cannot be opened yet")
+                                                                           : open_refusal(line.file_name);
+            return refuse("cannot open \"" + line.file_name + "\"" + (reason.empty() ? "" : ": " + reason));
         }
         return std::nullopt;
     }
@@ -366,6 +378,7 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
 
 CTalverinApp::~CTalverinApp()
 {
+    context_.services.profile.backing().set_write_failure_handler(nullptr);
     context_.open_document = nullptr;
     // The menus' hook goes with the application, while the queue it hooks still stands.
     context_.menu_look.reset();
@@ -453,9 +466,21 @@ int CTalverinApp::ChooseDefaultFont()
 
 bool CTalverinApp::execute_command(int id)
 {
-    if (auto* frame = dynamic_cast<platform::ui::FrameWnd*>(doc_manager() ? doc_manager()->frame() : nullptr))
-        return frame->OnCommand(id);
-    return Application::execute_command(id);
+    auto* frame = dynamic_cast<platform::ui::FrameWnd*>(doc_manager() ? doc_manager()->frame() : nullptr);
+    if (!frame)
+        return Application::execute_command(id);
+    // As on a screen, a greyed item cannot be chosen; the user is told why nothing happened.
+    platform::ui::CmdUI state;
+    state.id = id;
+    frame->UpdateCommand(state);
+    if (!state.enabled) {
+        TRACE_LOG("CTalverinApp::execute_command() -- command %d is greyed here\n", id);
+        if (context_.services.warn)
+            context_.services.warn("command " + std::to_string(id) + " is greyed out here, so nothing was done: "
+                + frame->GetMessageString(id));
+        return true;
+    }
+    return frame->OnCommand(id);
 }
 
 bool CTalverinApp::CloseWhenIdle()

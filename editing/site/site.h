@@ -56,6 +56,8 @@ public:
     // The wait cursor while the site works on a loaded page.
     virtual void BeginWaitCursor() { }
     virtual void EndWaitCursor() { }
+    // The page is loaded and the site has done its own changes to it (font, edit style).
+    virtual void OnPageComplete() { }
     // What the document tells its host: a status text for the frame's status bar (nothing
     // clears it), and commands of its own for the view (progress text, title).
     virtual void SetStatusText(const std::optional<std::string>& text) = 0;
@@ -156,7 +158,7 @@ private:
 };
 
 // Follows the document's ready state: traces it and, at completion, applies the frame's
-// font and keeps a text or HTML-lite page beside its document.
+// font and keeps a text or HTML-lite page beside its document, then tells the view.
 class CImpIPropertyNotifySink {
 public:
     explicit CImpIPropertyNotifySink(site_owner& owner) : owner_(owner) { }
