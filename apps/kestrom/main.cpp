@@ -4,6 +4,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/tick_clock.h"
 #include "platform/ui/ui_host.h"
+#include "widgets/menu_look.h"
 
 #include <cstdio>
 #include <exception>
@@ -44,7 +45,9 @@ int main(int argc, char** argv)
     platform::ui::steady_tick_clock ticks;
     platform::ui::MessageQueue queue(ticks);
     host.set_ui_queue(&queue);
-    imagemap::KestromContext context {queue, host, dialogs, menus, toolbars, {}, print_line};
+    widgets::MenuLook look(queue, host);
+    look.menus().InitializeHook();
+    imagemap::KestromContext context {queue, host, dialogs, menus, toolbars, {}, print_line, &look.menus()};
     imagemap::CKestromApp app(context, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (!app.InitInstance()) {
         print_line("the editor's window could not be made");

@@ -94,11 +94,13 @@ bool ToolBar::LoadToolBar(const ToolbarResource* resource)
     button_height_ = resource->button_height;
     buttons_.clear();
     controls_.clear();
+    int image = 0;
     for (int command : resource->commands) {
         Button button;
         button.command = command;
         button.style = command == 0 ? TBSTYLE_SEP : TBSTYLE_BUTTON;
         button.width = command == 0 ? separator_width : button_width_;
+        button.image = command == 0 ? -1 : image++;
         buttons_.push_back(button);
     }
     return true;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ui/frame_resources.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/message_queue.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ inline constexpr unsigned TBSTYLE_EX_DRAWDDARROWS = 0x0001;
 inline constexpr unsigned TBSTATE_CHECKED = 0x01;
 inline constexpr unsigned TBSTATE_ENABLED = 0x04;
 inline constexpr unsigned TBSTATE_HIDDEN = 0x08;
+inline constexpr unsigned TBSTATE_INDETERMINATE = 0x10;
+inline constexpr unsigned TBSTATE_WRAP = 0x20;
 
 inline constexpr unsigned CCS_ADJUSTABLE = 0x0020; // the user may customise the toolbar
 inline constexpr std::uint32_t TB_CUSTOMIZE = WM_USER + 27;
@@ -146,6 +150,7 @@ struct ToolControl {
     int font_height = 0;
     bool dropped = false; // its list is open
     bool hot = false;     // the mouse rests on it
+    rect place;           // in the bar's client coordinates
 
     // Appends, or inserts in order (case ignored) when sorted; the item's index.
     int add_string(std::string text);
@@ -163,10 +168,12 @@ public:
         unsigned state = TBSTATE_ENABLED;
         std::string label;
         int width = 0;     // separators and controls: their own width
+        int image = -1;    // its image in the bar's image list; -1 for none
     };
 
-    // The buttons of the resource; false (nothing changed) for a missing resource.
-    bool LoadToolBar(const ToolbarResource* resource);
+    // The buttons of the resource, the n-th button that is not a separator showing image n;
+    // false (nothing changed) for a missing resource.
+    virtual bool LoadToolBar(const ToolbarResource* resource);
     bool loaded() const { return resource_id_ != 0; }
     int resource_id() const { return resource_id_; }
     unsigned extended_style() const { return extended_style_; }
@@ -178,6 +185,7 @@ public:
     // The index of the first button with the command; -1 for none.
     int CommandToIndex(int command) const;
     void SetButtonStyle(int index, unsigned style) { buttons_.at(static_cast<std::size_t>(index)).style = style; }
+    void SetButtonState(int index, unsigned state) { buttons_.at(static_cast<std::size_t>(index)).state = state; }
     void SetButtonText(int index, std::string label) { buttons_.at(static_cast<std::size_t>(index)).label = std::move(label); }
     void SetButtonCommand(int index, int command) { buttons_.at(static_cast<std::size_t>(index)).command = command; }
     void CheckButton(int command, bool checked);
@@ -205,6 +213,9 @@ public:
 
     // A button's rectangle in the bar's client coordinates.
     rect item_rect(int index) const;
+    // The images of the buttons; null for none.
+    const std::shared_ptr<const ImageList>& GetImageList() const { return images_; }
+    void SetImageList(std::shared_ptr<const ImageList> images) { images_ = std::move(images); }
     int button_width() const { return button_width_; }
     int button_height() const { return button_height_; }
     // A row of buttons, a little border around it.
@@ -219,6 +230,7 @@ private:
     std::vector<Button> buttons_;
     std::vector<ToolControl> controls_;
     int focus_control_ = 0;
+    std::shared_ptr<const ImageList> images_;
 };
 
 // A customisation notification of a toolbar: for TBN_GETBUTTONINFO the asked index, and
@@ -231,9 +243,6 @@ struct NMTOOLBAR {
     std::string text;
     std::size_t text_capacity = 128;
 };
-
-// The toolbar kind of the program's frames; its painting is the look's, not the model's.
-class CToolBarXP final : public ToolBar { };
 
 // A rebar: bands in order, each holding a bar, with or without a gripper.
 class ReBar : public ControlBar {

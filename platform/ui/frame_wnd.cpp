@@ -213,6 +213,16 @@ rect FrameWnd::client_to_screen(const rect& place) const
     return {place.left + origin.left, place.top + origin.top, place.right + origin.left, place.bottom + origin.top};
 }
 
+std::vector<const ToolBar*> FrameWnd::toolbars() const
+{
+    std::vector<const ToolBar*> found;
+    for (const auto* bar : bars_) {
+        if (const auto* toolbar = dynamic_cast<const ToolBar*>(bar))
+            found.push_back(toolbar);
+    }
+    return found;
+}
+
 bool FrameWnd::OnCommand(int id)
 {
     for (const auto& target : {route_.view, route_.document}) {

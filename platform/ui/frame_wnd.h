@@ -64,6 +64,8 @@ public:
     void ShowControlBar(ControlBar& bar, bool show);
     // Frame client coordinates to screen coordinates.
     rect client_to_screen(const rect& place) const;
+    // The toolbars among the frame's bars, in creation order.
+    std::vector<const ToolBar*> toolbars() const;
 
     // Routes a command: view, document, frame, application; false when none handles it.
     bool OnCommand(int id);

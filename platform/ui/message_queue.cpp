@@ -66,7 +66,44 @@ void MessageQueue::post_quit(int exit_code)
 
 std::intptr_t MessageQueue::call_handler(const std::shared_ptr<window_record>& record, const message& sent)
 {
-    return record->declared.handler ? record->declared.handler(sent) : 0;
+    // A hook may remove itself or another: each is found again after the one before ran.
+    for (auto it = call_hooks_.begin(); it != call_hooks_.end();) {
+        const int id = it->first;
+        const call_hook hook = it->second;
+        hook(sent);
+        it = call_hooks_.upper_bound(id);
+    }
+    // A copy: the handler may subclass or destroy its own window.
+    auto handler = record->declared.handler;
+    return handler ? handler(sent) : 0;
+}
+
+std::string MessageQueue::class_name(window_id window) const
+{
+    auto record = find(window);
+    return record ? record->declared.class_name : std::string();
+}
+
+window_handler MessageQueue::subclass_window(window_id window, window_handler handler)
+{
+    check_thread();
+    auto record = find(window);
+    if (!record)
+        return {};
+    return std::exchange(record->declared.handler, std::move(handler));
+}
+
+int MessageQueue::add_call_hook(call_hook hook)
+{
+    check_thread();
+    call_hooks_.emplace(++last_call_hook_, std::move(hook));
+    return last_call_hook_;
+}
+
+void MessageQueue::remove_call_hook(int id)
+{
+    check_thread();
+    call_hooks_.erase(id);
 }
 
 std::intptr_t MessageQueue::send(window_id window, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam)

@@ -64,7 +64,13 @@ struct window_options {
     std::function<void()> on_destroyed;  // told last, when the window is gone
     // A hidden window of the program's own plumbing: run() ends without waiting for it.
     bool service = false;
+    // The window's class, as the platform names it ("#32768" for a pop-up menu's window).
+    std::string class_name {};
 };
+
+// Told of every message a window's handler is called with, before the handler (a thread
+// hook on window-procedure calls); it may subclass the window.
+using call_hook = std::function<void(const message&)>;
 
 // The user-interface thread's messages, windows and timers. Created and used on that
 // thread; `post` may be called from any thread. Messages carry the platform's numbers.
@@ -123,6 +129,13 @@ public:
     void enable_window(window_id window, bool enabled);
     std::string text(window_id window) const;
     void set_text(window_id window, std::string text);
+    std::string class_name(window_id window) const;
+    // Replaces the window's handler (subclassing); the handler it had, empty for a window
+    // that does not exist or had none.
+    window_handler subclass_window(window_id window, window_handler handler);
+    // Hooks on window-procedure calls, told in the order installed; the id removes one.
+    int add_call_hook(call_hook hook);
+    void remove_call_hook(int id);
     // Named values a window carries, names compared with ASCII case ignored. Setting
     // replaces; a missing name reads as 0; removing answers the value it held. Setting on a
     // window that does not exist answers false.
@@ -167,6 +180,9 @@ public:
     // tell; the user-interface thread only.
     bool key_state(int key) const { return keys_down_.count(key) != 0; }
     void set_key_state(int key, bool down);
+    // The pointer's position on the screen, as the host last told it.
+    std::pair<int, int> cursor_pos() const { return cursor_pos_; }
+    void set_cursor_pos(int x, int y) { cursor_pos_ = {x, y}; }
 
     window_id main_window() const { return main_window_; }
     void set_main_window(window_id window) { main_window_ = window; }
@@ -227,6 +243,9 @@ private:
     window_id capture_ = 0;
     std::shared_ptr<ui_call_channel> ui_calls_;
     std::set<int> keys_down_;
+    std::pair<int, int> cursor_pos_ {0, 0};
+    std::map<int, call_hook> call_hooks_;
+    int last_call_hook_ = 0;
 };
 
 }

@@ -117,6 +117,9 @@ public:
     virtual std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom);
     // A copy of the screen under the rectangle (screen coordinates); none without a screen.
     virtual std::optional<gfx::bitmap> grab_screen(const rect& area);
+    // Whether the screen draws shadows under pop-up windows itself (a compositing screen);
+    // a host without a screen answers yes.
+    virtual bool screen_draws_popup_shadows() const { return true; }
 
     // The wait cursor shows while the count is above zero; any thread may change it.
     void begin_wait_cursor() { ++wait_cursor_count_; }
