@@ -169,7 +169,8 @@ void broadcast_launch::start_simple_mapi(broadcast_ref job, const launch_account
         mapi_worker_.join(); // the last worker has ended: the busy flag was free
     mapi_worker_ = std::jthread([this, send = std::move(send)](std::stop_token stop) mutable {
         mapi_send_thread(std::move(send),
-            mapi_worker_services {services_.ui, services_.queue, services_.clock, [this] { busy_.store(false); }},
+            mapi_worker_services {services_.ui, services_.queue, services_.clock, [this] { busy_.store(false); },
+                broadcast_log_path(), services_.board},
             stop);
     });
 }

@@ -23,7 +23,7 @@ public:
 
     // Broadcasting needs the settings dialog.
     bool can_dispatch() const { return static_cast<bool>(services_.run_settings); }
-    bool busy() const { return busy_.load(); }
+    bool busy() const override { return busy_.load(); }
 
 private:
     // Dials and waits while the line connects; false when the broadcast is given up.

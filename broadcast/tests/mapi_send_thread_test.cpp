@@ -41,7 +41,7 @@ private:
     void fail_for(mapi_entry entry)
     {
         if (failure && failure->entry == entry)
-            throw mapi_error(*failure);
+            throw mapi_error(*failure, "/usr/sbin/sendmail ended with status 75: queue\tfull");
     }
 };
 
@@ -102,13 +102,15 @@ TEST_F(SimpleMapiWorker, SendsTheCommandFileThenThePackageAndLogsTheBroadcast)
     for (const auto& path : sender->sent.attachments)
         names.push_back(core::file_path(path).file_name());
     EXPECT_EQ(names, (std::vector<std::string> {"command.txt", "body.htm", "body.txt", "report.pdf"}));
-    EXPECT_EQ(read_file(broadcast_log_path()),
-        "12/10/26 14:03:05 MAPI SMTP broadcast. Job name: news. Job was sent to the Quorbis server.\r\n");
+    EXPECT_EQ(read_file(broadcast_log_path()), "12/10/26 14:03:05 MAPI SMTP broadcast. Job name: news. Broadcasting "
+                                               "completed successfully\r\nJob was sent to the Quorbis server.\r\n");
     // The package builder has ended with the send; only the test's reference is left.
     EXPECT_EQ(job.use_count(), 1);
 }
 
-TEST_F(SimpleMapiWorker, AFailedCallIsReportedAndAnOpenedSessionClosed)
+// The failure is shown and logged with what the mail system said: its program's status and
+// first line, control bytes blanked.
+TEST_F(SimpleMapiWorker, AFailedCallIsReportedLoggedAndAnOpenedSessionClosed)
 {
     struct row {
         mapi_entry entry;
@@ -125,18 +127,25 @@ TEST_F(SimpleMapiWorker, AFailedCallIsReportedAndAnOpenedSessionClosed)
         posted_to_main.clear();
         host.expect_message(strings.text(core::mapi_failure_message_id(*sender->failure)), platform::ui::MB_OK,
             platform::ui::IDOK);
+        std::filesystem::remove(broadcast_log_path());
         EXPECT_EQ(run(send_job(news_job())), 0u);
         EXPECT_EQ(sender->calls, r.calls) << r.code;
+        std::string message = strings.text(core::mapi_failure_message_id(*sender->failure));
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        EXPECT_EQ(read_file(broadcast_log_path()), "12/10/26 14:03:05 MAPI SMTP broadcast. Job name: news. Broadcasting "
+                                                   "failed or interrupted by user\r\n" + message
+                + "\r\n/usr/sbin/sendmail ended with status 75: queue full\r\n")
+            << r.code;
     }
-    EXPECT_FALSE(core::file_path(broadcast_log_path()).exists());
 }
 
 TEST_F(SimpleMapiWorker, EveryOtherEndStillTellsTheFrame)
 {
-    // Stopped: nothing is shown or sent.
+    // Stopped: nothing is shown or sent; the log says so.
     auto stopped = news_job();
     stopped->stop_immediately_ = true;
     EXPECT_EQ(run(send_job(stopped)), E_FAIL);
+    EXPECT_NE(read_file(broadcast_log_path()).find("stopped before anything was sent"), std::string::npos);
 
     // The mail system is not bound.
     posted_to_main.clear();

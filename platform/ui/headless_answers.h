@@ -29,6 +29,8 @@ struct headless_step {
 //   command <id>                           a menu command chosen once the program waits
 //   file <path>                            the file named in the next file dialog
 //   color #RRGGBB                          the colour chosen in the next colour dialog
+//   <dialog id> cancel at <percent>        a dialog that runs by itself (a status dialog) gets
+//                                          its Cancel pressed once its bar shows that percent
 // Steps run in the order written, each time the dialog opens; commands, files and colours
 // are taken once each, in order. A line that is none of these is reported in `problems`.
 struct HeadlessAnswers {
@@ -37,6 +39,7 @@ struct HeadlessAnswers {
     std::vector<int> commands;
     std::vector<std::string> files;
     std::vector<gfx::color> colors;
+    std::map<int, int> cancel_at; // dialog id: the bar's percent (0-100)
     std::vector<std::string> problems;
 };
 HeadlessAnswers parse_headless_answers(std::string_view text);

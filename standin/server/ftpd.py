@@ -103,6 +103,11 @@ class Handler(FTPHandler):
         else:
             reply = "226 Transfer complete. JOB = %d" % self.state.job_number()
         fault = fields.get("fault")
+        if fault == "noreply":
+            # The data came whole; the final reply never does, and the control connection stays.
+            record.write("reply.bin", b"")
+            record.finish(fault)
+            return
         if fault in ("close", "drop", "garbage"):
             sent = b""
             if fault != "close":

@@ -103,7 +103,8 @@ protected:
         return [shown](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
             ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
             const std::string text = dialog.GetDlgItemText(1031);
-            EXPECT_EQ(text.rfind("Broadcasting failed or interrupted by user, \r\nJob Number ", 0), 0u) << text;
+            EXPECT_EQ(text.rfind("Broadcasting failed or interrupted by user, \r\n", 0), 0u) << text;
+            EXPECT_EQ(text.find("Job Number"), std::string::npos) << "a failure has no job number: " << text;
             EXPECT_NE(text.find(shown), std::string::npos) << text;
             EXPECT_EQ(dialog.item(1083).image, 189);
             EXPECT_EQ(dialog.GetDlgItemText(2), "Close");
@@ -172,24 +173,31 @@ TEST_F(FtpBroadcast, TheDialogIsTheFramesBroadcastDialogWhileItExists)
     EXPECT_EQ(registered[1], nullptr) << "unregistered when it goes";
 }
 
-TEST_F(FtpBroadcast, AReplyOf552AfterTheDataIsAFailure)
+TEST_F(FtpBroadcast, AReplyOf552AfterTheDataIsARefusalWithTheServersWords)
 {
     stand_in.script("ftp", {{"reply", "552 Not a package"}});
-    run(expect_failure("552 Not a package"));
+    run(expect_failure("The FTP server did not take the job.\r\n552 Not a package"));
     EXPECT_EQ(log(), "12/10/26 14:03:05 FTP broadcast. Job name: June news. Broadcasting failed or interrupted by user, "
-                     "\r\nJob Number 552 Not a package (Please make a note of it)\r\n");
+                     "\r\nThe FTP server did not take the job.\r\n552 Not a package\r\n");
 }
 
-TEST_F(FtpBroadcast, AnotherFinalReplyThanTheStoredOnesIsAFailure)
+// libcurl calls any final reply but 226 and 250 a failure; a positive one to the whole file
+// is the server's yes all the same, and its job number is the one to note.
+TEST_F(FtpBroadcast, AnyPositiveFinalReplyToTheWholeFileTakesTheJob)
 {
     stand_in.script("ftp", {{"reply", "200 Odd. JOB = 12"}});
-    run(expect_failure("The upload failed: "));
-    EXPECT_NE(log().find("Broadcasting failed"), std::string::npos);
+    run([](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
+        ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
+        EXPECT_EQ(dialog.GetDlgItemText(1031),
+            "Broadcasting completed successfully, \r\nJob Number 12 (Please make a note of it)");
+        driver.click(2);
+    });
 }
 
 TEST_F(FtpBroadcast, AWrongPasswordEndsTheBroadcastWithTheConnectionFailure)
 {
-    run(expect_failure("Connection to the 127.0.0.1 server failed. Could not complete broadcast."), {"demo", "wrong"});
+    run(expect_failure("Connection to the 127.0.0.1 server failed. Could not complete broadcast.\r\n530 "),
+        {"demo", "wrong"});
     const std::string text = log();
     EXPECT_EQ(log_entries(), 1u) << text;
     EXPECT_NE(text.find("FTP broadcast. Job name: June news. Broadcasting failed"), std::string::npos) << text;

@@ -88,17 +88,19 @@ TEST_F(SmtpBroadcast, ThePackageGoesAsAttachmentsAndTheSuccessIsLogged)
     EXPECT_EQ(records[0].verdict(), "ok\n");
 }
 
-TEST_F(SmtpBroadcast, ARefusedMessageFailsWithTheServersSilenceMessage)
+// The server's refusal is told with its words, in the dialog and the log; it is no time-out.
+TEST_F(SmtpBroadcast, ARefusedMessageFailsWithTheServersWords)
 {
     stand_in.script("smtp", {{"end", "554 Not a package"}});
-    prompt.expect(strings().text(1147), platform::prompts::MB_OK | platform::prompts::MB_ICONERROR,
-        platform::prompts::IDOK);
     run(settings(), [](ui::testing::DialogDriver& driver, CSMTPBroadcastDlg& dialog) {
         close_at(driver, dialog, state_failed);
+        EXPECT_EQ(dialog.GetDlgItemText(1031),
+            "Broadcasting failed or interrupted by user\r\nThe mail server refused the job.\r\n554 Not a package");
         EXPECT_EQ(dialog.item(1083).image, 189);
     });
     EXPECT_EQ(log(), "12/10/26 14:03:05 Native SMTP broadcast. Job name: June news. Broadcasting failed or "
-                     "interrupted by user\r\n");
+                     "interrupted by user\r\nThe mail server refused the job.\r\n554 Not a package\r\n");
+    EXPECT_EQ(prompt.pending(), 0u);
 }
 
 TEST_F(SmtpBroadcast, ADestinationThatWouldInjectCommandsIsRefusedBeforeConnecting)
