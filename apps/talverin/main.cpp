@@ -204,6 +204,8 @@ int main(int argc, char** argv)
             status = app.Run();
         } else {
             print_line(app.outcome().reason);
+            // A job the start sent ("&Send") by the mail system is still going.
+            launch.launch().wait_until_done();
             shell::abandon_startup(app);
             if (app.outcome().kind == shell::StartupOutcome::Kind::sent)
                 status = 0;

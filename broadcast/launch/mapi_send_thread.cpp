@@ -26,15 +26,6 @@ void report(const mapi_send_job& send, const mapi_worker_services& services, con
         outcome_layout::status_dialog);
 }
 
-// One of our own messages as a line of the outcome.
-std::string one_line(std::string text)
-{
-    for (char& c : text)
-        if (c == '\n')
-            c = ' ';
-    return text;
-}
-
 // The mail of the package: command.txt first, then the files in command-file order.
 mapi_mail package_mail(const mapi_send_job& send)
 {
@@ -88,7 +79,8 @@ std::uint32_t mapi_send_thread(std::unique_ptr<mapi_send_job> send, const mapi_w
             } catch (const mapi_error& failure) {
                 TRACE_LOG("mapi_send_thread() -- %s: %s\n", failure.what(), failure.report().c_str());
                 report(*send, services, {outcome_kind::failed, {},
-                    one_line(services.ui.strings().text(core::mapi_failure_message_id(failure.failure()))),
+                    // One line, as every outcome's summary: the message's line breaks become blanks.
+                    quote_server_text(services.ui.strings().text(core::mapi_failure_message_id(failure.failure()))),
                     quote_server_text(failure.report())});
                 core::ReportMapiError(failure.failure(), prompt, services.ui.strings());
             }

@@ -130,8 +130,7 @@ TEST_F(SimpleMapiWorker, AFailedCallIsReportedLoggedAndAnOpenedSessionClosed)
         std::filesystem::remove(broadcast_log_path());
         EXPECT_EQ(run(send_job(news_job())), 0u);
         EXPECT_EQ(sender->calls, r.calls) << r.code;
-        std::string message = strings.text(core::mapi_failure_message_id(*sender->failure));
-        std::replace(message.begin(), message.end(), '\n', ' ');
+        const std::string message = quote_server_text(strings.text(core::mapi_failure_message_id(*sender->failure)));
         EXPECT_EQ(read_file(broadcast_log_path()), "12/10/26 14:03:05 MAPI SMTP broadcast. Job name: news. Broadcasting "
                                                    "failed or interrupted by user\r\n" + message
                 + "\r\n/usr/sbin/sendmail ended with status 75: queue full\r\n")

@@ -114,10 +114,9 @@ class Handler(FTPHandler):
                 sent, _ = wire.send_reply(self.socket, (reply + "\r\n").encode("utf-8", "surrogateescape"), fields)
             record.write("reply.bin", sent)
             record.finish(fault)
-            try:
-                self.close()
-            except OSError:
-                pass
+            # The data channel is still closing (it called us): the control connection closes
+            # once it has, as a close now would trip over its closed file.
+            self.ioloop.call_later(0, self.close)
             return
         else:
             if self.state.held_gate("ftp", {}) is not None:

@@ -78,10 +78,10 @@ protected:
     {
         ftp_server_setting server([this] { return ftp_value; }, "unused.test");
         ftp_broadcast_services services {server,
-            [](const platform::ftp::ftp_endpoint& endpoint) {
+            [this](const platform::ftp::ftp_endpoint& endpoint) {
                 platform::ftp::ftp_options options;
                 options.idle_timeout = std::chrono::seconds(20);
-                options.reply_timeout = std::chrono::seconds(20);
+                options.reply_timeout = reply_timeout;
                 return platform::ftp::make_curl_ftp_session(endpoint, options);
             },
             zone, [] { return command_file_inputs {{}, std::nullopt, "3.4.0.1", false}; },
@@ -127,6 +127,8 @@ protected:
 
     standin::QuorbisStandIn stand_in {first_job_4711()};
     std::string ftp_value;
+    // How long a reply is waited for (the program waits 120 s).
+    std::chrono::milliseconds reply_timeout {20000};
     // Where the program's dialog registers itself; absent in most cases.
     std::function<void(registered_broadcast_dialog*)> register_dialog;
     form_preparation preparation {false, host, dialogs, "", {}, {}};
@@ -192,6 +194,27 @@ TEST_F(FtpBroadcast, AnyPositiveFinalReplyToTheWholeFileTakesTheJob)
             "Broadcasting completed successfully, \r\nJob Number 12 (Please make a note of it)");
         driver.click(2);
     });
+}
+
+// The whole archive went out and no final reply came in the time allowed: the job may have
+// arrived, which the user is told instead of a failure that invites a second upload.
+TEST_F(FtpBroadcast, AFinalReplyThatNeverComesEndsTheWaitAsMayHaveArrived)
+{
+    reply_timeout = std::chrono::seconds(1);
+    stand_in.script("ftp", {{"fault", "noreply"}});
+    run([](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
+        ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
+        EXPECT_EQ(dialog.GetDlgItemText(1031),
+            "The outcome of the broadcast is not known, \r\nThe upload finished but the server gave no final answer "
+            "(no answer came in time); the job may have arrived.\r\nCheck with the Quorbis service (its website) "
+            "before sending this job again.");
+        EXPECT_EQ(dialog.item(1083).image, 189);
+        driver.click(2);
+    });
+    EXPECT_EQ(log_entries(), 1u);
+    EXPECT_NE(log().find("the job may have arrived"), std::string::npos) << log();
+    stand_in.wait_for(1);
+    EXPECT_EQ(stand_in.records()[0].verdict(), "ok\n") << "the stand-in has the whole job";
 }
 
 TEST_F(FtpBroadcast, AWrongPasswordEndsTheBroadcastWithTheConnectionFailure)
