@@ -223,7 +223,7 @@ outcome quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manage
     // A step is refused once the user stopped the broadcast or the dialog went.
     auto stage_refused = [&] {
         BROADCASTER_TRACE("svc() - stage is not enabled, return false\n");
-        return outcome {outcome_kind::cancelled};
+        return outcome {outcome_kind::cancelled, {}, {}, {}};
     };
 
     BROADCASTER_TRACE("Step 1: build the broadcast's arcive\n");
@@ -287,7 +287,7 @@ outcome quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manage
         result.error.c_str());
     // The user's stop (or the dialog gone) answered a progress report: nothing is shown.
     if (result.error_number == platform::inet::error_internet_operation_cancelled)
-        return outcome {outcome_kind::cancelled};
+        return outcome {outcome_kind::cancelled, {}, {}, {}};
     const outcome ended = upload_outcome(result);
     if (!outcome_succeeded(ended.kind))
         return fail(manager, step, ended);

@@ -60,7 +60,7 @@ void http_worker::run()
         package->build_archive();
     } catch (const std::exception& error) {
         WORKER_TRACE("failed to build the package: %s\n", error.what());
-        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what())});
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what()), {}});
         return;
     }
 
@@ -72,7 +72,7 @@ void http_worker::run()
     message.AddFile(package->compressed_file());
     if (!message.CreateHTTPRequestFile(settings_.account)) {
         WORKER_TRACE("failed to create HTTP request file\n");
-        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, message.last_error().c_str())});
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, message.last_error().c_str()), {}});
         return;
     }
 

@@ -178,7 +178,7 @@ http_request_result processHTTPRequest(const std::shared_ptr<inet::internet>& la
     } catch (const inet::internet_exception& error) {
         HTTP_TRACE("exception, error : = %.1024s\n", error.what());
         if (abort.stop_requested() && !all_sent.load())
-            return {http_no_connection, {outcome_kind::cancelled}};
+            return {http_no_connection, {outcome_kind::cancelled, {}, {}, {}}};
         const std::string cause = network_cause(error.error());
         if (all_sent.load())
             return {http_no_connection,

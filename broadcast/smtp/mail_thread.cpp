@@ -154,7 +154,7 @@ void CMailThread::OnConnected(std::uintptr_t error)
     auto command = [&](step at, const char* trace, const std::string& text, int wanted) {
         if (quit_arrived())
             return false;
-        end_ = smtp_dialogue_end {at};
+        end_ = smtp_dialogue_end {at, 0, {}, false, 0};
         TRACE_LOG("%s%s\n", prefix, trace);
         return socket.SendText(text) && reply_is(wanted);
     };
@@ -182,7 +182,7 @@ void CMailThread::OnConnected(std::uintptr_t error)
     if (quit_arrived())
         return;
     TRACE_LOG("%ssend DATA\n", prefix);
-    end_ = smtp_dialogue_end {step::transfer};
+    end_ = smtp_dialogue_end {step::transfer, 0, {}, false, 0};
     if (socket.SendFile(mail_.message_file) != 0)
         return fail();
     if (!command(step::end_marker, "send end marker", "\r\n.\r\n", 250))

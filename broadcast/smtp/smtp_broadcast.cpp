@@ -59,7 +59,7 @@ void smtp_worker::run()
         package->write_command_file(job_, settings_.command_inputs, services_.zone);
     } catch (const std::exception& error) {
         WORKER_TRACE("failed to build the package: %s\n", error.what());
-        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what())});
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what()), {}});
         return;
     }
 
@@ -71,7 +71,7 @@ void smtp_worker::run()
     WORKER_TRACE("destination address: = %s\n", settings_.destination.c_str());
     // A line break would end the envelope's command and start another, a lone "." the data.
     if (!smtp::usable_destination_address(settings_.destination)) {
-        finish({outcome_kind::failed, {}, core::load_string_resource(smtp::dest_addr_refused_message)});
+        finish({outcome_kind::failed, {}, core::load_string_resource(smtp::dest_addr_refused_message), {}});
         return;
     }
     CMIMEMsg message(services_.utc, services_.temporary_folder);
@@ -90,7 +90,7 @@ void smtp_worker::run()
     // Written now, so a file gone since the package was made fails before connecting.
     if (!message.CreateTmpMessageFile()) {
         WORKER_TRACE("failed to create the message file\n");
-        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, message.last_error().c_str())});
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, message.last_error().c_str()), {}});
         return;
     }
     show_file_size(message.GetTmpMessageFile());

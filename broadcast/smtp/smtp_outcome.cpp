@@ -40,7 +40,7 @@ outcome smtp_outcome(int sent, const smtp_dialogue_end& end, const std::string& 
 {
     using step = smtp_dialogue_end::step;
     if (sent == 1)
-        return {outcome_kind::sent_no_number};
+        return {outcome_kind::sent_no_number, {}, {}, {}};
     if (end.code > 0)
         return {outcome_kind::refused, {}, core::load_string_resource(refusal_of(end.at)), quote_server_text(end.reply)};
     const std::string cause = network_cause(end.timed_out ? platform::inet::error_internet_timeout : end.network_error);

@@ -104,7 +104,7 @@ void CBroadcastDlg::OnCancel()
     if (!interrupted)
         return;
     report_outcome({services_.clock, services_.log_path, services_.board}, transport_word_, job_->name,
-        outcome {outcome_kind::cancelled}, outcome_layout::status_dialog);
+        outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::status_dialog);
     services_.host.message_box(core::load_string_resource(20039),
         platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
 }

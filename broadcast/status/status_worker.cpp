@@ -38,7 +38,7 @@ bool status_worker::job_stopped()
     if (!job_->stop_immediately_)
         return false;
     if (!stopped())
-        finish({outcome_kind::failed, {}, core::load_string_resource(IDS_STOPPED_BEFORE_SENDING)});
+        finish({outcome_kind::failed, {}, core::load_string_resource(IDS_STOPPED_BEFORE_SENDING), {}});
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "broadcast_ui_fixture.h"
+#include "charset_cases.h"
 
 #include "broadcast/launch/mapi_send_thread.h"
 #include "broadcast/log/broadcast_log.h"
 #include "core/files/file_path.h"
+#include "platform/process/process.h"
 #include "platform/testing/fixed_clock.h"
 
 #include <mutex>
@@ -21,6 +23,7 @@ public:
     std::optional<core::mapi_failure> failure;
     std::vector<std::string> calls;
     mapi_mail sent;
+    std::string keep_folder; // where the attachments are copied as they are sent; empty: nowhere
 
     bool loaded() const override { return bound; }
     void logon(std::uintptr_t) override
@@ -34,6 +37,10 @@ public:
         fail_for(mapi_entry::MAPIResolveName);
         fail_for(mapi_entry::MAPISendMail);
         sent = mail;
+        for (const auto& path : mail.attachments)
+            if (!keep_folder.empty())
+                std::filesystem::copy_file(path, keep_folder + "/" + core::file_path(path).file_name(),
+                    std::filesystem::copy_options::overwrite_existing);
     }
     void logoff() override { calls.push_back("logoff"); }
 
@@ -180,4 +187,33 @@ TEST_F(SimpleMapiWorker, AWorkerToldToStopWhileAskingEndsWithoutAnAnswer)
     queue.pump();
     EXPECT_EQ(posted_to_main, (std::vector<std::uint32_t> {platform::ui::WM_USER + 1}));
     EXPECT_EQ(host.wait_cursor_count(), 0);
+}
+
+// Under every charset the user may choose, the attachments the mail system gets read back as
+// the typed text under the label the command file gives them (the stand-in's own check, with
+// Python's decoders).
+TEST_F(SimpleMapiWorker, TheCharsetLineNamesTheBytesOfEveryBody)
+{
+    int sent = 0;
+    for (const auto& c : charset_cases()) {
+        SCOPED_TRACE(c.charset + " " + c.typed + (c.text_body ? " with a text body" : ""));
+        const std::string kept = root.file("sent-" + std::to_string(++sent));
+        std::filesystem::remove_all(kept);
+        std::filesystem::create_directories(kept);
+        sender = std::make_shared<recording_sender>();
+        sender->keep_folder = kept;
+        auto job = news_job();
+        use_charset_case(*job, c);
+        posted_to_main.clear();
+        host.expect_message(strings.text(20036), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION,
+            platform::ui::IDOK);
+        EXPECT_EQ(run(send_job(job)), 0u);
+        std::string error;
+        auto check = platform::process::child::spawn("/usr/bin/python3", {CHECK_BODIES, kept, c.typed}, {}, error);
+        ASSERT_TRUE(check) << error;
+        const auto result = check->wait(60000);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->exit_code, 0) << result->output;
+        EXPECT_TRUE(keeps_the_chosen_charset(c, read_file(kept + "/command.txt"))) << read_file(kept + "/command.txt");
+    }
 }

@@ -92,7 +92,7 @@ class Handler(FTPHandler):
         record = self.state.record("ftp", self.connection_id)
         record.write("request.txt", "".join(line + "\r\n" for line in self.commands))
         record.write("body.bin", data)
-        problems, members = package.ftp_problems(data, self.state.account, self.version)
+        problems, members = package.ftp_problems(data, self.state.account, self.version, self.fields.get("text"))
         record.verdict(problems)
         record.package(data, members)
         fields = self.fields

@@ -287,7 +287,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 200, [("Content-Type", "text/xml")], gateway_xml(
                 {"job": str(self.state.job_number())}, 0)
         problems, data, members = package.gateway_problems(
-            self.command, self.request_version, self.headers, body, self.state.account, self.server.version)
+            self.command, self.request_version, self.headers, body, self.state.account, self.server.version,
+            fields.get("text"))
         record.verdict(problems)
         if data:
             record.package(data, members)

@@ -1,3 +1,4 @@
+#include "../../tests/charset_cases.h"
 #include "../../tests/status_dialog_fixture.h"
 #include "broadcast/ftp/ftp_transport.h"
 #include "broadcast/ftp/quorbis_broadcast_dlg.h"
@@ -363,6 +364,32 @@ TEST_F(FtpBroadcast, TheLaunchRunsTheFtpAndSmtpSlotsTheProgramBinds)
     stand_in.wait_for(2);
     for (const auto& record : stand_in.records())
         EXPECT_EQ(record.verdict(), "ok\n") << record.service;
+}
+
+}
+}
+
+namespace broadcast {
+namespace {
+
+// Under every charset the user may choose, the bodies the FTP server receives read back as
+// the typed text under the label the command file gives them.
+TEST_F(FtpBroadcast, TheCharsetLineNamesTheBytesOfEveryBody)
+{
+    int sent = 0;
+    for (const auto& c : charset_cases()) {
+        SCOPED_TRACE(c.charset + " " + c.typed + (c.text_body ? " with a text body" : ""));
+        use_charset_case(*job, c);
+        stand_in.script("ftp", {{"text", c.typed}});
+        run([](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
+            ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
+            driver.click(2);
+        });
+        stand_in.wait_for(++sent);
+        const auto record = stand_in.records().back();
+        EXPECT_EQ(record.verdict(), "ok\n");
+        EXPECT_TRUE(keeps_the_chosen_charset(c, record.file("package/command.txt"))) << record.file("package/command.txt");
+    }
 }
 
 }

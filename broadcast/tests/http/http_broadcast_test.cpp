@@ -1,3 +1,4 @@
+#include "../charset_cases.h"
 #include "../program_folders.h"
 #include "broadcast/http/http_broadcast_dlg.h"
 #include "core/files/file_path.h"
@@ -166,5 +167,33 @@ TEST_F(HttpBroadcast, FailuresEndInStateSixWithTheirCause)
         EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
         if (r.stop_job || r.body_gone)
             EXPECT_TRUE(stand_in.records().empty()) << "a stopped job makes no connection";
+    }
+}
+
+// Under every charset the user may choose, the bodies the gateway receives read back as the
+// typed text under the label the command file gives them (the stand-in reads them with
+// Python's own decoders).
+TEST_F(HttpBroadcast, TheCharsetLineNamesTheBytesOfEveryBody)
+{
+    standin::QuorbisStandIn stand_in;
+    broadcast::http_broadcast_services services {layer_for(stand_in), zone, utc, clock, log_path,
+        core::standard_folder_path(0)};
+    int sent = 0;
+    for (const auto& c : charset_cases()) {
+        SCOPED_TRACE(c.charset + " " + c.typed + (c.text_body ? " with a text body" : ""));
+        use_charset_case(*job, c);
+        stand_in.script("gateway", {{"text", c.typed}});
+        auto status = std::make_shared<broadcast::broadcast_status>();
+        std::jthread worker;
+        {
+            broadcast::CHTTPBroadcastDlg dialog(job, status, dialog_services, settings_for(stand_in, false), services,
+                worker);
+            run_to_outcome(dialog, 5, false);
+        }
+        worker.join();
+        stand_in.wait_for(++sent);
+        const auto record = stand_in.records().back();
+        EXPECT_EQ(record.verdict(), "ok\n");
+        EXPECT_TRUE(keeps_the_chosen_charset(c, record.file("package/command.txt"))) << record.file("package/command.txt");
     }
 }
