@@ -26,9 +26,10 @@ bool same(const broadcast::http_reply& a, const broadcast::http_reply& b)
         && a.job_unreadable == b.job_unreadable && a.description == b.description;
 }
 
+// White space as the reader trims it around a number.
 bool blank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 // The digits stand somewhere after `start` with only blanks between them and a ">" before

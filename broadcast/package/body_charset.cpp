@@ -2,7 +2,9 @@
 
 #include "core/markup/ascii.h"
 #include "core/markup/page_charset.h"
+#include "core/util/utf8.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,6 @@ namespace {
 constexpr int text_kind = 2;
 constexpr const char* utf8_label = "UTF-8";
 constexpr char32_t euro_sign = 0x20AC;
-constexpr std::string_view euro_sign_utf8 = "\xE2\x82\xAC";
 
 bool names_utf8(std::string_view charset)
 {
@@ -102,29 +103,64 @@ std::string with_declared_charset(std::string html, std::string_view charset)
     return html;
 }
 
+// The code points of UTF-8 text, each with its offset and length.
+template <typename Visit> void for_each_character(std::string_view text, Visit visit)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        n = std::min(n, text.size() - at);
+        char32_t code = n == 1 ? c : (c & (0x7F >> n));
+        for (std::size_t k = 1; k < n; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+        visit(code, at, n);
+        at += n;
+    }
+}
+
+// Whether the charset holds the character: iconv writes some characters it lacks as others
+// (the yen sign as a backslash in EUC-JP), so only one that reads back as itself counts.
+bool holds(const std::string& charset, std::string_view character, char32_t code)
+{
+    if (strict_readers_lack(charset, code))
+        return false;
+    std::string bytes;
+    const bool written = core::encode_utf8_text(character, charset, bytes, [](char32_t, std::size_t, std::string&) {
+        return false;
+    });
+    return written && core::to_utf8(bytes, charset) == character;
+}
+
 // The body in the charset; nothing when a character the charset lacks stands where no
 // reference stands for it (anywhere in a text body).
-std::optional<std::string> encoded(std::string text, int kind, const std::string& charset)
+std::optional<std::string> encoded(const std::string& text, int kind, const std::string& charset)
 {
     const bool html = kind != text_kind;
-    if (strict_readers_lack(charset, euro_sign)) {
-        const ranges unread = html ? unread_ranges(text) : ranges {};
-        for (auto at = text.rfind(euro_sign_utf8); at != std::string::npos;
-             at = at == 0 ? std::string::npos : text.rfind(euro_sign_utf8, at - 1)) {
-            if (!html || inside(unread, at))
-                return std::nullopt;
-            text.replace(at, euro_sign_utf8.size(), reference(euro_sign));
-        }
-    }
-    const ranges unread = html ? unread_ranges(text) : ranges {};
-    std::string bytes;
-    const bool whole = core::encode_utf8_text(text, charset, bytes, [&](char32_t code, std::size_t offset, std::string& out) {
-        if (!html || inside(unread, offset))
-            return false;
-        out += reference(code);
-        return true;
+    std::map<char32_t, bool> held;
+    for_each_character(text, [&](char32_t code, std::size_t at, std::size_t length) {
+        if (!held.contains(code))
+            held[code] = holds(charset, std::string_view(text).substr(at, length), code);
     });
-    if (!whole)
+    // What the charset lacks becomes a reference first; iconv then meets only what it holds.
+    std::string held_text;
+    if (!std::all_of(held.begin(), held.end(), [](const auto& entry) { return entry.second; })) {
+        const ranges unread = html ? unread_ranges(text) : ranges {};
+        held_text.reserve(text.size());
+        bool lacking = false;
+        for_each_character(text, [&](char32_t code, std::size_t at, std::size_t length) {
+            if (held[code])
+                held_text.append(text, at, length);
+            else if (html && !inside(unread, at))
+                held_text += reference(code);
+            else
+                lacking = true;
+        });
+        if (lacking)
+            return std::nullopt;
+    }
+    std::string bytes;
+    if (!core::encode_utf8_text(held_text.empty() ? text : held_text, charset, bytes,
+            [](char32_t, std::size_t, std::string&) { return false; }))
         return std::nullopt;
     return bytes;
 }
@@ -141,12 +177,13 @@ labelled_bodies as_utf8(std::string label, const std::map<int, std::string>& tex
 
 std::string body_text(std::string_view bytes, int kind)
 {
+    // Whatever the page claims, what comes out is well-formed UTF-8 (no encoded surrogates).
     if (kind != text_kind)
-        return core::decode_page_bytes(bytes);
+        return core::sanitize_utf8(core::decode_page_bytes(bytes));
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    if (core::valid_utf8(bytes))
-        return std::string(bytes);
+    if (std::string text = core::sanitize_utf8(bytes); text == bytes)
+        return text;
     return core::to_utf8(bytes, "WINDOWS-1252");
 }
 
