@@ -2,6 +2,7 @@
 
 #include "platform/gfx/bitmap.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,21 @@ struct headless_step {
     std::string text; // type: the text typed; select: the item's text, or "#<index>"
 };
 
+// A menu command or a mouse message the script plays once the program waits, in the
+// order written. Mouse messages go to the active view's window: `message` is WM_LBUTTONDOWN,
+// WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE or WM_RBUTTONUP, `key_flags` MK_LBUTTON
+// while the left button is held (from a "down" to the next "up").
+struct scripted_input {
+    enum class kind { command, mouse };
+    kind what = kind::command;
+    int command = 0;
+    std::uint32_t message = 0;
+    std::uintptr_t key_flags = 0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const scripted_input&) const = default;
+};
+
 // Scripted answers of a host without a screen, one line each; blank lines and "#"
 // comments are skipped:
 //   <dialog id> <button id>                the button that closes the dialog
@@ -27,16 +43,22 @@ struct headless_step {
 //   <dialog id> select <control> <item>    the item with that text, or "#<index>", selected
 //   <dialog id> click <control>            a button clicked that keeps the dialog open
 //   command <id>                           a menu command chosen once the program waits
+//   mouse <down|up|double|move|right-up> <x> <y>
+//                                          a mouse message to the active view, in turn
+//                                          with the commands (client coordinates)
+//   child: <line>                          a line of the next child program's answers
 //   file <path>                            the file named in the next file dialog
 //   color #RRGGBB                          the colour chosen in the next colour dialog
 //   <dialog id> cancel at <percent>        a dialog that runs by itself (a status dialog) gets
 //                                          its Cancel pressed once its bar shows that percent
-// Steps run in the order written, each time the dialog opens; commands, files and colours
-// are taken once each, in order. A line that is none of these is reported in `problems`.
+// Steps run in the order written, each time the dialog opens; commands and mouse messages,
+// files and colours are taken once each, in order. The "child:" lines, joined, are the
+// answers of the next child program started; later children get none. A line that is none of these is reported in `problems`.
 struct HeadlessAnswers {
     std::map<int, int> buttons;
     std::map<int, std::vector<headless_step>> steps;
-    std::vector<int> commands;
+    std::vector<scripted_input> inputs;
+    std::string child_answers;
     std::vector<std::string> files;
     std::vector<gfx::color> colors;
     std::map<int, int> cancel_at; // dialog id: the bar's percent (0-100)

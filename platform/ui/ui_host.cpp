@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace platform::ui {
@@ -220,13 +221,26 @@ std::optional<FileChoice> HeadlessHost::open_file(const OpenFileRequest& request
     return std::nullopt;
 }
 
-std::optional<int> HeadlessHost::next_command()
+std::optional<scripted_input> UiHost::next_input()
 {
-    if (next_command_ >= answers_.commands.size())
+    if (auto command = next_command())
+        return scripted_input {scripted_input::kind::command, *command};
+    return std::nullopt;
+}
+
+std::optional<scripted_input> HeadlessHost::next_input()
+{
+    if (next_input_ >= answers_.inputs.size())
         return std::nullopt;
-    const int command = answers_.commands[next_command_++];
-    print_line(std::string(application_title) + ": command " + std::to_string(command) + "\n");
-    return command;
+    const auto& input = answers_.inputs[next_input_++];
+    if (input.what == scripted_input::kind::command)
+        print_line(std::string(application_title) + ": command " + std::to_string(input.command) + "\n");
+    return input;
+}
+
+std::string HeadlessHost::take_child_answers()
+{
+    return std::exchange(answers_.child_answers, std::string());
 }
 
 void HeadlessHost::help(int context, help_style style)
