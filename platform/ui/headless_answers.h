@@ -36,6 +36,25 @@ struct scripted_input {
     bool operator==(const scripted_input&) const = default;
 };
 
+// A message box answered by a script: the box with that string id, or whose text starts
+// with `text_start` (case ignored), gets `button` (an ID* answer).
+struct box_answer {
+    int string_id = 0; // 0: the box is found by its text
+    std::string text_start;
+    int button = 0;
+};
+
+// A property sheet answered by a script: steps on its pages (each page made active before
+// its step, as a user clicks its tab), then OK or Cancel.
+struct sheet_step {
+    int page = 0; // counted from 0
+    headless_step step;
+};
+struct sheet_answers {
+    std::vector<sheet_step> steps;
+    int button = 0; // IDOK or IDCANCEL; 0: none written (the sheet is cancelled)
+};
+
 // Scripted answers of a host without a screen, one line each; blank lines and "#"
 // comments are skipped:
 //   <dialog id> <button id>                the button that closes the dialog
@@ -49,11 +68,16 @@ struct scripted_input {
 //   child: <line>                          a line of the next child program's answers
 //   file <path>                            the file named in the next file dialog
 //   color #RRGGBB                          the colour chosen in the next colour dialog
+//   box <string id> <button>               a message box's answer: ok, cancel, yes, no,
+//   box "<first words>" <button>             abort, retry or ignore
+//   sheet <id> page <n> type|select|click ...  a step on page n (from 1) of a property sheet
+//   sheet <id> ok|cancel                   the button that closes the sheet
 //   <dialog id> cancel at <percent>        a dialog that runs by itself (a status dialog) gets
 //                                          its Cancel pressed once its bar shows that percent
 // Steps run in the order written, each time the dialog opens; commands and mouse messages,
-// files and colours are taken once each, in order. The "child:" lines, joined, are the
-// answers of the next child program started; later children get none. A line that is none of these is reported in `problems`.
+// files, colours and box answers are taken once each, in order (a box takes the first unused
+// answer that names it). The "child:" lines, joined, are the answers of the next child program
+// started; later children get none. A line that is none of these is reported in `problems`.
 struct HeadlessAnswers {
     std::map<int, int> buttons;
     std::map<int, std::vector<headless_step>> steps;
@@ -62,6 +86,8 @@ struct HeadlessAnswers {
     std::vector<std::string> files;
     std::vector<gfx::color> colors;
     std::map<int, int> cancel_at; // dialog id: the bar's percent (0-100)
+    std::vector<box_answer> boxes;
+    std::map<int, sheet_answers> sheets;
     std::vector<std::string> problems;
 };
 HeadlessAnswers parse_headless_answers(std::string_view text);
@@ -69,6 +95,18 @@ HeadlessAnswers parse_headless_answers(std::string_view text);
 // The colour of a "color" line's rest ("#RRGGBB", hex digits in either case); none for
 // any other text.
 std::optional<gfx::color> parse_color_answer(std::string_view text);
+
+// The ID* answer a button word names ("yes", "No"...); 0 for none.
+int box_button_from_word(std::string_view word);
+// The button word of an ID* answer ("yes"); empty for none.
+std::string box_button_word(int button);
+// The ID* answers of a message box's buttons (its MB_* type), in the order shown.
+std::vector<int> box_buttons(unsigned type);
+
+// The answer lines a user could write for a dialog the script left unanswered: its
+// title, each control with its id and current text, each button with the line that
+// presses it.
+std::vector<std::string> describe_unanswered_dialog(const Dialog& dialog);
 
 // Does one step as a user would; false (and why, in `problem`) when the control is
 // missing, disabled or hidden, or the item is not there.

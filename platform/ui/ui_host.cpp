@@ -7,6 +7,7 @@
 #include "platform/ui/message_queue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -22,6 +23,18 @@ std::function<void(const std::string&)> trace_sink;
 void print_line(const std::string& line)
 {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// The answer names the box: by its string id, or by the first words of its text.
+bool box_answer_names(const box_answer& answer, const message_box_request& request)
+{
+    if (answer.string_id != 0)
+        return answer.string_id == request.string_id;
+    const auto& start = answer.text_start;
+    return request.text.size() >= start.size()
+        && std::equal(start.begin(), start.end(), request.text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 }
@@ -60,24 +73,30 @@ int UiHost::message_box(unsigned string_id, unsigned type, const std::vector<std
 {
     // A box made from a string resource has that string's help topic.
     return message_box(message_box_request {format_message(strings_.text(string_id), arguments), application_title, type,
-        static_cast<int>(string_id)});
+        static_cast<int>(string_id), static_cast<int>(string_id)});
 }
 
 int HeadlessHost::message_box(const message_box_request& request)
 {
     print_line(request.caption + ": " + request.text + "\n");
-    switch (request.type & MB_TYPEMASK) {
-    case MB_OK:
-    case MB_OKCANCEL:
-        return IDOK;
-    case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL:
-        return IDCANCEL;
-    case MB_YESNO:
-        return IDNO;
-    default:
-        return IDABORT;
+    const auto buttons = box_buttons(request.type);
+    for (std::size_t i = 0; i < answers_.boxes.size(); ++i) {
+        const auto& answer = answers_.boxes[i];
+        if (used_boxes_.count(i) != 0 || !box_answer_names(answer, request))
+            continue;
+        used_boxes_.insert(i);
+        if (std::find(buttons.begin(), buttons.end(), answer.button) != buttons.end()) {
+            print_line(std::string(application_title) + ": box answered " + box_button_word(answer.button) + "\n");
+            return answer.button;
+        }
+        print_line(std::string(application_title) + ": box has no button " + box_button_word(answer.button) + "\n");
+        break;
     }
+    // Unanswered: the button that changes nothing.
+    for (int quiet : {IDOK, IDCANCEL, IDNO})
+        if (std::find(buttons.begin(), buttons.end(), quiet) != buttons.end())
+            return quiet;
+    return IDABORT;
 }
 
 HeadlessHost::HeadlessHost(const strings::string_table& strings) : UiHost(strings)
@@ -178,13 +197,16 @@ int HeadlessHost::run_modal(Dialog& dialog)
 {
     const bool answered = answers_.buttons.count(dialog.id()) != 0 || answers_.steps.count(dialog.id()) != 0;
     const bool by_itself = dialog.ends_by_itself() && ui_queue() != nullptr;
-    if (!answered && !by_itself) {
-        print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id())
-            + " cancelled (no screen)\n");
-        return IDCANCEL;
-    }
     if (!dialog.create())
         return dialog.end_code();
+    if (!answered && !by_itself) {
+        for (const auto& line : describe_unanswered_dialog(dialog))
+            print_line(std::string(application_title) + ": " + line + "\n");
+        print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id())
+            + " cancelled (no screen)\n");
+        dialog.OnCancel();
+        return dialog.ended() ? dialog.end_code() : IDCANCEL;
+    }
     if (by_itself)
         run_by_itself(dialog);
     play_answers(dialog);
@@ -195,8 +217,44 @@ int HeadlessHost::run_modal(Dialog& dialog)
 
 int HeadlessHost::run_modal(PropertySheet& sheet)
 {
-    print_line(std::string(application_title) + ": dialog " + std::to_string(sheet.id())
-        + " cancelled (no screen)\n");
+    const auto say = [&sheet](const std::string& what) {
+        print_line(std::string(application_title) + ": sheet " + std::to_string(sheet.id()) + ": " + what + "\n");
+    };
+    const auto script = answers_.sheets.find(sheet.id());
+    if (script == answers_.sheets.end()) {
+        say("\"" + sheet.caption() + "\" was not answered; its pages are answered by \"sheet "
+            + std::to_string(sheet.id()) + " page <n> type|select|click <control> ...\", then \"sheet "
+            + std::to_string(sheet.id()) + " ok\"");
+        for (std::size_t i = 0; i < sheet.page_count(); ++i)
+            say("page " + std::to_string(i + 1) + " \"" + sheet.page(i).GetWindowText() + "\"");
+        say("cancelled (no screen)");
+        return IDCANCEL;
+    }
+    if (!sheet.begin())
+        return IDCANCEL;
+    for (const auto& [page, step] : script->second.steps) {
+        std::string problem;
+        if (!sheet.SetActivePage(page)) {
+            problem = "page " + std::to_string(page + 1) + " cannot be shown (the sheet has "
+                + std::to_string(sheet.page_count()) + " pages, or the page shown refused to be left)";
+        } else if (perform_headless_step(sheet.active_page(), step, problem)) {
+            continue;
+        }
+        say(problem + "; cancelled");
+        sheet.press_cancel();
+        return IDCANCEL;
+    }
+    if (script->second.button == IDOK) {
+        sheet.press_ok();
+        if (sheet.ended()) {
+            say("pressed OK");
+            return sheet.end_code();
+        }
+        say("OK was refused by page " + std::to_string(sheet.active_index() + 1) + "; cancelled");
+    } else {
+        say("no \"sheet " + std::to_string(sheet.id()) + " ok\" line; cancelled");
+    }
+    sheet.press_cancel();
     return IDCANCEL;
 }
 

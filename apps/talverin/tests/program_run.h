@@ -16,11 +16,13 @@
 struct run_result {
     int status = -1;
     std::string errors;
+    std::string output;
 };
 
 class ProgramRun : public ::testing::Test {
 protected:
     platform::testing::temporary_folder home;
+    std::vector<std::string> extra_environment; // "NAME=value" entries added to each run's
     std::string store() const { return home.file("config/holvane/talverin/registry.txt"); }
     std::string log() const { return home.file("data/talverin/talverin.log"); }
 
@@ -38,6 +40,7 @@ protected:
         std::vector<std::string> env {"HOME=" + home.file("home"), "XDG_DATA_HOME=" + home.file("data"),
             "XDG_CONFIG_HOME=" + home.file("config"), "TMPDIR=" + home.path(), "LC_ALL=C"};
         env.insert(env.end(), environment.begin(), environment.end());
+        env.insert(env.end(), extra_environment.begin(), extra_environment.end());
         if (!answers.empty())
             env.push_back("TALVERIN_HEADLESS_ANSWERS=" + answers);
         std::vector<char*> envp;
@@ -45,8 +48,10 @@ protected:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         auto errors = home.file("stderr.txt");
+        auto output = home.file("stdout.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
@@ -62,6 +67,7 @@ protected:
         }
         posix_spawn_file_actions_destroy(&actions);
         result.errors = platform::testing::read_file(errors);
+        result.output = platform::testing::read_file(output);
         return result;
     }
 };
