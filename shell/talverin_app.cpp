@@ -488,7 +488,10 @@ bool CTalverinApp::execute_command(int id)
 bool CTalverinApp::CloseWhenIdle()
 {
     auto* frame = dynamic_cast<CWizardFrame*>(doc_manager() ? doc_manager()->frame() : nullptr);
-    if (!frame || frame->window() == 0 || frame->running_downloads() > 0 || queue().quit_pending())
+    // A broadcast still under way (the Simple MAPI worker) tells its outcome first.
+    const auto* dispatcher = context_.document_seams.dispatcher;
+    if (!frame || frame->window() == 0 || frame->running_downloads() > 0 || queue().quit_pending()
+        || (dispatcher && dispatcher->busy()))
         return false;
     if (frame->OnClose())
         return true;

@@ -166,6 +166,9 @@ int main(int argc, char** argv)
     configuration.importer = &importer;
     context.configuration = &configuration;
 
+    // Without a screen each broadcast's outcome is printed as it ends, and the last one's
+    // decides the exit status (3 failed, refused or unknown, 4 cancelled).
+    broadcast::outcome_board outcomes(print_line);
     int status = 1;
     {
         platform::ui::MessageQueue queue(ticks);
@@ -201,7 +204,8 @@ int main(int argc, char** argv)
         };
         const auto internet_layer = platform::inet::make_curl_internet(std::move(internet));
         shell::ProgramLaunch launch({context, queue, *services.clock, utc, zone, dialup, internet_layer, address_books,
-            shell::make_local_mail_sender(mail), platform::env::executable_path(), register_dialog});
+            shell::make_local_mail_sender(mail, [&mail_system] { return mail_system.last_report(); }),
+            platform::env::executable_path(), register_dialog, &outcomes});
         // The views' pictures and pull files come down in the background into the document
         // manager's working folder.
         shell::DownloadService downloads({internet_layer, queue, context.download_results,
@@ -243,6 +247,8 @@ int main(int argc, char** argv)
             status = app.Run();
         } else {
             print_line(app.outcome().reason);
+            // A job the start sent ("&Send") by the mail system is still going.
+            launch.launch().wait_until_done();
             shell::abandon_startup(app);
             if (app.outcome().kind == shell::StartupOutcome::Kind::sent)
                 status = 0;
@@ -262,5 +268,7 @@ int main(int argc, char** argv)
     context.conversion.reset(); // its page loader ran on the program's queue, gone now
     platform::ui::set_ui_trace(nullptr);
     core::install_trace_logger(nullptr);
+    if (const auto last = outcomes.last(); last && broadcast::headless_exit_status(*last) != 0)
+        return broadcast::headless_exit_status(*last);
     return status;
 }

@@ -128,6 +128,24 @@ bool take_color_line(std::string_view line, std::size_t line_number, HeadlessAns
     return true;
 }
 
+// A "<dialog id> cancel at <percent>" line: its percent kept, or the line reported. False
+// for any other line.
+bool take_cancel_line(std::string_view line, std::size_t line_number, HeadlessAnswers& answers)
+{
+    auto rest = line;
+    int dialog = 0;
+    if (!to_int(next_word(rest), dialog) || next_word(rest) != "cancel")
+        return false;
+    int percent = -1;
+    if (next_word(rest) == "at" && to_int(next_word(rest), percent) && percent >= 0 && percent <= 100
+        && trimmed(rest).empty())
+        answers.cancel_at[dialog] = percent;
+    else
+        answers.problems.push_back("line " + std::to_string(line_number) + ": \"" + std::string(line)
+            + "\" is not \"<dialog id> cancel at <percent 0-100>\"");
+    return true;
+}
+
 // A "mouse <action> <x> <y>" line: its message kept, or the line reported. False for any
 // other line. `left_down` follows the left button from line to line.
 bool take_mouse_line(std::string_view line, std::size_t line_number, bool& left_down, HeadlessAnswers& answers)
@@ -269,9 +287,9 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
         ++line_number;
         if (line.empty() || line.front() == '#')
             continue;
-        if (take_color_line(line, line_number, answers) || take_mouse_line(line, line_number, left_down, answers)
-            || take_child_line(line, answers) || take_box_line(line, line_number, answers)
-            || take_sheet_line(line, line_number, answers))
+        if (take_color_line(line, line_number, answers) || take_cancel_line(line, line_number, answers)
+            || take_mouse_line(line, line_number, left_down, answers) || take_child_line(line, answers)
+            || take_box_line(line, line_number, answers) || take_sheet_line(line, line_number, answers))
             continue;
         auto rest = line;
         if (auto first = next_word(rest); first == "command" || first == "file") {

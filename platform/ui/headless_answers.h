@@ -72,6 +72,8 @@ struct sheet_answers {
 //   box "<first words>" <button>             abort, retry or ignore
 //   sheet <id> page <n> type|select|click ...  a step on page n (from 1) of a property sheet
 //   sheet <id> ok|cancel                   the button that closes the sheet
+//   <dialog id> cancel at <percent>        a dialog that runs by itself (a status dialog) gets
+//                                          its Cancel pressed once its bar shows that percent
 // Steps run in the order written, each time the dialog opens; commands and mouse messages,
 // files, colours and box answers are taken once each, in order (a box takes the first unused
 // answer that names it). The "child:" lines, joined, are the answers of the next child program
@@ -83,6 +85,7 @@ struct HeadlessAnswers {
     std::string child_answers;
     std::vector<std::string> files;
     std::vector<gfx::color> colors;
+    std::map<int, int> cancel_at; // dialog id: the bar's percent (0-100)
     std::vector<box_answer> boxes;
     std::map<int, sheet_answers> sheets;
     std::vector<std::string> problems;

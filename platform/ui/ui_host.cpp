@@ -111,6 +111,7 @@ void HeadlessHost::run_by_itself(Dialog& dialog)
 {
     std::map<int, std::string> shown_texts;
     std::map<int, int> shown_percents;
+    const auto cancel_at = answers_.cancel_at.find(dialog.id());
     const auto print_changes = [&] {
         for (const auto& control : dialog.controls()) {
             const int id = control.declared.id;
@@ -132,16 +133,35 @@ void HeadlessHost::run_by_itself(Dialog& dialog)
             }
         }
     };
+    const auto cancel_due = [&] {
+        return cancel_at != answers_.cancel_at.end()
+            && std::any_of(shown_percents.begin(), shown_percents.end(),
+                [&](const auto& shown) { return shown.second >= cancel_at->second; });
+    };
     auto* queue = ui_queue();
     while (!dialog.ended() && !dialog.work_done()) {
         queue->pump_until([&] {
             print_changes();
-            return dialog.ended() || dialog.work_done();
+            return dialog.ended() || dialog.work_done() || cancel_due();
         });
+        if (!dialog.ended() && !dialog.work_done() && cancel_due()) {
+            press_cancel(dialog);
+            break;
+        }
         if (!dialog.ended() && !dialog.work_done())
             platform::threads::wait(1000);
     }
     print_changes();
+}
+
+void HeadlessHost::press_cancel(Dialog& dialog)
+{
+    print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id()) + ": cancel pressed at "
+        + std::to_string(answers_.cancel_at[dialog.id()]) + "%\n");
+    if (dialog.has_item(IDCANCEL) && dialog.item(IDCANCEL).enabled && dialog.item(IDCANCEL).visible)
+        dialog.user_click(IDCANCEL);
+    else
+        dialog.OnCancel();
 }
 
 void HeadlessHost::play_answers(Dialog& dialog)

@@ -189,8 +189,10 @@ public:
     page_shown show_page(const PageWindow& page) override;
 
 private:
-    // Pumps the queue until the dialog ended or its work is done, printing its changes.
+    // Pumps the queue until the dialog ended or its work is done, printing its changes; a
+    // "cancel at" answer presses Cancel once the bar shows its percent.
     void run_by_itself(Dialog& dialog);
+    void press_cancel(Dialog& dialog);
 
     // Does the created dialog's scripted steps, then presses its scripted button; a step
     // that cannot be done cancels it.
