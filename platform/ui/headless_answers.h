@@ -45,8 +45,39 @@ HeadlessAnswers parse_headless_answers(std::string_view text);
 // any other text.
 std::optional<gfx::color> parse_color_answer(std::string_view text);
 
-// Does one step as a user would; false (and why, in `problem`) when the control is
-// missing, disabled or hidden, or the item is not there.
-bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem);
+// The answers of a run without anyone at the screen, taken in turn: each command, file and
+// colour once.
+class answer_script {
+public:
+    answer_script() = default;
+    explicit answer_script(HeadlessAnswers answers) : answers_(std::move(answers)) { }
+
+    const HeadlessAnswers& answers() const { return answers_; }
+    // The dialog has a button or steps to play.
+    bool answers_dialog(int id) const { return answers_.buttons.count(id) != 0 || answers_.steps.count(id) != 0; }
+    std::optional<int> next_command();
+    std::optional<std::string> next_file();
+    std::optional<gfx::color> next_color();
+
+private:
+    HeadlessAnswers answers_;
+    std::size_t next_command_ = 0;
+    std::size_t next_file_ = 0;
+    std::size_t next_color_ = 0;
+};
+
+// How a step reaches the dialog on a screen: through its widgets, as a user's input does.
+class step_actor {
+public:
+    virtual ~step_actor() = default;
+    virtual void type(int control, const std::string& text) = 0;
+    // `several`: the control keeps a set of selected items (a multiple list, a list view).
+    virtual void select(int control, int index, bool several) = 0;
+    virtual void click(int control) = 0;
+};
+
+// Does one step as a user would, through the actor when one is given; false (and why, in
+// `problem`) when the control is missing, disabled or hidden, or the item is not there.
+bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem, step_actor* actor = nullptr);
 
 }

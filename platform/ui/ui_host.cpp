@@ -18,11 +18,37 @@ namespace {
 std::mutex trace_mutex;
 std::function<void(const std::string&)> trace_sink;
 
+}
+
 void print_line(const std::string& line)
 {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+int unattended_answer(unsigned type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL:
+        return IDOK;
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDABORT;
+    }
+}
+
+answer_script answers_from_environment()
+{
+    HeadlessAnswers answers;
+    if (const char* text = std::getenv("TALVERIN_HEADLESS_ANSWERS"))
+        answers = parse_headless_answers(text);
+    for (const auto& problem : answers.problems)
+        print_line(std::string(application_title) + ": TALVERIN_HEADLESS_ANSWERS " + problem + ", ignored\n");
+    return answer_script(std::move(answers));
 }
 
 void set_ui_trace(std::function<void(const std::string&)> sink)
@@ -65,63 +91,49 @@ int UiHost::message_box(unsigned string_id, unsigned type, const std::vector<std
 int HeadlessHost::message_box(const message_box_request& request)
 {
     print_line(request.caption + ": " + request.text + "\n");
-    switch (request.type & MB_TYPEMASK) {
-    case MB_OK:
-    case MB_OKCANCEL:
-        return IDOK;
-    case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL:
-        return IDCANCEL;
-    case MB_YESNO:
-        return IDNO;
-    default:
-        return IDABORT;
-    }
+    return unattended_answer(request.type);
 }
 
-HeadlessHost::HeadlessHost(const strings::string_table& strings) : UiHost(strings)
+HeadlessHost::HeadlessHost(const strings::string_table& strings) : UiHost(strings), script_(answers_from_environment())
 {
-    if (const char* text = std::getenv("TALVERIN_HEADLESS_ANSWERS"))
-        answers_ = parse_headless_answers(text);
-    for (const auto& problem : answers_.problems)
-        print_line(std::string(application_title) + ": TALVERIN_HEADLESS_ANSWERS " + problem + ", ignored\n");
+}
+
+void status_printer::print_changes(const Dialog& dialog)
+{
+    for (const auto& control : dialog.controls()) {
+        const int id = control.declared.id;
+        if (control.declared.kind == ControlKind::static_text && id != -1 && control.visible) {
+            auto [shown, fresh] = shown_texts_.try_emplace(id, control.declared.text);
+            if (shown->second != control.text) {
+                shown->second = control.text;
+                if (!control.text.empty())
+                    print_line(std::string(application_title) + ": " + control.text + "\n");
+            }
+        } else if (control.declared.kind == ControlKind::progress && control.visible) {
+            const long long span = control.declared.high - control.declared.low;
+            const int percent = span > 0 ? static_cast<int>((control.position - control.declared.low) * 100 / span) : 0;
+            auto [shown, fresh] = shown_percents_.try_emplace(id, 0);
+            if (shown->second != percent) {
+                shown->second = percent;
+                print_line(std::string(application_title) + ": " + std::to_string(percent) + "%\n");
+            }
+        }
+    }
 }
 
 void HeadlessHost::run_by_itself(Dialog& dialog)
 {
-    std::map<int, std::string> shown_texts;
-    std::map<int, int> shown_percents;
-    const auto print_changes = [&] {
-        for (const auto& control : dialog.controls()) {
-            const int id = control.declared.id;
-            if (control.declared.kind == ControlKind::static_text && id != -1 && control.visible) {
-                auto [shown, fresh] = shown_texts.try_emplace(id, control.declared.text);
-                if (shown->second != control.text) {
-                    shown->second = control.text;
-                    if (!control.text.empty())
-                        print_line(std::string(application_title) + ": " + control.text + "\n");
-                }
-            } else if (control.declared.kind == ControlKind::progress && control.visible) {
-                const long long span = control.declared.high - control.declared.low;
-                const int percent = span > 0 ? static_cast<int>((control.position - control.declared.low) * 100 / span) : 0;
-                auto [shown, fresh] = shown_percents.try_emplace(id, 0);
-                if (shown->second != percent) {
-                    shown->second = percent;
-                    print_line(std::string(application_title) + ": " + std::to_string(percent) + "%\n");
-                }
-            }
-        }
-    };
+    status_printer printer;
     auto* queue = ui_queue();
     while (!dialog.ended() && !dialog.work_done()) {
         queue->pump_until([&] {
-            print_changes();
+            printer.print_changes(dialog);
             return dialog.ended() || dialog.work_done();
         });
         if (!dialog.ended() && !dialog.work_done())
             platform::threads::wait(1000);
     }
-    print_changes();
+    printer.print_changes(dialog);
 }
 
 void HeadlessHost::play_answers(Dialog& dialog)
@@ -129,7 +141,8 @@ void HeadlessHost::play_answers(Dialog& dialog)
     const auto say = [&dialog](const std::string& what) {
         print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id()) + ": " + what + "\n");
     };
-    if (auto steps = answers_.steps.find(dialog.id()); steps != answers_.steps.end()) {
+    const auto& answers = script_.answers();
+    if (auto steps = answers.steps.find(dialog.id()); steps != answers.steps.end()) {
         for (const auto& step : steps->second) {
             if (dialog.ended())
                 return;
@@ -141,8 +154,8 @@ void HeadlessHost::play_answers(Dialog& dialog)
             }
         }
     }
-    auto answer = answers_.buttons.find(dialog.id());
-    if (dialog.ended() || answer == answers_.buttons.end())
+    auto answer = answers.buttons.find(dialog.id());
+    if (dialog.ended() || answer == answers.buttons.end())
         return;
     const int button = answer->second;
     if (dialog.has_item(button) && dialog.item(button).enabled && dialog.item(button).visible) {
@@ -155,7 +168,7 @@ void HeadlessHost::play_answers(Dialog& dialog)
 
 int HeadlessHost::run_modal(Dialog& dialog)
 {
-    const bool answered = answers_.buttons.count(dialog.id()) != 0 || answers_.steps.count(dialog.id()) != 0;
+    const bool answered = script_.answers_dialog(dialog.id());
     const bool by_itself = dialog.ends_by_itself() && ui_queue() != nullptr;
     if (!answered && !by_itself) {
         print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id())
@@ -189,8 +202,8 @@ std::optional<FileChoice> HeadlessHost::open_file(const OpenFileRequest& request
         if (request.panel->ended())
             return FileChoice {{}, filter_index, true};
     }
-    while (next_file_ < answers_.files.size()) {
-        const auto& name = answers_.files[next_file_++];
+    while (auto next = script_.next_file()) {
+        const auto& name = *next;
         if (!confirm_file_name(request, name))
             continue;
         print_line(std::string(application_title) + ": " + request.title + ": " + name + "\n");
@@ -202,10 +215,9 @@ std::optional<FileChoice> HeadlessHost::open_file(const OpenFileRequest& request
 
 std::optional<int> HeadlessHost::next_command()
 {
-    if (next_command_ >= answers_.commands.size())
-        return std::nullopt;
-    const int command = answers_.commands[next_command_++];
-    print_line(std::string(application_title) + ": command " + std::to_string(command) + "\n");
+    auto command = script_.next_command();
+    if (command)
+        print_line(std::string(application_title) + ": command " + std::to_string(*command) + "\n");
     return command;
 }
 
@@ -260,12 +272,12 @@ std::optional<gfx::bitmap> UiHost::grab_screen(const rect&) { return std::nullop
 
 std::optional<gfx::color> HeadlessHost::choose_color(gfx::color, std::array<gfx::color, 16>&)
 {
-    if (next_color_ >= answers_.colors.size()) {
+    const auto chosen = script_.next_color();
+    if (!chosen) {
         print_line(std::string(application_title) + ": colour dialog cancelled (no screen)\n");
         return std::nullopt;
     }
-    const gfx::color chosen = answers_.colors[next_color_++];
-    print_line(std::string(application_title) + ": colour " + gfx::color_text(chosen) + "\n");
+    print_line(std::string(application_title) + ": colour " + gfx::color_text(*chosen) + "\n");
     return chosen;
 }
 

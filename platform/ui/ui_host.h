@@ -129,6 +129,27 @@ private:
     UiHost& host_;
 };
 
+// A message box no one answers: OK, else Cancel, else No.
+int unattended_answer(unsigned type);
+
+// The answers a run without anyone at the screen plays, from TALVERIN_HEADLESS_ANSWERS; a
+// line that is none of the answers is told on stderr.
+answer_script answers_from_environment();
+
+// A line on stderr, whole (a run without a screen tells its dialogs there).
+void print_line(const std::string& line);
+
+// The texts and bar of a dialog that runs by itself, printed on stderr as they change
+// (what a run without anyone at the screen shows of a status dialog).
+class status_printer {
+public:
+    void print_changes(const Dialog& dialog);
+
+private:
+    std::map<int, std::string> shown_texts_;
+    std::map<int, int> shown_percents_;
+};
+
 // "%1".."%9" of a resource text replaced by the arguments.
 std::string format_message(const std::string& text, const std::vector<std::string>& arguments);
 
@@ -165,10 +186,7 @@ private:
     // that cannot be done cancels it.
     void play_answers(Dialog& dialog);
 
-    HeadlessAnswers answers_;
-    std::size_t next_command_ = 0;
-    std::size_t next_file_ = 0;
-    std::size_t next_color_ = 0;
+    answer_script script_;
 };
 
 // Receives the diagnostic lines of the dialog layer (the program routes them to its

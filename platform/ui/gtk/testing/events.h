@@ -1,0 +1,25 @@
+#pragma once
+
+// Input as the display server gives it: real events of the toolkit, delivered to the
+// target's window by the toolkit's own dispatch (no window manager is needed).
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace platform::ui::gtk::testing {
+
+// The window takes the keyboard focus, as a window manager would give it.
+void focus_window(GtkWidget* window);
+// A key pressed and released in the window (its focus widget gets it).
+void press_key(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
+// Text typed key by key.
+void type_text(GtkWidget* window, const std::string& text);
+// A click of the button at the widget's point (its middle when x and y are negative).
+void click(GtkWidget* widget, guint button = 1, int x = -1, int y = -1);
+// The widget of a dialog's control (named "control-<id>") inside the window; null for none.
+GtkWidget* find_control(GtkWidget* window, int id);
+// The first widget of the name inside the window; null for none.
+GtkWidget* find_named(GtkWidget* window, const std::string& name);
+
+}
