@@ -188,6 +188,14 @@ GtkWidget* dialog_view::control_widget(int id) const
     return view ? view->main : nullptr;
 }
 
+void dialog_view::typed(int id, std::string text)
+{
+    later([this, id, text = std::move(text)] {
+        if (text != dialog_.item(id).text)
+            dialog_.user_type(id, text);
+    });
+}
+
 GtkWidget* dialog_view::control_widget_at(std::size_t index) const
 {
     return index < views_.size() && views_[index] ? views_[index]->main : nullptr;
@@ -418,31 +426,29 @@ void dialog_view::connect(control_view& view)
     case ControlKind::edit:
         if (view.spin >= 0) {
             const int counter = view.spin;
-            handlers.add(main, on<void(GtkSpinButton*)>(main, "value-changed", [this, counter, main](GtkSpinButton*) {
-                later([this, counter, main] {
-                    const int value = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(main));
+            handlers.add(main, on<void(GtkSpinButton*)>(main, "value-changed", [this, counter](GtkSpinButton* spin) {
+                const int value = gtk_spin_button_get_value_as_int(spin);
+                later([this, counter, value] {
                     const int steps = value - dialog_.item(counter).position;
                     if (steps != 0)
                         dialog_.user_spin(counter, steps);
                 });
             }));
         }
+        // Each change is the user's text at that moment, so every keystroke is one change.
         if (GTK_IS_TEXT_VIEW(main)) {
             GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(main));
-            handlers.add(buffer, on<void(GtkTextBuffer*)>(buffer, "changed", [this, id, buffer](GtkTextBuffer*) {
-                later([this, id, buffer] {
-                    auto text = text_of(buffer);
-                    if (text != dialog_.item(id).text)
-                        dialog_.user_type(id, text);
-                });
+            handlers.add(buffer, on<void(GtkTextBuffer*)>(buffer, "changed", [this, id](GtkTextBuffer* changed) {
+                typed(id, text_of(changed));
             }));
         } else {
-            handlers.add(main, on<void(GtkEditable*)>(main, "changed", [this, id, main](GtkEditable*) {
-                later([this, id, main] {
-                    std::string text = gtk_entry_get_text(GTK_ENTRY(main));
-                    if (text != dialog_.item(id).text)
-                        dialog_.user_type(id, text);
-                });
+            const bool spin = view.spin >= 0;
+            handlers.add(main, on<void(GtkEditable*)>(main, "changed", [this, id, spin](GtkEditable* changed) {
+                std::string text = gtk_entry_get_text(GTK_ENTRY(changed));
+                // A spin field's text that follows its new value comes with that value.
+                if (spin && text == std::to_string(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(changed))))
+                    return;
+                typed(id, std::move(text));
             }));
         }
         break;
@@ -470,15 +476,10 @@ void dialog_view::connect(control_view& view)
         }));
         if (view.entry) {
             GtkWidget* entry = view.entry;
-            handlers.add(entry, on<void(GtkEditable*)>(entry, "changed", [this, id, main, entry](GtkEditable*) {
-                later([this, id, main, entry] {
-                    // Text a chosen item put there is the choice, not typing.
-                    if (gtk_combo_box_get_active(GTK_COMBO_BOX(main)) >= 0)
-                        return;
-                    std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
-                    if (text != dialog_.item(id).text)
-                        dialog_.user_type(id, text);
-                });
+            handlers.add(entry, on<void(GtkEditable*)>(entry, "changed", [this, id, main](GtkEditable* changed) {
+                // Text a chosen item put there is the choice, not typing.
+                if (gtk_combo_box_get_active(GTK_COMBO_BOX(main)) < 0)
+                    typed(id, gtk_entry_get_text(GTK_ENTRY(changed)));
             }));
         }
         handlers.add(main, on<void(GObject*, GParamSpec*)>(main, "notify::popup-shown", [this, id, main](GObject*, GParamSpec*) {

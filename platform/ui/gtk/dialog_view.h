@@ -61,6 +61,8 @@ private:
     std::unique_ptr<control_view> make_control(std::size_t index);
     void connect(control_view& view);
     void reconcile_control(control_view& view);
+    // The user's text of a control as it stood when typed, for the next dispatch.
+    void typed(int id, std::string text);
     int placed_height(const control_view& view, const placement& place) const;
     control_view* view_of(int id) const;
 

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 struct request {
     bool answered = false;
     std::optional<std::string> data;
+    std::function<void()> wake;
 };
 
 void give(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer owner)
@@ -85,6 +87,7 @@ std::optional<std::string> gtk_clipboard::get(std::string_view type)
     if (!queue)
         return std::nullopt;
     auto asked = std::make_shared<request>();
+    asked->wake = [this] { screen_.wake(); };
     auto* handed = new std::shared_ptr<request>(asked);
     if (type == clipboard::text_type) {
         gtk_clipboard_request_text(clipboard_, [](GtkClipboard*, const gchar* text, gpointer data) {
@@ -92,6 +95,7 @@ std::optional<std::string> gtk_clipboard::get(std::string_view type)
             if (text)
                 (*answer)->data = text;
             (*answer)->answered = true;
+            (*answer)->wake();
         }, handed);
     } else {
         gtk_clipboard_request_contents(clipboard_, gdk_atom_intern(std::string(type).c_str(), FALSE),
@@ -103,6 +107,7 @@ std::optional<std::string> gtk_clipboard::get(std::string_view type)
                     (*answer)->data = std::string(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0);
                 }
                 (*answer)->answered = true;
+                (*answer)->wake();
             },
             handed);
     }

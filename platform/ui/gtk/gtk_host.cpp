@@ -185,16 +185,25 @@ int gtk_host::message_box(const message_box_request& request)
         }
         const std::size_t default_index = std::min<std::size_t>((request.type & MB_DEFMASK) >> 8, buttons.size() - 1);
         gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[default_index].answer);
-        // Escape and the close button answer Cancel where there is one, OK on a box of OK alone.
         const bool only_ok = buttons.size() == 1;
         std::optional<int> answer;
-        on<void(GtkDialog*, int)>(box, "response", [&answer, can_cancel, only_ok](GtkDialog*, int response) {
+        on<void(GtkDialog*, int)>(box, "response", [this, &answer, can_cancel, only_ok](GtkDialog*, int response) {
+            if (answer)
+                return; // the first answer stands
             if (response > 0)
                 answer = response;
             else if (can_cancel)
                 answer = IDCANCEL;
             else if (only_ok)
                 answer = IDOK;
+            screen_.wake();
+        });
+        // Escape and the close button answer Cancel where there is one, OK on a box of OK alone.
+        on<gboolean(GtkWidget*, GdkEventKey*)>(box, "key-press-event", [box](GtkWidget*, GdkEventKey* key) -> gboolean {
+            if (key->keyval != GDK_KEY_Escape)
+                return FALSE;
+            gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_DELETE_EVENT);
+            return TRUE;
         });
         modal_scope scope(screen_, box, {});
         gtk_widget_show_all(box);
@@ -456,9 +465,13 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
             gtk_file_chooser_set_extra_widget(files, panel->widget());
         }
         std::optional<int> response;
-        on<void(GtkDialog*, int)>(chooser, "response", [&response](GtkDialog*, int id) { response = id; });
-        on<gboolean(GtkWidget*, GdkEvent*)>(chooser, "delete-event", [&response](GtkWidget*, GdkEvent*) {
+        on<void(GtkDialog*, int)>(chooser, "response", [this, &response](GtkDialog*, int id) {
+            response = id;
+            screen_.wake();
+        });
+        on<gboolean(GtkWidget*, GdkEvent*)>(chooser, "delete-event", [this, &response](GtkWidget*, GdkEvent*) {
             response = GTK_RESPONSE_CANCEL;
+            screen_.wake();
             return TRUE;
         });
         modal_scope scope(screen_, chooser, [&panel] {
@@ -524,12 +537,13 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
                 g_free(name->data);
             }
             g_slist_free(names);
-            if (scripted_ && save && chosen.empty()) {
-                // Set by name, the file need not exist yet.
+            if (save && chosen.empty()) {
+                // A name typed before the chooser has read its folder: the folder it opened on.
                 gchar* folder = gtk_file_chooser_get_current_folder(files);
                 gchar* name = gtk_file_chooser_get_current_name(files);
-                if (folder && name)
-                    chosen.push_back(std::string(folder) + "/" + name);
+                const std::string where = folder ? folder : request.initial_folder;
+                if (name && *name && !where.empty())
+                    chosen.push_back(where + "/" + name);
                 g_free(folder);
                 g_free(name);
             }
@@ -567,7 +581,10 @@ std::optional<std::string> gtk_host::browse_folder(const std::string& title, con
         if (!start.empty())
             gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
         std::optional<int> response;
-        on<void(GtkDialog*, int)>(chooser, "response", [&response](GtkDialog*, int id) { response = id; });
+        on<void(GtkDialog*, int)>(chooser, "response", [this, &response](GtkDialog*, int id) {
+            response = id;
+            screen_.wake();
+        });
         modal_scope scope(screen_, chooser, {});
         gtk_widget_show(chooser);
         screen_.queue()->run_until([&] { return response.has_value(); });
@@ -658,7 +675,10 @@ int gtk_host::track_popup_menu(const MenuModel& menu, int screen_x, int screen_y
         GtkWidget* popup = gtk_menu_new();
         fill_menu_shell(GTK_MENU_SHELL(popup), copy_menu(menu), callbacks);
         // An item's "activate" comes after the menu's "deactivate"; "selection-done" comes last.
-        on<void(GtkMenuShell*)>(popup, "selection-done", [&done](GtkMenuShell*) { done = true; });
+        on<void(GtkMenuShell*)>(popup, "selection-done", [this, &done](GtkMenuShell*) {
+            done = true;
+            screen_.wake();
+        });
         gtk_widget_show_all(popup);
         int origin_x = 0;
         int origin_y = 0;
@@ -694,7 +714,10 @@ std::optional<gfx::color> gtk_host::choose_color(gfx::color initial, std::array<
         const GdkRGBA start {initial.red / 255.0, initial.green / 255.0, initial.blue / 255.0, 1.0};
         gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(chooser), &start);
         std::optional<int> response;
-        on<void(GtkDialog*, int)>(chooser, "response", [&response](GtkDialog*, int id) { response = id; });
+        on<void(GtkDialog*, int)>(chooser, "response", [this, &response](GtkDialog*, int id) {
+            response = id;
+            screen_.wake();
+        });
         modal_scope scope(screen_, chooser, {});
         gtk_widget_show(chooser);
         screen_.queue()->run_until([&] { return response.has_value(); });

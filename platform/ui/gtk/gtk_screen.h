@@ -58,6 +58,9 @@ public:
     MessageQueue* queue() const { return queue_; }
     // Runs the action when the queue next dispatches, in order with its other posts.
     void post_action(std::function<void()> action);
+    // Wakes the queue's wait, so that what waits for an answer of the toolkit's (a flag its
+    // handler set) looks again.
+    void wake() { post_action([] {}); }
     // A window of the toolkit shown modal over the others: its model is brought to it when
     // the queue runs dry, innermost last.
     void push_modal(GtkWidget* window, std::function<void()> reconcile);

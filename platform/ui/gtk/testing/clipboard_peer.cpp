@@ -3,9 +3,9 @@
 //
 //   clipboard_peer read <type> <helpers folder>
 //       writes the data of the type (text/html, text/plain) to standard output
-//   clipboard_peer serve <html file> <text> <helpers folder> [utf16]
-//       puts the file's bytes as text/html (as UTF-16 behind a byte-order mark with utf16)
-//       and the text as text/plain; prints "ready" once they are there
+//   clipboard_peer serve <html file> <text> <helpers folder>
+//       puts the file's bytes as text/html and the text as text/plain; prints "ready" once
+//       they are there
 // The helper's process id is a file in the helpers folder while it runs.
 
 #include <gtk/gtk.h>
@@ -34,19 +34,6 @@ void give(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer)
 
 void forget(GtkClipboard*, gpointer) { }
 
-std::string as_utf16(const std::string& utf8)
-{
-    glong count = 0;
-    gunichar2* units = g_utf8_to_utf16(utf8.c_str(), static_cast<glong>(utf8.size()), nullptr, &count, nullptr);
-    std::string bytes("\xFF\xFE", 2);
-    for (glong i = 0; i < count; ++i) {
-        bytes += static_cast<char>(units[i] & 0xFF);
-        bytes += static_cast<char>(units[i] >> 8);
-    }
-    g_free(units);
-    return bytes;
-}
-
 struct registration {
     std::string path;
     explicit registration(const std::string& folder) : path(folder + "/" + std::to_string(::getpid()))
@@ -69,8 +56,8 @@ int main(int argc, char** argv)
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     if (command == "read" && argc == 4) {
         registration registered(argv[3]);
-        GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(argv[2], FALSE));
-        if (!data && std::string(argv[2]) == "text/plain") {
+        // Text is asked for as UTF-8 text, as programs paste it.
+        if (std::string(argv[2]) == "text/plain") {
             gchar* text = gtk_clipboard_wait_for_text(clipboard);
             if (!text)
                 return 1;
@@ -78,6 +65,7 @@ int main(int argc, char** argv)
             g_free(text);
             return 0;
         }
+        GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(argv[2], FALSE));
         if (!data)
             return 1;
         const gint length = gtk_selection_data_get_length(data);
@@ -85,12 +73,10 @@ int main(int argc, char** argv)
         gtk_selection_data_free(data);
         return 0;
     }
-    if (command == "serve" && (argc == 5 || argc == 6)) {
+    if (command == "serve" && argc == 5) {
         registration registered(argv[4]);
         std::ifstream file(argv[2], std::ios::binary);
         html_data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (argc == 6 && std::string(argv[5]) == "utf16")
-            html_data = as_utf16(html_data);
         text_data = argv[3];
         GtkTargetList* list = gtk_target_list_new(nullptr, 0);
         gtk_target_list_add(list, gdk_atom_intern("text/html", FALSE), 0, 1);
@@ -114,6 +100,6 @@ int main(int argc, char** argv)
         gtk_main();
         return 0;
     }
-    std::fprintf(stderr, "usage: clipboard_peer read <type> <folder> | serve <html file> <text> <folder> [utf16]\n");
+    std::fprintf(stderr, "usage: clipboard_peer read <type> <folder> | serve <html file> <text> <folder>\n");
     return 2;
 }

@@ -103,6 +103,8 @@ void focus_window(GtkWidget* window)
 
 void press_key(GtkWidget* window, guint keyval, GdkModifierType modifiers)
 {
+    if (!gtk_window_has_toplevel_focus(GTK_WINDOW(window)))
+        focus_window(window);
     send_key(window, GDK_KEY_PRESS, keyval, modifiers);
     send_key(window, GDK_KEY_RELEASE, keyval, modifiers);
 }

@@ -11,7 +11,8 @@ namespace platform::ui::gtk::testing {
 
 // The window takes the keyboard focus, as a window manager would give it.
 void focus_window(GtkWidget* window);
-// A key pressed and released in the window (its focus widget gets it).
+// A key pressed and released in the window (its focus widget gets it); the window takes
+// the focus first.
 void press_key(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 // Text typed key by key.
 void type_text(GtkWidget* window, const std::string& text);

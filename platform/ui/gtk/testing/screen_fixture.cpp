@@ -80,6 +80,37 @@ bool screen_fixture::run_until(const std::function<bool()>& done, std::chrono::m
     return held;
 }
 
+GtkWidget* screen_fixture::shown_window(const std::string& name) const
+{
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* window = windows; window && !found; window = window->next) {
+        GtkWidget* widget = GTK_WIDGET(window->data);
+        if (name == gtk_widget_get_name(widget) && gtk_widget_get_mapped(widget))
+            found = widget;
+    }
+    g_list_free(windows);
+    return found;
+}
+
+void screen_fixture::when_shown(const std::string& name, std::function<void(GtkWidget*)> action)
+{
+    struct watch {
+        screen_fixture* fixture;
+        std::string name;
+        std::function<void(GtkWidget*)> action;
+    };
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 10, [](gpointer data) -> gboolean {
+        auto* watching = static_cast<watch*>(data);
+        GtkWidget* window = watching->fixture->shown_window(watching->name);
+        if (!window)
+            return G_SOURCE_CONTINUE;
+        watching->fixture->screen().draw_now(window);
+        watching->action(window);
+        return G_SOURCE_REMOVE;
+    }, new watch {this, name, std::move(action)}, [](gpointer data) { delete static_cast<watch*>(data); });
+}
+
 void screen_fixture::settle(GtkWidget* window)
 {
     queue_.pump();

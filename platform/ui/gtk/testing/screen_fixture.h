@@ -40,6 +40,11 @@ public:
     bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Runs the queue until every post so far is dispatched and the window is drawn.
     void settle(GtkWidget* window = nullptr);
+    // The visible window of ours with the name; null for none.
+    GtkWidget* shown_window(const std::string& name) const;
+    // Runs the action on the window of the name once it is shown and drawn, from within
+    // whatever wait runs then (a modal dialog's, a message box's).
+    void when_shown(const std::string& name, std::function<void(GtkWidget*)> action);
 
 private:
     platform::strings::string_table strings_;
