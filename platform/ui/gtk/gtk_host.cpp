@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace platform::ui::gtk {
 
@@ -309,7 +310,9 @@ int gtk_host::run_modal(Dialog& dialog)
             if (!by_itself)
                 say("dialog " + std::to_string(dialog.id()) + " cancelled (no answer)");
         }
-        if (!dialog.ended())
+        // As without a screen: what was played or ran by itself closes with Cancel, any other
+        // dialog is ended unanswered.
+        if (!dialog.ended() && (answered || by_itself))
             dialog.OnCancel();
         if (!dialog.ended())
             dialog.EndDialog(IDCANCEL);
@@ -487,6 +490,7 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
             }
             return first;
         };
+        std::optional<std::string> scripted_name;
         for (;;) {
             response.reset();
             if (scripted_) {
@@ -510,17 +514,18 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
                         say(request.title + ": cancelled (no answer)");
                         return std::nullopt;
                     }
-                    if (save) {
-                        gchar* folder = g_path_get_dirname(next->c_str());
-                        gchar* base = g_path_get_basename(next->c_str());
-                        gtk_file_chooser_set_current_folder(files, folder);
+                    // Shown in the chooser for the picture; the name is the script's.
+                    gchar* folder = g_path_get_dirname(next->c_str());
+                    gchar* base = g_path_get_basename(next->c_str());
+                    gtk_file_chooser_set_current_folder(files, folder);
+                    if (save)
                         gtk_file_chooser_set_current_name(files, base);
-                        g_free(folder);
-                        g_free(base);
-                    } else {
+                    else
                         gtk_file_chooser_select_filename(files, next->c_str());
-                    }
+                    g_free(folder);
+                    g_free(base);
                     screen_.save_picture(chooser, save ? "save-file" : "open-file");
+                    scripted_name = *next;
                     response = GTK_RESPONSE_ACCEPT;
                 }
             } else {
@@ -531,13 +536,15 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
             if (response != GTK_RESPONSE_ACCEPT)
                 return std::nullopt;
             std::vector<std::string> chosen;
-            GSList* names = gtk_file_chooser_get_filenames(files);
+            if (scripted_name)
+                chosen.push_back(*std::exchange(scripted_name, std::nullopt));
+            GSList* names = scripted_ ? nullptr : gtk_file_chooser_get_filenames(files);
             for (GSList* name = names; name; name = name->next) {
                 chosen.push_back(static_cast<char*>(name->data));
                 g_free(name->data);
             }
             g_slist_free(names);
-            if (save && chosen.empty()) {
+            if (save && chosen.empty() && !scripted_) {
                 // A name typed before the chooser has read its folder: the folder it opened on.
                 gchar* folder = gtk_file_chooser_get_current_folder(files);
                 gchar* name = gtk_file_chooser_get_current_name(files);
@@ -549,7 +556,8 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
             }
             if (chosen.empty())
                 continue;
-            if (save)
+            // A name typed without its extension gets it; a script's name is taken as written.
+            if (save && !scripted_)
                 chosen.front() = with_default_extension(chosen.front(), request.default_extension);
             bool accepted = true;
             for (const auto& name : chosen)
