@@ -5,12 +5,12 @@
 // controls and saves either refused or as a number in range with its unit. The written
 // attribute reads back through the headless document as the text, for texts a page can
 // carry (UTF-8 without NUL, CR or other control bytes but tab and line feed).
+#include "core/util/utf8.h"
 #include "editing/dialogs/link_markup.h"
 #include "html/contract/recording_host.h"
 #include "html/headless/headless_document.h"
 #include "platform/gfx/color_text.h"
 #include "platform/strings/string_table.h"
-#include "platform/text/code_points.h"
 #include "platform/ui/dialog.h"
 #include "widgets/color_combo.h"
 
@@ -78,7 +78,7 @@ bool page_can_carry(const std::string& text)
         if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
             return false;
     }
-    return platform::text::utf8_of(platform::text::code_points(text)) == text;
+    return core::sanitize_utf8(text) == text;
 }
 
 void check_colour(silent_host& host, const std::string& text)

@@ -43,7 +43,8 @@ void CColorMenu::MeasureItem(const TextContext& measuring, measure_item& request
 {
     const auto size = measuring.text_extent(label_of(request.item));
     request.width = size.width + 20;
-    request.height = size.height;
+    // The label is painted two rows down: the item has room for it.
+    request.height = size.height + 2;
 }
 
 void CColorMenu::DrawItem(Canvas& canvas, const draw_item& request) const

@@ -36,8 +36,9 @@ public:
     // none for a command that is not the menu's.
     std::optional<color> GetItemColor(int command, const platform::ui::system_colors& colors) const;
 
-    // Owner drawing; the request's item is the command. Width: the label's and 20 more;
-    // height: the label's.
+    // Owner drawing; the request's item is the command. Width: the label's and 20 more (the
+    // menu adds its check-mark column); height: the label's and 2 more, so the label painted
+    // at top + 2 keeps its descenders.
     void MeasureItem(const TextContext& measuring, platform::ui::measure_item& request) const;
     // As the colour combo box's items: the label at left + 30, the swatch from (left + 5,
     // top + 2) to (left + 25, bottom - 2), framed in the highlight text colour for the

@@ -138,7 +138,7 @@ void CComboBoxXP::Create(ToolBar& bar, MessageQueue& queue, int id, const TextCo
 
 std::optional<std::intptr_t> CComboBoxXP::on_message(std::uint32_t message)
 {
-    if (message == WM_SETFOCUS || message == WM_CAPTURECHANGED)
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_CAPTURECHANGED)
         site_->invalidate();
     return std::nullopt;
 }
@@ -179,7 +179,9 @@ bool CComboBoxXP::PreTranslateKey(int virtual_key)
 
 void CComboBoxXP::MeasureItem(const TextContext& measuring, measure_item& request) const
 {
-    request.height = measuring.metrics().height - 2;
+    // A whole line: two rows less, as the platform's lists measured, would cut the
+    // accents of capitals or the descenders of the system font.
+    request.height = measuring.metrics().height;
 }
 
 void CComboBoxXP::DrawItem(Canvas& canvas, const draw_item& request) const

@@ -83,7 +83,7 @@ public:
     // active view. True when it took the key.
     bool PreTranslateKey(int virtual_key);
 
-    // Each item as tall as its text less 2.
+    // Each item as tall as a line of its font.
     void MeasureItem(const TextContext& measuring, platform::ui::measure_item& request) const;
     // The item's text, vertically centred on one line: black on white in the selection
     // field, the highlight colours for another selected item, the canvas's colours else.

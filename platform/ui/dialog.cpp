@@ -415,9 +415,19 @@ void Dialog::set_selected_items(int id, std::vector<int> indices)
     list.selected = std::move(indices);
 }
 
+void Dialog::move_focus(int id)
+{
+    const int losing = focus_;
+    if (losing == id)
+        return;
+    focus_ = id;
+    to_subclass(losing, WM_KILLFOCUS, static_cast<std::uintptr_t>(id), 0);
+    to_subclass(id, WM_SETFOCUS, static_cast<std::uintptr_t>(losing), 0);
+}
+
 void Dialog::GotoDlgCtrl(int id)
 {
-    focus_ = id;
+    move_focus(id);
     auto& control = item(id);
     control.selection_start = 0;
     control.selection_end = control.text.size();
@@ -443,7 +453,7 @@ std::vector<int> Dialog::radio_group(int id) const
 void Dialog::user_type(int id, const std::string& text)
 {
     auto& control = item(id);
-    focus_ = id;
+    move_focus(id);
     std::string typed = text;
     if (control.limit > 0 && typed.size() > static_cast<std::size_t>(control.limit))
         typed.resize(static_cast<std::size_t>(control.limit));
@@ -459,7 +469,7 @@ void Dialog::user_type(int id, const std::string& text)
 void Dialog::user_click(int id)
 {
     auto& control = item(id);
-    focus_ = id;
+    move_focus(id);
     if (control.declared.kind == ControlKind::check_box) {
         control.checked = !control.checked;
     } else if (control.declared.kind == ControlKind::radio_button && control.declared.auto_radio) {
@@ -472,7 +482,7 @@ void Dialog::user_click(int id)
 
 void Dialog::user_select(int id, int index)
 {
-    focus_ = id;
+    move_focus(id);
     // Picking an item closes an open list.
     if (item(id).dropped)
         SendDlgItemMessage(id, CB_SHOWDROPDOWN, 0);
@@ -483,7 +493,7 @@ void Dialog::user_select(int id, int index)
 void Dialog::user_spin(int id, int steps)
 {
     auto& spin = item(id);
-    focus_ = id;
+    move_focus(id);
     spin.position = std::clamp(spin.position + steps, spin.declared.low, spin.declared.high);
     if (spin.declared.buddy != 0 && has_item(spin.declared.buddy))
         SetDlgItemText(spin.declared.buddy, std::to_string(spin.position));
@@ -491,7 +501,7 @@ void Dialog::user_spin(int id, int steps)
 
 void Dialog::user_select_items(int id, std::vector<int> indices)
 {
-    focus_ = id;
+    move_focus(id);
     set_selected_items(id, std::move(indices));
     notify(id, item(id).declared.kind == ControlKind::list_view ? NM_CLICK : LBN_SELCHANGE);
 }
@@ -520,14 +530,14 @@ void Dialog::resize(int width, int height)
 
 void Dialog::user_click_column(int id, int column)
 {
-    focus_ = id;
+    move_focus(id);
     item(id).clicked_column = column;
     notify(id, LVN_COLUMNCLICK);
 }
 
 void Dialog::user_set_moment(int id, const calendar_time& moment)
 {
-    focus_ = id;
+    move_focus(id);
     item(id).moment = moment;
     notify(id, DTN_DATETIMECHANGE);
 }
@@ -622,7 +632,7 @@ void Dialog::user_point_at(int id)
 
 bool Dialog::user_key(int id, int virtual_key)
 {
-    focus_ = id;
+    move_focus(id);
     return to_subclass(id, WM_KEYDOWN, static_cast<std::uintptr_t>(virtual_key), 0).has_value();
 }
 

@@ -80,8 +80,9 @@ struct Control {
     // An owner-drawn combo, list or push button: its owner's measuring and painting.
     owner_draw drawing;
     // An object of the program's that takes the control's messages first (a subclass):
-    // SendDlgItemMessage, the mouse, keys and the control's own notifications (OCM_COMMAND)
-    // reach it before the control's and the dialog's handling; an answer stops the control's.
+    // SendDlgItemMessage, the mouse, keys, the focus coming and going (WM_SETFOCUS,
+    // WM_KILLFOCUS) and the control's own notifications (OCM_COMMAND) reach it before the
+    // control's and the dialog's handling; an answer stops the control's.
     std::function<std::optional<std::intptr_t>(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam)> subclass;
 
     // The text of a list view's row in a column; empty without a cell_text.
@@ -267,6 +268,9 @@ public:
 
 private:
     void set_text_notifying(Control& control, const std::string& text);
+    // The keyboard focus moves to the control: the one losing it hears WM_KILLFOCUS, the
+    // one gaining it WM_SETFOCUS, each through its subclass.
+    void move_focus(int id);
     // A control's notification: reflected to its subclass, then the dialog's OnCommand.
     void notify(int id, int code);
     // The message to the control's subclass; none when it has none or it did not answer.

@@ -36,7 +36,8 @@ struct draw_item {
     unsigned state = 0;
 };
 
-// One item to measure, in pixels; the owner sets the size.
+// One item to measure, in pixels; the owner sets the size. A menu item is then made wider
+// by the menu's check-mark column (GetSystemMetrics(SM_CXMENUCHECK)), as the platform makes it.
 struct measure_item {
     int control = 0;
     int item = -1;

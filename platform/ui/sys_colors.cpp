@@ -26,7 +26,14 @@ system_colors::system_colors()
 
 int GetSystemMetrics(int index)
 {
-    return index == SM_CYBORDER ? 1 : 0;
+    switch (index) {
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXMENUCHECK:
+        return 13;
+    default:
+        return 0;
+    }
 }
 
 gfx::color system_colors::GetSysColor(int index) const

@@ -135,7 +135,12 @@ TEST(ColorComboBox, ItemsShowTheirSwatchAndLabel)
 
     // Automatic: no swatch, the label from x = 10; a selected item in the highlight colours.
     const rect automatic_item {0, 17, 120, 34};
-    f.dialog.colours.DrawItem(p.canvas, {10, 0, automatic_item, ODS_SELECTED});
+    // With the focus its dotted ring comes last, so the item's fill does not hide it.
+    f.dialog.colours.DrawItem(p.canvas, {10, 0, automatic_item, ODS_SELECTED | ODS_FOCUS});
+    const color highlight = p.sys(COLOR_HIGHLIGHT);
+    EXPECT_EQ(p.at(1, 17), (color {static_cast<std::uint8_t>(255 - highlight.red), static_cast<std::uint8_t>(255 - highlight.green),
+                              static_cast<std::uint8_t>(255 - highlight.blue)}));
+    EXPECT_EQ(p.at(2, 17), highlight);
     EXPECT_EQ(p.at(6, 20), p.sys(COLOR_HIGHLIGHT));
     EXPECT_EQ(p.at(11, 22), p.sys(COLOR_HIGHLIGHTTEXT));
     EXPECT_EQ(p.at(100, 30), p.sys(COLOR_HIGHLIGHT));
@@ -189,20 +194,20 @@ TEST(ColorMenu, HoldsTheSeventeenColoursAndPaintsThem)
     EXPECT_EQ(menu.GetItemColor(32961, colors), std::nullopt);
     EXPECT_EQ(menu.GetItemColor(32979, colors), std::nullopt);
 
-    paint_fixture p(100, 13);
+    paint_fixture p(100, 15);
     measure_item size {0, 32962};
     menu.menu().drawing.measure(p.resources.resources, size);
     EXPECT_EQ(size.width, 5 * 6 + 20);
-    EXPECT_EQ(size.height, 13);
-    menu.menu().drawing.draw(p.picture, p.resources.resources, {0, 32963, {0, 0, 100, 13}, 0});
+    EXPECT_EQ(size.height, 13 + 2);
+    menu.menu().drawing.draw(p.picture, p.resources.resources, {0, 32963, {0, 0, 100, 15}, 0});
     EXPECT_EQ(p.at(5, 2), black);
     EXPECT_EQ(p.at(6, 3), maroon);
-    EXPECT_EQ(p.at(24, 10), black);
+    EXPECT_EQ(p.at(24, 12), black); // the swatch ends 2 above the bottom
     EXPECT_EQ(p.at(25, 5), white);
     EXPECT_EQ(p.at(31, 5), black);
     menu.set_current_command(32963);
     p.canvas.SetBkColor({200, 200, 200});
-    menu.DrawItem(p.canvas, {0, 32963, {0, 0, 100, 13}, 0});
+    menu.DrawItem(p.canvas, {0, 32963, {0, 0, 100, 15}, 0});
     EXPECT_EQ(p.at(5, 2), p.sys(COLOR_HIGHLIGHTTEXT));
     EXPECT_EQ(p.at(25, 5), (color {200, 200, 200}));
     p.snapshot("color_menu_item");

@@ -91,10 +91,10 @@ TEST(ComboBoxXP, TheHeightRuleMakesRoomForTheOpenList)
     controls_fixture f;
     auto& combo = f.dialog.fonts;
     // The subclassed box asked for 100: the field became 94.
-    EXPECT_EQ(combo.item_height(), 11);
-    EXPECT_EQ(f.dialog.item(20).place.height, 7 * 11 + 7 + 11);
+    EXPECT_EQ(combo.item_height(), 13);
+    EXPECT_EQ(f.dialog.item(20).place.height, 7 * 13 + 7 + 13);
     EXPECT_EQ(combo.field_height(), 94);
-    EXPECT_EQ(combo.OnWindowPosChanging(200), 7 * 11 + 7 + 94);
+    EXPECT_EQ(combo.OnWindowPosChanging(200), 7 * 13 + 7 + 94);
     EXPECT_EQ(combo.pending_height(), 200);
     EXPECT_EQ(combo.OnWindowPosChanging(150), 150); // one request at a time
     combo.OnSize();
@@ -162,16 +162,22 @@ TEST(ComboBoxXP, PaintsItsFaceFrameFieldAndButtonByState)
 {
     controls_fixture f;
     auto& p = f.paint;
-    f.dialog.set_cur_sel(20, 1);
+    f.dialog.set_cur_sel(20, 0); // "Arial" fits the field, which ends at the drop button
     const rect client {0, 0, 60, 22};
     const color face = adjust_color_hls(p.sys(COLOR_BTNFACE), 20, 0);
     f.dialog.fonts.Paint(p.canvas, client);
     EXPECT_EQ(p.at(1, 1), face);
     EXPECT_EQ(p.at(0, 0), p.sys(COLOR_WINDOW));
     EXPECT_EQ(p.at(3, 3), p.sys(COLOR_WINDOW));
-    EXPECT_EQ(p.at(5, 10), p.sys(COLOR_WINDOWTEXT)); // "Courier New" from x = 4
+    EXPECT_EQ(p.at(5, 10), p.sys(COLOR_WINDOWTEXT)); // "Arial" from x = 4
     EXPECT_EQ(p.at(52, 10), p.sys(COLOR_BTNTEXT));   // the arrow's middle
     p.snapshot("combo_xp_idle");
+    // A longer entry is cut where the field ends, never painted over the drop button.
+    f.dialog.set_cur_sel(20, 1);
+    f.dialog.fonts.Paint(p.canvas, client);
+    EXPECT_EQ(p.at(44, 10), p.sys(COLOR_WINDOWTEXT));
+    EXPECT_EQ(p.at(45, 10), face);
+    EXPECT_EQ(p.at(47, 10), p.sys(COLOR_BTNFACE));
 
     // The mouse over it: the frame in the highlight colour, and a repaint asked.
     f.dialog.ValidateItem(20);
@@ -189,6 +195,15 @@ TEST(ComboBoxXP, PaintsItsFaceFrameFieldAndButtonByState)
     EXPECT_EQ(p.at(0, 0), p.sys(COLOR_HIGHLIGHT));
     p.snapshot("combo_xp_dropped");
     driver.drop_down(20, false);
+
+    // The focus coming and going repaints it: its frame is the shadow while it has it.
+    f.dialog.ValidateItem(20);
+    f.dialog.GotoDlgCtrl(20);
+    EXPECT_TRUE(f.dialog.ValidateItem(20));
+    f.dialog.fonts.Paint(p.canvas, client);
+    EXPECT_EQ(p.at(0, 0), p.sys(COLOR_BTNSHADOW));
+    f.dialog.GotoDlgCtrl(1);
+    EXPECT_TRUE(f.dialog.ValidateItem(20));
 
     // Disabled: grey frame, the face in the field, grey text and arrow.
     f.dialog.EnableItem(20, false);
@@ -224,7 +239,7 @@ TEST(ComboBoxXP, ItemsAreDrawnByWhereTheyAre)
     }
     measure_item size {20, 0};
     f.dialog.fonts.MeasureItem(CDisplayIC(p.resources.resources), size);
-    EXPECT_EQ(size.height, 11);
+    EXPECT_EQ(size.height, 13);
 }
 
 TEST(FlatButton, TheMaskAndTheEmbossedImageFollowThePixelValues)

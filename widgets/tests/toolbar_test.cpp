@@ -238,6 +238,9 @@ TEST(WizardToolTip, ShowsBelowItsAnchorAndHidesWhenTheAnchorMoves)
     EXPECT_EQ(p.at(1, 6), (color {0, 0, 0}));
     EXPECT_EQ(p.at(1, 5), CWizardToolTip::tip_color);
     p.snapshot("wizard_tooltip");
+    paint_fixture tiny(1, 1);
+    tip.Paint(tiny.canvas);
+    EXPECT_EQ(tiny.at(0, 0), CWizardToolTip::tip_color);
 }
 
 }

@@ -96,6 +96,11 @@ TEST(DrawnControls, ASubclassHearsItsControlFirst)
     EXPECT_EQ(dialog.SendDlgItemMessage(304, BM_GETCHECK), 1);
     EXPECT_TRUE(dialog.ValidateItem(304));
     EXPECT_FALSE(dialog.ValidateItem(304));
+    // The focus moving from one to the other: the one losing it hears so, then the other.
+    dialog.heard.clear();
+    dialog.GotoDlgCtrl(309);
+    dialog.GotoDlgCtrl(309); // no move: nothing more
+    EXPECT_EQ(dialog.heard, (std::vector<hooked_dialog::heard_message> {{307, WM_KILLFOCUS, 309u}, {309, WM_SETFOCUS, 307u}}));
     // Keys reach it before the dialog: one it takes is gone; Escape it leaves cancels.
     driver.key(309, 'K');
     EXPECT_FALSE(dialog.ended());
