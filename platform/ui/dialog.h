@@ -215,7 +215,7 @@ public:
     void GotoDlgCtrl(int id);
     int focus() const { return focus_; }
     // The user moves the focus to the control (a click or Tab), its text left as it is.
-    void user_focus(int id) { focus_ = id; }
+    void user_focus(int id) { move_focus(id); }
 
     // A message to a control: its subclass answers first; otherwise the control's own
     // handling of BM_GETCHECK, BM_SETCHECK, EM_LIMITTEXT, CB_SHOWDROPDOWN (which notifies
