@@ -189,7 +189,11 @@ int main(int argc, char** argv)
         shell::install_frames(context, frames, [&app] { return app.doc_manager(); });
         // Without anyone at a screen the run ends once the main frame may close.
         if (!display || !display->interactive())
-            queue.set_idle_handler([&app] { return app.CloseWhenIdle(); });
+            queue.set_idle_handler([&app, &display] {
+                if (display)
+                    display->idle();
+                return app.CloseWhenIdle();
+            });
         // Page text comes through the off-screen page loader on the program's queue.
         context.conversion = std::make_unique<shell::ConversionBinding>(
             editing::page_services {pages, *services.debug_output, services.strings,

@@ -45,6 +45,9 @@ public:
     // A user answers: false while the host plays scripted answers (a run without anyone at
     // the screen, which ends as a headless run does).
     virtual bool interactive() const = 0;
+    // The queue is idle and a run without anyone at the screen may end now: the model is
+    // brought to the screen first, and what is to be pictured is pictured.
+    virtual void idle() = 0;
 };
 
 // What the screen needs of the program.

@@ -122,10 +122,12 @@ GdkPixbuf* drawn_item(const gtk_screen& screen, const Control& control, int item
 {
     measure_item size {control.declared.id, item, width, height};
     if (control.drawing.measure)
-        control.drawing.measure(screen.paint(), size);
+        guarded("owner measure", [&] { control.drawing.measure(screen.paint(), size); });
     auto picture = gfx::bitmap::blank(std::max(size.width, 1), std::max(size.height, 1));
     if (control.drawing.draw)
-        control.drawing.draw(picture, screen.paint(), {control.declared.id, item, {0, 0, picture.width(), picture.height()}, state});
+        guarded("owner draw", [&] {
+            control.drawing.draw(picture, screen.paint(), {control.declared.id, item, {0, 0, picture.width(), picture.height()}, state});
+        });
     return pixbuf_of(picture);
 }
 
@@ -278,7 +280,9 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
                     state |= ODS_HOTLIGHT;
                 auto picture = gfx::bitmap::blank(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
                 if (drawn.drawing.draw)
-                    drawn.drawing.draw(picture, screen_.paint(), {id, -1, {0, 0, picture.width(), picture.height()}, state});
+                    guarded("owner draw", [&] {
+                        drawn.drawing.draw(picture, screen_.paint(), {id, -1, {0, 0, picture.width(), picture.height()}, state});
+                    });
                 cairo_set_source_surface(cr, picture.surface(), 0, 0);
                 cairo_paint(cr);
                 return TRUE;

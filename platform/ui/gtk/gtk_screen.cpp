@@ -4,6 +4,7 @@
 #include "platform/ui/gtk/frame_window.h"
 #include "platform/ui/gtk/gtk_clipboard.h"
 #include "platform/ui/gtk/gtk_host.h"
+#include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/main_loop.h"
 #include "platform/ui/gtk/pictures.h"
 
@@ -252,15 +253,16 @@ void gtk_screen::reconcile()
     if (!queue_ || reconciling_)
         return;
     reconciling_ = true;
-    for (auto& [window, shown] : frames_) {
+    for (auto& entry : frames_) {
+        auto& shown = *entry.second;
         // Toolbar buttons follow their commands' updates, as the frame's idle time does.
-        shown->frame().send(WM_IDLEUPDATECMDUI);
-        shown->reconcile();
+        guarded("idle update", [&shown] { shown.frame().send(WM_IDLEUPDATECMDUI); });
+        shown.reconcile();
     }
     show_child_canvases();
     for (const auto& shown : std::vector<modal>(modals_)) {
         if (shown.reconcile)
-            shown.reconcile();
+            guarded("dialog reconcile", shown.reconcile);
     }
     const int waiting = host_->wait_cursor_count() > 0 ? 1 : 0;
     if (waiting != shown_wait_cursor_) {
@@ -274,14 +276,33 @@ void gtk_screen::reconcile()
             g_object_unref(cursor);
     }
     reconciling_ = false;
-    if (pictures_->on()) {
-        for (auto& [window, shown] : frames_) {
-            if (!shown->pictured() && shown->settled()) {
-                shown->set_pictured();
-                save_picture(shown->window(), "frame-" + std::to_string(shown->frame().resource_id()));
-            }
+    picture_frames();
+}
+
+void gtk_screen::picture_frames()
+{
+    if (!pictures_->on())
+        return;
+    for (auto& [window, shown] : frames_) {
+        if (!shown->pictured() && shown->settled()) {
+            shown->set_pictured();
+            save_picture(shown->window(), "frame-" + std::to_string(shown->frame().resource_id()));
         }
     }
+}
+
+void gtk_screen::idle()
+{
+    reconcile();
+    if (!loop_ || !pictures_->on())
+        return;
+    // A frame shown but not yet laid out is given the time to be, so it is pictured before the run ends.
+    for (auto& [window, shown] : frames_) {
+        auto* frame = shown.get();
+        if (!frame->pictured() && gtk_widget_get_visible(frame->window()))
+            loop_->hold_until([frame] { return frame->settled(); }, std::chrono::seconds(5));
+    }
+    reconcile();
 }
 
 bool gtk_screen::draw_now(GtkWidget* window)

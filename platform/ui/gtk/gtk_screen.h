@@ -42,6 +42,7 @@ public:
     void detach() override;
     std::shared_ptr<clipboard::system_clipboard> clipboard() override { return clipboard_; }
     bool interactive() const override;
+    void idle() override;
 
     void created(window_id window, const window_options& options) override;
     void destroyed(window_id window) override;
@@ -98,6 +99,8 @@ private:
 
     void run_actions();
     void show_child_canvases();
+    // Pictures of the frames shown and laid out since the last.
+    void picture_frames();
 
     screen_setup setup_;
     dialog_base_units base_units_;

@@ -1,8 +1,22 @@
 #include "platform/ui/gtk/gtk_util.h"
 
+#include "platform/ui/ui_host.h"
+
+#include <exception>
 #include <string>
 
 namespace platform::ui::gtk {
+
+void guarded(const char* where, const std::function<void()>& code)
+{
+    try {
+        code();
+    } catch (const std::exception& e) {
+        ui_trace(std::string(where) + " - " + e.what() + "\n");
+    } catch (...) {
+        ui_trace(std::string(where) + " - an unknown exception\n");
+    }
+}
 
 GdkPixbuf* pixbuf_of(const gfx::bitmap& picture)
 {

@@ -64,6 +64,10 @@ private:
     const handler_set& handlers_;
 };
 
+// Program code run in place of a post (a menu's update as it opens, an owner's painting):
+// an exception never crosses the toolkit's C frames; it is traced and the code goes on.
+void guarded(const char* where, const std::function<void()>& code);
+
 // A picture of ours as the toolkit's pixbuf (a new reference).
 GdkPixbuf* pixbuf_of(const gfx::bitmap& picture);
 

@@ -59,7 +59,7 @@ void fill_menu_shell(GtkMenuShell* shell, const std::shared_ptr<MenuModel>& mode
             // The model's owner updates the submenu as it opens; it is shown as updated.
             on<void(GtkWidget*)>(submenu, "show", [inner, callbacks](GtkWidget* menu) {
                 if (callbacks->opening)
-                    callbacks->opening(*inner);
+                    guarded("menu opening", [&] { callbacks->opening(*inner); });
                 rebuild(GTK_MENU_SHELL(menu), inner, callbacks);
                 gtk_widget_show_all(menu);
             });

@@ -7,6 +7,7 @@
 #include "platform/ui/gtk/dialog_view.h"
 #include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/testing/picture_compare.h"
 #include "platform/ui/gtk/testing/screen_fixture.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,17 @@ TEST(Templates, EveryControlIsShownInsideItsDialogWithoutOverlapping)
                 EXPECT_FALSE(overlap(first.place, second.place))
                     << "controls " << first.id << " and " << second.id << " overlap";
             }
+        }
+        // The look of the placed templates and the save dialog's panel, at the pinned font size.
+        const bool pinned = !scale || std::string(scale) == "1";
+        if (pinned && (dialog_template->id == 175 || dialog_template->id == 177 || dialog_template->id == 195
+                          || dialog_template->id == 265)) {
+            auto picture = widget_picture(shown.window);
+            ASSERT_TRUE(picture);
+            const auto reference = std::string(std::getenv("TALVERIN_SCREEN_REFERENCES")) + "/dialog-"
+                + std::to_string(dialog_template->id) + ".png";
+            if (auto problem = testing::check_picture(*picture, reference))
+                ADD_FAILURE() << *problem;
         }
         if (const char* folder = std::getenv("TALVERIN_TEMPLATE_PICTURES")) {
             if (auto picture = widget_picture(shown.window))
