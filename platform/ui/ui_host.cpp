@@ -222,7 +222,7 @@ std::optional<scripted_input> HeadlessHost::next_input()
     return input;
 }
 
-std::string HeadlessHost::take_child_answers()
+std::optional<std::string> HeadlessHost::take_child_answers()
 {
     return script_.take_child_answers();
 }

@@ -83,8 +83,9 @@ public:
     // user; none when nothing is scripted (a user at a screen chooses through the menus).
     virtual std::optional<scripted_input> next_input() { return std::nullopt; }
     // The answers the next child program started is given (its TALVERIN_HEADLESS_ANSWERS);
-    // empty when the script has none for it, so a child never replays this program's.
-    virtual std::string take_child_answers() { return {}; }
+    // empty when the script has none for it, so a child never replays this program's; none
+    // when a user answers this program, so the child shows itself to that user too.
+    virtual std::optional<std::string> take_child_answers() { return std::nullopt; }
     // Shows a popup menu at a screen point until the user picks an item or dismisses it:
     // the chosen command id, 0 for none. A host without a screen picks nothing.
     virtual int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y);
@@ -179,7 +180,7 @@ public:
     void help_key(const std::string& keyword) override;
     std::optional<std::string> browse_folder(const std::string& title, const std::string& start) override;
     std::optional<scripted_input> next_input() override;
-    std::string take_child_answers() override;
+    std::optional<std::string> take_child_answers() override;
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
 
 private:

@@ -661,15 +661,19 @@ std::optional<scripted_input> gtk_host::next_input()
 {
     if (!scripted_)
         return std::nullopt;
+    // What the user would see before acting is on the screen, and pictured, first.
+    screen_.idle();
     auto input = script_.next_input();
     if (input && input->what == scripted_input::kind::command)
         say("command " + std::to_string(input->command));
     return input;
 }
 
-std::string gtk_host::take_child_answers()
+std::optional<std::string> gtk_host::take_child_answers()
 {
-    return scripted_ ? script_.take_child_answers() : std::string();
+    if (!scripted_)
+        return std::nullopt;
+    return script_.take_child_answers();
 }
 
 int gtk_host::track_popup_menu(const MenuModel& menu, int screen_x, int screen_y)

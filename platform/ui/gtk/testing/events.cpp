@@ -88,6 +88,54 @@ void find(GtkWidget* widget, const std::string& name, GtkWidget*& found)
     }
 }
 
+// Where an event at the widget's point goes: the toolkit's window taking its input, the
+// point in that window's and in the screen's coordinates.
+struct pointer_target {
+    GdkWindow* window = nullptr;
+    int x = 0;
+    int y = 0;
+    int root_x = 0;
+    int root_y = 0;
+};
+
+pointer_target target_of(GtkWidget* widget, int x, int y)
+{
+    pointer_target target {input_window(widget), x, y};
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    if (target.window == gtk_widget_get_window(widget) && !gtk_widget_get_has_window(widget)) {
+        target.x += allocation.x;
+        target.y += allocation.y;
+    }
+    gdk_window_get_root_coords(target.window, target.x, target.y, &target.root_x, &target.root_y);
+    return target;
+}
+
+// A pointer event of any kind sent to the target at its point.
+template <class Event>
+void aim(Event& event, const pointer_target& target)
+{
+    event.window = GDK_WINDOW(g_object_ref(target.window));
+    event.send_event = TRUE;
+    event.time = event_time();
+    event.x = target.x;
+    event.y = target.y;
+    event.x_root = target.root_x;
+    event.y_root = target.root_y;
+}
+
+void deliver(GdkEvent* event)
+{
+    gdk_event_set_device(event, pointer());
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+guint button_mask(guint button)
+{
+    return button == 1 ? GDK_BUTTON1_MASK : button == 2 ? GDK_BUTTON2_MASK : button == 3 ? GDK_BUTTON3_MASK : 0;
+}
+
 }
 
 void focus_window(GtkWidget* window)
@@ -115,55 +163,44 @@ void type_text(GtkWidget* window, const std::string& text)
         press_key(window, gdk_unicode_to_keyval(g_utf8_get_char(at)));
 }
 
+void pointer_event(GtkWidget* widget, GdkEventType type, int x, int y, guint button, GdkModifierType state)
+{
+    const auto target = target_of(widget, x, y);
+    GdkEvent* event = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+        aim(event->motion, target);
+        event->motion.state = state;
+    } else if (type == GDK_ENTER_NOTIFY) {
+        aim(event->crossing, target);
+        event->crossing.mode = GDK_CROSSING_NORMAL;
+        event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+    } else {
+        aim(event->button, target);
+        event->button.button = button;
+        event->button.state = state;
+    }
+    deliver(event);
+}
+
+void scroll(GtkWidget* widget, int x, int y, GdkScrollDirection direction)
+{
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    aim(event->scroll, target_of(widget, x, y));
+    event->scroll.direction = direction;
+    deliver(event);
+}
+
 void click(GtkWidget* widget, guint button, int x, int y)
 {
-    GdkWindow* target = input_window(widget);
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(widget, &allocation);
     if (x < 0 || y < 0) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(widget, &allocation);
         x = allocation.width / 2;
         y = allocation.height / 2;
     }
-    // The point in the target window's coordinates.
-    int target_x = x;
-    int target_y = y;
-    if (target == gtk_widget_get_window(widget) && !gtk_widget_get_has_window(widget)) {
-        target_x += allocation.x;
-        target_y += allocation.y;
-    }
-    int root_x = 0;
-    int root_y = 0;
-    gdk_window_get_root_coords(target, target_x, target_y, &root_x, &root_y);
-    auto send = [&](GdkEventType type) {
-        GdkEvent* event = gdk_event_new(type);
-        if (type == GDK_ENTER_NOTIFY) {
-            event->crossing.window = GDK_WINDOW(g_object_ref(target));
-            event->crossing.send_event = TRUE;
-            event->crossing.time = event_time();
-            event->crossing.x = target_x;
-            event->crossing.y = target_y;
-            event->crossing.x_root = root_x;
-            event->crossing.y_root = root_y;
-            event->crossing.mode = GDK_CROSSING_NORMAL;
-            event->crossing.detail = GDK_NOTIFY_NONLINEAR;
-        } else {
-            event->button.window = GDK_WINDOW(g_object_ref(target));
-            event->button.send_event = TRUE;
-            event->button.time = event_time();
-            event->button.x = target_x;
-            event->button.y = target_y;
-            event->button.x_root = root_x;
-            event->button.y_root = root_y;
-            event->button.button = button;
-            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-        }
-        gdk_event_set_device(event, pointer());
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    };
-    send(GDK_ENTER_NOTIFY);
-    send(GDK_BUTTON_PRESS);
-    send(GDK_BUTTON_RELEASE);
+    pointer_event(widget, GDK_ENTER_NOTIFY, x, y);
+    pointer_event(widget, GDK_BUTTON_PRESS, x, y, button);
+    pointer_event(widget, GDK_BUTTON_RELEASE, x, y, button, GdkModifierType(button_mask(button)));
 }
 
 GtkWidget* find_control(GtkWidget* window, int id) { return find_named(window, "control-" + std::to_string(id)); }

@@ -18,6 +18,12 @@ void press_key(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkM
 void type_text(GtkWidget* window, const std::string& text);
 // A click of the button at the widget's point (its middle when x and y are negative).
 void click(GtkWidget* widget, guint button = 1, int x = -1, int y = -1);
+// One pointer event at the widget's point: a press, release or motion (`button` is the
+// pressed or released one; `state` the buttons and keys held before it).
+void pointer_event(GtkWidget* widget, GdkEventType type, int x, int y, guint button = 0,
+    GdkModifierType state = GdkModifierType(0));
+// The wheel turned one step at the widget's point.
+void scroll(GtkWidget* widget, int x, int y, GdkScrollDirection direction);
 // The widget of a dialog's control (named "control-<id>") inside the window; null for none.
 GtkWidget* find_control(GtkWidget* window, int id);
 // The first widget of the name inside the window; null for none.

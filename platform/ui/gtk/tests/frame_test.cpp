@@ -219,5 +219,68 @@ TEST(Frames, TheModelsPlacesAreTheToolkitsAllocations)
     EXPECT_EQ(frame.status.place().bottom, whole.height);
 }
 
+// A view is a child window of the frame: shown in its view slot, painted with the picture
+// its WM_PAINT leaves, and told of the mouse at its own points.
+TEST(Canvases, AViewInTheFrameShowsItsPictureAndHearsTheMouse)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    struct heard {
+        std::uint32_t id;
+        std::uintptr_t wparam;
+        std::intptr_t lparam;
+        bool operator==(const heard&) const = default;
+    };
+    std::vector<heard> mouse;
+    window_options options;
+    options.owner = made.frame.window();
+    options.visible = true;
+    options.bounds = made.frame.view_place();
+    window_id view = 0;
+    options.handler = [&](const message& m) -> std::intptr_t {
+        if (m.id == WM_PAINT) {
+            cairo_t* paint = cairo_create(fixture.queue().canvas(view).surface());
+            cairo_set_source_rgb(paint, 0xD0 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
+            cairo_paint(paint);
+            cairo_destroy(paint);
+        } else if (m.id >= WM_MOUSEMOVE && m.id <= 0x020A)
+            mouse.push_back({m.id, m.wparam, m.lparam});
+        return 0;
+    };
+    view = fixture.queue().create_window(std::move(options));
+    fixture.queue().invalidate(view);
+    made.settle();
+    GtkWidget* area = made.named("canvas-" + std::to_string(view));
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(gtk_widget_is_visible(area));
+    EXPECT_EQ(gtk_widget_get_parent(area), made.shown->view_slot());
+
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(area, &allocation);
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, allocation.width, allocation.height);
+    cairo_t* cr = cairo_create(drawn);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
+    const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(drawn)
+        + 5 * cairo_image_surface_get_stride(drawn)) + 5;
+    EXPECT_EQ(*pixel & 0xFFFFFF, 0xD02020u);
+    cairo_surface_destroy(drawn);
+
+    // A drag from (10,20) to (30,40), then the wheel turned towards the user.
+    testing::pointer_event(area, GDK_BUTTON_PRESS, 10, 20, 1);
+    testing::pointer_event(area, GDK_MOTION_NOTIFY, 30, 40, 0, GDK_BUTTON1_MASK);
+    testing::pointer_event(area, GDK_BUTTON_RELEASE, 30, 40, 1, GDK_BUTTON1_MASK);
+    testing::scroll(area, 30, 40, GDK_SCROLL_DOWN);
+    fixture.run_until([&] { return mouse.size() >= 4; }, std::chrono::seconds(3));
+    ASSERT_EQ(mouse.size(), 4u);
+    EXPECT_EQ(mouse[0], (heard {WM_LBUTTONDOWN, MK_LBUTTON, point_lparam(10, 20)}));
+    EXPECT_EQ(mouse[1], (heard {WM_MOUSEMOVE, MK_LBUTTON, point_lparam(30, 40)}));
+    EXPECT_EQ(mouse[2], (heard {WM_LBUTTONUP, 0, point_lparam(30, 40)}));
+    EXPECT_EQ(mouse[3].id, 0x020Au);
+    EXPECT_EQ(static_cast<std::int16_t>(mouse[3].wparam >> 16), -120) << "one step towards the user";
+    fixture.queue().destroy_window(view);
+}
+
 }
 }

@@ -332,7 +332,8 @@ struct peer {
 
 std::string helpers() { return std::getenv("TALVERIN_SCREEN_HELPERS") ? std::getenv("TALVERIN_SCREEN_HELPERS") : "/tmp"; }
 
-TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByte)
+// One test for both ways: the display's clipboard is one for every test running on it.
+TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByteAndWhatItCopiesComesInAsItPutIt)
 {
     screen_fixture fixture;
     auto clip = fixture.screen().clipboard();
@@ -346,19 +347,15 @@ TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByte)
         EXPECT_EQ(reader.status, 0);
         EXPECT_EQ(reader.read_all(), expected) << type;
     }
-}
 
-TEST(Clipboard, WhatAnotherProgramCopiesComesInAsItPutIt)
-{
-    screen_fixture fixture;
     scratch_folder folder("clipboard-peer");
-    const std::string fragment = "<p id=\"x\">Gr\xC3\xBC\xC3\x9F" "e</p>";
-    std::ofstream(folder.path / "fragment.htm", std::ios::binary) << fragment;
+    const std::string theirs = "<p id=\"x\">Gr\xC3\xBC\xC3\x9F" "e</p>";
+    std::ofstream(folder.path / "fragment.htm", std::ios::binary) << theirs;
     peer server(fixture.queue(), {"serve", (folder.path / "fragment.htm").string(), "plain words", helpers()});
     ASSERT_EQ(server.read_line(), "ready");
-    auto clip = fixture.screen().clipboard();
-    EXPECT_FALSE(clip->owns());
-    EXPECT_EQ(clip->get("text/html"), std::optional<std::string>(fragment));
+    // Its copy takes the clipboard from us once the display's word of it has come in.
+    EXPECT_TRUE(fixture.run_until([&] { return !clip->owns(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(clip->get("text/html"), std::optional<std::string>(theirs));
     EXPECT_EQ(clip->get("text/plain"), std::optional<std::string>("plain words"));
     ::close(server.input);
     server.input = -1;
