@@ -40,13 +40,15 @@ struct process_state {
     process_state()
     {
         platform::ras::pppd_setup setup;
+        // The store at its XDG place, whatever program loaded the library.
+        const auto environment = platform::env::current_environment();
+        setup.temp = platform::env::resolve_temp_folder(environment);
         try {
-            auto where = platform::env::resolve_locations(platform::env::current_environment(),
-                platform::env::executable_path(), platform::env::password_home());
-            store = std::make_unique<platform::registry::file_store>(where.config + "/registry.txt");
-            setup.params_file = where.config + "/dialup.txt";
-            setup.temp = where.temp;
-        } catch (const platform::env::location_error&) {
+            const auto config = platform::env::resolve_config_folder(environment, platform::env::password_home());
+            store = std::make_unique<platform::registry::file_store>(config + "/registry.txt");
+            setup.params_file = config + "/dialup.txt";
+        } catch (const platform::env::location_error& e) {
+            platform::ui::ui_trace(std::string("Dunvell -- no settings store: ") + e.what() + "\n");
             store.reset(); // no store: the registry calls answer failure
         }
         pppd = std::make_unique<platform::ras::pppd_dialup_networking>(setup);

@@ -1,7 +1,7 @@
 // The first line names the message (its stem), the rest is a tar listing and, read again, an
 // unzip name list. An accepted listing has only file and folder lines, each naming a path
 // under "<stem>_files" with no "." or ".." component in its quoted text; an accepted name
-// list is the stem's tar alone.
+// list is the stem's tar alone; an accepted unzip totals line gives its size in bytes.
 #include "shell/package/job_archive_listing.h"
 
 #include <cstdint>
@@ -46,5 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (names != std::string(stem) + ".tar")
             std::abort();
     }
+    if (shell::check_job_zip_totals(listing, limits.bytes).empty()
+        && listing.find(" bytes uncompressed") == std::string_view::npos)
+        std::abort();
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,6 +257,12 @@ public:
     virtual bool show_context_menu(point at) = 0;
     virtual bool user_mode() const = 0;
     virtual std::int32_t download_control() const = 0;
+    // The document's status text (a page's progress) for the host's status bar; nothing
+    // clears it.
+    virtual void set_status_text(const std::optional<std::string>& text) = 0;
+    // The host as a target of the document's own commands (progress text 27, title 28);
+    // null when it takes none.
+    virtual command_target* host_command_target() = 0;
 };
 
 // Installed by the view: answers the element under a client point.
@@ -302,6 +309,9 @@ public:
     virtual collection_ptr anchors() const = 0;
     virtual std::shared_ptr<html::selection> selection() = 0;
     virtual element_ptr active_element() const = 0;
+    // The keyboard goes to the document, its caret, selection and active element kept.
+    virtual void take_focus() = 0;
+    virtual bool has_focus() const = 0;
     virtual element_ptr element_from_point(point at) const = 0;
     virtual std::string charset() const = 0;
     // Refuses names the converter does not know (E_INVALIDARG).

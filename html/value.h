@@ -25,6 +25,7 @@ using platform::com::succeeded;
 inline constexpr hresult E_PENDING = static_cast<hresult>(0x8000000A);
 inline constexpr hresult OLECMDERR_E_NOTSUPPORTED = static_cast<hresult>(0x80040100);
 inline constexpr hresult OLECMDERR_E_DISABLED = static_cast<hresult>(0x80040101);
+inline constexpr hresult OLECMDERR_E_UNKNOWNGROUP = static_cast<hresult>(0x80040104);
 
 // A property or argument value: empty, text, 32-bit integer, truth value or 16-bit integer.
 class value {

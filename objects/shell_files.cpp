@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace shell {
 
@@ -56,9 +58,28 @@ bool make_working_copy(push_file_record& record, std::string_view folder)
     return true;
 }
 
-bool copy_into_folder(const push_file_record& record, std::string_view folder)
+std::string copy_into_folder(const push_file_record& record, std::string_view folder)
 {
-    return core::file_path(record.path).copy_to(path_in_folder(record, folder));
+    return copy_file_over(record.path, path_in_folder(record, folder));
+}
+
+std::string copy_file_over(const std::string& from, const std::string& to)
+{
+    struct stat source {};
+    if (::stat(from.c_str(), &source) != 0)
+        return "\"" + from + "\": " + std::strerror(errno);
+    if (!S_ISREG(source.st_mode))
+        return "\"" + from + "\" is not a file";
+    struct stat target {};
+    if (::stat(to.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode))
+            return "\"" + to + "\" is a folder";
+        if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+            return {};
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    return ec ? "\"" + to + "\": " + ec.message() : std::string();
 }
 
 void remove_working_copy(push_file_record& record)

@@ -22,8 +22,11 @@ struct push_file_record {
 // the copy fails.
 [[nodiscard]] bool make_working_copy(push_file_record& record, std::string_view folder);
 // Copies the record's file into the folder under its own file name, overwriting; the record
-// stays as it is.
-[[nodiscard]] bool copy_into_folder(const push_file_record& record, std::string_view folder);
+// stays as it is. Empty on success, otherwise the reason (copy_file_over's).
+[[nodiscard]] std::string copy_into_folder(const push_file_record& record, std::string_view folder);
+// Copies a file over `to` (not a folder). Empty on success, otherwise the reason, naming the
+// path that failed: the source when it cannot be read, else the destination.
+[[nodiscard]] std::string copy_file_over(const std::string& from, const std::string& to);
 // Deletes the working copy when the record has one; the record is left empty.
 void remove_working_copy(push_file_record& record);
 

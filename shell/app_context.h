@@ -116,6 +116,9 @@ struct AppContext {
     DocumentSeams document_seams;
     // The last file the import prompt's "&Send" handed to the dispatcher instead of opening it.
     std::string sent_file;
+    // Opens a file as the current document through the application's open path, once the
+    // command that asks has returned (the document asking may then go); set by the application.
+    std::function<void(const std::string& path)> open_document;
 
     // Every default name of a new form element or Flash object draws its number here, for
     // the whole run.

@@ -35,8 +35,12 @@ void take_switch(CommandLine& line, const std::string& name, bool& pending_redir
         pending_redirector = true;
     else if (name == remove_redirect_switch)
         line.remove_redirect_link = true;
-    else
+    else if (name == "-version")
+        line.version_asked = true;
+    else {
+        line.usage_asked = true;
         line.ignored.push_back("-" + name + ": unknown switch");
+    }
 }
 
 void take_plain(CommandLine& line, const std::string& parameter, bool& pending_redirector)

@@ -17,6 +17,10 @@ struct CommandLine {
     bool remove_redirect_link = false; // "-RemoveInsRedirectLnk"
     bool show_splash = true;
     ShellCommand shell_command = ShellCommand::file_new;
+    // An unknown switch ("-h", "--help" among them) asks for the usage, "--version" for the
+    // version; the program then prints it and ends without starting.
+    bool usage_asked = false;
+    bool version_asked = false;
 
     // Parameters that were not used, each with the reason, for the caller to report.
     std::vector<std::string> ignored;

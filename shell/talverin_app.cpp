@@ -7,6 +7,7 @@
 #include "shell/doc_templates.h"
 #include "shell/frames/main_frame.h"
 #include "shell/documents/conversion_binding.h"
+#include "shell/documents/open_refusal.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/importer/html_import_binding.h"
 #include "shell/splash.h"
@@ -56,7 +57,8 @@ Step SetRegistryKey(AppContext&)
 Step ReadLoggingSwitch(AppContext& context)
 {
     context.settings.logging = context.services.profile.get_int("Settings", "Logging", 0);
-    core::trace_enabled = context.settings.logging;
+    // The debugger output's own switch stays as the program set it.
+    core::trace_enabled = (core::trace_enabled & core::trace_debugger) | (context.settings.logging ? core::trace_file : 0);
     return std::nullopt;
 }
 
@@ -64,6 +66,15 @@ Step ReadLoggingSwitch(AppContext& context)
 // user is told once, so that changes made now are not lost without a word.
 Step ReportUnusableSettingsStore(AppContext& context)
 {
+    // A store that cannot be written (a full disk, a link into a missing folder) is told
+    // once, the first time a write fails; the file stays as it was.
+    auto& host = context.services.ui;
+    context.services.profile.backing().set_write_failure_handler([&host](const std::string& failure) {
+        TRACE_LOG("CTalverinApp -- settings not written: %s\n", failure.c_str());
+        host.message_box("The settings could not be written: " + failure
+                + "\nChanges to the settings made in this run are not kept.",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
+    });
     auto reason = context.services.profile.backing().unusable_reason();
     if (reason.empty())
         return std::nullopt;
@@ -228,8 +239,9 @@ Step ProcessShellCommand(CTalverinApp& app)
         }
         if (opened != DocManager::Outcome::opened) {
             TRACE_LOG("CTalverinApp::InitInstance() -- cannot open %s\n", line.file_name.c_str());
-            return refuse("cannot open \"" + line.file_name + "\""
-                + (opened == DocManager::Outcome::no_document_class ? ": message documents cannot be opened yet" : ""));
+            auto reason = opened == DocManager::Outcome::no_document_class ? std::string("message documents cannot be opened yet")
+                                                                           : open_refusal(line.file_name);
+            return refuse("cannot open \"" + line.file_name + "\"" + (reason.empty() ? "" : ": " + reason));
         }
         return std::nullopt;
     }
@@ -339,11 +351,14 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
         std::string chosen;
         auto* manager = static_cast<CTalverinDocManager*>(doc_manager());
         if (manager->DoPromptFileName(chosen, AFX_IDS_OPENFILE, true, nullptr)
-                == CTalverinDocManager::prompt_answer::chosen
-            && OpenDocumentFile(chosen) == DocManager::Outcome::failed)
-            host().message_box("Cannot open \"" + chosen + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
+            == CTalverinDocManager::prompt_answer::chosen)
+            open_or_tell(chosen);
     });
     router.on_command(ID_HELP, [this](int) { host().help(0); });
+    context_.open_document = [this](const std::string& path) {
+        documents_to_open_.push_back(path);
+        this->queue().post_thread(WM_OPEN_DOCUMENT_FILE);
+    };
     router.on_command(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1,
         [this](int id) { OnOpenRecentFile(id); });
     router.on_update(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + recent_file_count - 1, [this](platform::ui::CmdUI& ui) {
@@ -356,6 +371,8 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
 
 CTalverinApp::~CTalverinApp()
 {
+    context_.services.profile.backing().set_write_failure_handler(nullptr);
+    context_.open_document = nullptr;
     // Each successful start of the runtime is ended once.
     for (bool* started : {&context_.ole_initialised, &context_.afx_ole_initialised}) {
         if (*started) {
@@ -388,6 +405,14 @@ bool CTalverinApp::InitInstance()
 
 bool CTalverinApp::PreTranslateMessage(const platform::threads::message& message)
 {
+    if (message.window == 0 && message.id == WM_OPEN_DOCUMENT_FILE) {
+        if (documents_to_open_.empty())
+            return true;
+        auto path = documents_to_open_.front();
+        documents_to_open_.erase(documents_to_open_.begin());
+        open_or_tell(path);
+        return true;
+    }
     return CSplashWnd::FilterMessage(context_, queue(), message);
 }
 
@@ -402,6 +427,12 @@ DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& path)
     if (opened == DocManager::Outcome::opened && context_.recent_files)
         context_.recent_files->Add(path);
     return opened;
+}
+
+void CTalverinApp::open_or_tell(const std::string& path)
+{
+    if (OpenDocumentFile(path) == DocManager::Outcome::failed)
+        host().message_box("Cannot open \"" + path + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
 }
 
 void CTalverinApp::OnOpenRecentFile(int command_id)
@@ -426,9 +457,21 @@ int CTalverinApp::ChooseDefaultFont()
 
 bool CTalverinApp::execute_command(int id)
 {
-    if (auto* frame = dynamic_cast<platform::ui::FrameWnd*>(doc_manager() ? doc_manager()->frame() : nullptr))
-        return frame->OnCommand(id);
-    return Application::execute_command(id);
+    auto* frame = dynamic_cast<platform::ui::FrameWnd*>(doc_manager() ? doc_manager()->frame() : nullptr);
+    if (!frame)
+        return Application::execute_command(id);
+    // As on a screen, a greyed item cannot be chosen; the user is told why nothing happened.
+    platform::ui::CmdUI state;
+    state.id = id;
+    frame->UpdateCommand(state);
+    if (!state.enabled) {
+        TRACE_LOG("CTalverinApp::execute_command() -- command %d is greyed here\n", id);
+        if (context_.services.warn)
+            context_.services.warn("command " + std::to_string(id) + " is greyed out here, so nothing was done: "
+                + frame->GetMessageString(id));
+        return true;
+    }
+    return frame->OnCommand(id);
 }
 
 bool CTalverinApp::CloseWhenIdle()

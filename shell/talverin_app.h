@@ -18,6 +18,8 @@ inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_HELP = 57670;
 inline constexpr int ID_SPELLING_SETUP = 32794;
 inline constexpr unsigned IDP_OLE_INIT_FAILED = 100;
+// Posted to the user-interface thread: the document asked for by AppContext::open_document.
+inline constexpr std::uint32_t WM_OPEN_DOCUMENT_FILE = platform::threads::WM_USER + 700;
 
 struct StartupOutcome {
     // sent: the file of the command line was broadcast instead of opened, so nothing is left to do.
@@ -56,9 +58,13 @@ public:
     bool CloseWhenIdle();
 
 private:
+    // Opens the file; a failure is told the user.
+    void open_or_tell(const std::string& path);
+
     AppContext& context_;
     std::vector<std::string> arguments_;
     StartupOutcome outcome_;
+    std::vector<std::string> documents_to_open_;
 };
 
 // The texts start-up cannot do without (the document templates' strings, message 100, the

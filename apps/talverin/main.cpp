@@ -21,6 +21,7 @@
 #include "platform/ui/screen.h"
 #include "shell/broadcasting/program_launch.h"
 #include "shell/broadcasting/settings_runner.h"
+#include "shell/command_line.h"
 #include "shell/documents/conversion_binding.h"
 #include "shell/documents/message_commands.h"
 #include "shell/documents/talverin_doc.h"
@@ -39,6 +40,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -59,10 +62,37 @@ void print_line(const std::string& text)
     std::fprintf(stderr, "talverin: %s\n", text.c_str());
 }
 
+// "--version" and the usage an unknown switch asks for are answered before anything starts;
+// true when one was.
+bool answered_before_start(const std::vector<std::string>& arguments)
+{
+    const auto line = shell::parse_command_line(arguments);
+    if (line.version_asked) {
+        std::printf("Talverin %s\n", TALVERIN_VERSION);
+        return true;
+    }
+    if (!line.usage_asked)
+        return false;
+    for (const auto& ignored : line.ignored)
+        print_line(ignored);
+    const auto usage_file = std::filesystem::path(platform::env::executable_path()).parent_path()
+        / "../share/talverin/talverin/usage.txt";
+    std::ifstream usage(usage_file);
+    if (!usage) {
+        print_line("the usage text " + usage_file.lexically_normal().string() + " cannot be read");
+        return true;
+    }
+    std::cout << usage.rdbuf();
+    return true;
+}
+
 }
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (answered_before_start(arguments))
+        return 0;
     platform::services services;
     platform::ui::DialogTemplates dialogs;
     platform::ui::ToolbarResources toolbars;
@@ -92,6 +122,9 @@ int main(int argc, char** argv)
     core::trace_logger logger({services.trace_log_path(), services.clock.get(), services.debug_output.get(),
         services.system_description});
     core::install_trace_logger(&logger);
+    // TALVERIN_DEBUG_OUTPUT alone shows the trace on stderr; the log file waits for Settings\Logging.
+    if (environment.count("TALVERIN_DEBUG_OUTPUT") != 0)
+        core::trace_enabled = core::trace_debugger;
     core::singleton_initiator<core::log_stream_provider>::instance().configure(services.log_stream_path(),
         services.clock.get());
     platform::ui::set_ui_trace([](const std::string& line) { TRACE_LOG("%s", line.c_str()); });
@@ -129,7 +162,7 @@ int main(int argc, char** argv)
 
     DunvellImports dialup;
     broadcast::contacts::file_address_books address_books(shell::read_book_locations(profile, services.locations));
-    platform::com::system_class_registry classes;
+    platform::com::system_class_registry classes(*services.registry);
     platform::random::engine_random_source random;
     shell::ConfigServices configuration {*services.registry, services.strings, host, dialup, mail, address_books,
         classes, random, services.locations.resources + "/talverin/templates", services.locations.data + "/templates"};
@@ -155,7 +188,7 @@ int main(int argc, char** argv)
         platform::ui::set_desktop(&queue, &host); // the dial-up library's dialogs and notices
         shell::FrameServices frames {context, queue, toolbars, menus, *fonts}; // outlives the frames the app keeps
         frames.dialup = &dialup;
-        shell::CTalverinApp app(context, queue, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        shell::CTalverinApp app(context, queue, arguments);
         shell::install_message_document(context, [&app] { return app.doc_manager(); });
         shell::install_message_view(context, [&app] { return app.doc_manager(); });
         shell::install_text_document(context, [&app] { return app.doc_manager(); });

@@ -141,6 +141,8 @@ void trace_skipped(const std::string& path, const read_result& result)
         TRACE_LOG("address book %s, line %zu: %s skipped\n", path.c_str(), part.line, part.reason.c_str());
 }
 
+constexpr const char* contact_store_prefix = "3/";
+
 std::vector<book_entry> entries_of(const std::vector<contact_card>& cards, const std::string& id_prefix)
 {
     std::vector<book_entry> entries;
@@ -338,6 +340,8 @@ read_result read_book_file(const std::string& path, const read_limits& limits)
     return result;
 }
 
+std::string contact_store_entry_id(std::size_t index) { return contact_store_prefix + std::to_string(index); }
+
 bool file_address_books::opens(int provider)
 {
     std::error_code error;
@@ -367,7 +371,7 @@ std::unique_ptr<address_book> file_address_books::open(int provider, std::string
         std::vector<contact_card> cards;
         if (!read_contact_store(folders, cards, problem))
             return nullptr;
-        return std::make_unique<address_book>(entries_of(cards, "3/"));
+        return std::make_unique<address_book>(entries_of(cards, contact_store_prefix));
     }
     problem = "no address book has the provider number " + std::to_string(provider);
     return nullptr;

@@ -110,6 +110,10 @@ private:
     book_locations locations_;
 };
 
+// The entry id of the contact at this place of the contact store (as read_contact_store
+// lists them): the id of its first e-mail address in the store's book (provider 3).
+std::string contact_store_entry_id(std::size_t index);
+
 // Reads a book file of any of the three formats, chosen by its first bytes.
 read_result read_book_file(const std::string& path, const read_limits& limits = {});
 

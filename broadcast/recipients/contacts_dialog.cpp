@@ -1,5 +1,7 @@
 #include "broadcast/recipients/contacts_dialog.h"
 
+#include "broadcast/contacts/address_books.h"
+#include "broadcast/recipients/mapi_book.h"
 #include "core/markup/ascii.h"
 #include "platform/ui/messages.h"
 
@@ -11,8 +13,79 @@ using namespace platform::ui;
 
 namespace {
 constexpr int grid = 1109;
+constexpr int contact_view = 1231;
 constexpr int folder_combo = 1160;
 constexpr const char* all_contacts = "All contacts";
+}
+
+CContactsDialog::CContactsDialog(const DialogTemplates& dialogs, UiHost& host,
+    const std::vector<contacts::contact_card>& cards, const std::vector<std::string>& folder_names,
+    const std::vector<std::string>& folder_ids)
+    : Dialog(dialogs.get(template_id), host), cards_(cards), folder_names_(folder_names), folder_ids_(folder_ids)
+{
+}
+
+bool CContactsDialog::OnInitDialog()
+{
+    if (!Dialog::OnInitDialog())
+        return false;
+    auto& view = item(contact_view);
+    view.declared.columns.clear();
+    for (int field : {contacts::full_name, contacts::email1, contacts::company})
+        view.declared.columns.push_back({std::string(contacts::ContactFieldName(field)), 120});
+    // A row's value is its contact's place in the store.
+    view.cell_text = [this](std::size_t contact, std::size_t column) {
+        constexpr int fields[] = {contacts::full_name, contacts::email1, contacts::company};
+        return std::string(cards_[contact].field(fields[column]));
+    };
+    for (const auto& name : folder_names_)
+        add_string(folder_combo, name);
+    set_cur_sel(folder_combo, 0);
+    show_folder(0);
+    resize(dialog_template().min_width, dialog_template().min_height);
+    return true;
+}
+
+void CContactsDialog::show_folder(int entry)
+{
+    auto& view = item(contact_view);
+    view.rows.clear();
+    if (entry >= 0 && static_cast<std::size_t>(entry) < folder_ids_.size()) {
+        const auto& id = folder_ids_[static_cast<std::size_t>(entry)];
+        for (std::size_t i = 0; i < cards_.size(); ++i) {
+            if (cards_[i].folder_id == id)
+                view.rows.push_back(i);
+        }
+    }
+    set_selected_items(contact_view, {});
+}
+
+void CContactsDialog::OnCommand(int control, int code)
+{
+    if (control == folder_combo && code == CBN_SELCHANGE) {
+        show_folder(get_cur_sel(folder_combo));
+        return;
+    }
+    Dialog::OnCommand(control, code);
+}
+
+void CContactsDialog::OnSize(int width, int height)
+{
+    move_item(contact_view, {14, 14, width - 28, height - 50});
+    if (has_item(IDOK))
+        move_item(IDOK, {width - 170, height - 29, 75, 23});
+    if (has_item(IDCANCEL))
+        move_item(IDCANCEL, {width - 89, height - 29, 75, 23});
+    move_item(folder_combo, {14, height - 28, 160, 80});
+}
+
+void CContactsDialog::OnOK()
+{
+    selected_ids_.clear();
+    const auto& view = item(contact_view);
+    for (int row : selected_items(contact_view))
+        selected_ids_.push_back(hex_of(contacts::contact_store_entry_id(view.rows[static_cast<std::size_t>(row)])));
+    EndDialog(IDOK);
 }
 
 std::vector<std::string> index_button_letters(int n)

@@ -14,6 +14,34 @@ namespace broadcast {
 // when n is 2 or less.
 std::vector<std::string> index_button_letters(int n);
 
+// "Select Contacts" over the mail client's contact view: the contacts of the chosen folder in
+// a list of several selections; OK gives the entry ids (hex) of the selected contacts.
+// `cards` are the contact store's, in its order, with their folder ids as `folder_ids` has them.
+class CContactsDialog : public platform::ui::Dialog {
+public:
+    static constexpr int template_id = 295;
+
+    CContactsDialog(const platform::ui::DialogTemplates& dialogs, platform::ui::UiHost& host,
+        const std::vector<contacts::contact_card>& cards, const std::vector<std::string>& folder_names,
+        const std::vector<std::string>& folder_ids);
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCommand(int control, int code) override;
+    void OnSize(int width, int height) override;
+
+    const std::vector<std::string>& selected_ids() const { return selected_ids_; }
+
+private:
+    // The view shows the folder of the combo's entry.
+    void show_folder(int entry);
+
+    const std::vector<contacts::contact_card>& cards_;
+    const std::vector<std::string>& folder_names_;
+    const std::vector<std::string>& folder_ids_;
+    std::vector<std::string> selected_ids_;
+};
+
 // "Select Contacts": the contact store's contacts in a grid of the fields any of them holds,
 // filtered by folder and by the first letter of "File As", sorted by a clicked column; OK
 // gives the e-mail addresses of the selected rows.

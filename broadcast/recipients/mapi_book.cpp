@@ -98,9 +98,13 @@ std::string CMAPIBook::GetEmailByEntryID(const std::string& hex_id)
             return {};
         id += static_cast<char>(*byte);
     }
-    std::string problem;
-    const auto book = books_.open(3, problem);
-    const auto* entry = book ? book->entry(id) : nullptr;
+    if (!book_) {
+        std::string problem;
+        book_ = books_.open(3, problem);
+        if (!book_)
+            TRACE_LOG("CMAPIBook::GetEmailByEntryID() -- %s\n", problem.c_str());
+    }
+    const auto* entry = book_ ? book_->entry(id) : nullptr;
     if (!entry) {
         TRACE_LOG("CMAPIBook::GetEmailByEntryID() -- Can not open entry\n");
         return {};

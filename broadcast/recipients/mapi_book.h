@@ -3,6 +3,7 @@
 #include "broadcast/contacts/address_books.h"
 
 #include <bitset>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,11 @@ public:
 
     // 1 when the contact store opens; it stays open while the object lives.
     int init();
-    void clear() { open_ = false; }
+    void clear()
+    {
+        open_ = false;
+        book_.reset();
+    }
 
     // The folders (names and ids, the ids as two lower-case hex digits per byte of the
     // folder's own id) and their contacts, appended; false when init has not succeeded or
@@ -27,7 +32,7 @@ public:
         std::vector<contacts::contact_card>& cards);
 
     // The first e-mail address of the contact whose entry id is given in hex; empty when
-    // the id is not hex or names no contact.
+    // the id is not hex or names no contact. The store's book is read once for all calls.
     std::string GetEmailByEntryID(const std::string& hex_id);
 
     void ClearUsedFields() { used_fields_.reset(); }
@@ -37,6 +42,7 @@ private:
     contacts::book_provider& books_;
     bool open_ = false;
     std::bitset<contacts::field_count> used_fields_;
+    std::unique_ptr<contacts::address_book> book_;
 };
 
 // '0'-'9' 0-9, 'a'-'f' 10-15, anything else (upper-case letters too) -1.

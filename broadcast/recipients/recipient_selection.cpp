@@ -18,7 +18,74 @@ using namespace platform::prompts;
 
 namespace {
 
+// The contact view over the contact store's folders, each top folder with those below it.
+bool pick_in_contact_view(recipient_services& services, CMAPIBook& book, std::string& addresses)
+{
+    std::vector<contacts::contact_folder> folders;
+    std::vector<contacts::contact_card> cards;
+    std::string problem;
+    if (!services.books.read_contact_store(folders, cards, problem)) {
+        TRACE_LOG("CBroadcastSettings::OnBnClickedContacts() -- %s\n", problem.c_str());
+        services.host.message_box(IDS_CANNOT_OPEN_CONTACT_VIEW, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::vector<std::string> names, ids;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (folders[i].level == 0)
+            GetSubFolders(folders, i, names, ids);
+    }
+    for (auto& card : cards)
+        card.folder_id = hex_of(card.folder_id);
+    CContactsDialog dialog(services.dialogs, services.host, cards, names, ids);
+    if (dialog.DoModal() != IDOK)
+        return true;
+    std::vector<std::string> chosen;
+    for (const auto& id : dialog.selected_ids())
+        chosen.push_back(book.GetEmailByEntryID(id));
+    merge_addresses(addresses, chosen);
+    return true;
+}
 
+// The program's own grid over every folder of the contact store.
+bool pick_in_grid(recipient_services& services, CMAPIBook& book, std::string& addresses)
+{
+    book.ClearUsedFields();
+    std::vector<std::string> names, ids;
+    std::vector<contacts::contact_card> cards;
+    if (!book.GetAllContacts(names, ids, cards)) {
+        services.host.message_box(IDS_CANNOT_READ_CONTACTS, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::bitset<contacts::field_count> used;
+    for (int i = 0; i < contacts::field_count; ++i)
+        used[static_cast<std::size_t>(i)] = book.used_field(i);
+    CContactsDialog2 dialog(services.dialogs, services.host, cards, names, ids, used);
+    dialog.SetInitial(addresses);
+    if (dialog.DoModal() == IDOK)
+        merge_addresses(addresses, dialog.selected_addresses());
+    return true;
+}
+
+}
+
+contacts_path find_contacts_path(platform::com::class_registry* classes, bool store_opens)
+{
+    if (classes
+        && (classes->prog_id_registered("Outlook.Application.10") || classes->prog_id_registered("Outlook.Application.11")))
+        return contacts_path::contact_view;
+    return store_opens ? contacts_path::own_grid : contacts_path::none;
+}
+
+void GetSubFolders(const std::vector<contacts::contact_folder>& folders, std::size_t from,
+    std::vector<std::string>& names, std::vector<std::string>& ids)
+{
+    if (from >= folders.size())
+        return;
+    const int level = folders[from].level;
+    for (std::size_t i = from; i < folders.size() && (i == from || folders[i].level > level); ++i) {
+        names.push_back(folders[i].name);
+        ids.push_back(hex_of(folders[i].id));
+    }
 }
 
 void merge_addresses(std::string& text, const std::vector<std::string>& addresses)
@@ -47,22 +114,13 @@ bool OnBnClickedContacts(recipient_services& services, std::string& addresses)
             services.host.message_box(IDS_CANNOT_OPEN_CONTACTS, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        book.ClearUsedFields();
-        std::vector<std::string> names, ids;
-        std::vector<contacts::contact_card> cards;
-        if (!book.GetAllContacts(names, ids, cards)) {
-            services.host.message_box(IDS_CANNOT_READ_CONTACTS, MB_OK | MB_ICONEXCLAMATION);
-            return false;
-        }
-        std::bitset<contacts::field_count> used;
-        for (int i = 0; i < contacts::field_count; ++i)
-            used[static_cast<std::size_t>(i)] = book.used_field(i);
-        CContactsDialog2 dialog(services.dialogs, services.host, cards, names, ids, used);
-        dialog.SetInitial(addresses);
-        if (dialog.DoModal() == IDOK)
-            merge_addresses(addresses, dialog.selected_addresses());
-        TRACE_LOG("OnBnClickedContacts succesfully passed\n");
-        return true;
+        const auto path = find_contacts_path(services.classes, true);
+        TRACE_LOG("Own Outlook View - %s\n", path == contacts_path::own_grid ? "yes" : "no");
+        const bool ran = path == contacts_path::contact_view ? pick_in_contact_view(services, book, addresses)
+                                                             : pick_in_grid(services, book, addresses);
+        if (ran)
+            TRACE_LOG("OnBnClickedContacts succesfully passed\n");
+        return ran;
     } catch (const platform::ui::command_aborted&) {
         throw;
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include "broadcast/recipients/contacts_dialog.h"
 #include "broadcast/recipients/mapi_book.h"
 #include "broadcast/recipients/recipient_selection.h"
+#include "platform/testing/platform_probes.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/testing/test_services.h"
 #include "platform/ui/testing/scripted_host.h"
@@ -40,6 +41,7 @@ public:
     std::map<int, std::string> unreadable; // opens, but reading fails with this reason
     std::vector<contacts::contact_folder> folders;
     std::vector<contacts::contact_card> cards;
+    std::string store_problem; // the store's folders cannot be read, its book still opens
 
     bool opens(int provider) override
     {
@@ -61,8 +63,8 @@ public:
     bool read_contact_store(std::vector<contacts::contact_folder>& folders_out,
         std::vector<contacts::contact_card>& cards_out, std::string& problem) const override
     {
-        if (unreadable.count(3)) {
-            problem = unreadable.at(3);
+        if (unreadable.count(3) || !store_problem.empty()) {
+            problem = unreadable.count(3) ? unreadable.at(3) : store_problem;
             return false;
         }
         folders_out = folders;
@@ -307,6 +309,94 @@ TEST_F(recipients_fixture, EnhancedViewUsesTheGridAndFallsBackWhenTheStoreFails)
     EXPECT_EQ(addresses, "first@x; grid@x");
 }
 
+TEST(ContactView, SubFoldersFollowTheirFolderDepthFirst)
+{
+    const std::vector<contacts::contact_folder> store {{"a", "A", 0}, {"a/b", "  B", 1}, {"a/b/c", "    C", 2},
+        {"a/d", "  D", 1}, {"e", "E", 0}, {"e/f", "  F", 1}};
+    std::vector<std::string> names, ids;
+    GetSubFolders(store, 0, names, ids);
+    EXPECT_EQ(names, (std::vector<std::string> {"A", "  B", "    C", "  D"}));
+    EXPECT_EQ(ids, (std::vector<std::string> {hex_of("a"), hex_of("a/b"), hex_of("a/b/c"), hex_of("a/d")}));
+    names.clear();
+    ids.clear();
+    GetSubFolders(store, 1, names, ids);
+    GetSubFolders(store, 5, names, ids);
+    GetSubFolders(store, 6, names, ids); // past the end: nothing
+    EXPECT_EQ(names, (std::vector<std::string> {"  B", "    C", "  F"}));
+}
+
+TEST(ContactView, TheMailClientsViewWhenItIsRegisteredElseTheGridOverTheStore)
+{
+    platform::testing::given_class_registry classes;
+    EXPECT_EQ(find_contacts_path(&classes, true), contacts_path::own_grid);
+    EXPECT_EQ(find_contacts_path(&classes, false), contacts_path::none);
+    EXPECT_EQ(find_contacts_path(nullptr, true), contacts_path::own_grid);
+    classes.registered = {"Outlook.Application.9"};
+    EXPECT_EQ(find_contacts_path(&classes, false), contacts_path::none);
+    for (const char* prog_id : {"Outlook.Application.10", "Outlook.Application.11"}) {
+        classes.registered = {prog_id};
+        EXPECT_EQ(find_contacts_path(&classes, true), contacts_path::contact_view) << prog_id;
+        EXPECT_EQ(find_contacts_path(&classes, false), contacts_path::contact_view) << prog_id;
+    }
+}
+
+TEST_F(recipients_fixture, TheContactViewPicksFromAChosenFolderAndMergesTheAddresses)
+{
+    books.folders = {{"work", "Work", 0}, {"work/team", "  team", 1}, {"home", "Home", 0}};
+    books.cards = {card("work", "Zed", "zed@x", "Zed"), card("work/team", "Tom", "tom@x", "Tom"),
+        card("home", "Mum", "mum@x", "Mum"), card("work/team", "Nomail", "", "Nora"),
+        card("work/team", "Tia", "first@x", "Tia")};
+    books.books[3] = {{"3/0", "Zed", "zed@x"}, {"3/1", "Tom", "tom@x"}, {"3/2", "Mum", "mum@x"},
+        {"3/4", "Tia", "first@x"}};
+    platform::testing::given_class_registry classes;
+    classes.registered = {"Outlook.Application.11"};
+    recipient_services services {host, templates(), books, 3, true, &classes};
+    host.expect_dialog(295, [](DialogDriver& d) {
+        auto& view = d.current().item(1231);
+        EXPECT_EQ(d.current().item(1160).items, (std::vector<std::string> {"Work", "  team", "Home"}));
+        EXPECT_EQ(view.rows.size(), 1u); // the first folder: Zed
+        EXPECT_EQ(view.row_text(0, 0), "Zed");
+        d.select(1160, "  team");
+        ASSERT_EQ(view.rows.size(), 3u);
+        EXPECT_EQ(view.row_text(0, 1), "tom@x");
+        // The Part's layout, at the minimum size.
+        d.resize(100, 100);
+        EXPECT_EQ(d.current().client_width(), 360);
+        EXPECT_EQ(view.place.width, 360 - 28);
+        EXPECT_EQ(d.current().item(1).place.x, 360 - 170);
+        d.select_items(1231, {0, 1, 2});
+        d.ok();
+    });
+    std::string addresses = "first@x";
+    ASSERT_TRUE(OnTo(services, addresses));
+    EXPECT_EQ(addresses, "first@x; tom@x");
+
+    // A cancelled view leaves the text alone and opens no address dialog.
+    host.expect_dialog(295, [](DialogDriver& d) { d.cancel(); });
+    EXPECT_TRUE(OnTo(services, addresses));
+    EXPECT_EQ(addresses, "first@x; tom@x");
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(recipients_fixture, AContactViewWhoseStoreDoesNotOpenSaysSoThenTheAddressDialogRuns)
+{
+    books.books[3] = {{"3/0", "Ann Able", "ann@ex.com"}};
+    books.folders = {{"f", "F", 0}};
+    books.store_problem = "contacts: no such folder";
+    platform::testing::given_class_registry classes;
+    classes.registered = {"Outlook.Application.10"};
+    recipient_services services {host, templates(), books, 3, true, &classes};
+    host.expect_message(text(25124), MB_OK | MB_ICONEXCLAMATION, IDOK);
+    host.expect_dialog(25200, [](DialogDriver& d) {
+        d.select_items(1002, {0});
+        d.click(1003);
+        d.ok();
+    });
+    std::string addresses;
+    ASSERT_TRUE(OnTo(services, addresses));
+    EXPECT_EQ(addresses, "ann@ex.com");
+}
+
 TEST(InternetAddresses, PlainAddressesOnly)
 {
     for (const char* good : {"a@b", "first.last+tag@example.co.uk"})
@@ -343,6 +433,11 @@ TEST(FileAddressBooks, ContactFoldersPersonalBooksAndSpecialFiles)
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[1].folder_id, "family/cousins");
     EXPECT_TRUE(books.opens(3));
+    // The contact view's entry ids name the same contacts in the store's book.
+    auto store_book = books.open(3, problem);
+    ASSERT_TRUE(store_book);
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(store_book->entry(contacts::contact_store_entry_id(i))->email, cards[i].first_email());
 
     EXPECT_FALSE(books.opens(2));
     write_file(root.path() + "/personal.ldif", "dn: cn=P\ncn: P\nmail: p@x\n");

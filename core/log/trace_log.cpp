@@ -72,7 +72,8 @@ void trace_logger::write_line(const std::string& message)
         line += '\n';
     if (config_.debug_output)
         config_.debug_output->write(line);
-    if (!config_.file_path.empty())
+    // Tracing for the debugger output alone leaves the log file out.
+    if (!config_.file_path.empty() && trace_enabled.load(std::memory_order_relaxed) != trace_debugger)
         append_line_to_file(config_.file_path, line);
 }
 

@@ -17,9 +17,12 @@ class sink;
 
 namespace core {
 
-// The trace switch, set at start-up from Settings\Logging. Call sites test it first and
-// only then call trace_log (TRACE_LOG does both).
+// The trace switch: trace_file set at start-up from Settings\Logging, trace_debugger when
+// the debugger output is on (TALVERIN_DEBUG_OUTPUT). Call sites test it first and only then
+// call trace_log (TRACE_LOG does both); tracing for trace_debugger alone writes no log file.
 extern std::atomic<int> trace_enabled;
+inline constexpr int trace_file = 1;
+inline constexpr int trace_debugger = 2;
 
 inline bool tracing() { return trace_enabled.load(std::memory_order_relaxed) != 0; }
 

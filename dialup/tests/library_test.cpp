@@ -459,6 +459,21 @@ TEST(DunvellLibrary, StateAndErrorTextsNeverOverrunTheBuffer)
     EXPECT_EQ(f.library->GetErrorString(623, buffer, 0), 87);
 }
 
+TEST(DunvellLibrary, EveryErrorTheLibraryAnswersHasAText)
+{
+    dunvell_fixture f;
+    char buffer[256];
+    // The registry results of SetCurrentConfig, the store's absence, the buffer and
+    // parameter errors, the connection's and pppd's.
+    std::vector<long> codes {2, 5, 6, 13, 87, 161, 603, 623, 730, 1009, 1117, 1450, 20100, 20101};
+    for (long status = 1; status <= 21; ++status)
+        codes.push_back(20000 + status);
+    for (long code : codes) {
+        EXPECT_EQ(f.library->GetErrorString(code, buffer, sizeof buffer), 0) << code;
+        EXPECT_STRNE(buffer, "") << code;
+    }
+}
+
 // Notices reach the window through the user-interface thread's queue, in order, and stop
 // once the window is gone.
 TEST(DunvellLibrary, NoticesArePostedToALiveWindowOnly)

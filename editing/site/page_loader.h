@@ -63,6 +63,9 @@ public:
     bool show_context_menu(html::point) override { return false; }
     bool user_mode() const override { return false; }
     std::int32_t download_control() const override { return 0x0F80; }
+    // The off-screen page has no status bar and takes no commands.
+    void set_status_text(const std::optional<std::string>&) override { }
+    html::command_target* host_command_target() override { return nullptr; }
 
 private:
     page_services services_; // a copy: callers may pass a temporary

@@ -304,6 +304,7 @@ void CImpIPropertyNotifySink::OnChanged(CSite& site, int state)
             } else if (auto pair = site.pair(); pair.document && !has_edit_style(pair)) {
                 add_edit_style(pair);
             }
+            owner_.OnPageComplete();
         }
     } catch (...) {
         owner_.EndWaitCursor();

@@ -56,6 +56,12 @@ public:
     // The wait cursor while the site works on a loaded page.
     virtual void BeginWaitCursor() { }
     virtual void EndWaitCursor() { }
+    // The page is loaded and the site has done its own changes to it (font, edit style).
+    virtual void OnPageComplete() { }
+    // What the document tells its host: a status text for the frame's status bar (nothing
+    // clears it), and commands of its own for the view (progress text, title).
+    virtual void SetStatusText(const std::optional<std::string>& text) = 0;
+    virtual html::command_target* host_command_target() = 0;
 };
 
 // The context menu resource for a document kind and edit mode.
@@ -123,6 +129,8 @@ public:
     bool show_context_menu(html::point at) override;
     bool user_mode() const override { return false; }
     std::int32_t download_control() const override { return 0; }
+    void set_status_text(const std::optional<std::string>& text) override { owner_.SetStatusText(text); }
+    html::command_target* host_command_target() override { return owner_.host_command_target(); }
 
     hresult last_load_failure() const { return load_failure_; }
 
@@ -150,7 +158,7 @@ private:
 };
 
 // Follows the document's ready state: traces it and, at completion, applies the frame's
-// font and keeps a text or HTML-lite page beside its document.
+// font and keeps a text or HTML-lite page beside its document, then tells the view.
 class CImpIPropertyNotifySink {
 public:
     explicit CImpIPropertyNotifySink(site_owner& owner) : owner_(owner) { }

@@ -50,6 +50,7 @@ public:
     std::vector<std::array<int, 3>> moves;
     std::vector<platform::ui::MenuModel> menus_tracked;
     std::vector<std::string> errors;
+    std::vector<std::optional<std::string>> status_texts;
     bool throw_on_move = false;
 
     int document_kind() const override { return kind; }
@@ -69,6 +70,8 @@ public:
     }
     void OnEditorMouseButton() override { ++buttons; }
     void ApplyFrameFont() override { ++font_applied; }
+    void SetStatusText(const std::optional<std::string>& text) override { status_texts.push_back(text); }
+    html::command_target* host_command_target() override { return nullptr; }
     void TrackContextMenu(const platform::ui::MenuModel& menu, html::point) override { menus_tracked.push_back(menu); }
     void ReportException(std::exception_ptr error) override
     {

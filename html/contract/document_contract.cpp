@@ -372,6 +372,20 @@ TEST_P(DocumentContract, control_selection_names_its_element)
     EXPECT_EQ(controls->common_parent()->id(), "p");
 }
 
+TEST_P(DocumentContract, taking_the_focus_keeps_the_active_element_and_selection)
+{
+    load("<p>ab<input id=\"f\" value=\"v\">cd</p>");
+    EXPECT_FALSE(doc->has_focus());
+    ASSERT_EQ(by_id("f")->focus(), S_OK);
+    select_text("a", "b");
+    doc->take_focus();
+    EXPECT_TRUE(doc->has_focus());
+    EXPECT_EQ(doc->active_element()->id(), "f");
+    std::string selected;
+    ASSERT_EQ(doc->selection()->create_range()->text(selected), S_OK);
+    EXPECT_EQ(selected, "b");
+}
+
 TEST_P(DocumentContract, commands_change_the_selection_markup)
 {
     struct sample {

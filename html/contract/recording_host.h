@@ -31,6 +31,8 @@ public:
     }
     bool user_mode() const override { return false; }
     std::int32_t download_control() const override { return 0x0F80; }
+    void set_status_text(const std::optional<std::string>& text) override { status_texts.push_back(text); }
+    command_target* host_command_target() override { return nullptr; }
 
     document* doc = nullptr;
     int activations = 0;
@@ -40,6 +42,7 @@ public:
     std::vector<int> events;
     std::vector<int> cancel;
     std::vector<point> menus;
+    std::vector<std::optional<std::string>> status_texts;
 };
 
 }

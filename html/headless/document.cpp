@@ -1369,6 +1369,8 @@ public:
             return state_->wrap(a);
         return state_->wrap(state_->body());
     }
+    void take_focus() override { focused_ = true; }
+    bool has_focus() const override { return focused_; }
     element_ptr element_from_point(point at) const override
     {
         return state_->hit_test ? state_->hit_test->element_at(at) : nullptr;
@@ -1450,6 +1452,7 @@ private:
     std::unique_ptr<markup_impl> markup_;
     std::unique_ptr<command_target_impl> target_;
     std::unique_ptr<input_impl> input_;
+    bool focused_ = false;
 };
 
 }

@@ -36,7 +36,7 @@ TEST(WorkingCopies, CopiedOnceRemovedOnlyWhenMade)
 
     const auto out = root.file("out");
     std::filesystem::create_directory(out);
-    EXPECT_TRUE(shell::copy_into_folder(record, out));
+    EXPECT_EQ(shell::copy_into_folder(record, out), "");
     EXPECT_EQ(read_file(out + "/report.pdf"), "first");
     EXPECT_EQ(record.path, work + "/report.pdf");
 
@@ -61,7 +61,7 @@ TEST(WorkingCopies, AFailedCopyKeepsTheRecordAndNamesStayInTheFolder)
     EXPECT_FALSE(shell::make_working_copy(missing, work));
     EXPECT_EQ(missing.path, root.file("gone.pdf"));
     EXPECT_FALSE(missing.copied);
-    EXPECT_FALSE(shell::copy_into_folder(missing, work));
+    EXPECT_EQ(shell::copy_into_folder(missing, work), "\"" + root.file("gone.pdf") + "\": No such file or directory");
 
     // A name written the Windows way lands under its last component.
     write_file(root.file("a\\b.pdf"), "x");

@@ -44,6 +44,13 @@ std::string system_message(hresult hr)
     return {};
 }
 
+std::string system_error_text(std::int32_t code)
+{
+    auto hr = code > 0 && code <= 0xFFFF ? hresult_from_system_code(static_cast<std::uint32_t>(code)) : code;
+    auto text = system_message(hr);
+    return text.empty() ? hex_text(code) : text;
+}
+
 com_error::com_error(hresult hr)
     : std::runtime_error([hr] {
         auto text = system_message(hr);

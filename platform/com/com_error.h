@@ -34,6 +34,10 @@ constexpr hresult hresult_from_system_code(std::uint32_t code)
 // fixed texts for the common COM codes, otherwise empty.
 std::string system_message(hresult hr);
 
+// The text of an error code that may be a system code (an errno value) or an HRESULT:
+// the system's text, else the code in hex ("0x80041234").
+std::string system_error_text(std::int32_t code);
+
 // A failed COM call, raised where the caller cannot go on.
 class com_error : public std::runtime_error {
 public:

@@ -86,6 +86,11 @@ std::string resolve_config_folder(const environment& env, const std::optional<st
     return base_folder(env, home_of(env, fallback_home), "XDG_CONFIG_HOME", "/.config") + "/holvane/talverin";
 }
 
+std::string resolve_temp_folder(const environment& env)
+{
+    return strip_trailing_slashes(absolute_value(env, "TMPDIR").value_or("/tmp"));
+}
+
 locations resolve_locations(const environment& env, const std::string& executable,
     const std::optional<std::string>& fallback_home, const std::string& program)
 {
@@ -93,7 +98,7 @@ locations resolve_locations(const environment& env, const std::string& executabl
     locations result;
     result.data = base_folder(env, home, "XDG_DATA_HOME", "/.local/share") + "/talverin";
     result.config = resolve_config_folder(env, fallback_home);
-    result.temp = strip_trailing_slashes(absolute_value(env, "TMPDIR").value_or("/tmp"));
+    result.temp = resolve_temp_folder(env);
 
     std::filesystem::path exe(executable);
     auto resources = (exe.parent_path() / ".." / "share" / program).lexically_normal().string();

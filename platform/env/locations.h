@@ -40,6 +40,8 @@ locations resolve_locations(const environment& env, const std::string& executabl
 // The settings store's folder by the XDG rules alone, for code (a library loaded by another
 // program) that has no resources folder beside it. Throws location_error without a home.
 std::string resolve_config_folder(const environment& env, const std::optional<std::string>& fallback_home);
+// The temporary folder: $TMPDIR when absolute, else /tmp.
+std::string resolve_temp_folder(const environment& env);
 
 // Creates the folder (and its parents) with mode 0700 when missing; true when it exists.
 bool ensure_private_folder(const std::string& path);

@@ -9,7 +9,7 @@ namespace platform::prompts {
 
 int prompt::message_box(const strings::string_table& strings, unsigned string_id, unsigned type)
 {
-    return message_box(strings.text(string_id), type);
+    return message_box(message_box_request {strings.text(string_id), application_title, type, 0, static_cast<int>(string_id)});
 }
 
 int default_answer(unsigned type)

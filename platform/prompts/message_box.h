@@ -46,6 +46,7 @@ struct message_box_request {
     std::string caption;
     unsigned type = MB_OK; // buttons | icon | default button
     int help_context = 0;  // the help topic of its Help button (F1); 0 for none
+    int string_id = 0;     // the string resource its text was made from; 0 for none
 };
 
 // Asks the user a question; answers with one of the ID* numbers.

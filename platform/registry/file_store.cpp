@@ -7,6 +7,7 @@
 #include "platform/registry/registry_text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -95,14 +96,18 @@ status file_store::change(const std::function<status(registry_tree&)>& edit)
         return apply(false);
 
     auto folder = std::filesystem::path(path_).parent_path().string();
-    if (!env::ensure_private_folder(folder))
+    const auto failed = [this](const std::string& what) {
+        write_failed(what + ": " + std::strerror(errno));
         return status::io_error;
+    };
+    if (!env::ensure_private_folder(folder))
+        return failed(folder);
     unique_fd lock(::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() < 0)
-        return status::io_error;
+        return failed(lock_path_);
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
-            return status::io_error;
+            return failed(lock_path_);
     }
     refresh_locked();
     return apply(unusable_.empty()); // the flock ends with the descriptor
@@ -111,10 +116,16 @@ status file_store::change(const std::function<status(registry_tree&)>& edit)
 status file_store::write_locked(const registry_tree& tree)
 {
     auto text = format_registry_text(tree);
-    if (text.size() > max_store_size)
-        return status::too_large; // it could not be read back
-    if (files::atomic_write(path_, text, 0600, before_rename_))
+    if (text.size() > max_store_size) {
+        // It could not be read back.
+        write_failed(path_ + ": the settings would be larger than the " + std::to_string(max_store_size)
+            + " bytes a store may hold");
+        return status::too_large;
+    }
+    if (auto error = files::atomic_write(path_, text, 0600, before_rename_)) {
+        write_failed(path_ + ": " + error.message());
         return status::io_error;
+    }
     identity_ = identify(path_);
     return status::ok;
 }

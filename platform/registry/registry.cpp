@@ -71,4 +71,34 @@ result<std::vector<std::string>> store::value_names(hive where, std::string_view
     return answer;
 }
 
+void store::set_write_failure_handler(std::function<void(const std::string&)> handler)
+{
+    std::string pending;
+    {
+        std::lock_guard guard(failure_mutex_);
+        failure_handler_ = std::move(handler);
+        if (!failure_handler_ || failure_told_ || first_failure_.empty())
+            return;
+        failure_told_ = true;
+        pending = first_failure_;
+    }
+    failure_handler_(pending);
+}
+
+void store::write_failed(const std::string& reason)
+{
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard guard(failure_mutex_);
+        if (!first_failure_.empty())
+            return;
+        first_failure_ = reason;
+        if (!failure_handler_)
+            return;
+        failure_told_ = true;
+        handler = failure_handler_;
+    }
+    handler(reason);
+}
+
 }

@@ -3,6 +3,7 @@
 #include "platform/registry/registry_tree.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,22 @@ public:
     // it can.
     virtual std::string unusable_reason() { return {}; }
 
+    // Told, once per run, the first write that failed ("<file>: <cause>"), on the thread
+    // that wrote; a failure before the handler is set is handed to it when it is set.
+    void set_write_failure_handler(std::function<void(const std::string&)> handler);
+
 protected:
+    // A write of the backing failed: the handler hears of the first.
+    void write_failed(const std::string& reason);
+
     virtual status inspect(const std::function<void(const registry_tree&)>& look) = 0;
     virtual status change(const std::function<status(registry_tree&)>& edit) = 0;
+
+private:
+    std::mutex failure_mutex_;
+    std::function<void(const std::string&)> failure_handler_;
+    std::string first_failure_;
+    bool failure_told_ = false;
 };
 
 }

@@ -2,6 +2,7 @@
 #include "platform/testing/scripted_prompt.h"
 #include "platform/prompts/message_box.h"
 
+#include <cerrno>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,11 @@ TEST(ComError, SystemMessagesAndCodes)
     EXPECT_EQ(system_message(hresult_from_system_code(2)), "No such file or directory");
     EXPECT_EQ(system_message(E_FAIL), "Unspecified error");
     EXPECT_EQ(system_message(static_cast<hresult>(0x80041234)), "");
+    // An error code may be a bare system code or an HRESULT.
+    EXPECT_EQ(system_error_text(ENOENT), "No such file or directory");
+    EXPECT_EQ(system_error_text(hresult_from_system_code(EACCES)), "Permission denied");
+    EXPECT_EQ(system_error_text(E_FAIL), "Unspecified error");
+    EXPECT_EQ(system_error_text(static_cast<hresult>(0x80041234)), "0x80041234");
     com_error error(E_FAIL);
     EXPECT_EQ(error.code(), E_FAIL);
     EXPECT_STREQ(error.what(), "Unspecified error (0x80004005)");

@@ -9,7 +9,16 @@ namespace platform::text {
 // escapes \\ \" \n \r \t \xHH.
 
 // The value of a hexadecimal digit, or -1.
-int hex_digit(char c);
+constexpr int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // Reads the quoted text that starts at text[pos] == '"'; on success leaves pos after the
 // closing quote. On failure returns false with the reason.

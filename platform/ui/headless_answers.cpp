@@ -74,6 +74,46 @@ int find_item(const Control& control, const std::string& text)
     return -1;
 }
 
+// The items a select step can name, as the failure lists them.
+std::string listed_items(const Control& control)
+{
+    const auto count = std::max(control.items.size(), control.rows.size());
+    if (count == 0)
+        return "it has no items";
+    std::string list = "its items are";
+    for (std::size_t i = 0; i < count; ++i) {
+        list += i == 0 ? " " : ", ";
+        list += "#" + std::to_string(i) + " \"";
+        list += i < control.items.size() ? control.items[i] : control.row_text(i, 0);
+        list += "\"";
+    }
+    return list;
+}
+
+constexpr std::pair<int, const char*> button_words[] {
+    {IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"},
+    {IDABORT, "abort"}, {IDRETRY, "retry"}, {IDIGNORE, "ignore"},
+};
+
+const char* control_kind_word(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::static_text: return "text";
+    case ControlKind::image: return "picture";
+    case ControlKind::edit: return "edit";
+    case ControlKind::push_button: return "button";
+    case ControlKind::check_box: return "check box";
+    case ControlKind::radio_button: return "radio button";
+    case ControlKind::combo_box: return "combo box";
+    case ControlKind::list_box: return "list";
+    case ControlKind::up_down: return "spin";
+    case ControlKind::list_view: return "list view";
+    case ControlKind::date_time: return "date";
+    case ControlKind::progress: return "progress bar";
+    }
+    return "control";
+}
+
 // A "color #RRGGBB" line: its colour kept, or the line reported. False for any other line.
 bool take_color_line(std::string_view line, std::size_t line_number, HeadlessAnswers& answers)
 {
@@ -127,6 +167,92 @@ bool take_child_line(std::string_view line, HeadlessAnswers& answers)
     return true;
 }
 
+// The step a "type", "select" or "click" word begins, from the words after it (the control
+// and, for type and select, the text); false when they do not make one.
+bool read_step(std::string_view word, std::string_view rest, headless_step& step)
+{
+    int control = 0;
+    if (!to_int(next_word(rest), control))
+        return false;
+    if (!rest.empty() && is_blank(rest.front()))
+        rest.remove_prefix(1); // the one separator; the rest is the text as written
+    if (word == "type") {
+        step = {headless_step::action::type, control, std::string(rest)};
+        return true;
+    }
+    if (word == "select" && !trimmed(rest).empty()) {
+        step = {headless_step::action::select, control, std::string(trimmed(rest))};
+        return true;
+    }
+    if (word == "click" && trimmed(rest).empty()) {
+        step = {headless_step::action::click, control, {}};
+        return true;
+    }
+    return false;
+}
+
+void report_line(HeadlessAnswers& answers, std::size_t line_number, std::string_view line, const char* expected)
+{
+    answers.problems.push_back(
+        "line " + std::to_string(line_number) + ": \"" + std::string(line) + "\" is not " + expected);
+}
+
+// A "box" line: `box <string id> <button>` or `box "<first words>" <button>`. False for
+// any other line.
+bool take_box_line(std::string_view line, std::size_t line_number, HeadlessAnswers& answers)
+{
+    auto rest = line;
+    if (next_word(rest) != "box")
+        return false;
+    rest = trimmed(rest);
+    box_answer answer;
+    bool named = false;
+    if (!rest.empty() && rest.front() == '"') {
+        const auto close = rest.find('"', 1);
+        if (close != std::string_view::npos && close > 1) {
+            answer.text_start = std::string(rest.substr(1, close - 1));
+            rest.remove_prefix(close + 1);
+            named = rest.empty() || is_blank(rest.front());
+        }
+    } else {
+        named = to_int(next_word(rest), answer.string_id) && answer.string_id > 0;
+    }
+    answer.button = box_button_from_word(next_word(rest));
+    if (named && answer.button != 0 && trimmed(rest).empty())
+        answers.boxes.push_back(std::move(answer));
+    else
+        report_line(answers, line_number, line, "\"box <string id> <button>\" or \"box \"<text>\" <button>\"");
+    return true;
+}
+
+// A "sheet" line: `sheet <id> page <n> type|select|click ...` or `sheet <id> ok|cancel`.
+// False for any other line.
+bool take_sheet_line(std::string_view line, std::size_t line_number, HeadlessAnswers& answers)
+{
+    auto rest = line;
+    if (next_word(rest) != "sheet")
+        return false;
+    int sheet = 0;
+    int page = 0;
+    const bool named = to_int(next_word(rest), sheet);
+    const auto word = next_word(rest);
+    if (named && (word == "ok" || word == "cancel") && trimmed(rest).empty()) {
+        answers.sheets[sheet].button = word == "ok" ? IDOK : IDCANCEL;
+        return true;
+    }
+    headless_step step;
+    if (named && word == "page" && to_int(next_word(rest), page) && page >= 1) {
+        const auto action = next_word(rest);
+        if (read_step(action, rest, step)) {
+            answers.sheets[sheet].steps.push_back({page - 1, std::move(step)});
+            return true;
+        }
+    }
+    report_line(answers, line_number, line,
+        "\"sheet <id> page <n> type|select|click <control> ...\" or \"sheet <id> ok|cancel\"");
+    return true;
+}
+
 }
 
 HeadlessAnswers parse_headless_answers(std::string_view text)
@@ -144,7 +270,8 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
         if (line.empty() || line.front() == '#')
             continue;
         if (take_color_line(line, line_number, answers) || take_mouse_line(line, line_number, left_down, answers)
-            || take_child_line(line, answers))
+            || take_child_line(line, answers) || take_box_line(line, line_number, answers)
+            || take_sheet_line(line, line_number, answers))
             continue;
         auto rest = line;
         if (auto first = next_word(rest); first == "command" || first == "file") {
@@ -164,27 +291,19 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
         rest = line;
         int dialog = 0;
         int button = 0;
-        int control = 0;
         const bool named = to_int(next_word(rest), dialog);
         const auto word = next_word(rest);
         if (named && to_int(word, button) && trimmed(rest).empty()) {
             answers.buttons[dialog] = button;
             continue;
         }
-        const bool has_control = named && to_int(next_word(rest), control);
-        if (has_control && !rest.empty() && is_blank(rest.front()))
-            rest.remove_prefix(1); // the one separator; the rest is the text as written
-        if (has_control && word == "type") {
-            answers.steps[dialog].push_back({headless_step::action::type, control, std::string(rest)});
-        } else if (has_control && word == "select" && !trimmed(rest).empty()) {
-            answers.steps[dialog].push_back({headless_step::action::select, control, std::string(trimmed(rest))});
-        } else if (has_control && word == "click" && trimmed(rest).empty()) {
-            answers.steps[dialog].push_back({headless_step::action::click, control, {}});
-        } else {
-            answers.problems.push_back("line " + std::to_string(line_number) + ": \"" + std::string(line)
-                + "\" is not \"<dialog id> <button id>\", \"<dialog id> type <control> <text>\", "
-                  "\"<dialog id> select <control> <item>\" or \"<dialog id> click <control>\"");
-        }
+        headless_step step;
+        if (named && read_step(word, rest, step))
+            answers.steps[dialog].push_back(std::move(step));
+        else
+            report_line(answers, line_number, line,
+                "\"<dialog id> <button id>\", \"<dialog id> type <control> <text>\", "
+                "\"<dialog id> select <control> <item>\" or \"<dialog id> click <control>\"");
     }
     return answers;
 }
@@ -208,6 +327,17 @@ std::optional<std::string> answer_script::next_file()
     if (next_file_ >= answers_.files.size())
         return std::nullopt;
     return answers_.files[next_file_++];
+}
+
+const box_answer* answer_script::take_box_answer(const std::function<bool(const box_answer&)>& names)
+{
+    for (std::size_t i = 0; i < answers_.boxes.size(); ++i) {
+        if (used_boxes_.count(i) == 0 && names(answers_.boxes[i])) {
+            used_boxes_.insert(i);
+            return &answers_.boxes[i];
+        }
+    }
+    return nullptr;
 }
 
 std::optional<gfx::color> answer_script::next_color()
@@ -240,7 +370,7 @@ bool perform_headless_step(Dialog& dialog, const headless_step& step, std::strin
         const int index = find_item(control, step.text);
         const auto count = std::max(control.items.size(), control.rows.size());
         if (index < 0 || static_cast<std::size_t>(index) >= count) {
-            problem = name + " has no item \"" + step.text + "\"";
+            problem = name + " has no item \"" + step.text + "\"; " + listed_items(control);
             return false;
         }
         const bool several = control.declared.kind == ControlKind::list_view || control.declared.multi;
@@ -260,6 +390,66 @@ bool perform_headless_step(Dialog& dialog, const headless_step& step, std::strin
         return true;
     }
     return false;
+}
+
+int box_button_from_word(std::string_view word)
+{
+    for (const auto& [button, name] : button_words)
+        if (equal_ignoring_case(word, name))
+            return button;
+    return 0;
+}
+
+std::string box_button_word(int button)
+{
+    for (const auto& [answer, name] : button_words)
+        if (answer == button)
+            return name;
+    return {};
+}
+
+std::vector<int> box_buttons(unsigned type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+std::vector<std::string> describe_unanswered_dialog(const Dialog& dialog)
+{
+    const auto id = std::to_string(dialog.id());
+    std::vector<std::string> lines {"dialog " + id + " \"" + dialog.GetWindowText() + "\" was not answered; it asks:"};
+    std::vector<std::string> presses;
+    for (const auto& control : dialog.controls()) {
+        if (!control.visible || control.declared.id == -1)
+            continue;
+        const auto control_id = std::to_string(control.declared.id);
+        auto line = "  " + std::string(control_kind_word(control.declared.kind)) + " " + control_id;
+        const bool secret = control.declared.password;
+        if (!control.text.empty())
+            line += " \"" + (secret ? std::string("(hidden)") : control.text) + "\"";
+        if (control.declared.kind == ControlKind::check_box || control.declared.kind == ControlKind::radio_button)
+            line += control.checked ? " (checked)" : " (not checked)";
+        if (!control.enabled)
+            line += " (disabled)";
+        if (control.declared.kind == ControlKind::push_button && control.enabled)
+            presses.push_back("  " + id + " " + control_id + "    presses \"" + control.text + "\"");
+        else if (control.declared.kind == ControlKind::combo_box || control.declared.kind == ControlKind::list_box
+            || control.declared.kind == ControlKind::list_view)
+            line += "; " + listed_items(control);
+        lines.push_back(std::move(line));
+    }
+    if (!presses.empty()) {
+        lines.push_back("answer lines (TALVERIN_HEADLESS_ANSWERS), before them \"" + id
+            + " type|select|click <control> ...\" as needed:");
+        lines.insert(lines.end(), presses.begin(), presses.end());
+    }
+    return lines;
 }
 
 }

@@ -3,8 +3,10 @@
 #include "platform/gfx/bitmap.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +39,25 @@ struct scripted_input {
     bool operator==(const scripted_input&) const = default;
 };
 
+// A message box answered by a script: the box with that string id, or whose text starts
+// with `text_start` (case ignored), gets `button` (an ID* answer).
+struct box_answer {
+    int string_id = 0; // 0: the box is found by its text
+    std::string text_start;
+    int button = 0;
+};
+
+// A property sheet answered by a script: steps on its pages (each page made active before
+// its step, as a user clicks its tab), then OK or Cancel.
+struct sheet_step {
+    int page = 0; // counted from 0
+    headless_step step;
+};
+struct sheet_answers {
+    std::vector<sheet_step> steps;
+    int button = 0; // IDOK or IDCANCEL; 0: none written (the sheet is cancelled)
+};
+
 // Scripted answers of a host without a screen, one line each; blank lines and "#"
 // comments are skipped:
 //   <dialog id> <button id>                the button that closes the dialog
@@ -50,9 +71,14 @@ struct scripted_input {
 //   child: <line>                          a line of the next child program's answers
 //   file <path>                            the file named in the next file dialog
 //   color #RRGGBB                          the colour chosen in the next colour dialog
+//   box <string id> <button>               a message box's answer: ok, cancel, yes, no,
+//   box "<first words>" <button>             abort, retry or ignore
+//   sheet <id> page <n> type|select|click ...  a step on page n (from 1) of a property sheet
+//   sheet <id> ok|cancel                   the button that closes the sheet
 // Steps run in the order written, each time the dialog opens; commands and mouse messages,
-// files and colours are taken once each, in order. The "child:" lines, joined, are the
-// answers of the next child program started; later children get none. A line that is none of these is reported in `problems`.
+// files, colours and box answers are taken once each, in order (a box takes the first unused
+// answer that names it). The "child:" lines, joined, are the answers of the next child program
+// started; later children get none. A line that is none of these is reported in `problems`.
 struct HeadlessAnswers {
     std::map<int, int> buttons;
     std::map<int, std::vector<headless_step>> steps;
@@ -60,6 +86,8 @@ struct HeadlessAnswers {
     std::string child_answers;
     std::vector<std::string> files;
     std::vector<gfx::color> colors;
+    std::vector<box_answer> boxes;
+    std::map<int, sheet_answers> sheets;
     std::vector<std::string> problems;
 };
 HeadlessAnswers parse_headless_answers(std::string_view text);
@@ -67,6 +95,18 @@ HeadlessAnswers parse_headless_answers(std::string_view text);
 // The colour of a "color" line's rest ("#RRGGBB", hex digits in either case); none for
 // any other text.
 std::optional<gfx::color> parse_color_answer(std::string_view text);
+
+// The ID* answer a button word names ("yes", "No"...); 0 for none.
+int box_button_from_word(std::string_view word);
+// The button word of an ID* answer ("yes"); empty for none.
+std::string box_button_word(int button);
+// The ID* answers of a message box's buttons (its MB_* type), in the order shown.
+std::vector<int> box_buttons(unsigned type);
+
+// The answer lines a user could write for a dialog the script left unanswered: its
+// title, each control with its id and current text, each button with the line that
+// presses it.
+std::vector<std::string> describe_unanswered_dialog(const Dialog& dialog);
 
 // The answers of a run without anyone at the screen, taken in turn: each command or mouse
 // message, file and colour once.
@@ -83,12 +123,15 @@ public:
     // The "child:" lines, for the next child program only.
     std::string take_child_answers() { return std::exchange(answers_.child_answers, std::string()); }
     std::optional<gfx::color> next_color();
+    // The first unused box answer that `names` accepts, marked used; none when none is left.
+    const box_answer* take_box_answer(const std::function<bool(const box_answer&)>& names);
 
 private:
     HeadlessAnswers answers_;
     std::size_t next_input_ = 0;
     std::size_t next_file_ = 0;
     std::size_t next_color_ = 0;
+    std::set<std::size_t> used_boxes_;
 };
 
 // How a step reaches the dialog on a screen: through its widgets, as a user's input does.

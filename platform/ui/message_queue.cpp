@@ -493,6 +493,51 @@ void MessageQueue::set_text(window_id window, std::string text)
         observer_->text_changed(window, record.declared.text);
 }
 
+namespace {
+
+std::string property_key(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+}
+
+bool MessageQueue::set_property(window_id window, std::string_view name, std::uintptr_t value)
+{
+    auto record = find(window);
+    if (!record)
+        return false;
+    record->properties[property_key(name)] = value;
+    return true;
+}
+
+std::uintptr_t MessageQueue::get_property(window_id window, std::string_view name) const
+{
+    auto record = find(window);
+    if (!record)
+        return 0;
+    auto it = record->properties.find(property_key(name));
+    return it == record->properties.end() ? 0 : it->second;
+}
+
+std::uintptr_t MessageQueue::remove_property(window_id window, std::string_view name)
+{
+    auto record = find(window);
+    if (!record)
+        return 0;
+    auto it = record->properties.find(property_key(name));
+    if (it == record->properties.end())
+        return 0;
+    auto value = it->second;
+    record->properties.erase(it);
+    return value;
+}
+
 std::size_t MessageQueue::window_count() const
 {
     std::lock_guard guard(windows_mutex_);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -147,6 +148,12 @@ public:
     void enable_window(window_id window, bool enabled);
     std::string text(window_id window) const;
     void set_text(window_id window, std::string text);
+    // Named values a window carries, names compared with ASCII case ignored. Setting
+    // replaces; a missing name reads as 0; removing answers the value it held. Setting on a
+    // window that does not exist answers false.
+    bool set_property(window_id window, std::string_view name, std::uintptr_t value);
+    std::uintptr_t get_property(window_id window, std::string_view name) const;
+    std::uintptr_t remove_property(window_id window, std::string_view name);
     std::size_t window_count() const;
     // The windows other than service windows.
     std::size_t user_window_count() const;
@@ -214,6 +221,7 @@ private:
         cursor_shape cursor = cursor_shape::arrow;
         int min_width = 0;
         int min_height = 0;
+        std::map<std::string, std::uintptr_t> properties; // by ASCII lower-case name
     };
     struct timer_record {
         std::chrono::milliseconds period;

@@ -7,6 +7,7 @@
 #include "platform/ui/message_queue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -18,6 +19,18 @@ namespace {
 
 std::mutex trace_mutex;
 std::function<void(const std::string&)> trace_sink;
+
+// The answer names the box: by its string id, or by the first words of its text.
+bool box_answer_names(const box_answer& answer, const message_box_request& request)
+{
+    if (answer.string_id != 0)
+        return answer.string_id == request.string_id;
+    const auto& start = answer.text_start;
+    return request.text.size() >= start.size()
+        && std::equal(start.begin(), start.end(), request.text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
 
 }
 
@@ -40,6 +53,19 @@ int unattended_answer(unsigned type)
     default:
         return IDABORT;
     }
+}
+
+int scripted_box_answer(answer_script& script, const message_box_request& request)
+{
+    if (const auto* answer = script.take_box_answer([&request](const box_answer& a) { return box_answer_names(a, request); })) {
+        const auto buttons = box_buttons(request.type);
+        if (std::find(buttons.begin(), buttons.end(), answer->button) != buttons.end()) {
+            print_line(std::string(application_title) + ": box answered " + box_button_word(answer->button) + "\n");
+            return answer->button;
+        }
+        print_line(std::string(application_title) + ": box has no button " + box_button_word(answer->button) + "\n");
+    }
+    return unattended_answer(request.type);
 }
 
 answer_script answers_from_environment()
@@ -86,13 +112,13 @@ int UiHost::message_box(unsigned string_id, unsigned type, const std::vector<std
 {
     // A box made from a string resource has that string's help topic.
     return message_box(message_box_request {format_message(strings_.text(string_id), arguments), application_title, type,
-        static_cast<int>(string_id)});
+        static_cast<int>(string_id), static_cast<int>(string_id)});
 }
 
 int HeadlessHost::message_box(const message_box_request& request)
 {
     print_line(request.caption + ": " + request.text + "\n");
-    return unattended_answer(request.type);
+    return scripted_box_answer(script_, request);
 }
 
 HeadlessHost::HeadlessHost(const strings::string_table& strings) : UiHost(strings), script_(answers_from_environment())
@@ -171,13 +197,16 @@ int HeadlessHost::run_modal(Dialog& dialog)
 {
     const bool answered = script_.answers_dialog(dialog.id());
     const bool by_itself = dialog.ends_by_itself() && ui_queue() != nullptr;
-    if (!answered && !by_itself) {
-        print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id())
-            + " cancelled (no screen)\n");
-        return IDCANCEL;
-    }
     if (!dialog.create())
         return dialog.end_code();
+    if (!answered && !by_itself) {
+        for (const auto& line : describe_unanswered_dialog(dialog))
+            print_line(std::string(application_title) + ": " + line + "\n");
+        print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id())
+            + " cancelled (no screen)\n");
+        dialog.OnCancel();
+        return dialog.ended() ? dialog.end_code() : IDCANCEL;
+    }
     if (by_itself)
         run_by_itself(dialog);
     play_answers(dialog);
@@ -188,8 +217,44 @@ int HeadlessHost::run_modal(Dialog& dialog)
 
 int HeadlessHost::run_modal(PropertySheet& sheet)
 {
-    print_line(std::string(application_title) + ": dialog " + std::to_string(sheet.id())
-        + " cancelled (no screen)\n");
+    const auto say = [&sheet](const std::string& what) {
+        print_line(std::string(application_title) + ": sheet " + std::to_string(sheet.id()) + ": " + what + "\n");
+    };
+    const auto script = script_.answers().sheets.find(sheet.id());
+    if (script == script_.answers().sheets.end()) {
+        say("\"" + sheet.caption() + "\" was not answered; its pages are answered by \"sheet "
+            + std::to_string(sheet.id()) + " page <n> type|select|click <control> ...\", then \"sheet "
+            + std::to_string(sheet.id()) + " ok\"");
+        for (std::size_t i = 0; i < sheet.page_count(); ++i)
+            say("page " + std::to_string(i + 1) + " \"" + sheet.page(i).GetWindowText() + "\"");
+        say("cancelled (no screen)");
+        return IDCANCEL;
+    }
+    if (!sheet.begin())
+        return IDCANCEL;
+    for (const auto& [page, step] : script->second.steps) {
+        std::string problem;
+        if (!sheet.SetActivePage(page)) {
+            problem = "page " + std::to_string(page + 1) + " cannot be shown (the sheet has "
+                + std::to_string(sheet.page_count()) + " pages, or the page shown refused to be left)";
+        } else if (perform_headless_step(sheet.active_page(), step, problem)) {
+            continue;
+        }
+        say(problem + "; cancelled");
+        sheet.press_cancel();
+        return IDCANCEL;
+    }
+    if (script->second.button == IDOK) {
+        sheet.press_ok();
+        if (sheet.ended()) {
+            say("pressed OK");
+            return sheet.end_code();
+        }
+        say("OK was refused by page " + std::to_string(sheet.active_index() + 1) + "; cancelled");
+    } else {
+        say("no \"sheet " + std::to_string(sheet.id()) + " ok\" line; cancelled");
+    }
+    sheet.press_cancel();
     return IDCANCEL;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,9 @@ private:
 
 // A message box no one answers: OK, else Cancel, else No.
 int unattended_answer(unsigned type);
+// A message box's answer in a scripted run: the script's first unused answer naming the box
+// (told on stderr), else the unattended answer.
+int scripted_box_answer(answer_script& script, const message_box_request& request);
 
 // The answers a run without anyone at the screen plays, from TALVERIN_HEADLESS_ANSWERS; a
 // line that is none of the answers is told on stderr.
@@ -160,13 +164,14 @@ std::string format_message(const std::string& text, const std::vector<std::strin
 
 
 // The host of the program while it has no screen: message boxes are printed on stderr
-// and answered OK, else Cancel, else No; file dialogs take the scripted files in turn and
+// and take their scripted answer ("box" lines), else OK, else Cancel, else No; file dialogs take the scripted files in turn and
 // are cancelled when none is left; colour dialogs likewise take the scripted colours;
 // scripted commands are chosen in turn. A dialog listed in
 // TALVERIN_HEADLESS_ANSWERS is created, its steps (typing, selections, clicks) done and
 // its button pressed as a user would (a disabled, hidden or missing control cancels it); a dialog that ends by itself runs while
 // the queue is pumped, its changing texts and bar printed on stderr, and is closed when
-// its work is done; other modal dialogs are cancelled.
+// its work is done; other modal dialogs are cancelled, after printing what they ask and the
+// answer lines that would press their buttons. Property sheets take their "sheet" lines.
 class HeadlessHost final : public UiHost {
 public:
     explicit HeadlessHost(const strings::string_table& strings);

@@ -184,6 +184,11 @@ void ProgramLaunch::register_broadcast_command(platform::ui::Application& app)
             return;
         on_broadcast(*document, {services_.context, *manager, *launch_, *form_site_, [this](bool) { return launch_->busy(); }});
     });
+    // Only an HTML message is broadcast; a text or HTML-lite body part goes with its message.
+    app.commands().on_update(ID_FILE_BROADCAST, [&app](platform::ui::CmdUI& state) {
+        auto* manager = app.doc_manager();
+        state.Enable(manager && dynamic_cast<CTalverinDoc*>(manager->current_document()) != nullptr);
+    });
 }
 
 ProgramLaunch::~ProgramLaunch()

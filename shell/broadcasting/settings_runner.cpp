@@ -29,7 +29,8 @@ std::function<void(broadcast::broadcast_ref)> make_settings_runner(AppContext& c
         // The configuration's choice of book as it stands when the user asks.
         services.pick_recipients = [&context, &books, &ui, &dialogs](std::string& addresses) {
             broadcast::recipient_services recipients {ui, dialogs, books, context.current_config.GetABookProvider(),
-                context.current_config.GetEnhancedView() != 0};
+                context.current_config.GetEnhancedView() != 0,
+                context.configuration ? &context.configuration->classes : nullptr};
             return broadcast::OnTo(recipients, addresses);
         };
         broadcast::RunBroadcastSettings(services, *job);

@@ -27,7 +27,7 @@ AdditionalEnables additional_enables(const AdditionalChoices& choices)
     enables.mapi_transport = choices.simple_mapi;
     enables.dialup_radio = choices.dialup_usable;
     enables.settings = choices.dialup_usable && choices.dialup_selected;
-    enables.view = choices.mapi_book_selected && choices.mail_client_registered;
+    enables.view = choices.mapi_book_selected && choices.contacts_path;
     return enables;
 }
 

@@ -27,7 +27,7 @@ struct AdditionalChoices {
     bool dialup_usable = false;
     bool dialup_selected = false;
     bool mapi_book_selected = false;
-    bool mail_client_registered = false; // one of the mail client's ProgIDs is registered
+    bool contacts_path = false; // the enhanced view has a contacts path (contact view or grid)
 };
 
 AdditionalEnables additional_enables(const AdditionalChoices& choices);

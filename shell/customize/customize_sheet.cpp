@@ -1,6 +1,7 @@
 #include "shell/customize/customize_sheet.h"
 
 #include "broadcast/recipients/abook.h"
+#include "broadcast/recipients/recipient_selection.h"
 #include "core/log/trace_log.h"
 #include "platform/ui/messages.h"
 #include "shell/customize/additional_rules.h"
@@ -45,9 +46,6 @@ constexpr int IDC_BROWSE1 = 1219;
 
 // The name edit of the new-configuration dialog.
 constexpr int IDC_NEW_NAME = 1021;
-
-const char* const mail_client_prog_ids[] = {
-    "Outlook.Application.8", "Outlook.Application.9", "Outlook.Application.10", "Outlook.Application.11"};
 
 unsigned long long address_of(const void* object)
 {
@@ -253,8 +251,11 @@ void CCstmzAdditionalPage::update_enables()
     choices.dialup_usable = services.dialup.RASDllOK() == 1;
     choices.dialup_selected = IsDlgButtonChecked(IDC_DIALUP);
     choices.mapi_book_selected = IsDlgButtonChecked(IDC_MAPI_BOOK);
-    choices.mail_client_registered = std::any_of(std::begin(mail_client_prog_ids), std::end(mail_client_prog_ids),
-        [&](const char* prog_id) { return services.classes.prog_id_registered(prog_id); });
+    // The view choice follows the recipients' own answer: the mail client's contact view, or
+    // the program's grid over the contact store.
+    choices.contacts_path = broadcast::find_contacts_path(&services.classes,
+                                         broadcast::CAbook(services.address_books).TryProvider(3) == 1)
+        != broadcast::contacts_path::none;
     auto enables = additional_enables(choices);
     for (int id : {IDC_SMTP_SERVER, IDC_SMTP_TIMEOUT, IDC_SMTP_TIMEOUT_SPIN})
         EnableItem(id, enables.smtp_fields);

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -14,8 +16,9 @@ namespace shell {
 namespace {
 
 constexpr std::array<std::string_view, 3> part_names {"Message_Body.htm", "Message_Body-AOL.htm", "Message_Body.txt"};
-// The longest name the document derives from its flat name.
-constexpr std::string_view longest_suffix = ".objects.new";
+// The longest name the document derives from its flat name: the staged manifest, and the
+// temporary file an atomic write of it would use.
+constexpr std::string_view longest_suffix = ".objects.new.tmp-XXXXXX";
 
 bool written_on_windows(std::string_view path)
 {
@@ -55,9 +58,22 @@ std::string message_files_folder(std::string_view base)
 std::optional<std::string> flat_document_name(std::string_view base)
 {
     auto name = core::encode_path_as_name(base);
-    if (name.empty() || name.size() + longest_suffix.size() > core::max_file_name_length)
+    if (name.empty())
         return std::nullopt;
-    return name;
+    constexpr std::size_t longest = core::max_file_name_length - longest_suffix.size();
+    if (name.size() <= longest)
+        return name;
+    // Too long to be a file name: the start kept, the rest replaced by a hash of the whole
+    // path (FNV-1a), so that two long paths that share their start still differ.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char c : base) {
+        hash ^= c;
+        hash *= 0x100000001b3u;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    name.resize(longest - 17);
+    return name + "~" + digits;
 }
 
 std::string message_part_path(std::string_view base, int kind, std::string_view dictionaries)

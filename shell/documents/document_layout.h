@@ -27,8 +27,9 @@ std::string document_base_path(std::string_view file, std::string_view current_f
 std::string companion_folder(std::string_view base);
 std::string message_files_folder(std::string_view base);
 
-// The flat name of a base path, or nothing when a file named by it (the longest
-// suffix the document uses included) would be too long.
+// The flat name of a base path (nothing for an empty one). A name that, with the longest
+// suffix the document uses, would not fit a file name is cut and ends in "~" and a hash of
+// the whole path: such a name is found again by encoding the path, never decoded.
 std::optional<std::string> flat_document_name(std::string_view base);
 
 // The path of a message part: kinds 0 to 2 in the companion folder's Message_Files, kind 3

@@ -5,6 +5,7 @@
 #include "platform/strings/string_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
@@ -54,7 +55,10 @@ bool CFileDialogEx::OnFileNameOK(const std::string& path)
         host_.message_box(IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, {path});
         return true;
     }
-    if (!core::file_path(path).exists())
+    const bool page_exists = core::file_path(path).exists();
+    if (refuses_foreign_places(path, page_exists))
+        return true;
+    if (!page_exists)
         return false;
     const bool in_use = core::FolderHasLockedFile(companion_folder(path, "Pull_Files"))
         || core::FolderHasLockedFile(companion_folder(path, "Push_Files"));
@@ -64,6 +68,29 @@ bool CFileDialogEx::OnFileNameOK(const std::string& path)
         return true;
     if (in_use)
         attachments_in_use_ = true;
+    return false;
+}
+
+bool CFileDialogEx::refuses_foreign_places(const std::string& path, bool page_exists)
+{
+    using namespace platform::ui;
+    const auto places = places_ ? places_(path) : std::nullopt;
+    if (!places || places->body_parts == own_body_parts_)
+        return false;
+    struct stat info {};
+    const bool folder_there = ::lstat(places->companion.c_str(), &info) == 0;
+    if (folder_there && !S_ISDIR(info.st_mode)) {
+        host_.message_box(IDS_FILE_IN_FOLDER_PLACE, MB_OK | MB_ICONEXCLAMATION, {places->companion});
+        return true;
+    }
+    // An existing page brings the question that covers its whole message.
+    if (page_exists)
+        return false;
+    const bool parts_there = ::lstat(places->body_parts.c_str(), &info) == 0;
+    for (const auto* place : {folder_there ? &places->companion : nullptr, parts_there ? &places->body_parts : nullptr}) {
+        if (place && host_.message_box(IDS_REPLACE_EXISTING, MB_YESNO | MB_ICONEXCLAMATION, {*place}) != IDYES)
+            return true;
+    }
     return false;
 }
 

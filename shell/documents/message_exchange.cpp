@@ -27,11 +27,6 @@ namespace {
 constexpr unsigned IDS_ATTACHMENTS_IN_USE = 242;
 
 // A file copied onto a file (never into a folder of that name).
-bool copy_file(const std::string& from, const std::string& to)
-{
-    const core::file_path target(to);
-    return !target.is_directory() && core::file_path(from).copy_to(to, true) && target.exists();
-}
 
 // Every object record of a record map, with its nested ones: the pull file and its picture.
 template <class Visit>
@@ -119,6 +114,7 @@ bool CTalverinDocManager::SaveBodyParts(const std::string& path) const
         write_string_to_file(format_body_parts(bodies), path);
     } catch (const std::exception& e) {
         TRACE_LOG("CTalverinDocManager::SaveBodyParts() -- %s\n", e.what());
+        save_problem_ = e.what();
         return false;
     }
     return true;
@@ -210,7 +206,7 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
                 const auto to = core::path_combine(GetTempFolder(), name);
                 // A working copy that holds the file's bytes already (the message was saved
                 // from this working folder) is the copy: writing it again changes nothing.
-                if (!core::same_file_bytes(from, to) && !copy_file(from, to)) {
+                if (!core::same_file_bytes(from, to) && !copy_file_over(from, to).empty()) {
                     TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not copied\n", from.c_str());
                     complete = false;
                     return;
@@ -235,8 +231,12 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
 bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const std::string& push_folder,
     const std::string& manifest_path)
 {
-    if (!core::file_path(pull_folder).create_folder() || !core::file_path(push_folder).create_folder())
-        return false;
+    for (const auto& folder : {pull_folder, push_folder}) {
+        if (!core::file_path(folder).create_folder()) {
+            save_problem_ = "cannot make the folder \"" + folder + "\"";
+            return false;
+        }
+    }
     // One file name per object file in the pull folder (case ignored); objects of one
     // source share it.
     std::map<std::string, std::string> names;
@@ -264,6 +264,7 @@ bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const 
                 context_.services.file_version);
     } catch (const std::exception& e) {
         TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s\n", e.what());
+        save_problem_ = e.what();
         return false;
     }
     bool complete = true;
@@ -277,14 +278,19 @@ bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const 
                 from = core::path_combine(placeholder.parent_folder(),
                     file.substr(core::pull_placeholder_prefix.size(), file.size() - core::pull_placeholder_prefix.size() - 1));
         }
-        if (!copy_file(from, core::path_combine(pull_folder, name))) {
-            TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not saved\n", from.c_str());
+        if (auto problem = copy_file_over(from, core::path_combine(pull_folder, name)); !problem.empty()) {
+            TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not saved: %s\n", from.c_str(), problem.c_str());
+            if (complete)
+                save_problem_ = problem;
             complete = false;
         }
     }
     for (const auto& record : dictionary_.push_files()) {
-        if (!copy_into_folder(record, push_folder)) {
-            TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- push file %s not saved\n", record.path.c_str());
+        if (auto problem = copy_into_folder(record, push_folder); !problem.empty()) {
+            TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- push file %s not saved: %s\n", record.path.c_str(),
+                problem.c_str());
+            if (complete)
+                save_problem_ = problem;
             complete = false;
         }
     }

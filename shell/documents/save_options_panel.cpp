@@ -34,8 +34,10 @@ void SaveOptionsPanel::show_body_boxes(int mask)
 bool SaveOptionsPanel::OnInitDialog()
 {
     for (int kind = 0; kind < body_kinds; ++kind) {
-        SetDlgItemText(IDC_HTML_FILE_SIZE + kind,
-            core::format_file_size(manager_.GetDocFileName(kind, true), "%s Mb", "%s Kb", "%s b"));
+        // A body the message does not have yet is empty: there is no file to measure.
+        const auto file = manager_.GetDocFileName(kind, true);
+        SetDlgItemText(IDC_HTML_FILE_SIZE + kind, file.empty() ? core::format_size(0, "%s Mb", "%s Kb", "%s b")
+                                                               : core::format_file_size(file, "%s Mb", "%s Kb", "%s b"));
     }
     CheckDlgButton(IDC_DISPLAY_SAVE_RESULTS, manager_.display_results() != 0);
     if (single_body_) {

@@ -3,6 +3,7 @@
 #include "core/markup/escape.h"
 #include "core/url/file_url.h"
 #include "platform/strings/string_table.h"
+#include "shell/documents/document_layout.h"
 
 namespace shell {
 
@@ -76,6 +77,16 @@ std::string format_save_results_page(const platform::strings::string_table& stri
     page += strings.text(IDS_SAVE_RESULTS_PUSH) + "\n" + file_lines(folder + "/Push_Files", results.push_files);
     page += "</body>\n</html>\n";
     return page;
+}
+
+bool is_message_page_file(std::string_view page)
+{
+    if (page == anchor_placeholder)
+        return true;
+    // The head as resource 21087 writes it; only the start of the page is looked at.
+    const auto head = page.substr(0, 4096);
+    return head.find("<meta name=ProgId content='Veltrane_Wizard.Editor.Document'>") != std::string_view::npos
+        && head.find("<meta name=QBBFile content=") != std::string_view::npos;
 }
 
 }

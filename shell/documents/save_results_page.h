@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::strings {
@@ -28,5 +29,9 @@ struct save_results {
 // the markup, every link percent-encoded (the folder links relative to the page, so they
 // still resolve when the document's folder moves).
 std::string format_save_results_page(const platform::strings::string_table& strings, const save_results& results);
+
+// The page (or its first 4 KB) is a saved message's page file: a Save Results page (its
+// QBBFile meta) or the placeholder written to mark a document's place.
+bool is_message_page_file(std::string_view page);
 
 }

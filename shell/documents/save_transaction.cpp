@@ -324,6 +324,11 @@ SaveTransaction::SaveTransaction(document_files target, save_step_hook hook)
 {
     if (auto problem = recover_document(target_); !problem.empty())
         throw std::runtime_error(problem);
+    // Only a message's own folder is replaced: a plain file in its place is someone's.
+    struct stat info {};
+    if (::lstat(target_.companion.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        throw std::runtime_error("\"" + target_.companion
+            + "\" is a file where the message's folder goes; move or rename it, or save under another name");
     std::error_code ec;
     fs::create_directories(folder_of(target_.body_parts), ec);
     if (ec)

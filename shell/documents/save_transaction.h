@@ -45,7 +45,8 @@ using save_step_hook = std::function<bool(save_step)>;
 class SaveTransaction {
 public:
     // Recovers the document first. Throws std::runtime_error naming the path when the
-    // staging places cannot be made.
+    // staging places cannot be made, or when something other than a folder (a plain file,
+    // a link) stands where the companion folder goes.
     explicit SaveTransaction(document_files target, save_step_hook hook = {});
     // Removes whatever staging was not committed.
     ~SaveTransaction();

@@ -9,14 +9,18 @@
 #include "platform/files/regular_file.h"
 #include "shell/app_context.h"
 #include "shell/documents/importing_prompt_dlg.h"
+#include "shell/documents/open_refusal.h"
 #include "shell/documents/recent_forms.h"
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
+#include "shell/package/job_commands.h"
 #include "objects/object_file_name.h"
+#include "objects/shell_files.h"
 #include "objects/shell_text.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -41,6 +45,8 @@ constexpr unsigned IDS_FAILED_TO_OPEN = 34982;
 constexpr unsigned IDS_CLICKTO_CHANGED = 34983;
 constexpr unsigned IDS_NO_SUBMIT_BUTTON = 34984;
 constexpr unsigned IDS_SAVE_FAILED = 34985;
+constexpr unsigned IDS_CANNOT_OPEN = 34986;
+constexpr unsigned IDS_UNREGISTERED_MESSAGE_PAGE = 34987;
 constexpr unsigned AFX_IDS_APP_TITLE = 57344;
 constexpr unsigned AFX_IDS_SAVEFILECOPY = 61447;
 constexpr int IDC_SEND = CImportingPromptDlg::IDC_SEND;
@@ -60,6 +66,16 @@ bool is_folder(const std::string& path)
 }
 
 std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
+
+// The first bytes of a file, where a page says what it is.
+std::string head_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
 
 std::string current_folder()
 {
@@ -99,6 +115,26 @@ CTalverinDoc::CTalverinDoc(AppContext& context, CTalverinDocManager& manager)
     : Document(&context.services.ui), context_(context), manager_(manager)
 {
     route_file_commands(commands_);
+    commands_.on_command(ID_FILE_EXPORT_JOB, [this](int) { OnExportJob(); });
+    commands_.on_command(ID_FILE_IMPORT_JOB, [this](int) { OnImportJob(); });
+}
+
+void CTalverinDoc::OnExportJob()
+{
+    export_job_command(context_.services.ui, manager_, [this] { return DoFileSave(); }, [this] { return doc_path_; },
+        anchor_extension());
+}
+
+void CTalverinDoc::OnImportJob()
+{
+    auto& ui = context_.services.ui;
+    job_package_importer importer(ui, ui.strings(), manager_.dictionaries_folder(), anchor_extension());
+    const auto page = import_job_command(ui, importer, anchor_extension());
+    // The message open now is asked about before another takes its place.
+    if (page.empty() || !SaveModified())
+        return;
+    if (context_.open_document)
+        context_.open_document(page);
 }
 
 CTalverinDoc::~CTalverinDoc()
@@ -122,6 +158,12 @@ void CTalverinDoc::DetachFromFile()
     manager_.SetDocumentName({});
     SetPathName({}, false);
     SetModifiedFlag(true);
+}
+
+void CTalverinDoc::KeepLoadedPage(std::string written)
+{
+    saved_page_ = std::move(written);
+    awaits_loaded_page_ = false;
 }
 
 void CTalverinDoc::show(const std::string& page)
@@ -223,6 +265,7 @@ bool CTalverinDoc::OnNewDocument()
     manager_.DeleteDocFiles();
     manager_.SetPendingChange(0);
     saved_page_.clear();
+    awaits_loaded_page_ = false;
     source_name_.clear();
     doc_path_.clear();
     SetModifiedFlag(false);
@@ -243,6 +286,7 @@ bool CTalverinDoc::OnOpenDocument(const std::string& path)
         doc_path_ = path;
         source_name_ = file_name_of(path);
         saved_page_ = page.bytes;
+        awaits_loaded_page_ = true;
         show(saved_page_);
         SetModifiedFlag(false);
         return true;
@@ -262,13 +306,13 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
     const auto base = document_base_path(path, current_folder());
     const auto files = files_for(base);
     if (!files) {
-        context_.services.ui.message_box(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR,
-            {"the path \"" + base + "\" is too long to name its files"});
+        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, "it names no message"});
         return false;
     }
     if (auto problem = recover_document(*files); !problem.empty()) {
         TRACE_LOG("CTalverinDoc::OnOpenDocument() - recovery failed: %s\n", problem.c_str());
-        context_.services.ui.message_box(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR, {problem});
+        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
+            {path, "its last save could not be finished: " + problem});
         return false;
     }
     if (is_file(files->body_parts)) {
@@ -281,9 +325,18 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
         doc_path_ = base;
         return common_load(path);
     }
-    if (is_file(path))
-        return import_file(path);
-    return false;
+    if (!is_file(path))
+        return false;
+    if (auto refusal = open_refusal(path); !refusal.empty()) {
+        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, refusal});
+        return false;
+    }
+    // The page file of a message whose own files are elsewhere: not a page to import.
+    if (is_message_page_file(head_of(path))) {
+        context_.services.ui.message_box(IDS_UNREGISTERED_MESSAGE_PAGE, MB_OK | MB_ICONEXCLAMATION, {path});
+        return false;
+    }
+    return import_file(path);
 }
 
 bool CTalverinDoc::common_load(const std::string& page_path)
@@ -297,11 +350,12 @@ bool CTalverinDoc::common_load(const std::string& page_path)
         return false;
     }
     if (context_.edit_mode == 0)
-        manager_.SetDocumentName(fs::path(files->body_parts).stem().string());
+        manager_.SetDocumentName(fs::path(files->body_parts).stem().string(), doc_path_);
     source_name_ = file_name_of(page_path);
     // File Save writes back to the page opened.
     SetPathName(page_path);
     SetModifiedFlag(false);
+    awaits_loaded_page_ = true;
     show(saved_page_);
     return true;
 }
@@ -360,6 +414,7 @@ bool CTalverinDoc::import_file(const std::string& path)
         }
         doc_path_.clear();
         saved_page_.clear();
+        awaits_loaded_page_ = false;
         source_name_ = file_name_of(path);
         SetPathName({}, false);
         show(*body);
@@ -445,7 +500,7 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
         doc_path_ = document_base_path(name, current_folder());
         if (context_.edit_mode == 0) {
             if (auto flat = flat_document_name(doc_path_))
-                manager_.SetDocumentName(*flat);
+                manager_.SetDocumentName(*flat, doc_path_);
         }
         source_name_ = file_name_of(name);
         SetPathName(name, true);
@@ -522,19 +577,18 @@ bool CTalverinDoc::Serialize(const std::string& path)
             const auto source = manager_.GetDocFileName(kind, true);
             if (!wanted || source.empty() || !is_file(source))
                 continue;
-            std::error_code ec;
-            fs::copy_file(source, join_path(parts, message_part_name(kind)), ec);
-            if (ec) {
-                report_save_failure("\"" + source + "\": " + ec.message());
+            if (auto problem = copy_file_over(source, join_path(parts, message_part_name(kind))); !problem.empty()) {
+                report_save_failure(problem);
                 return false;
             }
         }
         if (!manager_.SaveBodyParts(staged.body_parts)) {
-            report_save_failure("\"" + staged.body_parts + "\" could not be written");
+            report_save_failure(manager_.save_problem());
             return false;
         }
         if (!manager_.ExchangeDictionary(1, pull, push, staged.manifest)) {
-            report_save_failure("the message's object files could not be written into " + staged.companion);
+            report_save_failure("the message's object files could not be written into " + staged.companion + ": "
+                + manager_.save_problem());
             return false;
         }
         // Staging: the commit flushes it with the staged tree.
@@ -552,6 +606,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
         return false;
     }
     saved_page_ = *page;
+    awaits_loaded_page_ = false;
     return true;
 }
 
@@ -588,6 +643,7 @@ bool CTalverinDoc::save_clickto_page(const std::string& path)
     SetModifiedFlag(false);
     auto marked = message_view->page_text(page_flags_store).value_or(*page);
     saved_page_ = core::break_html_lines(marked, true, true, "", "\r\n");
+    awaits_loaded_page_ = false;
     return true;
 }
 

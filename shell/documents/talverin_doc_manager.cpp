@@ -7,6 +7,7 @@
 #include "platform/strings/string_table.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc.h"
+#include "shell/documents/document_layout.h"
 #include "shell/documents/file_dialog_ex.h"
 #include "shell/documents/save_options_panel.h"
 #include "objects/shell_text.h"
@@ -14,6 +15,8 @@
 #include "core/files/delete_path.h"
 #include "shell/temporary_paths.h"
 
+#include <climits>
+#include <filesystem>
 #include <unistd.h>
 
 namespace shell {
@@ -94,6 +97,21 @@ CTalverinDocManager::prompt_answer CTalverinDocManager::DoPromptFileName(std::st
         filter += strings.text(IDS_ALL_FILES_FILTER) + "|*.*|";
     }
     request.filter = filter + "|";
+    // The places a message saved under the chosen name takes: the page's extension added as
+    // the save adds it.
+    const std::string extension = doc_template ? doc_template->GetDocString(platform::ui::DocTemplate::filterExt) : "";
+    const auto places_of = [this, extension](const std::string& chosen) {
+        auto page = chosen;
+        if (!extension.empty() && !core::equal_ignoring_case("." + core::file_path(chosen).extension(), extension))
+            page += extension;
+        char here[PATH_MAX];
+        return document_files_for(document_base_path(page, ::getcwd(here, sizeof here) ? here : "/"), extension,
+            dictionaries_folder());
+    };
+    if (!open) {
+        const auto own = document_name_.empty() ? std::string() : join_path(dictionaries_folder(), document_name_ + ".dndtf");
+        dialog.set_message_places(places_of, own);
+    }
 
     const std::int32_t mask_before = save_mask_;
     auto choice = dialog.DoModal();
@@ -108,7 +126,8 @@ CTalverinDocManager::prompt_answer CTalverinDocManager::DoPromptFileName(std::st
 
     file_name = choice->path;
     if (!open) {
-        document_name_ = core::encode_path_as_name(remove_extension(file_name));
+        if (auto places = places_of(file_name))
+            document_name_ = std::filesystem::path(places->body_parts).stem().string();
         if (!write_save_mask(profile, document_name_, std::to_string(save_mask_)))
             TRACE_LOG("CTalverinDocManager::DoPromptFileName() -- SaveMask not written for %s\n", document_name_.c_str());
     }
@@ -127,6 +146,7 @@ platform::ui::DocManager::Outcome CTalverinDocManager::on_file_new()
     }
     save_mask_ = 1;
     document_name_.clear();
+    document_base_.clear();
     context_.object_counters.reset();
     auto made = DocManager::on_file_new();
     if (made == Outcome::opened)
@@ -204,9 +224,10 @@ int CTalverinDocManager::GetTemplateIndexByExtension(const std::string& extensio
     return 3;
 }
 
-void CTalverinDocManager::SetDocumentName(const std::string& name)
+void CTalverinDocManager::SetDocumentName(const std::string& name, const std::string& base)
 {
     document_name_ = name;
+    document_base_ = base;
     save_mask_ = name.empty() ? 1 : read_save_mask(context_.services.profile, name, 1);
 }
 
@@ -218,8 +239,8 @@ std::string CTalverinDocManager::AdjustDictContent(int kind, std::string_view bo
     // The open message's Pull_Files folder, where click-to pages are found when their own
     // path is gone.
     std::string pull_folder;
-    if (!document_name_.empty())
-        pull_folder = core::path_combine(core::decode_path_from_name(document_name_) + "_files", "Pull_Files");
+    if (!document_base_.empty())
+        pull_folder = core::path_combine(document_base_ + "_files", "Pull_Files");
     BodyScanner scanner({dtd_, dictionary_, context_.redirector_path, pull_folder, &context_.object_counters});
     return scanner.ScanBodyObjects(kind, body, dictionary_.referenced(kind), flags, false);
 }

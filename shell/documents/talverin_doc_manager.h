@@ -55,7 +55,8 @@ public:
     // The template index of an extension (blanks around it and case ignored); 3 for none.
     int GetTemplateIndexByExtension(const std::string& extension) const;
     void SetTemplateExtension(int index, const std::string& extension) { set_extension(index, extension); }
-    void SetDocumentName(const std::string& name);
+    // The open message's flat name (its save mask is kept under it) and its base path.
+    void SetDocumentName(const std::string& name, const std::string& base = {});
     const std::string& document_name() const { return document_name_; }
     int GetPendingChange() const { return pending_change_; }
     void SetPendingChange(int value) { pending_change_ = value; }
@@ -85,6 +86,9 @@ public:
     // named leave the kind's referenced objects.
     void StripObjectMarkers(std::string& body, int kind);
 
+    // Why the last SaveBodyParts or saving ExchangeDictionary failed, naming the path that
+    // could not be written and the cause.
+    const std::string& save_problem() const { return save_problem_; }
     // The bodies of the message into a body-parts file: a kind whose body file exists has
     // its section. False when the file could not be written.
     [[nodiscard]] bool SaveBodyParts(const std::string& path) const;
@@ -122,6 +126,8 @@ private:
     std::int32_t display_results_ = 0;
     std::int32_t write_every_part_ = 0;
     std::string document_name_;
+    std::string document_base_;
+    mutable std::string save_problem_;
     std::int32_t pending_change_ = 0;
     std::string working_folder_;
     std::map<int, std::string> body_files_;

@@ -47,6 +47,8 @@ public:
     // The serial of the view's document (platform::ui::Document::serial): a finished
     // download is placed only in the page of the document it was started for.
     virtual std::uint64_t document_serial() const = 0;
+    // The keyboard goes to the editing document.
+    virtual void focus_document() = 0;
 };
 
 // What the frames take from the program.

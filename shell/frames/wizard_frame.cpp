@@ -333,6 +333,10 @@ std::intptr_t CWizardFrame::WindowProc(const platform::threads::message& receive
     case WM_SENDFRIEND_PICTURE_DOWNLOADED:
         OnObjectDownloaded(received.id, static_cast<std::int32_t>(received.wparam));
         return 0;
+    case WM_FOCUS_DOCUMENT:
+        if (auto* view = services_.active_view ? services_.active_view() : nullptr)
+            view->focus_document();
+        return 0;
     default:
         return FrameWnd::WindowProc(received);
     }

@@ -18,6 +18,8 @@ inline constexpr std::uint32_t WM_CLICKTO_PICTURE_DOWNLOADED = 1627;
 inline constexpr std::uint32_t WM_HYPERLINK_PICTURE_DOWNLOADED = 1628;
 inline constexpr std::uint32_t WM_MAILTO_PICTURE_DOWNLOADED = 1629;
 inline constexpr std::uint32_t WM_SENDFRIEND_PICTURE_DOWNLOADED = 1630;
+// The active view's editing document takes the keyboard.
+inline constexpr std::uint32_t WM_FOCUS_DOCUMENT = platform::threads::WM_USER + 1970;
 
 // Status-bar panes and menu captions the frames use.
 inline constexpr int ID_DOWNLOAD_STATUS_PANE = 3103; // "Requesting data..."

@@ -3,10 +3,12 @@
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
+#include "core/util/folders.h"
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
 #include "shell/documents/body_scanner.h"
 #include "shell/documents/talverin_doc_manager.h"
+#include "objects/shell_files.h"
 #include "objects/shell_text.h"
 
 #include <algorithm>
@@ -36,6 +38,29 @@ void copy_into_job(const std::string& source, const std::string& target)
     if (!core::file_path(core::file_path(target).parent_folder()).create_folder()
         || !core::file_path(source).copy_to(target, true))
         throw broadcast_job_error("Cannot copy \"" + source + "\" into the broadcast job");
+}
+
+// The page without the editing component's own style block (the STYLE titled
+// "Quorbis_EDIT_style", which outlines objects while a message is edited): the rest byte
+// for byte. Recipients never see the editor's outlines.
+std::string without_edit_style(std::string page)
+{
+    for (std::size_t at = 0; (at = core::find_ignoring_case(page, "<style", at)) != std::string::npos;) {
+        const auto tag_end = page.find('>', at);
+        if (tag_end == std::string::npos)
+            break;
+        const auto tag = std::string_view(page).substr(at, tag_end - at);
+        const auto close = core::find_ignoring_case(page, "</style", tag_end);
+        const auto close_end = close == std::string::npos ? std::string::npos : page.find('>', close);
+        if (core::find_ignoring_case(tag, "Quorbis_EDIT_style") == std::string::npos || close_end == std::string::npos) {
+            at = tag_end;
+            continue;
+        }
+        auto end = close_end + 1;
+        end += page.compare(end, 2, "\r\n") == 0 ? 2 : page.compare(end, 1, "\n") == 0 ? 1 : 0;
+        page.erase(at, end - at);
+    }
+    return page;
 }
 
 // Fills one job from the document's folders; each file name is taken once.
@@ -75,6 +100,11 @@ public:
             broadcast::quorbis_broadcast::form_body_file_name(kind));
         auto target = job_.body_file_name(kind, true);
         copy_into_job(source, target);
+        if (kind == broadcast::html_body) {
+            auto body = core::ReadFileToString(target);
+            if (auto sent = without_edit_style(body); sent.size() != body.size())
+                write_string_to_file(sent, target);
+        }
         job_.bodies[kind] = target;
     }
 

@@ -1,5 +1,7 @@
 #include "shell/package/job_archive_listing.h"
 
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -189,14 +191,15 @@ std::string check_job_archive_listing(std::string_view listing, std::string_view
             return where + "\"" + parsed->name + "\" is not inside " + top;
         if (++members > limits.members)
             return "the archive has more than " + std::to_string(limits.members) + " entries";
-        if (parsed->size > limits.bytes - bytes)
-            return "the archive's files are larger than " + std::to_string(limits.bytes) + " bytes";
-        bytes += parsed->size;
+        // Summed whole (saturating), so that the refusal says how much the package holds.
+        bytes = parsed->size > UINT64_MAX - bytes ? UINT64_MAX : bytes + parsed->size;
         if (parsed->type == '-') {
             has_body_parts = has_body_parts || parsed->name == body_parts;
             has_manifest = has_manifest || parsed->name == manifest;
         }
     }
+    if (bytes > limits.bytes)
+        return unpacked_size_refusal(bytes, limits.bytes);
     if (!has_body_parts)
         return "the archive lacks " + body_parts;
     if (!has_manifest)
@@ -212,6 +215,26 @@ std::string check_job_zip_listing(std::string_view names, std::string_view stem)
     if (stem.empty() || names != expected)
         return "the package must hold exactly one file, " + expected;
     return {};
+}
+
+std::string unpacked_size_refusal(std::uint64_t bytes, std::uint64_t most)
+{
+    return "the package would unpack to " + std::to_string(bytes) + " bytes, more than the " + std::to_string(most)
+        + " bytes a job package may hold";
+}
+
+std::string check_job_zip_totals(std::string_view totals, std::uint64_t most)
+{
+    constexpr std::string_view unit = " bytes uncompressed";
+    const auto at = totals.find(unit);
+    auto start = at;
+    while (start != std::string_view::npos && start > 0 && totals[start - 1] >= '0' && totals[start - 1] <= '9')
+        --start;
+    std::uint64_t bytes = 0;
+    if (at == std::string_view::npos || start == at
+        || std::from_chars(totals.data() + start, totals.data() + at, bytes).ec != std::errc())
+        return "the package's listing gives no size: " + std::string(totals.substr(0, 200));
+    return bytes > most ? unpacked_size_refusal(bytes, most) : std::string();
 }
 
 }

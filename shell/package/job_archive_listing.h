@@ -9,7 +9,7 @@ namespace shell {
 // What an imported job archive may hold at most.
 struct job_archive_limits {
     std::uint64_t members = 100000;
-    std::uint64_t bytes = std::uint64_t(4) << 30;
+    std::uint64_t bytes = std::uint64_t(1) << 30; // the files' sizes summed: 1 GiB unpacked
 };
 
 // Judges the listing that `LC_ALL=C tar -tv --numeric-owner --quoting-style=c` gave for the
@@ -22,5 +22,12 @@ std::string check_job_archive_listing(std::string_view listing, std::string_view
 
 // Judges what `unzip -Z1` listed for a package of stem S: exactly the one name S + ".tar".
 std::string check_job_zip_listing(std::string_view names, std::string_view stem);
+
+// Judges the totals line of `unzip -Zt` ("1 file, N bytes uncompressed, ..."): refused when
+// the package would unpack to more than `most` bytes, or the line gives no size.
+std::string check_job_zip_totals(std::string_view totals, std::uint64_t most);
+
+// "the package would unpack to N bytes, more than M bytes (the limit of a job package)".
+std::string unpacked_size_refusal(std::uint64_t bytes, std::uint64_t most);
 
 }

@@ -10,6 +10,10 @@ namespace shell {
 
 class CTalverinDocManager;
 
+// The message document's commands of the File menu.
+inline constexpr int ID_FILE_EXPORT_JOB = 33200;
+inline constexpr int ID_FILE_IMPORT_JOB = 33201;
+
 inline constexpr unsigned IDS_EXPORT_NOTICE = 21751;
 inline constexpr unsigned IDS_EXPORT_MISSING_FILES = 21752;
 inline constexpr unsigned IDS_EXPORT_TITLE = 21753;

@@ -141,6 +141,10 @@ std::string job_package_importer::ImportJobPackage(const std::string& package, c
         run_package_tool(names, "read the package " + package);
         if (auto refused = check_job_zip_listing(read_whole(listing.output_file), stem); !refused.empty())
             throw job_package_error(refused);
+        auto totals = tool(core::unzip_tool_id, {"-Zt", "package.gz"}, listing, listing_cap);
+        run_package_tool(totals, "read the package " + package);
+        if (auto refused = check_job_zip_totals(read_whole(listing.output_file), limits_.file_size_cap); !refused.empty())
+            throw job_package_error(refused);
         // Into a folder of its own: whatever unzip makes there, only one plain file is taken.
         const auto unzipped = work.file("unzipped");
         if (::mkdir(unzipped.c_str(), 0700) != 0)

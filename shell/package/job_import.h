@@ -16,8 +16,9 @@ inline constexpr unsigned IDS_IMPORT_FAILED = 21750; // "Unexpected error occure
 // Bounds on what an import may unpack.
 struct job_import_limits {
     job_archive_limits archive;
-    // No file the tools write may grow past this (the tar unzipped from a package too).
-    std::uint64_t file_size_cap = (std::uint64_t(4) << 30) + (std::uint64_t(256) << 20);
+    // No file the tools write may grow past this (the tar unzipped from a package too, whose
+    // headers come on top of its files): a package that says it is larger is refused at once.
+    std::uint64_t file_size_cap = (std::uint64_t(1) << 30) + (std::uint64_t(256) << 20);
 };
 
 // Imports job packages (S.gz holding S.tar, or a bare S.tar, holding S_files with

@@ -2,6 +2,8 @@
 
 #include "shell/package/job_package_error.h"
 
+#include <csignal>
+
 namespace shell {
 
 void run_package_tool(core::console_tool& tool, const std::string& what)
@@ -13,7 +15,9 @@ void run_package_tool(core::console_tool& tool, const std::string& what)
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
         detail.pop_back();
     std::string text = "Cannot " + what;
-    if (code != -1)
+    if (code == 128 + SIGXFSZ)
+        text += ": a file it wrote grew past the size a job package may unpack to";
+    else if (code != -1)
         text += " (exit code " + std::to_string(code) + ")";
     throw job_package_error(detail.empty() ? text : text + ": " + detail);
 }

@@ -5,6 +5,7 @@
 #include "shell/customize/customize_sheet.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace shell;
 using namespace shell::testing;
@@ -384,12 +385,20 @@ TEST(CustomizeSheet, DialUpSettingsNameTheConfigurationThenRunTheDialog)
     EXPECT_EQ(f.stored("Work", "Connection"), value(std::uint32_t {1}));
 }
 
-TEST(CustomizeSheet, ViewChoiceNeedsTheMapiBookAndTheMailClient)
+TEST(CustomizeSheet, ViewChoiceNeedsTheMapiBookAndAContactsPath)
 {
-    for (bool registered : {false, true}) {
+    // The contact store stands for the mail client's own contacts: with it the grid is
+    // there, registered or not; without it neither the book nor the view can be chosen.
+    struct view_case {
+        std::set<int> opening;
+        bool registered;
+        bool view;
+    };
+    for (const auto& c : {view_case {{2, 3}, false, true}, view_case {{2, 3}, true, true},
+             view_case {{2}, true, false}, view_case {{2}, false, false}}) {
         sheet_fixture f;
-        f.books.opening = {2, 3};
-        if (registered)
+        f.books.opening = c.opening;
+        if (c.registered)
             f.classes.registered = {"Outlook.Application.10"};
         f.stored_config("Work");
         f.put("Work", "ABook Provider", std::uint32_t {3});
@@ -398,11 +407,13 @@ TEST(CustomizeSheet, ViewChoiceNeedsTheMapiBookAndTheMailClient)
             d.switch_page(additional_page);
             auto& page = d.current();
             EXPECT_TRUE(page.IsDlgButtonChecked(enhanced_view));
-            EXPECT_EQ(page.item(standard_view).enabled, registered);
+            EXPECT_EQ(page.item(standard_view).enabled, c.view) << c.registered;
             d.click(windows_book);
             EXPECT_FALSE(page.item(enhanced_view).enabled);
-            d.click(mapi_book);
-            EXPECT_EQ(page.item(enhanced_view).enabled, registered);
+            if (c.view) {
+                d.click(mapi_book);
+                EXPECT_TRUE(page.item(enhanced_view).enabled);
+            }
             d.cancel();
         });
     }

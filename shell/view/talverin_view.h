@@ -52,8 +52,12 @@ public:
 protected:
     // A page the document handed over before the site existed, else the start page.
     void LoadInitialPage() override;
+    // A page the document handed over is loaded: the document learns how the editor writes it.
+    void OnPageComplete() override;
 
 private:
+    // The page as the unchanged test writes it.
+    std::optional<std::string> page_for_unchanged_test();
     void register_commands();
     void OnListCommand(html::command editing_command);
     void OnSingleSpacing();

@@ -524,6 +524,58 @@ void CWizardView::set_page_charset(const std::string& charset)
 
 std::uint64_t CWizardView::document_serial() const { return GetDocument() ? GetDocument()->serial() : 0; }
 
+void CWizardView::focus_document()
+{
+    if (site_ && site_->document())
+        site_->document()->take_focus();
+}
+
+void CWizardView::ShowSystemError(std::int32_t code)
+{
+    context_.services.ui.message_box(platform::com::system_error_text(code), platform::prompts::MB_OK);
+}
+
+void CWizardView::SetStatusText(const std::optional<std::string>& text)
+{
+    if (frame_)
+        frame_->SetMessageText(text.value_or(std::string()));
+}
+
+html::hresult CWizardView::query_status(std::string_view group, int id, std::uint32_t& flags)
+{
+    if (!group.empty())
+        return html::OLECMDERR_E_UNKNOWNGROUP;
+    switch (id) {
+    case OLECMDID_OPEN:
+    case OLECMDID_NEW:
+    case OLECMDID_SAVE:
+        flags = html::OLECMDF_SUPPORTED | html::OLECMDF_ENABLED;
+        break;
+    case OLECMDID_SETPROGRESSTEXT:
+    case OLECMDID_SETTITLE:
+        flags = html::OLECMDF_SUPPORTED;
+        break;
+    default:
+        flags = 0;
+    }
+    return html::S_OK;
+}
+
+html::hresult CWizardView::exec(std::string_view group, int id, int, const html::value* in, html::value*)
+{
+    if (!group.empty())
+        return html::OLECMDERR_E_UNKNOWNGROUP;
+    const bool text = in && in->is_text();
+    if (id == OLECMDID_SETPROGRESSTEXT && text) {
+        SetStatusText(in->text());
+        return html::S_OK;
+    }
+    // The document keeps the title it gives itself.
+    if (id == OLECMDID_SETTITLE && text)
+        return html::S_OK;
+    return html::OLECMDERR_E_NOTSUPPORTED;
+}
+
 void CWizardView::register_commands()
 {
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_UNDO, ID_EDIT_REDO})

@@ -59,7 +59,17 @@ std::int32_t next_list_insert_number(std::int32_t counter, std::string_view page
 // The page text shown by Preview as Text: escaped, with "\r\n" as "<br>".
 std::string text_preview_html(std::string_view page_text);
 
-class CWizardView : public platform::ui::View, public editing::site_owner, public FrameView {
+// The view's answers to the editing document's own commands (its host command target).
+inline constexpr int OLECMDID_OPEN = 1;
+inline constexpr int OLECMDID_NEW = 2;
+inline constexpr int OLECMDID_SAVE = 3;
+inline constexpr int OLECMDID_SETPROGRESSTEXT = 27;
+inline constexpr int OLECMDID_SETTITLE = 28;
+
+class CWizardView : public platform::ui::View,
+                    public editing::site_owner,
+                    public FrameView,
+                    public html::command_target {
 public:
     CWizardView(AppContext& context, CTalverinDocManager* manager);
     ~CWizardView() override;
@@ -105,6 +115,9 @@ public:
     bool HandleDeleteKey(bool backspace);
     bool HandleKeyDown(int key_code, bool shift);
 
+    // The system's text for an error code (a system code or an HRESULT) in a message box.
+    void ShowSystemError(std::int32_t code);
+
     void StartObjectDownload(const std::string& local_path, const std::string& address, std::int32_t id, int kind,
         bool refresh);
     void StartPullFileDownload(const std::string& pull_path, const std::string& picture_path,
@@ -125,6 +138,13 @@ public:
     // The base view makes no web form; the HTML message's view does.
     bool form_creation_mode() const override { return false; }
     std::uint64_t document_serial() const override;
+    // WM_USER+1970: the keyboard goes to the editing document.
+    void focus_document() override;
+
+    // html::command_target, the view as the document's host: progress text (27) to the
+    // frame's status bar, the title (28) left as the document sets it, save (3) refused.
+    html::hresult exec(std::string_view group, int id, int option, const html::value* in, html::value* out) override;
+    html::hresult query_status(std::string_view group, int id, std::uint32_t& flags) override;
 
     // The framework's message filter: Ctrl+O and Ctrl+S go to the frame first, then the
     // component's accelerators.
@@ -153,6 +173,8 @@ public:
     void ReportException(std::exception_ptr error) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    void SetStatusText(const std::optional<std::string>& text) override;
+    html::command_target* host_command_target() override { return this; }
 
 protected:
     AppContext& context() const { return context_; }

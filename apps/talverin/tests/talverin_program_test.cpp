@@ -1,13 +1,17 @@
 // Runs the built program as a user would, with a home of its own.
+#include "core/files/file_path.h"
 #include "platform/registry/registry_text.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/testing/file_contents.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,11 +24,13 @@ namespace {
 struct run_result {
     int status = -1;
     std::string errors;
+    std::string output;
 };
 
 class ProgramRun : public ::testing::Test {
 protected:
     platform::testing::temporary_folder home;
+    std::vector<std::string> extra_environment; // "NAME=value" entries added to each run's
     std::string store() const { return home.file("config/holvane/talverin/registry.txt"); }
     std::string log() const { return home.file("data/talverin/talverin.log"); }
 
@@ -41,13 +47,16 @@ protected:
             "XDG_CONFIG_HOME=" + home.file("config"), "TMPDIR=" + home.path(), "LC_ALL=C"};
         if (!answers.empty())
             env.push_back("TALVERIN_HEADLESS_ANSWERS=" + answers);
+        env.insert(env.end(), extra_environment.begin(), extra_environment.end());
         std::vector<char*> envp;
         for (auto& entry : env)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         auto errors = home.file("stderr.txt");
+        auto output = home.file("stdout.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         arguments.insert(arguments.begin(), program);
         std::vector<char*> argv;
@@ -63,6 +72,7 @@ protected:
         }
         posix_spawn_file_actions_destroy(&actions);
         result.errors = read_file(errors);
+        result.output = read_file(output);
         return result;
     }
 };
@@ -87,6 +97,13 @@ TEST_F(ProgramRun, WritesNoLogWithoutTheSetting)
 {
     auto result = run(TALVERIN_PROGRAM);
     EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(log()));
+
+    // The debugger output alone shows the trace on stderr, still without a log file.
+    extra_environment = {"TALVERIN_DEBUG_OUTPUT=1"};
+    result = run(TALVERIN_PROGRAM);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("InitInstance() return TRUE\n"), std::string::npos) << result.errors;
     EXPECT_FALSE(std::filesystem::exists(log()));
 }
 
@@ -281,4 +298,199 @@ TEST_F(ProgramRun, AnHtmlMessageIsSavedAsThenOpensAndSavesAgain)
     const auto saved_again = read_file(body);
     EXPECT_NE(saved_again.find("<BODY"), std::string::npos) << saved_again;
     EXPECT_NE(saved_again.find("name=GENERATOR>"), std::string::npos) << "written by the view: " << saved_again;
+}
+
+TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStarting)
+{
+    for (const char* asked : {"--help", "-h", "-bogus"}) {
+        auto result = run(TALVERIN_PROGRAM, {asked});
+        EXPECT_EQ(result.status, 0) << asked;
+        EXPECT_EQ(result.output.rfind("Usage: talverin [file]", 0), 0u) << asked << result.output;
+        EXPECT_NE(result.output.find("box \"<first words>\" <button>"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("sheet <id> page <n>"), std::string::npos) << result.output;
+        EXPECT_NE(result.errors.find(std::string(asked) + ": unknown switch"), std::string::npos) << result.errors;
+    }
+    auto result = run(TALVERIN_PROGRAM, {"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.rfind("Talverin 3.4.0.", 0), 0u) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(store())) << "nothing started";
+}
+
+TEST_F(ProgramRun, CannotOpenSaysWhy)
+{
+    const auto binary = home.file("photo.jpg");
+    std::ofstream(binary, std::ios::binary) << std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) << std::string(2000, '\x01');
+    std::filesystem::create_directories(home.file("folder.htm"));
+    const std::pair<std::string, std::string> cases[] = {
+        {home.file("missing.htm"), "there is no such file"},
+        {home.file("folder.htm"), "it is a folder"},
+        {binary, "it is not a page: binary content"},
+    };
+    for (const auto& [path, reason] : cases) {
+        // "&Yes" would import: a refused file is never offered.
+        auto result = run(TALVERIN_PROGRAM, {path}, "265 6\n");
+        EXPECT_EQ(result.status, 1) << path;
+        EXPECT_NE(result.errors.find("talverin: cannot open \"" + path + "\": " + reason + "\n"), std::string::npos)
+            << result.errors;
+        EXPECT_EQ(result.errors.find("was not saved by this program"), std::string::npos) << result.errors;
+    }
+}
+
+TEST_F(ProgramRun, ASavedMessagesPageCopiedElsewhereIsNotImported)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body><p>Hello</p></body></html>";
+    auto result = run(TALVERIN_PROGRAM, {page}, "265 6\ncommand 57604\nfile " + home.file("news.htm") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    std::filesystem::create_directories(home.file("elsewhere"));
+    std::filesystem::copy(home.file("news.htm"), home.file("elsewhere/news.htm"));
+    std::filesystem::copy(home.file("news_files"), home.file("elsewhere/news_files"),
+        std::filesystem::copy_options::recursive);
+    result = run(TALVERIN_PROGRAM, {home.file("elsewhere/news.htm")}, "265 6\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("is the Save Results page of a message whose own files are not registered at this path"),
+        std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("Job Export and Job Import"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("was not saved by this program"), std::string::npos) << result.errors;
+}
+
+namespace {
+
+// The bytes of every file under a folder, by relative path.
+std::map<std::string, std::string> tree_bytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(folder))
+        return files;
+    if (!std::filesystem::is_directory(folder))
+        return {{".", read_file(folder)}};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = read_file(entry.path().string());
+    return files;
+}
+
+}
+
+TEST_F(ProgramRun, SaveAsAsksBeforeReplacingWhatAnotherMessageLeftAndKeepsItOnNo)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body><p>Our news</p></body></html>";
+    const auto target = home.file("out/x.htm");
+    const auto folder = home.file("out/x_files");
+    const auto parts = home.file("data/talverin/dictionaries/" + core::encode_path_as_name(home.file("out/x")) + ".dndtf");
+    struct row {
+        const char* what;
+        std::function<void()> make;
+        const char* answers;  // after Save As to out/x.htm
+        const char* asked;    // what the user was told or asked; empty: nothing
+        bool saved;
+    } rows[] = {
+        {"nothing there", [] {}, "", "", true},
+        {"a foreign folder, No", [&] { platform::testing::write_file(folder + "/images/photo.txt", "keep"); },
+            "box 33112 no\n", " already exists.\nDo you want to replace it?", false},
+        {"a foreign folder, Yes", [&] { platform::testing::write_file(folder + "/images/photo.txt", "keep"); },
+            "box 33112 yes\n", " already exists.\nDo you want to replace it?", true},
+        {"a plain file in the folder's place", [&] { platform::testing::write_file(folder, "keep"); }, "",
+            " is a file where the message's folder goes.", false},
+        {"another message's body-parts file", [&] { platform::testing::write_file(parts, "keep"); }, "box 33112 no\n",
+            ".dndtf already exists.\nDo you want to replace it?", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(home.file("out"));
+        std::filesystem::remove(parts);
+        std::filesystem::create_directories(home.file("out"));
+        r.make();
+        const auto folder_before = tree_bytes(folder);
+        const auto parts_before = tree_bytes(parts);
+        auto result = run(TALVERIN_PROGRAM, {page},
+            "265 6\ncommand 57604\nfile " + target + "\n" + r.answers + "box \"Save changes\" no\n");
+        EXPECT_EQ(result.status, 0) << result.errors;
+        if (*r.asked)
+            EXPECT_NE(result.errors.find(r.asked), std::string::npos) << result.errors;
+        else
+            EXPECT_EQ(result.errors.find("already exists"), std::string::npos) << result.errors;
+        EXPECT_EQ(std::filesystem::exists(target), r.saved);
+        if (r.saved) {
+            EXPECT_NE(read_file(folder + "/Message_Files/Message_Body.htm").find("Our news"), std::string::npos);
+        } else {
+            EXPECT_EQ(tree_bytes(folder), folder_before) << "kept as it was";
+            EXPECT_EQ(tree_bytes(parts), parts_before) << "kept as it was";
+        }
+    }
+}
+
+TEST_F(ProgramRun, SavedMessagesReopenAndCloseUntouchedWithoutAQuestion)
+{
+    // The templates a fresh home gets, and pages imported and saved by the program.
+    ASSERT_EQ(run(TALVERIN_PROGRAM).status, 0);
+    std::vector<std::string> messages;
+    for (const char* name : {"templ1.htm", "templ2.htm", "templ3.htm"})
+        messages.push_back(home.file(std::string("data/talverin/templates/Default/") + name));
+    std::vector<std::string> pages {TALVERIN_EXAMPLE_PAGE};
+    if (std::filesystem::is_directory(TALVERIN_HTML_CORPUS)) {
+        for (const auto& entry : std::filesystem::directory_iterator(TALVERIN_HTML_CORPUS))
+            pages.push_back(entry.path().string());
+        std::sort(pages.begin() + 1, pages.end());
+    } else {
+        std::printf("the real pages of %s are absent: only the example page is saved and reopened\n",
+            TALVERIN_HTML_CORPUS);
+    }
+    std::filesystem::create_directories(home.file("saved"));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto message = home.file("saved/m" + std::to_string(i) + ".htm");
+        auto saved = run(TALVERIN_PROGRAM, {pages[i]}, "265 6\ncommand 57604\nfile " + message + "\n");
+        ASSERT_EQ(saved.status, 0) << pages[i] << saved.errors;
+        messages.push_back(message);
+    }
+    for (const auto& message : messages) {
+        auto result = run(TALVERIN_PROGRAM, {message});
+        EXPECT_EQ(result.status, 0) << message << "\n" << result.errors;
+        EXPECT_EQ(result.errors.find("Save changes"), std::string::npos) << message << "\n" << result.errors;
+    }
+}
+
+TEST_F(ProgramRun, ASettingsStoreThatCannotBeWrittenIsToldOnce)
+{
+    std::filesystem::create_directories(std::filesystem::path(store()).parent_path());
+    std::filesystem::create_symlink(home.file("gone/registry.txt"), store());
+    auto result = run(TALVERIN_PROGRAM);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string said = "The settings could not be written: " + store() + ": No such file or directory";
+    const auto first = result.errors.find(said);
+    EXPECT_NE(first, std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("The settings could not be written", first + 1), std::string::npos) << result.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(store()));
+    EXPECT_FALSE(std::filesystem::exists(home.file("gone")));
+}
+
+TEST_F(ProgramRun, BroadcastIsGreyedInATextMessage)
+{
+    const std::string message = home.file("notes.quorbis_txt");
+    std::ofstream(message, std::ios::binary) << "Dear reader,\r\n";
+    auto result = run(TALVERIN_PROGRAM, {message}, "command 33002\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("command 33002 is greyed out here, so nothing was done"), std::string::npos)
+        << result.errors;
+}
+
+TEST_F(ProgramRun, AMessageUnderALongPathSavesAndReopens)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body><p>Far away</p></body></html>";
+    const auto folder = home.file(std::string(120, 'f') + "/" + std::string(120, 'g'));
+    std::filesystem::create_directories(folder);
+    const auto message = folder + "/news.htm";
+    auto result = run(TALVERIN_PROGRAM, {page}, "265 6\ncommand 57604\nfile " + message + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    result = run(TALVERIN_PROGRAM, {message}, "command 57603\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(read_file(folder + "/news_files/Message_Files/Message_Body.htm").find("Far away"), std::string::npos);
+
+    const auto too_long = home.file(std::string(4000, 'x') + ".htm");
+    result = run(TALVERIN_PROGRAM, {too_long});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("\": it cannot be read: File name too long"), std::string::npos) << result.errors;
 }

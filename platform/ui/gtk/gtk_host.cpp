@@ -211,7 +211,7 @@ int gtk_host::message_box(const message_box_request& request)
         if (scripted_) {
             print_line(request.caption + ": " + request.text + "\n");
             screen_.save_picture(box, "message-box");
-            return unattended_answer(request.type);
+            return scripted_box_answer(script_, request);
         }
         if (!queue->run_until([&] { return answer.has_value(); }))
             return can_cancel ? IDCANCEL : buttons.back().answer;

@@ -32,7 +32,7 @@ TEST(HeadlessHost, AnswersOkElseCancelElseNoAndCancelsDialogs)
     auto templates = ui::DialogTemplates::parse("dialog 5 \"Five\"\nbutton 1 \"OK\"\nend\n", "t");
     ui::Dialog dialog(templates.get(5), host);
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
-    EXPECT_FALSE(dialog.created());
+    EXPECT_TRUE(dialog.ended()) << "made, to say what it asks, then cancelled";
     EXPECT_EQ(host.open_file({"Open", "", ""}), std::nullopt);
     EXPECT_EQ(host.browse_folder("Select Folder", "/"), std::nullopt);
     EXPECT_EQ(ui::format_message("between %1 and %2, %3%", {"1", "32767"}), "between 1 and 32767, %3%");

@@ -123,6 +123,26 @@ TEST(MessageQueue, WindowsLiveAndDieInOrderAndIdsAreNeverReused)
     EXPECT_EQ(f.queue.window_count(), 1u);
 }
 
+TEST(MessageQueue, WindowPropertiesAreKeptByNameUntilRemovedOrTheWindowGoes)
+{
+    queue_fixture f;
+    window_id window = f.make_window();
+    window_id other = f.make_window();
+    EXPECT_EQ(f.queue.get_property(window, "MenuStyle"), 0u);
+    EXPECT_TRUE(f.queue.set_property(window, "MenuStyle", 1));
+    EXPECT_TRUE(f.queue.set_property(window, "menustyle", 7)); // the same name
+    EXPECT_TRUE(f.queue.set_property(other, "MenuStyle", 3));
+    EXPECT_EQ(f.queue.get_property(window, "MENUSTYLE"), 7u);
+    EXPECT_EQ(f.queue.remove_property(window, "MenuStyle"), 7u);
+    EXPECT_EQ(f.queue.get_property(window, "MenuStyle"), 0u);
+    EXPECT_EQ(f.queue.remove_property(window, "MenuStyle"), 0u);
+    EXPECT_EQ(f.queue.get_property(other, "MenuStyle"), 3u);
+
+    EXPECT_TRUE(f.queue.destroy_window(other));
+    EXPECT_FALSE(f.queue.set_property(other, "MenuStyle", 4));
+    EXPECT_EQ(f.queue.get_property(other, "MenuStyle"), 0u);
+}
+
 TEST(MessageQueue, DisabledWindowGetsNoInputAndCentringUsesOwnerOrScreen)
 {
     queue_fixture f;

@@ -46,12 +46,26 @@ TEST(document_layout, base_from_a_part_path)
     EXPECT_EQ(document_base_from_part_path("/Message_Files/Message_Body.htm"), "");
 }
 
-TEST(document_layout, a_base_too_long_for_a_flat_name_has_no_files)
+TEST(document_layout, a_base_too_long_for_a_flat_name_is_cut_and_ends_in_a_hash_of_the_whole_path)
 {
-    const std::string base = "/" + std::string(300, 'a');
-    EXPECT_FALSE(flat_document_name(base));
-    EXPECT_FALSE(document_files_for(base, ".htm", "D"));
-    EXPECT_EQ(message_part_path(base, 3, "D"), "");
+    // "/" and "." take three characters each in the flat name.
+    const std::string folder = "/home/ann/" + std::string(240, 'a') + "/x.y";
+    const auto flat = flat_document_name(folder + "/news");
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->size() + std::string(".objects.new.tmp-XXXXXX").size(), 255u)
+        << "a name fits a file name, suffixes and temporary names too";
+    EXPECT_EQ(flat->rfind("%2Fhome%2Fann%2F", 0), 0u);
+    EXPECT_EQ((*flat)[flat->size() - 17], '~');
+    EXPECT_EQ(flat_document_name(folder + "/news"), flat) << "found again by encoding";
+    EXPECT_NE(flat_document_name(folder + "/newt"), flat) << "paths that share their start differ";
+    const auto files = document_files_for(folder + "/news", ".htm", "D");
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->body_parts, "D/" + *flat + ".dndtf");
+    EXPECT_EQ(files->companion, folder + "/news_files");
+    EXPECT_EQ(message_part_path(folder + "/news", 3, "D"), files->body_parts);
+
+    // A name that fits keeps the plain naming, decodable as before.
+    EXPECT_EQ(flat_document_name("/a.b/m"), "%2Fa%2Eb%2Fm");
     EXPECT_FALSE(flat_document_name(""));
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/ui/testing/scripted_host.h"
 #include "shell/documents/save_options_panel.h"
+#include "shell/package/job_commands.h"
+#include "platform/ui/frame_resources.h"
 #include "objects/shell_text.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +371,67 @@ TEST_F(message_document, a_template_opens_as_a_new_message_and_stays_as_it_was)
     ASSERT_TRUE(doc().DoFileSave());
     EXPECT_EQ(bytes(), template_bytes);
     EXPECT_EQ(read_file(path("mine_files/Message_Files/Message_Body.htm")), page_2);
+}
+
+
+TEST_F(message_document, a_job_exported_from_the_file_menu_imports_elsewhere_and_opens)
+{
+    // File of edit mode 0: the two commands follow "Save As".
+    auto menus = platform::ui::MenuResources::load(test.services.locations.resources + "/talverin/menus.txt");
+    auto bar = menus.make(128);
+    ASSERT_TRUE(bar);
+    auto* file = platform::ui::find_submenu(*bar, "&File");
+    ASSERT_NE(file, nullptr);
+    std::vector<int> ids;
+    for (const auto& item : file->items())
+        ids.push_back(item.id);
+    auto save_as_at = std::find(ids.begin(), ids.end(), platform::ui::ID_FILE_SAVE_AS);
+    ASSERT_GE(std::distance(save_as_at, ids.end()), 3);
+    EXPECT_EQ(std::vector<int>(save_as_at, save_as_at + 3),
+        (std::vector<int> {platform::ui::ID_FILE_SAVE_AS, ID_FILE_EXPORT_JOB, ID_FILE_IMPORT_JOB}));
+
+    ASSERT_TRUE(save_as("news.htm", page_1));
+    const auto package = test.root.path() + "/out/news.gz";
+    const auto destination = test.root.path() + "/elsewhere";
+    fs::create_directories(test.root.path() + "/out");
+    fs::create_directories(destination);
+    using platform::ui::IDOK;
+    using platform::ui::MB_ICONINFORMATION;
+    using platform::ui::MB_OK;
+    host.expect_message(text(IDS_EXPORT_NOTICE), MB_OK | MB_ICONINFORMATION, IDOK);
+    host.expect_file_dialog({{}, {package}});
+    host.expect_message("Job was exported to the file: " + package
+            + ".\nWarning, once you've provided a name for the exported file, it must not be changed.\nRenaming the "
+              "file prior to Import will render the file useless.",
+        MB_OK | MB_ICONINFORMATION, IDOK);
+    ASSERT_TRUE(doc().commands().execute(ID_FILE_EXPORT_JOB));
+    ASSERT_TRUE(fs::is_regular_file(package));
+
+    // A changed message is asked about before another takes its place: Cancel keeps it, and
+    // the package stays imported.
+    view.page = page_2;
+    host.expect_file_dialog({{}, {package}});
+    host.expect_browse_folder(destination);
+    host.expect_message("Save changes to news?",
+        platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDCANCEL);
+    ASSERT_TRUE(doc().commands().execute(ID_FILE_IMPORT_JOB));
+    queue.pump();
+    EXPECT_EQ(doc().base_path(), path("news"));
+    EXPECT_TRUE(fs::is_regular_file(destination + "/news.htm"));
+
+    view.page = page_1;
+    host.expect_file_dialog({{}, {package}});
+    host.expect_browse_folder(destination);
+    host.expect_message(destination + "/news.htm already exists.\nDo you want to replace it?",
+        platform::ui::MB_YESNO | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDYES);
+    ASSERT_TRUE(doc().commands().execute(ID_FILE_IMPORT_JOB));
+    EXPECT_EQ(doc().base_path(), path("news")); // opened once the command has returned
+    queue.pump();
+    attach_view();
+    EXPECT_EQ(doc().base_path(), destination + "/news");
+    EXPECT_EQ(doc().GetPathName(), destination + "/news.htm");
+    EXPECT_EQ(view.shown, page_1);
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 }

@@ -296,3 +296,23 @@ TEST(MessageExchange, OpeningKeepsAWorkingCopyThatHoldsTheSavedBytesAndRewritesA
     EXPECT_EQ(dictionary.known(0).pictures.at(1).source, f.working("photo.jpg"));
     EXPECT_EQ(dictionary.known(0).pictures.at(2).source, f.working("logo.gif"));
 }
+
+TEST(MessageExchange, AFailedWriteNamesThePathThatFailedAndWhy)
+{
+    message_fixture f;
+    const auto nowhere = f.folder() + "/gone/offer.dndtf.new";
+    EXPECT_FALSE(f.manager().SaveBodyParts(nowhere));
+    EXPECT_NE(f.manager().save_problem().find(nowhere + ": No such file or directory"), std::string::npos)
+        << f.manager().save_problem();
+
+    // An object file that cannot be written into the staged folder names the staged copy.
+    f.dictionary().referenced(0).pictures[1] = construct_picture_record_from_source(f.folder() + "/pic.gif", "pic.gif", 0);
+    doc_manager_fixture::write(f.folder() + "/pic.gif", "gif");
+    const auto staged_pull = f.folder() + "/staged/Pull_Files";
+    ASSERT_TRUE(core::file_path(f.folder() + "/staged").create_folder());
+    ASSERT_TRUE(core::file_path(staged_pull).create_folder());
+    ASSERT_TRUE(core::file_path(staged_pull + "/pic.gif").create_folder()); // a folder where the copy goes
+    EXPECT_FALSE(f.manager().ExchangeDictionary(1, staged_pull, f.folder() + "/staged/Push_Files",
+        f.folder() + "/staged.objects"));
+    EXPECT_EQ(f.manager().save_problem(), "\"" + staged_pull + "/pic.gif\" is a folder");
+}

@@ -1,6 +1,7 @@
 #include "doc_manager_fixture.h"
 
 #include "core/files/file_path.h"
+#include "platform/testing/file_contents.h"
 #include "shell/documents/file_dialog_ex.h"
 #include "shell/documents/save_options_panel.h"
 
@@ -275,4 +276,58 @@ TEST(SaveDialog, OpenWantsAFileItCanRead)
     std::string name;
     ASSERT_EQ(f.open(name), answer::chosen);
     EXPECT_EQ(name, there);
+}
+
+TEST(SaveDialog, ANameWhoseFolderOrBodyPartsAnotherMessageLeftAsksBeforeReplacingThem)
+{
+    const unsigned yes_no = platform::ui::MB_YESNO | platform::ui::MB_ICONEXCLAMATION;
+    const auto replace = [](const std::string& what) { return what + " already exists.\nDo you want to replace it?"; };
+    struct row {
+        const char* name;
+        bool folder;       // x_files is a folder with a file in it
+        bool plain_file;   // x_files is a plain file
+        bool body_parts;   // the dictionaries hold x's body-parts file
+        std::vector<int> answers; // to the questions asked, in order
+        answer outcome;
+    } rows[] = {
+        {"fresh", false, false, false, {}, answer::chosen},
+        {"folder_no", true, false, false, {platform::ui::IDNO}, answer::cancelled},
+        {"folder_yes", true, false, false, {platform::ui::IDYES}, answer::chosen},
+        {"parts_no", false, false, true, {platform::ui::IDNO}, answer::cancelled},
+        {"both_yes", true, false, true, {platform::ui::IDYES, platform::ui::IDYES}, answer::chosen},
+        {"plain", false, true, false, {}, answer::cancelled},
+    };
+    for (const auto& r : rows) {
+        save_dialog_fixture f;
+        const auto page = f.folder() + "/" + r.name + ".htm";
+        const auto folder = f.folder() + "/" + r.name + "_files";
+        const auto parts = f.manager().dictionaries_folder() + "/" + f.flat(f.folder() + "/" + r.name) + ".dndtf";
+        if (r.folder) {
+            ASSERT_TRUE(core::file_path(folder).create_folder());
+            doc_manager_fixture::write(folder + "/photo.txt", "keep");
+        }
+        if (r.plain_file)
+            doc_manager_fixture::write(folder, "keep");
+        if (r.body_parts) {
+            ASSERT_TRUE(core::file_path(f.manager().dictionaries_folder()).create_folder());
+            doc_manager_fixture::write(parts, "keep");
+        }
+        ScriptedHost::FileDialogScript script;
+        script.names = {page};
+        f.host.expect_file_dialog(script);
+        std::size_t asked = 0;
+        if (r.plain_file)
+            f.host.expect_message(folder + " is a file where the message's folder goes.\nMove or rename that file, or "
+                                           "save the message under another name.",
+                platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+        for (const auto* what : {r.folder ? &folder : nullptr, r.body_parts ? &parts : nullptr}) {
+            if (what && asked < r.answers.size())
+                f.host.expect_message(replace(*what), yes_no, r.answers[asked++]);
+        }
+        std::string name;
+        EXPECT_EQ(f.save(name), r.outcome) << r.name;
+        EXPECT_EQ(asked, r.answers.size()) << r.name;
+        if (r.folder)
+            EXPECT_EQ(platform::testing::read_file(folder + "/photo.txt"), "keep") << "the dialog itself replaces nothing";
+    }
 }

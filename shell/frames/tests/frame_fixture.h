@@ -37,6 +37,7 @@ public:
     void set_page_charset(const std::string& charset) override { calls.push_back("charset " + charset); }
     bool form_creation_mode() const override { return form_mode; }
     std::uint64_t document_serial() const override { return serial; }
+    void focus_document() override { calls.push_back("focus document"); }
 };
 
 // The dial-up library's calls the main frame makes.

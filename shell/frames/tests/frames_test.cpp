@@ -229,6 +229,18 @@ TEST(Frames, DownloadStatusStaysUntilTheLastDownloadEnds)
     EXPECT_EQ(frame.running_downloads(), 0);
 }
 
+TEST(Frames, TheFocusMessageReachesTheActiveView)
+{
+    frame_fixture f;
+    CWizardFrame frame(f.services);
+    ASSERT_TRUE(frame.LoadFrame(132));
+    EXPECT_EQ(frame.send(WM_FOCUS_DOCUMENT), 0);
+    EXPECT_EQ(f.view.calls, (std::vector<std::string> {"focus document"}));
+    f.view_active = false;
+    EXPECT_EQ(frame.send(WM_FOCUS_DOCUMENT), 0);
+    EXPECT_EQ(f.view.calls.size(), 1u);
+}
+
 TEST(Frames, CompletedDownloadsArePlacedFromTheirMapAndRemoved)
 {
     frame_fixture f;

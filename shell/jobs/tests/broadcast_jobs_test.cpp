@@ -137,6 +137,20 @@ TEST(CreateBroadcastJob, EveryKindOfTheMaskBringsItsBodyAndEachFileOnce)
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), job->temp_folder()), recorded.end());
 }
 
+TEST(CreateBroadcastJob, TheSentBodyLeavesTheEditorsStyleBlockBehind)
+{
+    saved_message f;
+    const std::string head = "<HTML><HEAD><TITLE>x</TITLE></HEAD>\r\n";
+    const std::string style = "<style>P {color: red}</style>";
+    const std::string body = "<BODY><P>Hi</P></BODY></HTML>";
+    f.write(f.companion + "/Message_Files/Message_Body.htm",
+        head + "<STYLE title=\"Quorbis_EDIT_style\" type=\"text/css\"><!--\r\nOBJECT {border: 1 solid}\r\n--></STYLE>\r\n"
+            + style + "<style TITLE=quorbis_edit_STYLE></style>" + body);
+    auto job = f.make_job();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(shell::testing::read_file(job->bodies.at(0)), head + style + body);
+}
+
 TEST(CreateBroadcastJob, AKindOutsideTheMaskBringsNothing)
 {
     saved_message f;

@@ -96,6 +96,23 @@ TEST(HostilePackage, IsRefusedLeavingDestinationPackageFolderAndHomeUnchanged)
     }
 }
 
+TEST(HostilePackage, APackageThatWouldUnpackPastTheLimitIsRefusedBeforeUnpacking)
+{
+    package_fixture f;
+    const auto packages = f.home + "/packages";
+    write_file(packages + "/news.tar",
+        ustar_archive(with({file("news_files/zeros", std::string(1 << 20, '\0'))})));
+    run_script("zip -q -j news.gz news.tar && rm news.tar", packages);
+    shell::job_import_limits capped;
+    capped.file_size_cap = 64 * 1024;
+    shell::job_package_importer importer(f.prompt, f.strings, f.dictionaries, ".htm", capped);
+    EXPECT_EQ(importer.import_job_package(packages + "/news.gz", f.dest), "");
+    ASSERT_EQ(f.prompt.shown.size(), 1u);
+    const auto& said = f.prompt.shown[0];
+    EXPECT_NE(said.find("the package would unpack to "), std::string::npos) << said;
+    EXPECT_NE(said.find(" bytes, more than the 65536 bytes a job package may hold"), std::string::npos) << said;
+}
+
 TEST(HostilePackage, GeneratedArchivesYieldOnlyFilesAndFoldersInsideTheMessageFolder)
 {
     const std::vector<std::string> names {"news_files/a", "news_files/d/", "news_files/d/b", "news_files/../x", "../x",

@@ -4,6 +4,7 @@
 
 using shell::check_job_archive_listing;
 using shell::check_job_zip_listing;
+using shell::check_job_zip_totals;
 
 namespace {
 
@@ -78,7 +79,20 @@ TEST(JobArchiveListing, NeedsBothMessageFilesAndKeepsToTheLimits)
     limits.bytes = 15;
     EXPECT_EQ(check_job_archive_listing(sound, "news", limits), "");
     limits.bytes = 14;
-    EXPECT_NE(check_job_archive_listing(sound, "news", limits).find("larger than 14 bytes"), std::string::npos);
+    EXPECT_EQ(check_job_archive_listing(sound, "news", limits),
+        "the package would unpack to 15 bytes, more than the 14 bytes a job package may hold");
+}
+
+TEST(JobArchiveListing, AZipThatWouldUnpackPastTheLimitIsRefusedFromItsTotals)
+{
+    const std::string totals = "1 file, 4613734400 bytes uncompressed, 4478412 bytes compressed:  99.9%\n";
+    EXPECT_EQ(check_job_zip_totals(totals, std::uint64_t(1) << 30),
+        "the package would unpack to 4613734400 bytes, more than the 1073741824 bytes a job package may hold");
+    EXPECT_EQ(check_job_zip_totals(totals, 4613734400u), "");
+    EXPECT_NE(check_job_zip_totals("Archive:  x\nnothing here\n", 100).find("gives no size"), std::string::npos);
+    EXPECT_NE(check_job_zip_totals(" bytes uncompressed", 100).find("gives no size"), std::string::npos);
+    EXPECT_NE(check_job_zip_totals("99999999999999999999999 bytes uncompressed", 100).find("gives no size"),
+        std::string::npos);
 }
 
 TEST(JobArchiveListing, AZipMayHoldOnlyTheTarOfItsOwnName)

@@ -6,6 +6,7 @@
 #include "platform/ui/frame_resources.h"
 #include "platform/ui/messages.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace shell::testing {
@@ -224,6 +225,74 @@ TEST_F(view_fixture, an_editor_that_cannot_be_made_is_reported_once_and_the_fram
     EXPECT_EQ(host.pending(), 0u);
 }
 
+TEST_F(view_fixture, the_document_reaches_its_host_through_the_site)
+{
+    auto document = open<lite_document>();
+    auto* site = view->site();
+    ASSERT_NE(site, nullptr);
+    auto* target = site->host_command_target();
+    ASSERT_EQ(target, view.get());
+
+    // Status texts and progress text 27 go to pane 0; nothing, or a null text, clears it.
+    site->set_status_text(std::string("Opening page..."));
+    site->set_status_text(std::nullopt);
+    const html::value progress("Loading 3 of 5");
+    EXPECT_EQ(target->exec({}, 27, 0, &progress, nullptr), html::S_OK);
+    const html::value empty_text("");
+    EXPECT_EQ(target->exec({}, 27, 0, &empty_text, nullptr), html::S_OK);
+    EXPECT_EQ(frame.status, (std::vector<std::string> {"Opening page...", "", "Loading 3 of 5", ""}));
+
+    // The title stays the document's.
+    document->SetTitle("news.quorbis_txt");
+    const html::value title("Page title");
+    EXPECT_EQ(target->exec({}, 28, 0, &title, nullptr), html::S_OK);
+    EXPECT_EQ(document->GetTitle(), "news.quorbis_txt");
+
+    struct exec_case {
+        std::string_view group;
+        int id;
+        const html::value* in;
+        html::hresult result;
+    };
+    const html::value number(std::int32_t {5});
+    for (const auto& c : std::vector<exec_case> {{"{DE4BA900-59CA-11CF-9592-444553540000}", 27, &progress,
+             html::OLECMDERR_E_UNKNOWNGROUP},
+             {{}, 3, &progress, html::OLECMDERR_E_NOTSUPPORTED}, {{}, 27, nullptr, html::OLECMDERR_E_NOTSUPPORTED},
+             {{}, 28, &number, html::OLECMDERR_E_NOTSUPPORTED}, {{}, 2, nullptr, html::OLECMDERR_E_NOTSUPPORTED}})
+        EXPECT_EQ(target->exec(c.group, c.id, 0, c.in, nullptr), c.result) << c.id;
+    EXPECT_EQ(frame.status.size(), 4u);
+
+    struct status_case {
+        int id;
+        std::uint32_t flags;
+    };
+    for (const auto& c : std::vector<status_case> {{1, 3}, {2, 3}, {3, 3}, {27, 1}, {28, 1}, {4, 0}, {6, 0}}) {
+        std::uint32_t flags = 0xFF;
+        EXPECT_EQ(target->query_status({}, c.id, flags), html::S_OK);
+        EXPECT_EQ(flags, c.flags) << c.id;
+    }
+    std::uint32_t untouched = 0xFF;
+    EXPECT_EQ(target->query_status("{DE4BA900-59CA-11CF-9592-444553540000}", 1, untouched),
+        html::OLECMDERR_E_UNKNOWNGROUP);
+    EXPECT_EQ(untouched, 0xFFu);
+}
+
+TEST_F(view_fixture, the_focus_message_and_system_errors)
+{
+    auto document = open<lite_document>();
+    EXPECT_FALSE(pair().document->has_focus());
+    view->focus_document();
+    EXPECT_TRUE(pair().document->has_focus());
+
+    host.expect_message("No such file or directory", MB_OK, platform::ui::IDOK);
+    view->ShowSystemError(ENOENT);
+    host.expect_message("Permission denied", MB_OK, platform::ui::IDOK);
+    view->ShowSystemError(platform::com::hresult_from_system_code(EACCES));
+    host.expect_message("Unspecified error", MB_OK, platform::ui::IDOK);
+    view->ShowSystemError(platform::com::E_FAIL);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(view_fixture, ctrl_o_and_ctrl_s_reach_the_framework_first)
 {
     auto document = open<lite_document>();
@@ -266,6 +335,8 @@ public:
     html::collection_ptr anchors() const override { return inner_->anchors(); }
     std::shared_ptr<html::selection> selection() override { return inner_->selection(); }
     html::element_ptr active_element() const override { return inner_->active_element(); }
+    void take_focus() override { inner_->take_focus(); }
+    bool has_focus() const override { return inner_->has_focus(); }
     html::element_ptr element_from_point(html::point at) const override { return inner_->element_from_point(at); }
     std::string charset() const override { return inner_->charset(); }
     html::hresult put_charset(std::string_view name) override { return inner_->put_charset(name); }
