@@ -88,15 +88,22 @@ public:
     // The bar's place in the frame's client area (RecalcLayout's), or its floating place.
     const rect& place() const { return place_; }
     void set_place(const rect& place) { place_ = place; }
-    // The height the bar takes when docked.
-    virtual int docked_height() const = 0;
+    // The height the bar takes when docked: the screen's, once a screen showed the bar, so
+    // that the frame's layout is the screen's; the bar's own before.
+    int docked_height() const { return screen_height_ ? *screen_height_ : natural_height(); }
+    void set_screen_height(std::optional<int> height) { screen_height_ = height; }
 
     // The frame made the bar's window; its id, styles and title follow.
     void attach(window_id window, int id, unsigned style, unsigned bar_style, bool visible);
     // The messages of the bar's window; the default answers 0.
     virtual std::intptr_t WindowProc(const message& /*received*/) { return 0; }
 
+protected:
+    // The docked height the bar asks for itself.
+    virtual int natural_height() const = 0;
+
 private:
+    std::optional<int> screen_height_;
     window_id window_ = 0;
     int id_ = 0;
     unsigned style_ = 0;
@@ -129,7 +136,9 @@ public:
     // A pane's progress value (0-100) over its text; nothing when it shows none.
     std::optional<int> progress() const { return progress_; }
     void set_progress(std::optional<int> value) { progress_ = value; }
-    int docked_height() const override { return 20; }
+
+protected:
+    int natural_height() const override { return 20; }
 
 private:
     std::vector<Pane> panes_;
@@ -211,18 +220,24 @@ public:
     ToolControl* control(int id);
     const std::vector<ToolControl>& controls() const { return controls_; }
 
-    // A button's rectangle in the bar's client coordinates.
+    // A button's rectangle in the bar's client coordinates: where the screen put it, once
+    // a screen showed the bar with these buttons.
     rect item_rect(int index) const;
     // The images of the buttons; null for none.
     const std::shared_ptr<const ImageList>& GetImageList() const { return images_; }
     void SetImageList(std::shared_ptr<const ImageList> images) { images_ = std::move(images); }
     int button_width() const { return button_width_; }
     int button_height() const { return button_height_; }
-    // A row of buttons, a little border around it.
-    int docked_height() const override { return button_height_ + 6; }
     int total_width() const;
+    // The screen's rectangles of the buttons, in order; dropped when the buttons change.
+    void set_screen_item_rects(std::vector<rect> places) { screen_items_ = std::move(places); }
+
+protected:
+    // A row of buttons, a little border around it.
+    int natural_height() const override { return button_height_ + 6; }
 
 private:
+    std::vector<rect> screen_items_;
     int resource_id_ = 0;
     int button_width_ = 0;
     int button_height_ = 0;
@@ -260,7 +275,9 @@ public:
     bool MaximizeBand(std::size_t index);
     // The band holding the bar; -1 for none.
     int band_of(const ControlBar& bar) const;
-    int docked_height() const override;
+
+protected:
+    int natural_height() const override;
 
 private:
     std::vector<Band> bands_;

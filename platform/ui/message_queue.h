@@ -53,6 +53,29 @@ enum class cursor_shape { arrow, cross };
 
 using window_handler = std::function<std::intptr_t(const message&)>;
 
+class FrameWnd;
+struct window_options;
+
+// What a screen is told of the queue's windows, on the user-interface thread, after each
+// change the program makes. A screen shows the windows it knows how to show (frames,
+// popups) and leaves the others as the message-only windows they are.
+class window_observer {
+public:
+    virtual ~window_observer() = default;
+    virtual void created(window_id /*window*/, const window_options& /*options*/) { }
+    virtual void destroyed(window_id /*window*/) { }
+    virtual void shown(window_id /*window*/, bool /*visible*/) { }
+    virtual void moved(window_id /*window*/, const rect& /*bounds*/) { }
+    virtual void enabled(window_id /*window*/, bool /*enabled*/) { }
+    virtual void text_changed(window_id /*window*/, const std::string& /*text*/) { }
+    // The window's WM_PAINT has been handled: its canvas holds a new picture.
+    virtual void painted(window_id /*window*/) { }
+    virtual void brought_to_front(window_id /*window*/) { }
+    // A frame window was made (its bars with it) or is going.
+    virtual void frame_created(FrameWnd& /*frame*/) { }
+    virtual void frame_destroyed(FrameWnd& /*frame*/) { }
+};
+
 struct window_options {
     window_id owner = 0;
     bool popup = false;
@@ -111,6 +134,11 @@ public:
     // Called by run() each time nothing is posted, before it sleeps; an answer of true
     // (it did something) makes run() look for work again at once.
     void set_idle_handler(std::function<bool()> handler) { on_idle_ = std::move(handler); }
+    // The screen that shows the windows; none: no one is told.
+    void set_observer(window_observer* observer) { observer_ = observer; }
+    window_observer* observer() const { return observer_; }
+    // How long until the next timer is due (zero when one is due now); none without timers.
+    std::optional<std::chrono::milliseconds> next_timer_in() const;
 
     // Windows. Creation sends WM_CREATE; a handler answering -1 fails it (0 is returned).
     window_id create_window(window_options options);
@@ -190,6 +218,9 @@ public:
     void bring_to_front(window_id window);
     window_id foreground_window() const { return foreground_window_; }
 
+    // The user-interface thread, the queue's own.
+    thread_id thread() const { return thread_; }
+
     // The calls worker threads make into this thread (call_on_ui_thread); they run
     // whenever this queue dispatches.
     const std::shared_ptr<ui_call_channel>& ui_calls() const { return ui_calls_; }
@@ -237,6 +268,7 @@ private:
     std::function<bool(const message&)> filter_;
     std::function<void(std::exception_ptr)> on_error_;
     std::function<bool()> on_idle_;
+    window_observer* observer_ = nullptr;
     rect screen_ = default_screen;
     std::optional<int> pending_quit_; // a WM_QUIT met while pumping, for run()
     window_id foreground_window_ = 0;

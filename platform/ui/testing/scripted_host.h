@@ -190,9 +190,16 @@ public:
         return picture;
     }
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
-    // The answers the next child program gets; taken once.
+    // The answers the next child program gets; taken once. None while `user_answers`: a user
+    // at the screen answers the child too.
     std::string child_answers;
-    std::string take_child_answers() override { return std::exchange(child_answers, std::string()); }
+    bool user_answers = false;
+    std::optional<std::string> take_child_answers() override
+    {
+        if (user_answers)
+            return std::nullopt;
+        return std::exchange(child_answers, std::string());
+    }
 
 private:
     struct dialog_step {
