@@ -17,6 +17,32 @@ namespace {
 bool is_navigation_key(int key_code) { return key_code >= 33 && key_code <= 40; }
 bool is_modifier_key(int key_code) { return key_code >= 16 && key_code <= 18; }
 
+constexpr int OLECMDID_PRINT = 6;
+
+// The document's commands, with Print (group "", command 6), which only the screen can do.
+class print_target final : public command_target {
+public:
+    print_target(command_target& inner, std::function<hresult()> print) : inner_(inner), print_(std::move(print)) { }
+    hresult exec(std::string_view group, int id, int option, const value* in, value* out) override
+    {
+        if (group.empty() && id == OLECMDID_PRINT)
+            return print_();
+        return inner_.exec(group, id, option, in, out);
+    }
+    hresult query_status(std::string_view group, int id, std::uint32_t& flags) override
+    {
+        if (group.empty() && id == OLECMDID_PRINT) {
+            flags = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+            return S_OK;
+        }
+        return inner_.query_status(group, id, flags);
+    }
+
+private:
+    command_target& inner_;
+    std::function<hresult()> print_;
+};
+
 class onscreen_document final : public document {
 public:
     onscreen_document(document_host& host, onscreen_ports ports) : route_keys_(std::move(ports.route_keys))
@@ -26,6 +52,9 @@ public:
         state_ = headless::state_of(*inner_);
         mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_);
         state_->m.changed = [this] { mirror_->changed(); };
+        // The host is handed the commands with Print when the document is ready.
+        target_ = std::make_unique<print_target>(inner_->command_target(), [this] { return print(); });
+        state_->target = target_.get();
         im_ = gtk_im_multicontext_new();
         g_signal_connect(im_, "commit", G_CALLBACK(&onscreen_document::committed), this);
         GtkWidget* view = mirror_->view();
@@ -70,12 +99,27 @@ public:
     std::string charset() const override { return inner_->charset(); }
     hresult put_charset(std::string_view name) override { return inner_->put_charset(name); }
     markup_services& markup() override { return inner_->markup(); }
-    html::command_target& command_target() override { return inner_->command_target(); }
+    html::command_target& command_target() override { return *target_; }
     html::input& input() override { return inner_->input(); }
     void set_hit_test(hit_test_port* port) override { inner_->set_hit_test(port); }
     std::string html() const override { return inner_->html(); }
 
     onscreen::web_mirror& mirror() { return *mirror_; }
+
+    // Prints the page as it stands after every change so far, with the print dialog over
+    // the frame (the toolkit's own loop runs it; our queue keeps going in it).
+    hresult print()
+    {
+        mirror_->flush();
+        WebKitPrintOperation* operation = webkit_print_operation_new(WEBKIT_WEB_VIEW(mirror_->view()));
+        // The operation lives until the printing it started has finished.
+        g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }), nullptr);
+        GtkWidget* top = gtk_widget_get_toplevel(mirror_->view());
+        if (webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr)
+            == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+            g_object_unref(operation);
+        return S_OK;
+    }
 
 private:
     // A key pressed while the page has the focus, before the frame's accelerators and
@@ -160,6 +204,7 @@ private:
     std::unique_ptr<document> inner_;
     headless::doc_state* state_ = nullptr;
     std::unique_ptr<onscreen::web_mirror> mirror_;
+    std::unique_ptr<print_target> target_;
     GtkIMContext* im_ = nullptr;
     std::deque<GdkEvent*> waiting_;
 };
@@ -186,5 +231,34 @@ void read_onscreen_page(document& doc, std::function<void(std::string)> done)
     shown(doc).mirror().read_page(std::move(done));
 }
 std::string onscreen_document_tree(document& doc) { return shown(doc).mirror().document_description(); }
+
+void print_onscreen_to_pdf(document& doc, const std::string& path, std::function<void(bool)> done)
+{
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    struct waiting {
+        std::function<void(bool)> done;
+        bool failed = false;
+    };
+    auto* wait = new waiting {std::move(done)};
+    shown(doc).mirror().flush();
+    WebKitPrintOperation* operation = webkit_print_operation_new(WEBKIT_WEB_VIEW(shown(doc).mirror().view()));
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+        g_message("printing failed: %s", error ? error->message : "");
+        static_cast<waiting*>(data)->failed = true;
+    }), wait);
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
+        std::unique_ptr<waiting> w(static_cast<waiting*>(data));
+        w->done(!w->failed);
+        g_object_unref(op);
+    }), wait);
+    webkit_print_operation_print(operation);
+}
 
 }

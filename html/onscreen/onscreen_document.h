@@ -32,5 +32,7 @@ GtkWidget* onscreen_view(document& doc);
 bool onscreen_settled(document& doc);
 void read_onscreen_page(document& doc, std::function<void(std::string)> done);
 std::string onscreen_document_tree(document& doc);
+// Prints the page to a PDF file without a dialog; `done` hears whether it was written.
+void print_onscreen_to_pdf(document& doc, const std::string& path, std::function<void(bool)> done);
 
 }

@@ -11,6 +11,9 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
 #include <functional>
 #include <string>
 
@@ -207,6 +210,44 @@ TEST_F(onscreen_fixture, UndoOfTypingRestoresThePage)
     EXPECT_NE(page_tree(), before);
     ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
     EXPECT_EQ(page_tree(), before);
+}
+
+TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
+{
+    load("<p id=t>Printed page</p>");
+    std::uint32_t flags = 0;
+    ASSERT_EQ(doc_->command_target().query_status("", 6, flags), S_OK);
+    EXPECT_EQ(flags, OLECMDF_SUPPORTED | OLECMDF_ENABLED);
+    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    // Typed and printed at once: the page is brought up to date before it prints.
+    events::type_text(window_, " and more");
+    char folder_template[] = "/tmp/talverin-print-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const std::string pdf = folder + "/page.pdf";
+    std::optional<bool> written;
+    print_onscreen_to_pdf(*doc_, pdf, [&](bool ok) { written = ok; });
+    ASSERT_TRUE(pump_until([&] { return written.has_value(); })) << "printing did not finish";
+    EXPECT_TRUE(*written);
+    std::string text;
+    if (FILE* out = popen(("pdftotext '" + pdf + "' -").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
+            text.append(buffer, n);
+        pclose(out);
+    }
+    EXPECT_NE(text.find("Printed page and more"), std::string::npos) << text;
+    std::remove(pdf.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuNotTheWebEngines)
+{
+    load("<p id=t>menu here</p>");
+    events::click(onscreen_view(*doc_), 3, 40, 20);
+    ASSERT_TRUE(pump_until([this] { return !host_.menus.empty(); })) << "no menu was asked for";
+    EXPECT_EQ(host_.menus.size(), 1u);
 }
 
 }
