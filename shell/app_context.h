@@ -127,6 +127,9 @@ struct AppContext {
     FragmentImporter* fragment_importer = nullptr;
     ViewObjectServices* view_objects = nullptr;
     DownloadStarter* download_starter = nullptr;
+    // The image-map editor the Image Map Editor command runs (<exe dir>/kestrom); empty:
+    // the command is disabled.
+    std::string kestrom_program;
 };
 
 }

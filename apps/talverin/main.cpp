@@ -40,6 +40,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -125,6 +126,8 @@ int main(int argc, char** argv)
     context.services.menus = &menus;
     context.services.clipboard = display ? std::make_shared<html::clipboard>(display->clipboard())
                                          : std::make_shared<html::clipboard>();
+    // The image-map editor is the program beside this one.
+    context.kestrom_program = std::filesystem::path(platform::env::executable_path()).replace_filename("kestrom").string();
 
     DunvellImports dialup;
     broadcast::contacts::file_address_books address_books(shell::read_book_locations(profile, services.locations));

@@ -32,11 +32,13 @@ private:
 
 }
 
-platform::process::run_result run_hidden_and_wait(platform::ui::MessageQueue& queue, const std::string& program,
-    const std::vector<std::string>& arguments)
+platform::process::run_result run_hidden_and_wait(platform::ui::MessageQueue& queue, platform::ui::UiHost& host,
+    const std::string& program, const std::vector<std::string>& arguments)
 {
     platform::process::run_result result;
-    auto child = platform::process::child::spawn(program, arguments, {}, result.error);
+    platform::process::spawn_options options;
+    options.environment.push_back("TALVERIN_HEADLESS_ANSWERS=" + host.take_child_answers());
+    auto child = platform::process::child::spawn(program, arguments, options, result.error);
     if (!child)
         return result;
 

@@ -143,25 +143,6 @@ std::string make_boundary(platform::random::random_source& random)
     return "---------------------------" + std::to_string(first) + std::to_string(second) + std::to_string(third);
 }
 
-std::string percent_encode_component(std::string_view text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 std::string form_data_to_multipart(std::string_view form_data, const std::string& boundary)
 {
     if (form_data.empty())

@@ -16,9 +16,6 @@ namespace broadcast::form_site {
 // "---------------------------%d%d%d" (27 hyphens) from three numbers of the random source.
 std::string make_boundary(platform::random::random_source& random);
 
-// Percent-encodes every byte but letters, digits and "-._~": plain values pass unchanged.
-std::string percent_encode_component(std::string_view text);
-
 // The url-encoded form fields of an upload as one multipart part per field.
 class multipart_form_part {
 public:

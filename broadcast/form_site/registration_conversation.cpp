@@ -1,6 +1,7 @@
 #include "broadcast/form_site/registration_conversation.h"
 
 #include "broadcast/form_site/form_data.h"
+#include "core/url/mailto.h"
 
 namespace broadcast::form_site {
 
@@ -119,20 +120,20 @@ conversation_step next_conversation_step(conversation_state state, const std::op
     switch (state) {
     case conversation_state::login:
         return conversation_request {true, joined(server, "/cgi-bin/form_login"),
-            "userid=" + percent_encode_component(login.user_id) + "&password="
-                + percent_encode_component(login.password),
+            "userid=" + core::percent_encode(login.user_id) + "&password="
+                + core::percent_encode(login.password),
             "Verifying UserID & Password...", conversation_state::registration_screen};
     case conversation_state::registration_screen: {
         auto upper = upper_ascii(previous->page_text);
         if (upper.find("LOGIN FAILED") != std::string::npos || upper.find("LOGIN WAS UNSUCCESSFUL") != std::string::npos)
             return conversation_end {registration_login_failed, {}};
         return conversation_request {false,
-            joined(server, "/cgi-bin/registration_screen") + "?userid=" + percent_encode_component(login.user_id), {},
+            joined(server, "/cgi-bin/registration_screen") + "?userid=" + core::percent_encode(login.user_id), {},
             {}, conversation_state::validation};
     }
     case conversation_state::validation:
         return conversation_request {true, joined(server, "/cgi-bin/form_validation"),
-            percent_encode_component(login.user_id) + "=" + form_text, "Submitting form...",
+            core::percent_encode(login.user_id) + "=" + form_text, "Submitting form...",
             conversation_state::outcome};
     case conversation_state::outcome:
         return registration_outcome(previous->page_text);

@@ -122,7 +122,7 @@ form_preparation broadcast_launch::form_preparation_for_view()
     return form_preparation {services_.form_creation_mode && services_.form_creation_mode(), services_.ui,
         services_.dialogs, services_.greetings_program, services_.greetings_arguments,
         [this](const std::string& program, const std::vector<std::string>& arguments) {
-            return run_hidden_and_wait(services_.queue, program, arguments);
+            return run_hidden_and_wait(services_.queue, services_.ui, program, arguments);
         }};
 }
 

@@ -35,7 +35,7 @@ protected:
             },
             [this](const std::string& child, const std::vector<std::string>& arguments) {
                 ++editor_runs;
-                return broadcast::run_hidden_and_wait(queue, child, arguments);
+                return broadcast::run_hidden_and_wait(queue, host, child, arguments);
             }};
     }
 

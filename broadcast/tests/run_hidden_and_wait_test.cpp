@@ -1,6 +1,8 @@
 #include "broadcast/child/run_hidden_and_wait.h"
 #include "platform/testing/temporary_folder.h"
+#include "platform/testing/test_services.h"
 #include "platform/ui/testing/manual_clock.h"
+#include "platform/ui/testing/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@ struct runner_fixture {
     platform::testing::temporary_folder root;
     platform::ui::testing::ManualClock clock;
     MessageQueue queue {clock};
+    platform::testing::test_services services;
+    platform::ui::testing::ScriptedHost host {services.services.strings};
     window_id main = 0;
     window_id steps = 0;
     std::function<void(const message&)> on_step;
@@ -62,7 +66,7 @@ TEST(RunHiddenAndWait, DisablesTheWindowAndDispatchesWhileTheChildRuns)
     };
     ui.queue.post(ui.steps, WM_USER);
     ui.queue.post(ui.steps, WM_USER + 1);
-    auto result = broadcast::run_hidden_and_wait(ui.queue, FAKE_GREETINGS_EDITOR, {"-FormGreetingsEditMode", greetings});
+    auto result = broadcast::run_hidden_and_wait(ui.queue, ui.host, FAKE_GREETINGS_EDITOR, {"-FormGreetingsEditMode", greetings});
     EXPECT_TRUE(result.started) << result.error;
     EXPECT_EQ(result.exit_code, 3);
     EXPECT_EQ(enabled_seen, (std::vector<bool> {false, false}));
@@ -83,7 +87,7 @@ TEST(RunHiddenAndWait, AQuitStaysPendingAndTheChildIsStillWaitedFor)
         ui.release();
     };
     ui.queue.post(ui.steps, WM_USER);
-    auto result = broadcast::run_hidden_and_wait(ui.queue, FAKE_GREETINGS_EDITOR, {"-FormGreetingsEditMode", greetings});
+    auto result = broadcast::run_hidden_and_wait(ui.queue, ui.host, FAKE_GREETINGS_EDITOR, {"-FormGreetingsEditMode", greetings});
     EXPECT_EQ(result.exit_code, 3);
     EXPECT_EQ(steps_run, 1);
     EXPECT_TRUE(ui.queue.is_enabled(ui.main));
@@ -104,10 +108,23 @@ TEST(RunHiddenAndWait, AProgramThatCannotStartLeavesTheWindowUntouched)
     bool dispatched = false;
     ui.on_step = [&](const message&) { dispatched = true; };
     ui.queue.post(ui.steps, WM_USER);
-    auto result = broadcast::run_hidden_and_wait(ui.queue, ui.root.file("no-such-program"), {});
+    auto result = broadcast::run_hidden_and_wait(ui.queue, ui.host, ui.root.file("no-such-program"), {});
     EXPECT_FALSE(result.started);
     EXPECT_FALSE(result.error.empty());
     EXPECT_FALSE(dispatched);
     EXPECT_TRUE(ui.queue.is_enabled(ui.main));
     EXPECT_EQ(ui.queue.foreground_window(), 0u);
+}
+
+TEST(RunHiddenAndWait, TheChildGetsTheAnswersKeptForItAndNeverTheParents)
+{
+    runner_fixture ui;
+    ::setenv("TALVERIN_HEADLESS_ANSWERS", "command 57603", 1);
+    ui.host.child_answers = "command 32773\nmouse down 1 2\n";
+    const std::vector<std::string> show {"-c", "printf '[%s]' \"$TALVERIN_HEADLESS_ANSWERS\""};
+    auto first = broadcast::run_hidden_and_wait(ui.queue, ui.host, "/bin/sh", show);
+    auto second = broadcast::run_hidden_and_wait(ui.queue, ui.host, "/bin/sh", show);
+    ::unsetenv("TALVERIN_HEADLESS_ANSWERS");
+    EXPECT_EQ(first.output, "[command 32773\nmouse down 1 2\n]");
+    EXPECT_EQ(second.output, "[]");
 }

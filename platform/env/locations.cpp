@@ -87,7 +87,7 @@ std::string resolve_config_folder(const environment& env, const std::optional<st
 }
 
 locations resolve_locations(const environment& env, const std::string& executable,
-    const std::optional<std::string>& fallback_home)
+    const std::optional<std::string>& fallback_home, const std::string& program)
 {
     auto home = home_of(env, fallback_home);
     locations result;
@@ -96,7 +96,7 @@ locations resolve_locations(const environment& env, const std::string& executabl
     result.temp = strip_trailing_slashes(absolute_value(env, "TMPDIR").value_or("/tmp"));
 
     std::filesystem::path exe(executable);
-    auto resources = (exe.parent_path() / ".." / "share" / "talverin").lexically_normal().string();
+    auto resources = (exe.parent_path() / ".." / "share" / program).lexically_normal().string();
     result.resources = strip_trailing_slashes(resources);
     std::error_code ec;
     if (executable.empty() || !std::filesystem::is_directory(result.resources, ec))

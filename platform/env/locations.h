@@ -19,7 +19,7 @@ std::string executable_path();
 std::optional<std::string> password_home();
 
 struct locations {
-    std::string resources; // <exe dir>/../share/talverin
+    std::string resources; // <exe dir>/../share/talverin (or the program's own name)
     std::string data;      // $XDG_DATA_HOME/talverin
     std::string config;    // $XDG_CONFIG_HOME/holvane/talverin
     std::string temp;      // $TMPDIR, else /tmp
@@ -33,8 +33,9 @@ public:
 // Where the program finds its resources and keeps its data. XDG values that are not
 // absolute are ignored as the XDG rules say; without HOME the password entry's home is
 // used. Throws location_error when neither gives a home or the resources folder is missing.
+// Another program of the suite (the image-map editor) names its own resources folder.
 locations resolve_locations(const environment& env, const std::string& executable,
-    const std::optional<std::string>& fallback_home);
+    const std::optional<std::string>& fallback_home, const std::string& program = "talverin");
 
 // The settings store's folder by the XDG rules alone, for code (a library loaded by another
 // program) that has no resources folder beside it. Throws location_error without a home.

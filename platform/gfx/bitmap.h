@@ -37,11 +37,26 @@ struct color_replacement {
     color to;
 };
 
+// Why a picture file could not be loaded: the decoder's error code (or errno when the
+// file could not be read) and its text.
+struct picture_load_error {
+    int code = 0;
+    std::string reason;
+};
+
+// The largest picture load() accepts: a side of 32767 pixels, 100 megapixels in all.
+inline constexpr int max_picture_side = 32767;
+inline constexpr long long max_picture_pixels = 100'000'000;
+
 // A picture loaded from a PNG file, ready to be painted.
 class bitmap {
 public:
     // Empty when the file is missing or not a readable PNG.
     static std::optional<bitmap> load_png(const std::string& path);
+    // A picture file of any format the system's decoders read (PNG, GIF's first frame,
+    // JPEG, BMP, ICO, TIFF, WebP when its decoder is installed); empty, with the reason in
+    // `error`, when it cannot be read or is larger than the limits above.
+    static std::optional<bitmap> load(const std::string& path, picture_load_error& error);
     // A picture of the size with every pixel transparent (sizes below 1 count as 1).
     static bitmap blank(int width, int height);
 

@@ -69,6 +69,16 @@ TEST(Locations, FailWithoutAnyHomeOrResources)
     }
 }
 
+TEST(Locations, AnotherProgramOfTheSuiteFindsItsOwnResources)
+{
+    installation install;
+    EXPECT_THROW(resolve_locations({{"HOME", "/h"}}, install.root.file("bin/kestrom"), std::nullopt, "kestrom"),
+        location_error);
+    std::filesystem::create_directories(install.root.file("share/kestrom"));
+    EXPECT_EQ(resolve_locations({{"HOME", "/h"}}, install.root.file("bin/kestrom"), std::nullopt, "kestrom").resources,
+        install.root.file("share/kestrom"));
+}
+
 TEST(Locations, PrivateFoldersAreMadeWithParentsAndMode0700)
 {
     platform::testing::temporary_folder root;

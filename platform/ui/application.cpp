@@ -19,18 +19,30 @@ Application::~Application()
 
 int Application::Run()
 {
-    // Scripted menu commands (a host without a screen) are chosen one at a time, each once
-    // nothing else waits, as a user's would be.
+    // Scripted menu commands and mouse messages (a host without a screen) are played one
+    // at a time, each once nothing else waits, as a user's would be.
     for (queue_.pump(); !queue_.quit_pending(); queue_.pump()) {
-        auto command = host_.next_command();
-        if (!command)
+        auto input = host_.next_input();
+        if (!input)
             break;
-        if (!execute_command(*command))
-            ui_trace("Application -- no handler for command " + std::to_string(*command) + "\n");
+        if (input->what == scripted_input::kind::mouse)
+            play_mouse(*input);
+        else if (!execute_command(input->command))
+            ui_trace("Application -- no handler for command " + std::to_string(input->command) + "\n");
     }
     int quit_code = queue_.run();
     int exit_code = ExitInstance();
     return quit_code != 0 ? quit_code : exit_code;
+}
+
+void Application::play_mouse(const scripted_input& input)
+{
+    const auto* frame = doc_manager_ ? doc_manager_->frame() : nullptr;
+    const auto* view = frame ? frame->GetActiveView() : nullptr;
+    const window_id window = view ? view->window() : 0;
+    if (window == 0 || !queue_.post(window, input.message, input.key_flags, point_lparam(input.x, input.y)))
+        ui_trace("Application -- no view window takes the mouse at " + std::to_string(input.x) + ","
+            + std::to_string(input.y) + "\n");
 }
 
 void Application::report_exception(std::exception_ptr error) { platform::ui::report_exception(host_, error); }

@@ -45,6 +45,9 @@ public:
     void report_exception(std::exception_ptr error);
 
 private:
+    // A scripted mouse message posted to the active view's window.
+    void play_mouse(const scripted_input& input);
+
     MessageQueue& queue_;
     UiHost& host_;
     CommandRouter commands_;

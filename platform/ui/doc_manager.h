@@ -30,6 +30,8 @@ public:
     void SetDocument(Document* document) { document_ = document; }
     // The frame that shows the view, told before the initial update; null when it goes.
     virtual void AttachFrame(Frame* /*frame*/) { }
+    // The view's own window, which takes the mouse; 0 for a view without one.
+    virtual std::uintptr_t window() const { return 0; }
 
 private:
     Document* document_ = nullptr;

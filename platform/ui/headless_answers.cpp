@@ -2,6 +2,7 @@
 
 #include "platform/gfx/color_text.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/messages.h"
 
 #include <algorithm>
 #include <charconv>
@@ -87,12 +88,52 @@ bool take_color_line(std::string_view line, std::size_t line_number, HeadlessAns
     return true;
 }
 
+// A "mouse <action> <x> <y>" line: its message kept, or the line reported. False for any
+// other line. `left_down` follows the left button from line to line.
+bool take_mouse_line(std::string_view line, std::size_t line_number, bool& left_down, HeadlessAnswers& answers)
+{
+    auto rest = line;
+    if (next_word(rest) != "mouse")
+        return false;
+    static constexpr std::pair<std::string_view, std::uint32_t> actions[] {{"down", WM_LBUTTONDOWN},
+        {"up", WM_LBUTTONUP}, {"double", WM_LBUTTONDBLCLK}, {"move", WM_MOUSEMOVE}, {"right-up", WM_RBUTTONUP}};
+    const auto action = next_word(rest);
+    scripted_input input {scripted_input::kind::mouse};
+    const auto known = std::find_if(std::begin(actions), std::end(actions), [&](const auto& a) { return a.first == action; });
+    if (known == std::end(actions) || !to_int(next_word(rest), input.x) || !to_int(next_word(rest), input.y)
+        || !trimmed(rest).empty()) {
+        answers.problems.push_back("line " + std::to_string(line_number) + ": \"" + std::string(line)
+            + "\" is not \"mouse <down|up|double|move|right-up> <x> <y>\"");
+        return true;
+    }
+    input.message = known->second;
+    if (input.message == WM_LBUTTONDOWN || input.message == WM_LBUTTONDBLCLK)
+        left_down = true;
+    else if (input.message == WM_LBUTTONUP)
+        left_down = false;
+    input.key_flags = left_down ? MK_LBUTTON : 0;
+    answers.inputs.push_back(input);
+    return true;
+}
+
+// A "child: <line>" line: the rest, as written, joins the next child's answers. False for
+// any other line.
+bool take_child_line(std::string_view line, HeadlessAnswers& answers)
+{
+    constexpr std::string_view prefix = "child:";
+    if (!line.starts_with(prefix))
+        return false;
+    answers.child_answers += std::string(trimmed(line.substr(prefix.size()))) + "\n";
+    return true;
+}
+
 }
 
 HeadlessAnswers parse_headless_answers(std::string_view text)
 {
     HeadlessAnswers answers;
     std::size_t line_number = 0;
+    bool left_down = false;
     for (std::size_t at = 0; at <= text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
@@ -102,7 +143,8 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
         ++line_number;
         if (line.empty() || line.front() == '#')
             continue;
-        if (take_color_line(line, line_number, answers))
+        if (take_color_line(line, line_number, answers) || take_mouse_line(line, line_number, left_down, answers)
+            || take_child_line(line, answers))
             continue;
         auto rest = line;
         if (auto first = next_word(rest); first == "command" || first == "file") {
@@ -112,7 +154,7 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
                 continue;
             }
             if (first == "command" && to_int(next_word(rest), command) && trimmed(rest).empty()) {
-                answers.commands.push_back(command);
+                answers.inputs.push_back({scripted_input::kind::command, command});
                 continue;
             }
             answers.problems.push_back("line " + std::to_string(line_number) + ": \"" + std::string(line)
@@ -154,11 +196,11 @@ std::optional<gfx::color> parse_color_answer(std::string_view text)
     return gfx::read_hex_digits(text.substr(1));
 }
 
-std::optional<int> answer_script::next_command()
+std::optional<scripted_input> answer_script::next_input()
 {
-    if (next_command_ >= answers_.commands.size())
+    if (next_input_ >= answers_.inputs.size())
         return std::nullopt;
-    return answers_.commands[next_command_++];
+    return answers_.inputs[next_input_++];
 }
 
 std::optional<std::string> answer_script::next_file()

@@ -2,10 +2,12 @@
 
 #include "platform/gfx/bitmap.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -20,6 +22,21 @@ struct headless_step {
     std::string text; // type: the text typed; select: the item's text, or "#<index>"
 };
 
+// A menu command or a mouse message the script plays once the program waits, in the
+// order written. Mouse messages go to the active view's window: `message` is WM_LBUTTONDOWN,
+// WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE or WM_RBUTTONUP, `key_flags` MK_LBUTTON
+// while the left button is held (from a "down" to the next "up").
+struct scripted_input {
+    enum class kind { command, mouse };
+    kind what = kind::command;
+    int command = 0;
+    std::uint32_t message = 0;
+    std::uintptr_t key_flags = 0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const scripted_input&) const = default;
+};
+
 // Scripted answers of a host without a screen, one line each; blank lines and "#"
 // comments are skipped:
 //   <dialog id> <button id>                the button that closes the dialog
@@ -27,14 +44,20 @@ struct headless_step {
 //   <dialog id> select <control> <item>    the item with that text, or "#<index>", selected
 //   <dialog id> click <control>            a button clicked that keeps the dialog open
 //   command <id>                           a menu command chosen once the program waits
+//   mouse <down|up|double|move|right-up> <x> <y>
+//                                          a mouse message to the active view, in turn
+//                                          with the commands (client coordinates)
+//   child: <line>                          a line of the next child program's answers
 //   file <path>                            the file named in the next file dialog
 //   color #RRGGBB                          the colour chosen in the next colour dialog
-// Steps run in the order written, each time the dialog opens; commands, files and colours
-// are taken once each, in order. A line that is none of these is reported in `problems`.
+// Steps run in the order written, each time the dialog opens; commands and mouse messages,
+// files and colours are taken once each, in order. The "child:" lines, joined, are the
+// answers of the next child program started; later children get none. A line that is none of these is reported in `problems`.
 struct HeadlessAnswers {
     std::map<int, int> buttons;
     std::map<int, std::vector<headless_step>> steps;
-    std::vector<int> commands;
+    std::vector<scripted_input> inputs;
+    std::string child_answers;
     std::vector<std::string> files;
     std::vector<gfx::color> colors;
     std::vector<std::string> problems;
@@ -45,8 +68,8 @@ HeadlessAnswers parse_headless_answers(std::string_view text);
 // any other text.
 std::optional<gfx::color> parse_color_answer(std::string_view text);
 
-// The answers of a run without anyone at the screen, taken in turn: each command, file and
-// colour once.
+// The answers of a run without anyone at the screen, taken in turn: each command or mouse
+// message, file and colour once.
 class answer_script {
 public:
     answer_script() = default;
@@ -55,13 +78,15 @@ public:
     const HeadlessAnswers& answers() const { return answers_; }
     // The dialog has a button or steps to play.
     bool answers_dialog(int id) const { return answers_.buttons.count(id) != 0 || answers_.steps.count(id) != 0; }
-    std::optional<int> next_command();
+    std::optional<scripted_input> next_input();
     std::optional<std::string> next_file();
+    // The "child:" lines, for the next child program only.
+    std::string take_child_answers() { return std::exchange(answers_.child_answers, std::string()); }
     std::optional<gfx::color> next_color();
 
 private:
     HeadlessAnswers answers_;
-    std::size_t next_command_ = 0;
+    std::size_t next_input_ = 0;
     std::size_t next_file_ = 0;
     std::size_t next_color_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace platform::ui {
 
@@ -119,8 +120,16 @@ void MessageQueue::dispatch(const message& posted)
             return;
         if (is_input_message(posted.id) && !is_enabled(posted.window))
             return;
-        if (posted.id == WM_PAINT)
+        if (posted.id == WM_PAINT) {
+            const auto& bounds = record->declared.bounds;
+            const rect whole {0, 0, bounds.width(), bounds.height()};
+            std::lock_guard guard(windows_mutex_);
+            const rect box = record->pending_box.value_or(whole);
+            record->painting_box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, whole.right),
+                std::min(box.bottom, whole.bottom)};
+            record->pending_box.reset();
             record->paint_pending = false; // what changes while it paints asks for another
+        }
         call_handler(record, posted);
         if (posted.id == WM_PAINT && observer_)
             observer_->painted(posted.window);
@@ -295,6 +304,8 @@ bool MessageQueue::destroy_window(window_id window)
         main_window_ = 0;
     if (foreground_window_ == window)
         foreground_window_ = 0;
+    if (capture_ == window)
+        capture_ = 0;
     if (observer_)
         observer_->destroyed(window);
     if (record->declared.on_destroyed)
@@ -319,6 +330,24 @@ bool MessageQueue::invalidate(window_id window)
     auto record = find(window);
     if (!record)
         return false;
+    const auto& bounds = record->declared.bounds;
+    return invalidate(window, {0, 0, bounds.width(), bounds.height()});
+}
+
+bool MessageQueue::invalidate(window_id window, const rect& area)
+{
+    auto record = find(window);
+    if (!record)
+        return false;
+    {
+        std::lock_guard guard(windows_mutex_);
+        auto& box = record->pending_box;
+        if (!record->paint_pending || !box)
+            box = area;
+        else
+            box = rect {std::min(box->left, area.left), std::min(box->top, area.top), std::max(box->right, area.right),
+                std::max(box->bottom, area.bottom)};
+    }
     if (record->paint_pending.exchange(true))
         return true;
     if (!post(window, WM_PAINT)) {
@@ -326,6 +355,53 @@ bool MessageQueue::invalidate(window_id window)
         return false;
     }
     return true;
+}
+
+rect MessageQueue::paint_box(window_id window) const
+{
+    auto& record = existing(window);
+    std::lock_guard guard(windows_mutex_);
+    return record.painting_box;
+}
+
+void MessageQueue::set_capture(window_id window)
+{
+    check_thread();
+    if (capture_ != 0 && capture_ != window)
+        release_capture();
+    capture_ = is_window(window) ? window : 0;
+}
+
+void MessageQueue::release_capture()
+{
+    check_thread();
+    const window_id holder = std::exchange(capture_, 0);
+    if (holder != 0)
+        send(holder, WM_CAPTURECHANGED);
+}
+
+void MessageQueue::set_cursor(window_id window, cursor_shape shape)
+{
+    existing(window).cursor = shape;
+}
+
+cursor_shape MessageQueue::cursor(window_id window) const
+{
+    return existing(window).cursor;
+}
+
+void MessageQueue::set_min_track_size(window_id window, int width, int height)
+{
+    auto& record = existing(window);
+    record.min_width = width;
+    record.min_height = height;
+    move_window(window, record.declared.bounds);
+}
+
+std::pair<int, int> MessageQueue::min_track_size(window_id window) const
+{
+    const auto& record = existing(window);
+    return {record.min_width, record.min_height};
 }
 
 bool MessageQueue::is_window(window_id window) const
@@ -356,11 +432,14 @@ rect MessageQueue::bounds(window_id window) const
 void MessageQueue::move_window(window_id window, const rect& bounds)
 {
     auto& record = existing(window);
-    if (record.declared.bounds == bounds)
+    rect kept = bounds;
+    kept.right = std::max(kept.right, kept.left + record.min_width);
+    kept.bottom = std::max(kept.bottom, kept.top + record.min_height);
+    if (record.declared.bounds == kept)
         return;
-    record.declared.bounds = bounds;
+    record.declared.bounds = kept;
     if (observer_)
-        observer_->moved(window, bounds);
+        observer_->moved(window, kept);
 }
 
 bool MessageQueue::is_visible(window_id window) const

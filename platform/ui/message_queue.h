@@ -44,6 +44,9 @@ struct rect {
     bool operator==(const rect&) const = default;
 };
 
+// The shape of the mouse pointer over a window.
+enum class cursor_shape { arrow, cross };
+
 using window_handler = std::function<std::intptr_t(const message&)>;
 
 class FrameWnd;
@@ -152,8 +155,27 @@ public:
     // window that does not exist.
     gfx::bitmap& canvas(window_id window);
     // Queues one WM_PAINT to the window, however often it is called before the window
-    // gets it. False for a window that does not exist.
+    // gets it; its paint box becomes the whole canvas. False for a window that does not exist.
     bool invalidate(window_id window);
+    // The same for a part of the window: the parts asked for before the WM_PAINT is
+    // handled gather into one paint box.
+    bool invalidate(window_id window, const rect& area);
+    // While the window handles WM_PAINT: the box it is to paint (BeginPaint's), inside the
+    // window's client area.
+    rect paint_box(window_id window) const;
+
+    // The window that receives the mouse while a button is held (SetCapture); 0 for none.
+    // Releasing tells the holder WM_CAPTURECHANGED.
+    void set_capture(window_id window);
+    void release_capture();
+    window_id capture() const { return capture_; }
+    // The pointer shape over the window (SetCursor's).
+    void set_cursor(window_id window, cursor_shape shape);
+    cursor_shape cursor(window_id window) const;
+    // The smallest size the user may drag the window to (WM_GETMINMAXINFO's tracking size);
+    // move_window keeps to it.
+    void set_min_track_size(window_id window, int width, int height);
+    std::pair<int, int> min_track_size(window_id window) const;
     // Centres on the owner, or on the screen for a window without one.
     void centre_window(window_id window);
     void set_screen(const rect& screen) { screen_ = screen; }
@@ -187,6 +209,11 @@ private:
         bool enabled = true;
         std::optional<gfx::bitmap> canvas;
         std::atomic<bool> paint_pending {false};
+        std::optional<rect> pending_box; // none: the whole canvas (guarded by windows_mutex_)
+        rect painting_box;
+        cursor_shape cursor = cursor_shape::arrow;
+        int min_width = 0;
+        int min_height = 0;
     };
     struct timer_record {
         std::chrono::milliseconds period;
@@ -217,6 +244,7 @@ private:
     rect screen_ {0, 0, 1024, 768};
     std::optional<int> pending_quit_; // a WM_QUIT met while pumping, for run()
     window_id foreground_window_ = 0;
+    window_id capture_ = 0;
     std::shared_ptr<ui_call_channel> ui_calls_;
     std::set<int> keys_down_;
 };

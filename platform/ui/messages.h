@@ -25,6 +25,7 @@ inline constexpr std::uint32_t WM_TIMER = 0x0113;
 inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
 inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
@@ -42,6 +43,12 @@ inline constexpr std::uint32_t CB_GETDROPPEDSTATE = 0x0157;
 // Keys, as virtual key codes.
 inline constexpr int VK_RETURN = 0x0D;
 inline constexpr int VK_ESCAPE = 0x1B;
+
+// Key flags of a mouse message's wParam.
+inline constexpr std::uintptr_t MK_LBUTTON = 0x0001;
+inline constexpr std::uintptr_t MK_RBUTTON = 0x0002;
+inline constexpr std::uintptr_t MK_SHIFT = 0x0004;
+inline constexpr std::uintptr_t MK_CONTROL = 0x0008;
 
 // A point of a mouse message's lParam: x in the low word, y in the high word, each signed.
 constexpr std::intptr_t point_lparam(int x, int y)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace platform::ui {
@@ -213,12 +214,17 @@ std::optional<FileChoice> HeadlessHost::open_file(const OpenFileRequest& request
     return std::nullopt;
 }
 
-std::optional<int> HeadlessHost::next_command()
+std::optional<scripted_input> HeadlessHost::next_input()
 {
-    auto command = script_.next_command();
-    if (command)
-        print_line(std::string(application_title) + ": command " + std::to_string(*command) + "\n");
-    return command;
+    auto input = script_.next_input();
+    if (input && input->what == scripted_input::kind::command)
+        print_line(std::string(application_title) + ": command " + std::to_string(input->command) + "\n");
+    return input;
+}
+
+std::string HeadlessHost::take_child_answers()
+{
+    return script_.take_child_answers();
 }
 
 void HeadlessHost::help(int context, help_style style)

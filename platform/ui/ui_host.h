@@ -79,9 +79,12 @@ public:
     // Opens a file with the desktop's program for it, not waiting for that program; false
     // (traced) when there is none or it could not be started.
     virtual bool shell_open(const std::string& path);
-    // The next menu command a script chooses once the program waits for the user; none
-    // when nothing is scripted (a user at a screen chooses through the menus).
-    virtual std::optional<int> next_command() { return std::nullopt; }
+    // The next menu command or mouse message a script plays once the program waits for the
+    // user; none when nothing is scripted (a user at a screen chooses through the menus).
+    virtual std::optional<scripted_input> next_input() { return std::nullopt; }
+    // The answers the next child program started is given (its TALVERIN_HEADLESS_ANSWERS);
+    // empty when the script has none for it, so a child never replays this program's.
+    virtual std::string take_child_answers() { return {}; }
     // Shows a popup menu at a screen point until the user picks an item or dismisses it:
     // the chosen command id, 0 for none. A host without a screen picks nothing.
     virtual int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y);
@@ -175,7 +178,8 @@ public:
     void help(int context, help_style style) override;
     void help_key(const std::string& keyword) override;
     std::optional<std::string> browse_folder(const std::string& title, const std::string& start) override;
-    std::optional<int> next_command() override;
+    std::optional<scripted_input> next_input() override;
+    std::string take_child_answers() override;
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
 
 private:

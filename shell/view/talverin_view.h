@@ -45,6 +45,9 @@ public:
     const shell::broadcast_form& broadcast_form() const override { return broadcast_form_; }
     void set_broadcast_form(shell::broadcast_form form) override { broadcast_form_ = std::move(form); }
     void UpdateRedirectScript() override;
+    // Image Map Editor (299): the chosen picture's map edited in the image-map editor and
+    // put back in front of the picture, its links registered with the message's objects.
+    void OnEditImageMap();
 
 protected:
     // A page the document handed over before the site existed, else the start page.

@@ -657,14 +657,19 @@ bool gtk_host::shell_open(const std::string& path)
     return false;
 }
 
-std::optional<int> gtk_host::next_command()
+std::optional<scripted_input> gtk_host::next_input()
 {
     if (!scripted_)
         return std::nullopt;
-    auto command = script_.next_command();
-    if (command)
-        say("command " + std::to_string(*command));
-    return command;
+    auto input = script_.next_input();
+    if (input && input->what == scripted_input::kind::command)
+        say("command " + std::to_string(input->command));
+    return input;
+}
+
+std::string gtk_host::take_child_answers()
+{
+    return scripted_ ? script_.take_child_answers() : std::string();
 }
 
 int gtk_host::track_popup_menu(const MenuModel& menu, int screen_x, int screen_y)

@@ -35,7 +35,8 @@ public:
     void help_key(const std::string& keyword) override;
     std::optional<std::string> browse_folder(const std::string& title, const std::string& start) override;
     bool shell_open(const std::string& path) override;
-    std::optional<int> next_command() override;
+    std::optional<scripted_input> next_input() override;
+    std::string take_child_answers() override;
     int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y) override;
     void beep() override;
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <utility>
 #include <vector>
 
 namespace platform::ui::testing {
@@ -160,6 +161,9 @@ public:
     int beeps = 0;
     void beep() override { ++beeps; }
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
+    // The answers the next child program gets; taken once.
+    std::string child_answers;
+    std::string take_child_answers() override { return std::exchange(child_answers, std::string()); }
 
 private:
     struct dialog_step {

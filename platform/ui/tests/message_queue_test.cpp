@@ -162,6 +162,58 @@ TEST(MessageQueue, KeyStateFollowsTheKeyMessagesDispatched)
     EXPECT_TRUE(f.queue.key_state('S'));
 }
 
+TEST(MessageQueue, PaintBoxGathersTheInvalidatedPartsIntoOneWmPaint)
+{
+    queue_fixture f;
+    window_options options;
+    options.bounds = {0, 0, 100, 50};
+    std::vector<rect> painted;
+    options.handler = [&](const message& m) {
+        if (m.id == WM_PAINT)
+            painted.push_back(f.queue.paint_box(m.window));
+        return std::intptr_t {0};
+    };
+    const auto w = f.queue.create_window(std::move(options));
+    f.queue.invalidate(w, {10, 10, 20, 20});
+    f.queue.invalidate(w, {-5, 30, 12, 90});
+    f.queue.pump();
+    f.queue.invalidate(w, {1, 2, 3, 4});
+    f.queue.invalidate(w);
+    f.queue.pump();
+    f.queue.invalidate(w, {1, 2, 3, 4});
+    f.queue.pump();
+    EXPECT_EQ(painted, (std::vector<rect> {{0, 10, 20, 50}, {0, 0, 100, 50}, {1, 2, 3, 4}}))
+        << "one union clipped to the window; a whole-window request covers the parts";
+}
+
+TEST(MessageQueue, CaptureCursorAndSmallestTrackingSizeAreKeptPerWindow)
+{
+    queue_fixture f;
+    const auto w = f.make_window();
+    const auto other = f.make_window();
+    f.queue.set_capture(w);
+    EXPECT_EQ(f.queue.capture(), w);
+    f.queue.set_capture(other);
+    EXPECT_EQ(ids(f.received), std::vector<std::uint32_t> {WM_CAPTURECHANGED}) << "the first holder is told";
+    f.queue.release_capture();
+    EXPECT_EQ(f.queue.capture(), 0u);
+    f.queue.release_capture();
+    EXPECT_EQ(f.received.size(), 2u) << "nothing held: nobody told";
+    f.queue.set_capture(w);
+    f.queue.destroy_window(w);
+    EXPECT_EQ(f.queue.capture(), 0u);
+
+    EXPECT_EQ(f.queue.cursor(other), cursor_shape::arrow);
+    f.queue.set_cursor(other, cursor_shape::cross);
+    EXPECT_EQ(f.queue.cursor(other), cursor_shape::cross);
+
+    f.queue.move_window(other, {0, 0, 100, 100});
+    f.queue.set_min_track_size(other, 292, 200);
+    EXPECT_EQ(f.queue.bounds(other), (rect {0, 0, 292, 200}));
+    f.queue.move_window(other, {10, 10, 20, 500});
+    EXPECT_EQ(f.queue.bounds(other), (rect {10, 10, 302, 500}));
+}
+
 TEST(MessageQueue, RunEndsOnQuitOrWhenNoWindowIsLeft)
 {
     queue_fixture f;

@@ -9,6 +9,9 @@ std::optional<std::string> RecordingConversion::copy_object_file(object_record& 
 {
     calls.push_back("copy_object_file " + record.title);
     record.copy_folder = folder;
+    // A pulled object stays at its address, as the program's own copy leaves it.
+    if (record.pulled != 0)
+        return record.source;
     const auto copy = core::path_combine(folder, record.title);
     if (!core::file_path(record.source).copy_to(copy))
         return std::nullopt;

@@ -1,5 +1,9 @@
 #include "shell/view/talverin_view.h"
 
+#include "shell/view/image_map_command.h"
+#include "shell/link_dialogs/link_dialogs.h"
+
+#include "core/markup/ascii.h"
 #include "html/headless/headless_document.h"
 #include "html/ui_queue.h"
 #include "shell/documents/document_layout.h"
@@ -196,5 +200,193 @@ TEST_F(talverin_view, insert_commands_are_disabled_on_a_selected_control_and_lis
     EXPECT_FALSE(list.enabled);
 }
 
+
+TEST(ImageMapCommand, MapNamesComeFromThePicturesFileNameAndAreSafeInMarkup)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } rows[] = {
+        {"/p/My Pictures/logo.gif", "logo_gif"},
+        {"/p/pictures/logo", "logo"},
+        {"logo.gif", "logo_gif"},
+        {"/p/photo.jpeg", "photo_jpe"},
+        {"/p/a\"b<c&d#e.png", "a_b_c_d_e_png"},
+        {"/cgi/show?file=sun.gif", "sun_gif"},
+        {"/p/snow-2.GIF", "snow-2_GIF"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(image_map_name(row.path), row.name) << row.path;
+}
+
+TEST(ImageMapCommand, AddressesAreDecodedFileUrlsBecomePathsAndOneSlashGoes)
+{
+    const struct {
+        const char* href;
+        area_address normal;
+    } rows[] = {
+        {"file:///tmp/a.zip", {"/tmp/a.zip", true}},
+        {"file:///tmp/My%20Files/a.zip", {"/tmp/My Files/a.zip", true}},
+        {"http://example.com/", {"http://example.com", false}},
+        {"http://example.com/a//", {"http://example.com/a/", false}},
+        {"HTTP://Example.com/Case", {"HTTP://Example.com/Case", false}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(normalise_area_address(row.href), row.normal) << row.href;
+    EXPECT_EQ(picture_path_of("logo.gif", "/work/tfc1"), "/work/tfc1/logo.gif");
+    EXPECT_EQ(picture_path_of("file:///tmp/My%20Pictures/logo.gif", "/w"), "/tmp/My Pictures/logo.gif");
+    EXPECT_EQ(picture_path_of("/abs/logo.gif", "/w"), "/abs/logo.gif");
+}
+
+// A stand-in for the image-map editor: it keeps the map it was handed and its arguments,
+// then writes the edited map it was given (none: it leaves the file as it was).
+struct image_map_editing : talverin_view {
+    std::string fake = folder + "/fake-kestrom";
+    std::string handed = folder + "/handed.map";
+    std::string arguments = folder + "/arguments";
+    std::vector<std::string> downloads;
+
+    struct recording_downloads final : DownloadStarter {
+        std::vector<std::string>& seen;
+        explicit recording_downloads(std::vector<std::string>& into) : seen(into) { }
+        void start_object(const std::string&, const std::string&, std::int32_t, int, bool, std::uintptr_t,
+            std::uint64_t) override { }
+        void start_pull_file(const std::string&, const std::string&, const std::string& pull_address,
+            const std::string&, std::int32_t id, bool, bool, std::uintptr_t, std::uint64_t) override
+        {
+            seen.push_back(pull_address + " " + std::to_string(id));
+        }
+    } starter {downloads};
+
+    image_map_editing() { context.download_starter = &starter; }
+    ~image_map_editing() { context.download_starter = nullptr; }
+
+    void editor_writes(const std::optional<std::string>& edited)
+    {
+        std::ofstream script(fake);
+        script << "#!/bin/sh\nfor a; do echo \"$a\"; case \"$a\" in -f*) map=\"${a#-f}\";; esac; done > '" << arguments
+               << "'\ncp \"$map\" '" << handed << "'\n";
+        if (edited)
+            script << "cat > \"$map\" <<'EOF'\n" << *edited << "\nEOF\n";
+        script.close();
+        fs::permissions(fake, fs::perms::owner_all);
+        context.kestrom_program = fake;
+    }
+    void page_with_picture(const std::string& body)
+    {
+        new_message("<html><head></head><body>" + body + "</body></html>");
+        picture_record logo;
+        logo.title = "logo.gif";
+        logo.source = folder + "/logo.gif";
+        manager().dictionary().known(0).pictures[1] = logo;
+    }
+    void run_command()
+    {
+        host.expect_dialog(CChooseImgDialog::IDD, [](platform::ui::testing::DialogDriver& driver) {
+            driver.select(CChooseImgDialog::IDC_LIST, "logo.gif");
+            driver.ok();
+        });
+        ASSERT_TRUE(view().commands().execute(ID_IMAGE_MAP_EDITOR));
+        EXPECT_EQ(host.pending(), 0u);
+    }
+    std::string page() { return pair().document->html(); }
+};
+
+TEST_F(image_map_editing, the_edited_map_stands_before_the_picture_with_its_links_registered)
+{
+    page_with_picture("<p><a name=\"logo_gif\">top</a></p><map name=\"old\"><area shape=\"rect\" coords=\"0,0,5,5\" "
+                      "href=\"Pages/Next.htm\" alt=\"Next\"></map><p>text</p><p><img src=\"logo.gif\" usemap=\"#old\" "
+                      "width=\"120\" height=\"60\"></p>");
+    editor_writes("<map name=\"imagemap\">\r\n"
+                  "<area shape=\"rect\" coords=\"1,2,30,40\" href=\"http://Example.com/Shop/\" alt=\"Our &quot;Shop&quot;\" qbo=\"HyperLink\">\r\n"
+                  "<area shape=\"rect\" coords=\"0,0,5,5\" href=\"Pages/Next.htm\" alt=\"Next\">\r\n"
+                  "<area shape=\"poly\" coords=\"1,1,9,1,5,9\" href=\"http://files.example/Price%20List.pdf\" alt=\"Prices\" qbo=\"pullfile\">\r\n"
+                  "</map>");
+    run_command();
+    const auto given = read_file(arguments);
+    EXPECT_EQ(given.find("-i" + manager().GetTempFolder() + "/logo.gif\n-f"), 0u) << given;
+    EXPECT_NE(given.find("\n-w120\n-h60\n"), std::string::npos) << given;
+    EXPECT_NE(read_file(handed).find("href=\"Pages/Next.htm\" alt=\"Next\">"), std::string::npos) << "an area without qbo keeps its address";
+    const auto html = page();
+    const auto has = [&html](std::string_view text) { return core::find_ignoring_case(html, text) != std::string::npos; };
+    const auto map = core::find_ignoring_case(html, "<map name=\"logo_gif\">");
+    ASSERT_NE(map, std::string::npos) << html;
+    EXPECT_LT(map, core::find_ignoring_case(html, "<img"));
+    EXPECT_FALSE(has("name=\"old\"")) << "the old map is gone: " << html;
+    EXPECT_TRUE(has("<a name=\"logo_gif\">top</a>")) << "an anchor of the map's name is no map";
+    EXPECT_TRUE(has("usemap=\"#logo_gif\""));
+    EXPECT_NE(html.find("href=\"http://Example.com/Shop/\" shape=\"rect\" qbo=\"hyperlink\" quorbis_id=\"hyperlink"),
+        std::string::npos)
+        << "case kept, qbo in any case counts: " << html;
+    EXPECT_NE(html.find("alt=\"Our &quot;Shop&quot;\""), std::string::npos) << "a quote stays inside its value";
+    EXPECT_NE(html.find("alt=\"Next\" coords=\"0,0,5,5\" href=\"Pages/Next.htm\" shape=\"rect\">"), std::string::npos)
+        << "an area without qbo keeps its address";
+    EXPECT_NE(html.find("qbo=\"pullfile\" quorbis_id=\"pullfile"), std::string::npos);
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].substr(0, 37), "http://files.example/Price List.pdf 1") << downloads[0];
+    EXPECT_TRUE(doc().IsModified());
+}
+
+TEST_F(image_map_editing, a_click_to_goes_out_with_its_target_and_comes_back_with_its_page_and_number)
+{
+    clickto_record known;
+    known.target = "http://t.example/offer";
+    known.file.source = "clickto3.htm";
+    page_with_picture("<map name=\"logo_gif\"><area shape=\"circ\" coords=\"5,5,4\" href=\"clickto3.htm\" qbo=\"clickto\" "
+                      "quorbis_id=\"clickto3\"><area shape=\"rect\" coords=\"0,0,2,2\" href=\"x.htm\" qbo=\"clickto\"></map>"
+                      "<img src=\"file://" + folder + "/logo.gif\" usemap=\"#logo_gif\">");
+    manager().dictionary().known(0).clicktos[3] = known;
+    editor_writes("<area shape=\"circ\" coords=\"6,6,4\" href=\"HTTP://T.example/offer\" alt=\"\" qbo=\"clickto\">");
+    run_command();
+    const auto out = read_file(handed);
+    EXPECT_NE(out.find("href=\"http://t.example/offer\""), std::string::npos) << out;
+    EXPECT_NE(out.find("href=\"x.htm\""), std::string::npos) << "an area without quorbis_id passes: " << out;
+    const auto html = page();
+    EXPECT_NE(html.find("coords=\"6,6,4\" href=\"clickto3.htm\" shape=\"circ\" qbo=\"clickto\" quorbis_id=\"clickto3\""),
+        std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("coords=\"5,5,4\""), std::string::npos) << html;
+}
+
+TEST_F(image_map_editing, an_unsaved_map_or_an_editor_that_cannot_start_leaves_the_page_as_it_was)
+{
+    page_with_picture("<map name=\"logo_gif\"><area shape=\"rect\" coords=\"0,0,5,5\" nohref></map>"
+                      "<img src=\"logo.gif\" usemap=\"#logo_gif\">");
+    const auto before = page();
+    editor_writes(std::nullopt);
+    run_command();
+    EXPECT_EQ(page(), before);
+
+    context.kestrom_program = folder + "/no-such-editor";
+    host.expect_dialog(CChooseImgDialog::IDD, [](platform::ui::testing::DialogDriver& driver) {
+        driver.select(CChooseImgDialog::IDC_LIST, "logo.gif");
+        driver.ok();
+    });
+    host.expect_message("The image map editor could not be started:\ncannot start " + context.kestrom_program
+            + ": No such file or directory",
+        platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+    view().commands().execute(ID_IMAGE_MAP_EDITOR);
+    EXPECT_EQ(page(), before);
+}
+
+
+// The real editor, driven by the answers the command passes on to it.
+TEST_F(image_map_editing, the_real_editor_draws_and_links_an_area_that_the_page_then_carries)
+{
+    fs::copy_file(EXAMPLE_PICTURE, folder + "/logo.gif");
+    page_with_picture("<p><img src=\"logo.gif\" width=\"200\" height=\"100\"></p>");
+    context.kestrom_program = KESTROM_PROGRAM;
+    host.child_answers = "command 32773\nmouse down 5 5\nmouse move 40 30\nmouse up 40 30\ncommand 40001\n"
+                         "140 type 1007 http://www.example.com/spring\n140 type 1004 Spring offers\n140 1\ncommand 57603\n";
+    run_command();
+    const auto html = page();
+    const auto map = core::find_ignoring_case(html, "<map name=\"logo_gif\">");
+    ASSERT_NE(map, std::string::npos) << html;
+    EXPECT_LT(map, core::find_ignoring_case(html, "<img"));
+    EXPECT_NE(html.find("coords=\"5,5,40,30\" href=\"http://www.example.com/spring\" shape=\"rect\" qbo=\"hyperlink\" "
+                        "quorbis_id=\"hyperlink"),
+        std::string::npos)
+        << html;
+}
 }
 }
