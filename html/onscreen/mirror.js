@@ -4,7 +4,7 @@
 // never run; this world is the only script on the page.
 (function () {
     "use strict";
-    // Messages are words and numbers: "ready", "stray <generation>",
+    // Messages are words and numbers: "ready", "stray <generation>", "painted <generation>",
     // "selection <generation> <kind> <node> <offset> <kind> <node> <offset>".
     const post = (message) => window.webkit.messageHandlers.talverin.postMessage(message);
     let nodes = [];            // by number, as the document numbers them
@@ -141,6 +141,8 @@
             document.designMode = "on";
             select(anchor, focus, control);
             observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+            // Painted once the frame after next begins: the built page has been drawn.
+            requestAnimationFrame(() => requestAnimationFrame(() => post("painted " + newGeneration)));
             return JSON.stringify(refused);
         },
         select(newGeneration, anchor, focus, control) {

@@ -61,6 +61,10 @@ public:
         g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
         g_signal_connect(view, "focus-out-event", G_CALLBACK(&onscreen_document::focus_out), this);
         g_signal_connect(view, "context-menu", G_CALLBACK(&onscreen_document::context_menu), this);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(&onscreen_document::button), this);
+        g_signal_connect(view, "button-release-event", G_CALLBACK(&onscreen_document::button), this);
+        // Drops would put content into the page past the importer and our document.
+        gtk_drag_dest_unset(view);
         if (route_keys_)
             route_keys_([this](GdkEventKey* key) { return on_key(key); });
     }
@@ -186,6 +190,17 @@ private:
     static gboolean focus_out(GtkWidget*, GdkEvent*, gpointer self)
     {
         gtk_im_context_focus_out(static_cast<onscreen_document*>(self)->im_);
+        return FALSE;
+    }
+    // The web engine places the caret or selection for a click; keys that follow wait until
+    // the page has told where. A middle click (paste of the primary selection) is refused.
+    static gboolean button(GtkWidget*, GdkEventButton* event, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        if (event->button == 2)
+            return TRUE;
+        if (event->button == 1)
+            doc->mirror_->query_selection([doc] { doc->replay_waiting(); });
         return FALSE;
     }
     // The web engine's menu never shows: the site's menu does.

@@ -1,6 +1,7 @@
 #include "html/onscreen/web_mirror.h"
 
 #include "html/onscreen/mirror_script.h"
+#include "platform/ui/gtk/view_slot.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -271,6 +272,7 @@ void web_mirror::load_skeleton()
     ready_ = false;
     built_edits_ = -1;
     expecting_load_ = true;
+    g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
     const std::string page = doctype + "<html><head></head><body></body></html>";
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view_), page.c_str(), base.c_str());
 }
@@ -349,6 +351,11 @@ void web_mirror::on_message(const std::string& message)
     long generation = 0;
     if (!(words >> generation) || generation != generation_ || built_edits_ != state_.m.edits)
         return; // about a page the document has moved on from: it is being rebuilt
+    if (kind == "painted") {
+        // The frame may be pictured now (view_slot.h).
+        g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, nullptr);
+        return;
+    }
     if (kind == "stray") {
         // Something changed the page that we did not: the document's tree is shown again.
         g_message("the page changed by itself; it is built again from the document");

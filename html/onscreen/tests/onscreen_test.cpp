@@ -250,5 +250,43 @@ TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuNotTheWebEngines)
     EXPECT_EQ(host_.menus.size(), 1u);
 }
 
+TEST_F(onscreen_fixture, AHostilePageRunsNothingAndGoesNowhere)
+{
+    // Each would change the page's tree (or leave it) if it ran: the page stays the
+    // document's tree, nothing changes it afterwards, and it stays where it was loaded.
+    load("<html><head><meta http-equiv=refresh content='0; url=http://127.0.0.1:9/'>"
+         "<base href='http://127.0.0.1:9/'></head><body>"
+         "<script>document.body.appendChild(document.createElement('hr'))</script>"
+         "<img src='missing.png' onerror=\"document.body.appendChild(document.createElement('hr'))\">"
+         "<img src='http://127.0.0.1:9/remote.png'>"
+         "<iframe src='http://127.0.0.1:9/'></iframe>"
+         "<a id=link href='http://127.0.0.1:9/'>away</a>"
+         "<p onclick=\"document.body.appendChild(document.createElement('hr'))\">text</p></body></html>");
+    const std::string uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
+    run_script("document.getElementById('link').click(); document.querySelector('p').click();");
+    // Long enough for a refresh of 0 s, an error handler and a click's navigation to have
+    // happened in the web process: the page answers only after its earlier work.
+    for (int round = 0; round < 3; ++round)
+        expect_page_shows_document();
+    EXPECT_EQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(onscreen_view(*doc_))), uri);
+    EXPECT_EQ(page_tree().find("\"HR\""), std::string::npos);
+}
+
+TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClickPastesNothing)
+{
+    load("<p id=t>left right</p>");
+    // Typed at once after the click: the keys wait for the page to tell where the caret went.
+    events::click(onscreen_view(*doc_), 1, 2, 2);
+    events::type_text(window_, "!");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    EXPECT_NE(body_html().find("!"), std::string::npos) << body_html();
+    EXPECT_EQ(body_html().rfind("<P id=\"t\">", 0), 0u) << "typed inside the clicked paragraph: " << body_html();
+    const std::string before = body_html();
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "pasted", -1);
+    events::click(onscreen_view(*doc_), 2, 20, 10);
+    expect_page_shows_document();
+    EXPECT_EQ(body_html(), before);
+}
+
 }
 }
