@@ -37,6 +37,13 @@
         }
         numbers.set(made, nodes.length);
         nodes.push(made);
+        // A SCRIPT element put into the page would run there, whatever the settings say about
+        // scripts in markup: it goes in, and gets its text, under a type no engine runs, and
+        // has its own type back only then (a type change never runs a script).
+        const script = made && item[0] === "SCRIPT";
+        const type = script ? made.getAttribute("type") : null;
+        if (script)
+            made.setAttribute("type", "text/x-talverin-inert");
         if (made && parent) {
             try {
                 parent.appendChild(made);
@@ -47,6 +54,12 @@
         if (Array.isArray(item) && item[0] !== "#c")
             for (const child of item[2])
                 build(child, made || null);
+        if (script) {
+            if (type === null)
+                made.removeAttribute("type");
+            else
+                made.setAttribute("type", type);
+        }
     }
 
     function pageChildren(container) {

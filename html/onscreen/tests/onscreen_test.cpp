@@ -269,14 +269,14 @@ TEST_F(onscreen_fixture, AHostilePageRunsNothingAndGoesNowhere)
     for (int round = 0; round < 3; ++round)
         expect_page_shows_document();
     EXPECT_EQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(onscreen_view(*doc_))), uri);
-    EXPECT_EQ(page_tree().find("\"HR\""), std::string::npos);
+    EXPECT_EQ(page_tree().find("\"HR\""), std::string::npos) << "a script ran";
 }
 
 TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClickPastesNothing)
 {
     load("<p id=t>left right</p>");
     // Typed at once after the click: the keys wait for the page to tell where the caret went.
-    events::click(onscreen_view(*doc_), 1, 2, 2);
+    events::click(onscreen_view(*doc_), 1, 12, 16);
     events::type_text(window_, "!");
     ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
     EXPECT_NE(body_html().find("!"), std::string::npos) << body_html();
