@@ -159,9 +159,9 @@ void status_printer::print_changes(const Dialog& dialog)
 void HeadlessHost::run_by_itself(Dialog& dialog)
 {
     status_printer printer;
-    const auto cancel_at = answers_.cancel_at.find(dialog.id());
+    const auto cancel_at = script_.answers().cancel_at.find(dialog.id());
     const auto cancel_due = [&] {
-        return cancel_at != answers_.cancel_at.end() && printer.highest_percent() >= cancel_at->second;
+        return cancel_at != script_.answers().cancel_at.end() && printer.highest_percent() >= cancel_at->second;
     };
     auto* queue = ui_queue();
     while (!dialog.ended() && !dialog.work_done()) {
@@ -182,7 +182,7 @@ void HeadlessHost::run_by_itself(Dialog& dialog)
 void HeadlessHost::press_cancel(Dialog& dialog)
 {
     print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id()) + ": cancel pressed at "
-        + std::to_string(answers_.cancel_at[dialog.id()]) + "%\n");
+        + std::to_string(script_.answers().cancel_at.at(dialog.id())) + "%\n");
     if (dialog.has_item(IDCANCEL) && dialog.item(IDCANCEL).enabled && dialog.item(IDCANCEL).visible)
         dialog.user_click(IDCANCEL);
     else

@@ -6,6 +6,7 @@
 #include "platform/ui/gtk/keys.h"
 #include "platform/ui/gtk/labels.h"
 #include "platform/ui/gtk/menus.h"
+#include "platform/ui/gtk/view_slot.h"
 #include "platform/ui/messages.h"
 
 #include <algorithm>
@@ -671,7 +672,14 @@ void frame_window::place(const rect& bounds)
 
 bool frame_window::settled() const
 {
-    return measured_once_ && gtk_widget_get_mapped(window_);
+    if (!measured_once_ || !gtk_widget_get_mapped(window_))
+        return false;
+    GList* views = gtk_container_get_children(GTK_CONTAINER(view_slot_));
+    bool pending = false;
+    for (GList* item = views; item; item = item->next)
+        pending = pending || g_object_get_data(G_OBJECT(item->data), view_pending_key) != nullptr;
+    g_list_free(views);
+    return !pending;
 }
 
 }

@@ -13,6 +13,10 @@ typedef struct _GdkEventKey GdkEventKey;
 
 namespace platform::ui::gtk {
 
+// A widget in the slot that is still bringing its content up marks itself with this key
+// (any non-null data); the frame is not pictured before it clears it, or 5 s pass.
+inline constexpr const char* view_pending_key = "talverin-view-pending";
+
 // The box of the frame window's view; null when the window is no frame on the screen.
 GtkWidget* view_slot(window_id frame);
 // The handler answers true for a key it took; an empty one stops taking keys.
