@@ -99,6 +99,13 @@ public:
     collection_ptr anchors() const override { return inner_->anchors(); }
     std::shared_ptr<html::selection> selection() override { return inner_->selection(); }
     element_ptr active_element() const override { return inner_->active_element(); }
+    // The view takes the keyboard on the screen; the editing document keeps the flag.
+    void take_focus() override
+    {
+        gtk_widget_grab_focus(mirror_->view());
+        inner_->take_focus();
+    }
+    bool has_focus() const override { return inner_->has_focus(); }
     element_ptr element_from_point(point at) const override { return inner_->element_from_point(at); }
     std::string charset() const override { return inner_->charset(); }
     hresult put_charset(std::string_view name) override { return inner_->put_charset(name); }
