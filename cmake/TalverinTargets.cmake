@@ -46,25 +46,31 @@ if(TALVERIN_TESTS)
     <map> <sstream> <string> <thread> <vector>)
 endif()
 
-# talverin_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...] [PREFIX text])
+# talverin_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...] [PREFIX text]
+#                   [ENVIRONMENT name=value ...] [NO_MAIN])
 # FIXTURES names ctest fixtures every discovered test requires; PREFIX goes before every
-# discovered test's name.
+# discovered test's name; ENVIRONMENT adds to the tests' environment; NO_MAIN leaves the
+# main to the test's own sources.
 function(talverin_add_test name)
   if(NOT TALVERIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN" "PREFIX" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   talverin_test_code_options(${name})
   target_precompile_headers(${name} REUSE_FROM test_headers)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(NOT ARG_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  set(_environment ${TALVERIN_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS TEST_PREFIX "${ARG_PREFIX}")
   # Discovery splits list values of PROPERTIES, so the environment and labels are set on
   # the discovered tests by a file that ctest reads after the discovery's own.
   set(_properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${_properties_file}
     "if(DEFINED ${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TALVERIN_TEST_ENVIRONMENT}\" ENVIRONMENT_MODIFICATION \"${TALVERIN_TEST_UNSET_PROXIES}\" LABELS \"${ARG_LABELS}\" FIXTURES_REQUIRED \"${ARG_FIXTURES}\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${_environment}\" ENVIRONMENT_MODIFICATION \"${TALVERIN_TEST_UNSET_PROXIES}\" LABELS \"${ARG_LABELS}\" FIXTURES_REQUIRED \"${ARG_FIXTURES}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_properties_file})
   if("tsan" IN_LIST ARG_LABELS)

@@ -1,6 +1,9 @@
 // Server bytes in random chunks through the SMTP reply reader: each reply ends with a code
 // of 100-999 or a protocol error, never holds more than 100 lines or 64 KiB, and no line
-// is longer than the 2048-byte buffer.
+// is longer than the 2048-byte buffer. Whatever a reply says at whatever step, the outcome
+// made of it gives no job number (a mail server has none to give) and quotes the server's
+// words without control bytes.
+#include "broadcast/smtp/smtp_outcome.h"
 #include "broadcast/smtp/smtp_reply.h"
 
 #include <algorithm>
@@ -21,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t left = size - 1;
     reply_buffer buffer;
     reply_collector reply;
+    std::string reply_text;
     std::size_t reply_bytes = 0;
     int reply_lines = 0;
     std::size_t step = 0;
@@ -36,17 +40,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             reply_bytes += line->size();
             ++reply_lines;
+            reply_text += *line;
             switch (reply.add(*line)) {
             case reply_collector::state::more:
                 if (reply_lines > reply_collector::max_lines || reply_bytes > reply_collector::max_bytes)
                     std::abort();
                 break;
-            case reply_collector::state::done:
+            case reply_collector::state::done: {
                 if (reply.code() < 100 || reply.code() > 999 || reply_lines > reply_collector::max_lines)
                     std::abort();
+                broadcast::smtp::smtp_dialogue_end end;
+                end.at = static_cast<broadcast::smtp::smtp_dialogue_end::step>(chunk_seed % 9);
+                end.code = reply.code();
+                end.reply = reply_text;
+                for (int sent : {0, 1}) {
+                    const auto result = broadcast::smtp::smtp_outcome(sent, end, "mail.example");
+                    if (result.kind == broadcast::outcome_kind::sent || !result.job_number.empty())
+                        std::abort();
+                    // The server's words are quoted: no control byte reaches the status or the log.
+                    for (unsigned char c : result.reply)
+                        if (c < 0x20 || c == 0x7f)
+                            std::abort();
+                }
+            }
                 [[fallthrough]];
             case reply_collector::state::failed:
                 reply = reply_collector();
+                reply_text.clear();
                 reply_bytes = 0;
                 reply_lines = 0;
                 break;

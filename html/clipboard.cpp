@@ -1,5 +1,7 @@
 #include "html/clipboard.h"
 
+#include "core/util/utf8.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -9,18 +11,74 @@ namespace html {
 
 std::optional<std::string> clipboard::get(std::string_view format) const
 {
+    if (system_)
+        return from_system(format);
     const auto it = formats_.find(format);
     if (it == formats_.end())
         return std::nullopt;
     return it->second;
 }
 
-void clipboard::set(std::string_view format, std::string data) { formats_.insert_or_assign(std::string(format), std::move(data)); }
+void clipboard::set(std::string_view format, std::string data)
+{
+    // Another program's data is not added to: what it held goes.
+    if (system_ && !system_->owns())
+        formats_.clear();
+    formats_.insert_or_assign(std::string(format), std::move(data));
+    publish();
+}
 
 void clipboard::set_only(std::string_view format, std::string data)
 {
     formats_.clear();
     set(format, std::move(data));
+}
+
+void clipboard::clear()
+{
+    formats_.clear();
+    publish();
+}
+
+void clipboard::publish()
+{
+    if (!system_)
+        return;
+    platform::clipboard::format_map published;
+    for (const auto& [format, data] : formats_) {
+        if (format == html_clipboard_format) {
+            std::string fragment;
+            if (extract_fragment(data, fragment))
+                published.insert_or_assign(std::string(platform::clipboard::html_type), std::move(fragment));
+        } else if (format == text_clipboard_format) {
+            published.insert_or_assign(std::string(platform::clipboard::text_type), data);
+        } else {
+            published.insert_or_assign(format, data);
+        }
+    }
+    system_->set(std::move(published));
+}
+
+std::optional<std::string> clipboard::from_system(std::string_view format) const
+{
+    if (format == text_clipboard_format)
+        return system_->get(platform::clipboard::text_type);
+    if (format != html_clipboard_format)
+        return system_->get(format);
+    auto markup = system_->get(platform::clipboard::html_type);
+    if (!markup)
+        return std::nullopt;
+    // Some programs put their markup as UTF-16 behind a byte-order mark.
+    if (markup->size() >= 2 && ((*markup)[0] == '\xFF' && (*markup)[1] == '\xFE'))
+        *markup = core::utf16_to_utf8(std::string_view(*markup).substr(2), false);
+    else if (markup->size() >= 2 && ((*markup)[0] == '\xFE' && (*markup)[1] == '\xFF'))
+        *markup = core::utf16_to_utf8(std::string_view(*markup).substr(2), true);
+    else if (markup->size() >= 3 && markup->compare(0, 3, "\xEF\xBB\xBF") == 0)
+        markup->erase(0, 3);
+    // A terminating zero some programs add is no part of the markup.
+    while (!markup->empty() && markup->back() == '\0')
+        markup->pop_back();
+    return make_html_format(*markup);
 }
 
 namespace {

@@ -1,9 +1,13 @@
 #pragma once
 
-// The clipboard the editing documents share: data by format name, in memory. The on-screen
-// backend maps "HTML Format" to text/html.
+// The clipboard the editing documents share: data by format name, in memory, or the
+// system clipboard when one is bound: "HTML Format" travels there as its fragment of type
+// text/html (what comes in is given its header by make_html_format), "Text" as text/plain.
+
+#include "platform/clipboard/clipboard.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,16 +19,25 @@ inline constexpr std::string_view text_clipboard_format = "Text";
 
 class clipboard {
 public:
+    clipboard() = default;
+    // Reads and writes go to the system clipboard.
+    explicit clipboard(std::shared_ptr<platform::clipboard::system_clipboard> system) : system_(std::move(system)) { }
+
     std::optional<std::string> get(std::string_view format) const;
-    // Adds or replaces one format; the others stay.
+    // Adds or replaces one format; the others this program put there stay.
     void set(std::string_view format, std::string data);
     // Makes this the only format held.
     void set_only(std::string_view format, std::string data);
-    void clear() { formats_.clear(); }
-    bool empty() const { return formats_.empty(); }
+    void clear();
 
 private:
-    std::map<std::string, std::string, std::less<>> formats_;
+    // What this program holds goes to the system clipboard, when one is bound.
+    void publish();
+    // The system clipboard's data of a format, in this clipboard's terms.
+    std::optional<std::string> from_system(std::string_view format) const;
+
+    platform::clipboard::format_map formats_;
+    std::shared_ptr<platform::clipboard::system_clipboard> system_;
 };
 
 // "HTML Format" text: a header of "name:value\r\n" lines whose offsets count bytes from the

@@ -278,7 +278,10 @@ enum class mouse_action { down, up, move };
 class input {
 public:
     virtual ~input() = default;
-    virtual void key_down(int key_code, bool ctrl = false, bool shift = false, bool alt = false) = 0;
+    // True when the key was taken: by the host's accelerators, by a handler that cancelled
+    // it, or by the document's default action (Enter, Backspace, Delete, arrows). An untaken
+    // key goes on: a character to `type_text`, a Ctrl or Alt key to the frame's accelerators.
+    virtual bool key_down(int key_code, bool ctrl = false, bool shift = false, bool alt = false) = 0;
     virtual void type_text(std::string_view text) = 0;
     virtual void mouse(mouse_action action, point at, int button) = 0;
     virtual void context_menu(point at) = 0;

@@ -5,6 +5,7 @@
 #include "platform/ui/frame_resources.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui_host.h"
+#include "widgets/menu_xp.h"
 
 #include <functional>
 #include <string>
@@ -53,6 +54,8 @@ struct KestromContext {
     const platform::ui::ToolbarResources& toolbars;
     kestrom_settings settings {};
     std::function<void(const std::string&)> warn {}; // one line for the terminal
+    // The XP-style menus of the frame; none: the menus keep the system's look.
+    widgets::CMenuXP* menu_look = nullptr;
 };
 
 }

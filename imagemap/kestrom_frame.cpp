@@ -61,6 +61,8 @@ bool CKestromFrame::LoadFrame(unsigned resource_id)
     if (!FrameWnd::LoadFrame(resource_id))
         return false;
     queue().set_min_track_size(window(), min_track_width, min_track_height);
+    if (context_.menu_look)
+        context_.menu_look->PrepareMenuBar(window(), GetMenu());
     return true;
 }
 
@@ -87,6 +89,8 @@ int CKestromFrame::OnCreate()
 {
     if (FrameWnd::OnCreate() == -1)
         return -1;
+    if (context_.menu_look)
+        context_.menu_look->EnableMenuStyle(window(), true);
     if (!CreateBar(rebar_, AFX_IDW_REBAR, 0, CBRS_ALIGN_TOP, true)
         || !make_toolbar(standard_bar_, AFX_IDW_TOOLBAR, static_cast<int>(IDR_MAINFRAME))
         || !make_toolbar(tools_bar_, AFX_IDW_TOOLBAR_TOOLS, IDR_TOOLS)
@@ -104,6 +108,15 @@ int CKestromFrame::OnCreate()
     status_bar_.SetIndicators(panes, texts);
     RecalcLayout();
     return 0;
+}
+
+std::intptr_t CKestromFrame::WindowProc(const platform::ui::message& received)
+{
+    if (context_.menu_look) {
+        if (auto answer = context_.menu_look->OnFrameMessage(*this, received, toolbars()))
+            return *answer;
+    }
+    return FrameWnd::WindowProc(received);
 }
 
 void CKestromFrame::OnSize(int width, int height)

@@ -30,6 +30,8 @@ public:
 protected:
     int OnCreate() override;
     void OnSize(int width, int height) override;
+    // The menu messages go to the XP-style menus.
+    std::intptr_t WindowProc(const platform::ui::message& received) override;
 
 private:
     CKestromView* view() const;

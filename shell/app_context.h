@@ -24,6 +24,7 @@
 #include "shell/recent_files.h"
 #include "shell/settings.h"
 #include "shell/temporary_paths.h"
+#include "widgets/menu_look.h"
 
 #include <array>
 #include <functional>
@@ -139,6 +140,8 @@ struct AppContext {
     // The image-map editor the Image Map Editor command runs (<exe dir>/kestrom); empty:
     // the command is disabled.
     std::string kestrom_program;
+    // The frames' XP-style menus, installed at start-up; none before.
+    std::unique_ptr<widgets::MenuLook> menu_look;
 };
 
 }

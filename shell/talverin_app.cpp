@@ -87,9 +87,13 @@ Step ReportUnusableSettingsStore(AppContext& context)
     return std::nullopt;
 }
 
-Step InitializeMenuHook(AppContext&)
+Step InitializeMenuHook(CTalverinApp& app)
 {
     TRACE_LOG("CMenuXP::InitializeHook()\n");
+    auto& context = app.context();
+    if (!context.menu_look)
+        context.menu_look = std::make_unique<widgets::MenuLook>(app.queue(), context.services.ui);
+    context.menu_look->menus().InitializeHook();
     return std::nullopt;
 }
 
@@ -294,7 +298,7 @@ StartupOutcome run_startup(CTalverinApp& app, const std::vector<std::string>& ar
         [&] { return SetRegistryKey(context); },
         [&] { return ReadLoggingSwitch(context); },
         [&] { return ReportUnusableSettingsStore(context); },
-        [&] { return InitializeMenuHook(context); },
+        [&] { return InitializeMenuHook(app); },
         [&] { return MakeTemplatesFolder(context); },
         [&] { return ParseCommandLine(context, arguments); },
         [&] { return CheckEditMode(context); },
@@ -333,13 +337,16 @@ int run_shutdown(CTalverinApp& app)
         TRACE_LOG("CTalverinApp::ExitInstance() -- settings not written: %s\n", platform::registry::to_string(code));
     for (const auto& failure : context.temporary_paths.delete_all())
         TRACE_LOG("CTalverinApp::ExitInstance() -- not deleted: %s\n", failure.c_str());
-    // The menu hook is removed here once the owner-drawn menus install one.
+    if (context.menu_look)
+        context.menu_look->menus().UninitializeHook();
     return 0;
 }
 
 void abandon_startup(CTalverinApp& app)
 {
     app.context().services.mail.unload_simple_mapi();
+    if (app.context().menu_look)
+        app.context().menu_look->menus().UninitializeHook();
 }
 
 CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queue, std::vector<std::string> arguments)
@@ -375,6 +382,8 @@ CTalverinApp::~CTalverinApp()
 {
     context_.services.profile.backing().set_write_failure_handler(nullptr);
     context_.open_document = nullptr;
+    // The menus' hook goes with the application, while the queue it hooks still stands.
+    context_.menu_look.reset();
     // Each successful start of the runtime is ended once.
     for (bool* started : {&context_.ole_initialised, &context_.afx_ole_initialised}) {
         if (*started) {
@@ -479,7 +488,10 @@ bool CTalverinApp::execute_command(int id)
 bool CTalverinApp::CloseWhenIdle()
 {
     auto* frame = dynamic_cast<CWizardFrame*>(doc_manager() ? doc_manager()->frame() : nullptr);
-    if (!frame || frame->window() == 0 || frame->running_downloads() > 0 || queue().quit_pending())
+    // A broadcast still under way (the Simple MAPI worker) tells its outcome first.
+    const auto* dispatcher = context_.document_seams.dispatcher;
+    if (!frame || frame->window() == 0 || frame->running_downloads() > 0 || queue().quit_pending()
+        || (dispatcher && dispatcher->busy()))
         return false;
     if (frame->OnClose())
         return true;

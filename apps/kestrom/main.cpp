@@ -2,11 +2,14 @@
 #include "platform/env/locations.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/tick_clock.h"
 #include "platform/ui/ui_host.h"
+#include "widgets/menu_look.h"
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +31,12 @@ int main(int argc, char** argv)
     platform::ui::DialogTemplates dialogs;
     platform::ui::ToolbarResources toolbars;
     platform::ui::MenuResources menus;
+    const auto environment = platform::env::current_environment();
+    std::string resources;
     try {
-        const auto places = platform::env::resolve_locations(platform::env::current_environment(),
-            platform::env::executable_path(), platform::env::password_home(), "kestrom");
+        const auto places = platform::env::resolve_locations(environment, platform::env::executable_path(),
+            platform::env::password_home(), "kestrom");
+        resources = places.resources;
         strings = platform::strings::string_table::load(places.resources + "/strings.txt", required_strings);
         dialogs = platform::ui::DialogTemplates::load(places.resources + "/dialogs.txt");
         toolbars = platform::ui::ToolbarResources::load(places.resources + "/toolbars.txt");
@@ -40,21 +46,40 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    platform::ui::HeadlessHost host(strings);
+    // The desktop's screen when the environment has one (platform/ui/screen.h), else none.
+    auto display = platform::ui::choose_screen({strings, resources, environment});
+    std::optional<platform::ui::HeadlessHost> headless;
+    if (!display)
+        headless.emplace(strings);
+    platform::ui::UiHost& host = display ? display->host() : *headless;
     platform::ui::steady_tick_clock ticks;
     platform::ui::MessageQueue queue(ticks);
     host.set_ui_queue(&queue);
-    imagemap::KestromContext context {queue, host, dialogs, menus, toolbars, {}, print_line};
+    if (display)
+        display->attach(queue);
+    auto end = [&] {
+        queue.set_idle_handler(nullptr);
+        if (display)
+            display->detach();
+        host.set_ui_queue(nullptr);
+    };
+    widgets::MenuLook look(queue, host);
+    look.menus().InitializeHook();
+    imagemap::KestromContext context {queue, host, dialogs, menus, toolbars, {}, print_line, &look.menus()};
     imagemap::CKestromApp app(context, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (!app.InitInstance()) {
         print_line("the editor's window could not be made");
-        host.set_ui_queue(nullptr);
+        end();
         return 1;
     }
-    // Without a screen the run ends once the script is played and the frame may close.
-    queue.set_idle_handler([&app] { return app.CloseWhenIdle(); });
+    // Without anyone at a screen the run ends once the script is played and the frame may close.
+    if (!display || !display->interactive())
+        queue.set_idle_handler([&app, &display] {
+            if (display)
+                display->idle();
+            return app.CloseWhenIdle();
+        });
     const int status = app.Run();
-    queue.set_idle_handler(nullptr);
-    host.set_ui_queue(nullptr);
+    end();
     return status;
 }

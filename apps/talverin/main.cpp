@@ -19,6 +19,7 @@
 #include "platform/spell/dictionary_catalogue.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/screen.h"
 #include "shell/broadcasting/program_launch.h"
 #include "shell/broadcasting/settings_runner.h"
 #include "shell/command_line.h"
@@ -110,7 +111,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    platform::ui::HeadlessHost host(services.strings);
+    // The desktop's screen when the environment has one (platform/ui/screen.h), else none.
+    auto display = platform::ui::choose_screen({services.strings, services.locations.resources + "/talverin", environment});
+    std::optional<platform::ui::HeadlessHost> headless;
+    if (!display)
+        headless.emplace(services.strings);
+    platform::ui::UiHost& host = display ? display->host() : *headless;
     core::default_wizard_thrower ui_reporter(host);
     core::set_current_thrower(&ui_reporter);
 
@@ -151,7 +157,8 @@ int main(int argc, char** argv)
     auto fonts = platform::gfx::make_system_font_catalogue();
     context.services.fonts = fonts.get();
     context.services.menus = &menus;
-    context.services.clipboard = std::make_shared<html::clipboard>();
+    context.services.clipboard = display ? std::make_shared<html::clipboard>(display->clipboard())
+                                         : std::make_shared<html::clipboard>();
     context.services.dictionary_folders = platform::spell::dictionary_folders(environment);
     // The image-map editor is the program beside this one.
     context.kestrom_program = std::filesystem::path(platform::env::executable_path()).replace_filename("kestrom").string();
@@ -166,10 +173,15 @@ int main(int argc, char** argv)
     configuration.importer = &importer;
     context.configuration = &configuration;
 
+    // Without a screen each broadcast's outcome is printed as it ends, and the last one's
+    // decides the exit status (3 failed, refused or unknown, 4 cancelled).
+    broadcast::outcome_board outcomes(print_line);
     int status = 1;
     {
         platform::ui::MessageQueue queue(ticks);
         host.set_ui_queue(&queue);
+        if (display)
+            display->attach(queue);
         // Message views edit headless documents whose tasks run on this thread's queue.
         shell::ProgramUiQueue pages(queue);
         context.services.document_factory = [&pages, &context, &services](html::document_host& document_host) {
@@ -201,7 +213,8 @@ int main(int argc, char** argv)
         };
         const auto internet_layer = platform::inet::make_curl_internet(std::move(internet));
         shell::ProgramLaunch launch({context, queue, *services.clock, utc, zone, dialup, internet_layer, address_books,
-            shell::make_local_mail_sender(mail), platform::env::executable_path(), register_dialog});
+            shell::make_local_mail_sender(mail, [&mail_system] { return mail_system.last_report(); }),
+            platform::env::executable_path(), register_dialog, &outcomes});
         // The views' pictures and pull files come down in the background into the document
         // manager's working folder.
         shell::DownloadService downloads({internet_layer, queue, context.download_results,
@@ -217,8 +230,13 @@ int main(int argc, char** argv)
         frames.route.application = &app.commands();
         frames.choose_default_font = [&app] { return app.ChooseDefaultFont(); };
         shell::install_frames(context, frames, [&app] { return app.doc_manager(); });
-        // Without a screen the run ends once the main frame may close.
-        queue.set_idle_handler([&app] { return app.CloseWhenIdle(); });
+        // Without anyone at a screen the run ends once the main frame may close.
+        if (!display || !display->interactive())
+            queue.set_idle_handler([&app, &display] {
+                if (display)
+                    display->idle();
+                return app.CloseWhenIdle();
+            });
         // Page text comes through the off-screen page loader on the program's queue.
         context.conversion = std::make_unique<shell::ConversionBinding>(
             editing::page_services {pages, *services.debug_output, services.strings,
@@ -246,6 +264,8 @@ int main(int argc, char** argv)
             status = app.Run();
         } else {
             print_line(app.outcome().reason);
+            // A job the start sent ("&Send") by the mail system is still going.
+            launch.launch().wait_until_done();
             shell::abandon_startup(app);
             if (app.outcome().kind == shell::StartupOutcome::Kind::sent)
                 status = 0;
@@ -259,11 +279,15 @@ int main(int argc, char** argv)
         context.services.document_factory = nullptr;
         queue.set_idle_handler(nullptr);
         platform::ui::set_desktop(nullptr, nullptr);
+        if (display)
+            display->detach();
         host.set_ui_queue(nullptr);
     }
 
     context.conversion.reset(); // its page loader ran on the program's queue, gone now
     platform::ui::set_ui_trace(nullptr);
     core::install_trace_logger(nullptr);
+    if (const auto last = outcomes.last(); last && broadcast::headless_exit_status(*last) != 0)
+        return broadcast::headless_exit_status(*last);
     return status;
 }

@@ -37,7 +37,8 @@ platform::process::run_result run_hidden_and_wait(platform::ui::MessageQueue& qu
 {
     platform::process::run_result result;
     platform::process::spawn_options options;
-    options.environment.push_back("TALVERIN_HEADLESS_ANSWERS=" + host.take_child_answers());
+    if (auto answers = host.take_child_answers())
+        options.environment.push_back("TALVERIN_HEADLESS_ANSWERS=" + *answers);
     auto child = platform::process::child::spawn(program, arguments, options, result.error);
     if (!child)
         return result;

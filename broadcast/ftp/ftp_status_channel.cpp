@@ -42,6 +42,18 @@ void ftp_status_channel::end(bool success)
     push({ftp_status_event::kind::ended, success ? 1 : 0, {}});
 }
 
+void ftp_status_channel::set_outcome(outcome result)
+{
+    std::lock_guard guard(mutex_);
+    result_ = std::move(result);
+}
+
+std::optional<outcome> ftp_status_channel::result() const
+{
+    std::lock_guard guard(mutex_);
+    return result_;
+}
+
 bool ftp_status_channel::go_on() const
 {
     std::lock_guard guard(mutex_);

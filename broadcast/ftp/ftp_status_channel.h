@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform::ui {
@@ -34,6 +35,8 @@ public:
     bool report(int percent, std::string text);
     void line(int control, std::string text);
     void end(bool success);
+    // How the task ended, told before its end.
+    void set_outcome(outcome result);
     bool go_on() const;
     // Whether a step of the task is current.
     void set_busy(bool busy) { busy_.store(busy); }
@@ -45,6 +48,8 @@ public:
     // The user's Cancel: false when the task had already ended (nothing was interrupted).
     bool stop();
     std::deque<ftp_status_event> take_events();
+    // The task's outcome; none when it ended without telling one.
+    std::optional<outcome> result() const;
     bool ended() const { return status_.state() != 0; }
 
 private:
@@ -55,6 +60,7 @@ private:
     platform::ui::Dialog* dialog_ = nullptr;
     bool detached_ = false;
     std::atomic<bool> busy_ {false};
+    std::optional<outcome> result_;
     // The stop and the outcome: its state stays 0 until the task ends, then 5 or 6.
     broadcast_status status_;
 };

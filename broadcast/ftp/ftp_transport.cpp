@@ -44,7 +44,7 @@ std::function<void(broadcast_ref, const form_preparation&)> make_ftp_transport(f
             [](const quorbis_broadcast& job) { return form_greetings_file(job.send_form_as_attachment_); }};
         slot->last = std::make_shared<quorbis_ftp_broadcaster>(std::move(task_services), &preparation);
         const broadcast_dialog_services dialog_services {services.host, services.dialogs, services.clock,
-            services.log_path};
+            services.log_path, services.board};
         CTalverinBroadcastDlg dialog(dialog_services, std::make_shared<ftp_status_channel>(), [account = services.account] {
             const auto login = account().login;
             return ftp_credentials {login.login, login.password};

@@ -4,6 +4,7 @@
 #include "broadcast/job/broadcast_ref.h"
 #include "broadcast/job/form_preparation.h"
 #include "broadcast/launch/launch_services.h"
+#include "broadcast/outcome/outcome_report.h"
 #include "platform/ftp/ftp_session.h"
 
 #include <functional>
@@ -29,6 +30,7 @@ struct ftp_transport_services {
     // The status dialog registers itself with the main frame while it exists; absent:
     // nothing is registered.
     std::function<void(registered_broadcast_dialog*)> register_dialog {};
+    outcome_board* board = nullptr; // the program's record of outcomes
 };
 
 // The launch's FTP slot: the FTP status dialog (CTalverinBroadcastDlg) over a new

@@ -1,7 +1,6 @@
 #include "broadcast/ftp/job_number.h"
 
 #include "core/sed/sed_command.h"
-#include "core/util/strings.h"
 
 #include <algorithm>
 #include <vector>
@@ -61,14 +60,7 @@ std::string job_number_from_reply(std::string_view reply)
             break;
         start = end + 1;
     }
-    return without_line_breaks(reply);
-}
-
-std::string make_result_text(bool success, std::string_view last_status)
-{
-    const std::string head = core::load_string_resource(success ? 20036 : 20037);
-    return core::format_string("%s, \r\n%s %s (%s)", head.c_str(), core::load_string_resource(142).c_str(),
-        job_number_from_reply(last_status).c_str(), core::load_string_resource(20052).c_str());
+    return {};
 }
 
 }

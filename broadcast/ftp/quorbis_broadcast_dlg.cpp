@@ -1,7 +1,5 @@
 #include "broadcast/ftp/quorbis_broadcast_dlg.h"
 
-#include "broadcast/ftp/job_number.h"
-#include "broadcast/log/broadcast_log.h"
 #include "broadcast/status/broadcast_dlg.h"
 #include "broadcast/status/status_template.h"
 #include "core/log/trace_log.h"
@@ -123,13 +121,16 @@ void CQuorbisBroadcastDlg::OnMessage(std::uint32_t id, std::uintptr_t, std::intp
 
 void CQuorbisBroadcastDlg::operation_ended(bool success)
 {
-    const std::string result = make_result_text(success, last_status_);
-    SetDlgItemText(control_text, result);
+    // A task that told no outcome ends as it signalled, with its last status text as the cause.
+    const outcome result = channel()->result().value_or(
+        outcome {success ? outcome_kind::sent_no_number : outcome_kind::failed, {}, last_status_, {}});
+    SetDlgItemText(control_text, outcome_text(result, outcome_layout::ftp_dialog));
     SetDlgItemText(control_button, core::load_string_resource(20038));
     ShowItem(control_bar, false);
-    item(control_picture).image = success ? picture_succeeded : picture_failed;
+    item(control_picture).image = outcome_succeeded(result.kind) ? picture_succeeded : picture_failed;
     finished_ = true;
-    broadcast_log(broadcast_outcome_line(transport_word, job_->name, result), services_.clock, services_.log_path);
+    report_outcome({services_.clock, services_.log_path, services_.board}, transport_word, job_->name, result,
+        outcome_layout::ftp_dialog);
 }
 
 void CQuorbisBroadcastDlg::OnCancel()
@@ -141,8 +142,8 @@ void CQuorbisBroadcastDlg::OnCancel()
     if (finished_)
         return;
     TRACE_LOG("CQuorbisBroadcastDlg::OnCancel() - broadcast interrupted by the user\n");
-    broadcast_log(broadcast_outcome_line(transport_word, job_->name, core::load_string_resource(3097)),
-        services_.clock, services_.log_path);
+    report_outcome({services_.clock, services_.log_path, services_.board}, transport_word, job_->name,
+        outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::ftp_dialog);
     services_.host.message_box(core::load_string_resource(20039), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
 }
 

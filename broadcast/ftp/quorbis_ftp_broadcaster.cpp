@@ -1,13 +1,16 @@
 #include "broadcast/ftp/quorbis_ftp_broadcaster.h"
 
+#include "broadcast/ftp/job_number.h"
 #include "broadcast/ftp/quorbis_broadcast_dlg.h"
 #include "broadcast/job/quorbis_broadcast.h"
+#include "broadcast/outcome/network_cause.h"
 #include "broadcast/package/quorbis_zip.h"
 #include "core/errors/wizard_thrower.h"
 #include "core/files/file_text.h"
 #include "core/files/path_parts.h"
 #include "core/log/trace_log.h"
 #include "core/util/strings.h"
+#include "platform/inet/inet_constants.h"
 
 #include <filesystem>
 #include <optional>
@@ -25,17 +28,46 @@ std::string file_name_of(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-// Ends the run with a reason the dialog shows: reported on the open step (marked failed,
-// so leaving it does not call it completed) or, before any step, on one of its own.
-bool fail(hevtools::durable_operation_manager& manager, hevtools::operation_ref& step, std::string reason)
+constexpr unsigned IDS_STOPPED_BEFORE_SENDING = 20170;
+constexpr unsigned IDS_EMPTY_ARCHIVE = 20171;
+constexpr unsigned IDS_UNUSABLE_SERVER = 20172;
+constexpr unsigned IDS_LINE_BREAK = 20173;
+constexpr unsigned IDS_CONNECTION_FAILED = 20029; // "Connection to the %s server failed. Could not complete broadcast."
+constexpr unsigned IDS_NO_JOB_NUMBER = 3193;      // "The upload finished but the service gave no job number."
+constexpr unsigned IDS_NO_FINAL_ANSWER = 3194;    // ... no final answer (%s); the job may have arrived.
+constexpr unsigned IDS_NOT_TAKEN = 3195;          // "The FTP server did not take the job."
+constexpr unsigned IDS_UPLOAD_FAILED = 3196;      // "The upload to the FTP server failed (%s)."
+constexpr unsigned IDS_NO_CONNECTION = 3197;      // "No connection to the FTP server %s (%s)."
+
+outcome failure(unsigned id)
 {
-    TRACE_LOG("quorbis_ftp_broadcaster::svc() - failed: %s\n", reason.c_str());
+    return {outcome_kind::failed, {}, core::load_string_resource(id), {}};
+}
+
+// Ends the run with its outcome, whose summary the dialog shows: reported on the open step
+// (marked failed, so leaving it does not call it completed) or, before any step, on one of
+// its own.
+outcome fail(hevtools::durable_operation_manager& manager, hevtools::operation_ref& step, outcome result)
+{
+    TRACE_LOG("quorbis_ftp_broadcaster::svc() - failed: %s %s\n", result.summary.c_str(), result.reply.c_str());
     if (!step)
         step = manager.begin_step(step_no_line, {}, nullptr);
     step->value = step_failed;
-    step->status_text = std::move(reason);
+    step->status_text = result.summary;
     step->report_progress(-1);
-    return false;
+    return result;
+}
+
+// A status dialog's manager shows the outcome when the end signal comes.
+void tell_outcome(hevtools::durable_operation_manager& manager, const outcome& result)
+{
+    if (auto* dialog = dynamic_cast<progressdlg_dopmanager*>(&manager))
+        dialog->channel()->set_outcome(result);
+}
+
+bool is_final_reply(int code)
+{
+    return code >= 200 && code <= 599;
 }
 
 }
@@ -48,9 +80,25 @@ std::int32_t upload_percent(std::uint64_t done, std::uint64_t total)
     return static_cast<std::int32_t>(done * 100 / total);
 }
 
-bool upload_accepted(const platform::ftp::ftp_result& result)
+outcome upload_outcome(const platform::ftp::ftp_result& result)
 {
-    return result.transferred() && (result.reply_code == 226 || result.reply_code == 250);
+    // The reply to the upload's data: libcurl calls any but 226 and 250 a failure, yet a
+    // 2xx reply to a whole file is the server's yes.
+    const bool answered = is_final_reply(result.reply_code);
+    if (answered && result.reply_code < 300 && (result.transferred() || result.all_sent())) {
+        const std::string number = job_number_from_reply(result.reply);
+        if (!number.empty())
+            return {outcome_kind::sent, number, {}, {}};
+        return {outcome_kind::sent_no_number, {}, core::load_string_resource(IDS_NO_JOB_NUMBER),
+            quote_server_text(result.reply)};
+    }
+    if (answered && result.reply_code >= 400)
+        return {outcome_kind::refused, {}, core::load_string_resource(IDS_NOT_TAKEN), quote_server_text(result.reply)};
+    const std::string cause = network_cause(result.error_number);
+    if (result.all_sent())
+        return {outcome_kind::may_have_arrived, {}, core::format_resource_cstring(IDS_NO_FINAL_ANSWER, cause.c_str()), {}};
+    return {outcome_kind::failed, {}, core::format_resource_cstring(IDS_UPLOAD_FAILED, cause.c_str()),
+        quote_server_text(result.reply)};
 }
 
 quorbis_ftp_connection::quorbis_ftp_connection(const platform::ftp::ftp_endpoint& endpoint,
@@ -62,10 +110,13 @@ quorbis_ftp_connection::quorbis_ftp_connection(const platform::ftp::ftp_endpoint
     if (!login.transferred()) {
         CONNECTION_TRACE("quorbis_ftp_connection() - (connection == 0): %s %s\n", login.error.c_str(),
             login.reply.c_str());
-        std::string text = core::format_resource_cstring(20029, endpoint.host.c_str());
-        if (!login.reply.empty())
-            text += "\r\n" + login.reply;
-        throw ftp_failure(text);
+        if (login.reply_code >= 400 && login.reply_code <= 599)
+            throw ftp_failure({outcome_kind::refused, {},
+                core::format_resource_cstring(IDS_CONNECTION_FAILED, endpoint.host.c_str()), quote_server_text(login.reply)});
+        throw ftp_failure({outcome_kind::failed, {},
+            core::format_resource_cstring(IDS_NO_CONNECTION, endpoint.host.c_str(),
+                network_cause(login.error_number).c_str()),
+            {}});
     }
     CONNECTION_TRACE("quorbis_ftp_connection() - return\n");
 }
@@ -120,10 +171,14 @@ void quorbis_ftp_broadcaster::broadcast(broadcast_ref job, const ftp_credentials
     self_ = shared_from_this();
     if (!start()) {
         self_.reset();
+        hevtools::operation_ref step;
+        const outcome result {outcome_kind::failed, {}, "The broadcast's thread could not be started.", {}};
         if (observer_) {
-            hevtools::operation_ref step;
-            fail(*observer_, step, "The broadcast's thread could not be started.");
+            fail(*observer_, step, result);
             step.reset();
+        }
+        if (observer_) {
+            tell_outcome(*observer_, result);
             observer_->signal(0);
         }
     }
@@ -142,31 +197,33 @@ bool quorbis_ftp_broadcaster::svc()
     BROADCASTER_TRACE("svc()  - start\n");
     hevtools::null_operation_manager fallback;
     hevtools::durable_operation_manager& manager = observer_ ? *observer_ : fallback;
-    bool success = false;
+    outcome result;
     try {
-        success = run(manager);
+        result = run(manager);
     } catch (const std::exception& error) {
         // run() reports its own failures; this is the last guard so the end is never lost.
         BROADCASTER_TRACE("svc() - catched exception: %s\n", error.what());
         hevtools::operation_ref step;
-        fail(manager, step, error.what());
+        result = fail(manager, step, {outcome_kind::failed, {}, error.what(), {}});
     }
-    manager.signal(success ? 1 : 0);
+    tell_outcome(manager, result);
+    manager.signal(outcome_succeeded(result.kind) ? 1 : 0);
     observer_.reset();
     BROADCASTER_TRACE("svc() - return false\n");
     return false;
 }
 
-bool quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manager)
+outcome quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manager)
 {
     hevtools::operation_ref step;
     if (job_->stop_immediately_) {
         BROADCASTER_TRACE("svc() - stop_immediately_, return false\n");
-        return fail(manager, step, core::load_string_resource(20170));
+        return fail(manager, step, failure(IDS_STOPPED_BEFORE_SENDING));
     }
+    // A step is refused once the user stopped the broadcast or the dialog went.
     auto stage_refused = [&] {
         BROADCASTER_TRACE("svc() - stage is not enabled, return false\n");
-        return false;
+        return outcome {outcome_kind::cancelled, {}, {}, {}};
     };
 
     BROADCASTER_TRACE("Step 1: build the broadcast's arcive\n");
@@ -182,13 +239,13 @@ bool quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manager)
         package->write_command_file(job_, inputs, services_.zone);
         package->build_archive();
     } catch (const std::exception& error) {
-        return fail(manager, step, core::format_resource_cstring(3149, error.what()));
+        return fail(manager, step, {outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what()), {}});
     }
     const std::string archive = package->compressed_file();
     std::error_code size_error;
     const auto archive_size = std::filesystem::file_size(archive, size_error);
     if (size_error || archive_size == 0)
-        return fail(manager, step, core::load_string_resource(20171));
+        return fail(manager, step, failure(IDS_EMPTY_ARCHIVE));
 
     BROADCASTER_TRACE("Step 1.5: set archive size\n");
     {
@@ -207,14 +264,15 @@ bool quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manager)
     if (!step->started())
         return stage_refused();
     if (!host || !port)
-        return fail(manager, step, core::format_resource_cstring(20172, services_.server.value().c_str()));
+        return fail(manager, step, {outcome_kind::failed, {},
+            core::format_resource_cstring(IDS_UNUSABLE_SERVER, services_.server.value().c_str()), {}});
     if (!platform::ftp::usable_in_command(user_) || !platform::ftp::usable_in_command(password_))
-        return fail(manager, step, core::load_string_resource(20173));
+        return fail(manager, step, failure(IDS_LINE_BREAK));
     std::optional<quorbis_ftp_connection> connection;
     try {
         connection.emplace(platform::ftp::ftp_endpoint {*host, *port, user_, password_}, services_.sessions);
     } catch (const ftp_failure& error) {
-        return fail(manager, step, error.what());
+        return fail(manager, step, error.result());
     }
 
     BROADCASTER_TRACE("Step 3: uploading archive to the FTP site\n");
@@ -225,19 +283,19 @@ bool quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manager)
     const platform::ftp::ftp_result result = connection->put(archive, *step);
     connection.reset();
     package.reset();
-    const bool accepted = upload_accepted(result);
-    if (!accepted) {
-        // The server's own refusal says best what went wrong; otherwise libcurl's words.
-        if (result.reply_code >= 400 && !result.reply.empty())
-            return fail(manager, step, result.reply);
-        return fail(manager, step,
-            core::format_resource_cstring(20174, (result.error.empty() ? result.reply : result.error).c_str()));
-    }
-    // The reply goes to the dialog as the last status text, where the job number is read.
+    CONNECTION_TRACE("put() - %d bytes of %d sent, %s\n", static_cast<int>(result.sent), static_cast<int>(result.size),
+        result.error.c_str());
+    // The user's stop (or the dialog gone) answered a progress report: nothing is shown.
+    if (result.error_number == platform::inet::error_internet_operation_cancelled)
+        return outcome {outcome_kind::cancelled, {}, {}, {}};
+    const outcome ended = upload_outcome(result);
+    if (!outcome_succeeded(ended.kind))
+        return fail(manager, step, ended);
+    // The reply goes to the dialog as the last status text.
     step->status_text = result.reply;
     step->report_progress(100);
     step.reset();
-    return true;
+    return ended;
 }
 
 }

@@ -3,6 +3,7 @@
 #include "broadcast/ftp/ftp_server_setting.h"
 #include "broadcast/job/broadcast_ref.h"
 #include "broadcast/job/form_preparation.h"
+#include "broadcast/outcome/broadcast_outcome.h"
 #include "broadcast/package/command_file.h"
 #include "core/tasks/durable_operation.h"
 #include "core/tasks/task_object.h"
@@ -42,17 +43,21 @@ struct ftp_broadcast_services {
     std::function<std::string(const quorbis_broadcast&)> greetings_file;
 };
 
-// A failure of the FTP exchange, with the words the user reads.
+// A failure of the FTP exchange, with the outcome the user is told.
 class ftp_failure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ftp_failure(outcome result) : std::runtime_error(result.summary), result_(std::move(result)) { }
+    const outcome& result() const { return result_; }
+
+private:
+    outcome result_;
 };
 
 // One logged-in FTP connection to the service (step 2); put() stores a file on it (step 3).
 class quorbis_ftp_connection {
 public:
-    // Logs in; throws ftp_failure (20029 naming the host) when the server cannot be
-    // reached or refuses the account.
+    // Logs in; throws ftp_failure when the server cannot be reached (the network's cause)
+    // or refuses the account (20029 naming the host, with the server's reply).
     quorbis_ftp_connection(const platform::ftp::ftp_endpoint& endpoint,
         const platform::ftp::ftp_session_factory& sessions);
     ~quorbis_ftp_connection();
@@ -70,14 +75,16 @@ private:
 // The percent of `done` in `total`, 100 for a total of 0.
 std::int32_t upload_percent(std::uint64_t done, std::uint64_t total);
 
-// Whether an upload was taken by the service: completed and closed by 226 or 250.
-bool upload_accepted(const platform::ftp::ftp_result& result);
+// What an upload's exchange means for the user: a final 2xx reply after the whole file
+// took the job (with the number of its "JOB = N" line, if any); a 4xx or 5xx reply refused
+// it; a whole file without a final reply may have arrived; anything else failed.
+outcome upload_outcome(const platform::ftp::ftp_result& result);
 
 // The FTP transport as a task: builds the job's archive, logs in to the service's FTP
-// server and uploads it, reporting each step. Every run ends with the manager's signal: 1
-// only for a non-empty archive the server took with 226 or 250, else 0 after a progress
-// report that gives the reason. The task's thread holds a reference to the broadcaster
-// until its body returns, so the dialog may go first.
+// server and uploads it, reporting each step. Every run ends with its outcome (told to a
+// status dialog's manager) and the manager's signal: 1 when the service took the job, else
+// 0 after a progress report that gives the reason. The task's thread holds a reference to
+// the broadcaster until its body returns, so the dialog may go first.
 class quorbis_ftp_broadcaster final : public quorbis_broadcaster,
                                       public hevtools::task_object,
                                       public std::enable_shared_from_this<quorbis_ftp_broadcaster> {
@@ -94,8 +101,8 @@ protected:
     void on_thread_start() override;
 
 private:
-    // The steps; true when the server took the archive. A failure has been reported.
-    bool run(hevtools::durable_operation_manager& manager);
+    // The steps and how they ended; a failure has been reported on its step.
+    outcome run(hevtools::durable_operation_manager& manager);
 
     ftp_broadcast_services services_;
     const form_preparation* preparation_;

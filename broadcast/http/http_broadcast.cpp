@@ -25,7 +25,8 @@ class http_worker : public status_worker {
 public:
     http_worker(broadcast_ref job, std::shared_ptr<broadcast_status> status, const http_broadcast_settings& settings,
         const http_broadcast_services& services)
-        : status_worker(std::move(job), std::move(status), transport_word, services.clock, services.log_path,
+        : status_worker(std::move(job), std::move(status), transport_word,
+              {services.clock, services.log_path, services.board},
               "CHTTPBroadcastDlg::sendHTTPbroadcast() - quit message arrived\n"),
           settings_(settings), services_(services)
     {
@@ -59,7 +60,7 @@ void http_worker::run()
         package->build_archive();
     } catch (const std::exception& error) {
         WORKER_TRACE("failed to build the package: %s\n", error.what());
-        finish(state_failed, core::format_resource_cstring(3149, error.what()));
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what()), {}});
         return;
     }
 
@@ -71,7 +72,7 @@ void http_worker::run()
     message.AddFile(package->compressed_file());
     if (!message.CreateHTTPRequestFile(settings_.account)) {
         WORKER_TRACE("failed to create HTTP request file\n");
-        finish(state_failed, core::format_resource_cstring(3149, message.last_error().c_str()));
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, message.last_error().c_str()), {}});
         return;
     }
 
@@ -92,18 +93,13 @@ void http_worker::run()
     request.stop = status_->stop_token();
     request.upload_progress = [this](std::uint64_t sent, std::uint64_t total) { status_->set_sent(sent, total); };
     const http_request_result result = processHTTPRequest(services_.layer, message.GetTmpMessageFile(), request);
-    if (result.cancelled) {
+    if (result.result.kind == outcome_kind::cancelled) {
         WORKER_TRACE("quit message arrived\n");
         return;
     }
     status_->set_state(4);
-    if (result.code == http_posted) {
-        finish(state_succeeded, core::format_string("%s %s (%s)", core::load_string_resource(142).c_str(),
-                                    result.text.c_str(), core::load_string_resource(20052).c_str()));
-    } else {
-        WORKER_TRACE("finish, code %d\n", result.code);
-        finish(state_failed, result.cause);
-    }
+    WORKER_TRACE("finish, code %d\n", result.code);
+    finish(result.result);
     WORKER_TRACE("return\n");
 }
 

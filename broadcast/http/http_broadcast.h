@@ -3,6 +3,7 @@
 #include "broadcast/http/http_request.h"
 #include "broadcast/job/broadcast_ref.h"
 #include "broadcast/mime/mime_parts.h"
+#include "broadcast/outcome/outcome_report.h"
 #include "broadcast/package/command_file.h"
 #include "broadcast/status/broadcast_status.h"
 
@@ -36,11 +37,13 @@ struct http_broadcast_services {
     const platform::clock& clock;     // dates of the log's entries
     std::string log_path;             // "Broadcast.log"
     std::string temporary_folder;     // where the request file is made
+    outcome_board* board = nullptr;   // the program's record of outcomes
 };
 
 // The HTTP(S) transport's worker: builds the package and its archive, wraps it in the
-// request file, posts it and reports through the status: states 1 to 4, then 5 with the
-// job number or 6 with a one-line cause, each outcome appended to the log. The user's
+// request file, posts it and reports through the status: states 1 to 4, then its outcome
+// (the job number, the service's refusal, a cause, or that the job may have arrived),
+// appended to the log and posted to the program's board. The user's
 // Cancel (the status's stop) ends it silently between steps and aborts an upload that
 // is still going out; once the whole request was sent the outcome is waited for and
 // logged.

@@ -1,9 +1,10 @@
 #include "broadcast/http/http_reply.h"
-#include <algorithm>
 
+#include "broadcast/outcome/broadcast_outcome.h"
 #include "core/markup/ascii.h"
 #include "core/markup/html_tag.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -33,18 +34,26 @@ std::optional<int> status_value(std::string_view text)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// The JOB_NUMBER element as the pass meets it: its content, whether it is still open, and
+// whether anything but one text piece stood in it.
+struct job_element {
+    bool seen = false;
+    bool open = false;
+    bool foreign = false;
+    std::string text;
+};
+
 }
 
 http_reply parse_http_reply(std::string_view reply)
 {
     bool in_reply = false;
-    bool in_job = false;
     bool in_status = false;
     bool in_description = false;
     bool reply_seen = false;
     bool status_seen = false;
     std::optional<int> status;
-    std::string job;
+    job_element job;
     std::string description;
 
     for (std::size_t at = 0; at < reply.size();) {
@@ -55,17 +64,24 @@ http_reply parse_http_reply(std::string_view reply)
             const std::string& name = tag.GetName();
             const bool closing = !name.empty() && name[0] == '/';
             const std::string_view bare = closing ? std::string_view(name).substr(1) : std::string_view(name);
+            const bool job_tag = core::equal_ignoring_case(bare, "JOB_NUMBER");
+            // Only the job number's own end tag may follow its text.
+            const bool foreign = job.open && !(job_tag && closing);
             if (core::equal_ignoring_case(bare, "HTTP_REPLY")) {
                 in_reply = !closing;
                 reply_seen = reply_seen || in_reply;
-            } else if (core::equal_ignoring_case(bare, "JOB_NUMBER")) {
-                in_job = !closing;
+            } else if (job_tag) {
+                if (in_reply && !closing)
+                    job = job_element {true, true, foreign, {}};
+                else if (closing)
+                    job.open = false;
             } else if (core::equal_ignoring_case(bare, "STATUS_NUMBER")) {
                 in_status = !closing;
                 status_seen = status_seen || (in_status && in_reply);
             } else if (core::equal_ignoring_case(bare, "STATUS_DESCRIPTION")) {
                 in_description = !closing;
             }
+            job.foreign = job.foreign || foreign;
             continue;
         }
         const std::size_t end = std::min(reply.find('<', at), reply.size());
@@ -73,20 +89,27 @@ http_reply parse_http_reply(std::string_view reply)
         at = end;
         if (!in_reply)
             continue;
-        if (in_job)
-            job = piece;
-        else if (in_status)
+        if (job.open) {
+            job.foreign = job.foreign || !job.text.empty();
+            job.text = piece;
+        } else if (in_status)
             status = status_value(piece);
         else if (in_description)
             description = piece;
     }
 
     http_reply result;
-    result.recognised = reply_seen && (status_seen ? status.has_value() : !job.empty());
+    const std::string_view number = core::trim_view(job.text);
+    const bool job_given = job.seen && (job.open || !number.empty());
+    result.recognised = reply_seen && (status_seen ? status.has_value() : job_given);
     if (!result.recognised)
         return result;
     result.status = status.value_or(0);
-    result.text = result.status != 0 ? description : job;
+    result.description = description;
+    if (job.seen && (job.open || job.foreign || (!number.empty() && !is_job_number(number))))
+        result.job_unreadable = true;
+    else
+        result.job_number = number;
     return result;
 }
 

@@ -10,11 +10,17 @@ namespace broadcast {
 struct http_reply {
     // False when the text is no reply of the gateway: no HTTP_REPLY element, a
     // STATUS_NUMBER without digits, or an HTTP_REPLY with neither a STATUS_NUMBER nor a
-    // non-empty JOB_NUMBER (a proxy's or portal's page answering in the gateway's place).
+    // JOB_NUMBER with content (a proxy's or portal's page answering in the gateway's place,
+    // or a reply cut before its elements).
     bool recognised = false;
     int status = 0;
-    // The job number when the status is 0, else the status description.
-    std::string text;
+    // The JOB_NUMBER element's digits (blanks around them aside); empty when there is none.
+    std::string job_number;
+    // A JOB_NUMBER element that was not closed, holds other elements or holds more than
+    // digits: whatever it holds is no job number.
+    bool job_unreadable = false;
+    // The STATUS_DESCRIPTION text.
+    std::string description;
 };
 
 // Replies longer than this are not the gateway's.
@@ -22,7 +28,7 @@ inline constexpr std::size_t http_reply_limit = 1024 * 1024;
 
 // One pass over the reply: the elements JOB_NUMBER, STATUS_NUMBER and STATUS_DESCRIPTION
 // (names in any case) count only inside HTTP_REPLY; the last text piece of each wins, as
-// written, without trimming or entity decoding.
+// written, without entity decoding. A job number is only the digits of a closed element.
 http_reply parse_http_reply(std::string_view reply);
 
 }

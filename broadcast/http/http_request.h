@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcast/outcome/broadcast_outcome.h"
 #include "platform/inet/internet.h"
 
 #include <cstdint>
@@ -12,14 +13,14 @@ namespace broadcast {
 
 // Result codes of posting a request file to the gateway.
 enum http_request_code : int {
-    http_posted = 0,            // 2xx and STATUS_NUMBER 0: the text is the job number
+    http_posted = 0,            // 2xx and STATUS_NUMBER 0
     http_bad_url = 1,
     http_no_connection = 2,     // or a failure of the internet layer at any step
     http_no_request = 3,
     http_proxy_refused = 4,     // the proxy asked for a login and the user gave none
-    http_bad_status = 5,        // the HTTP status was outside 200-299
-    http_not_accepted = 6,      // STATUS_NUMBER not 0: the text is the service's description
-    http_unrecognised_reply = 7 // no gateway reply (a proxy's or portal's page), or over 1 MiB
+    http_bad_status = 5,        // the HTTP status was outside 200-299 (a redirect too: none is followed)
+    http_not_accepted = 6,      // STATUS_NUMBER not 0
+    http_unrecognised_reply = 7 // no gateway reply (a proxy's or portal's page, a cut reply), or over 1 MiB
 };
 
 struct http_request_settings {
@@ -33,16 +34,19 @@ struct http_request_settings {
 
 struct http_request_result {
     int code = http_no_connection;
-    std::string text;  // the job number (code 0) or the service's description (code 6)
-    std::string cause; // one line naming what failed, for the user; empty on success
-    bool cancelled = false; // stopped before the whole body was sent
+    // What the user is told: the job number, the service's refusal with its words, a cause in
+    // the user's terms, or that the job may have arrived (the whole body went out and no
+    // readable answer came back).
+    outcome result;
 };
 
 // Posts the request file (streamed, never read whole) as an HTTP/1.0 POST with the one
 // header "Content-Type: application/x-www-form-urlencoded" and reads the gateway's reply.
 // A 407 asks the layer's proxy prompt and, when the user gives a login, sends the whole
-// request again on a new connection. A stop after the last byte went out does not abort:
-// the outcome is waited for (bounded by the layer's time-outs).
+// request again on a new connection; nothing else is ever sent twice, and no redirect is
+// followed. An answer the server gives while the body is still going out is read and
+// reported. A stop after the last byte went out does not abort: the outcome is waited for
+// (bounded by the layer's time-outs); a stop before it ends as cancelled.
 http_request_result processHTTPRequest(const std::shared_ptr<platform::inet::internet>& layer,
     const std::string& file, const http_request_settings& settings);
 

@@ -10,6 +10,8 @@ class BroadcastDispatcher {
 public:
     virtual ~BroadcastDispatcher() = default;
     virtual void DispatchBroadcast(broadcast_ref job) = 0;
+    // A broadcast is still under way (one whose worker outlives the dispatch).
+    virtual bool busy() const { return false; }
 };
 
 }

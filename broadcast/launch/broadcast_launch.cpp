@@ -6,6 +6,7 @@
 
 #include "core/log/trace_log.h"
 #include "core/util/strings.h"
+#include "platform/threads/thread_queue.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -58,6 +59,14 @@ const char* missing_transport(const transport_set& transports, int transport)
 void broadcast_launch::post_broadcast_end()
 {
     services_.queue.post(services_.queue.main_window(), platform::threads::WM_USER + 1);
+}
+
+void broadcast_launch::wait_until_done()
+{
+    while (busy()) {
+        services_.queue.pump();
+        platform::threads::wait(static_cast<std::uint32_t>(dial_poll_period.count()));
+    }
 }
 
 void broadcast_launch::DispatchBroadcast(broadcast_ref job)
@@ -169,7 +178,8 @@ void broadcast_launch::start_simple_mapi(broadcast_ref job, const launch_account
         mapi_worker_.join(); // the last worker has ended: the busy flag was free
     mapi_worker_ = std::jthread([this, send = std::move(send)](std::stop_token stop) mutable {
         mapi_send_thread(std::move(send),
-            mapi_worker_services {services_.ui, services_.queue, services_.clock, [this] { busy_.store(false); }},
+            mapi_worker_services {services_.ui, services_.queue, services_.clock, [this] { busy_.store(false); },
+                broadcast_log_path(), services_.board},
             stop);
     });
 }

@@ -23,7 +23,10 @@ public:
 
     // Broadcasting needs the settings dialog.
     bool can_dispatch() const { return static_cast<bool>(services_.run_settings); }
-    bool busy() const { return busy_.load(); }
+    bool busy() const override { return busy_.load(); }
+    // Dispatches the queue (where a Simple MAPI worker's prompts go) until no broadcast is
+    // under way, so the program never ends before a broadcast has told its outcome.
+    void wait_until_done();
 
 private:
     // Dials and waits while the line connects; false when the broadcast is given up.

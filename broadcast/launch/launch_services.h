@@ -3,6 +3,7 @@
 #include "broadcast/job/broadcast_ref.h"
 #include "broadcast/job/form_preparation.h"
 #include "broadcast/launch/mapi_mail_sender.h"
+#include "broadcast/outcome/outcome_report.h"
 #include "broadcast/package/command_file.h"
 
 #include "platform/clock/clock.h"
@@ -93,6 +94,8 @@ struct launch_services {
     // A status dialog registers itself with the main frame while it is open, and
     // unregisters (null) when it closes; absent: nothing is registered.
     std::function<void(registered_broadcast_dialog*)> register_dialog {};
+    // The program's record of outcomes, which the Simple MAPI worker reports to.
+    outcome_board* board = nullptr;
 };
 
 }

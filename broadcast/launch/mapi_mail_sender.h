@@ -9,17 +9,21 @@
 
 namespace broadcast {
 
-// A Simple MAPI call that failed; the worker shows the failure's message.
+// A Simple MAPI call that failed; the worker shows the failure's message and what the mail
+// system said (its program's exit status and first line), when it said anything.
 class mapi_error : public std::runtime_error {
 public:
-    explicit mapi_error(core::mapi_failure failure)
-        : std::runtime_error("Simple MAPI call failed with code " + std::to_string(failure.code)), failure_(failure)
+    explicit mapi_error(core::mapi_failure failure, std::string report = {})
+        : std::runtime_error("Simple MAPI call failed with code " + std::to_string(failure.code)), failure_(failure),
+          report_(std::move(report))
     {
     }
     const core::mapi_failure& failure() const { return failure_; }
+    const std::string& report() const { return report_; }
 
 private:
     core::mapi_failure failure_;
+    std::string report_;
 };
 
 // One mail as the Simple MAPI worker sends it: one "to" recipient, files attached in order.

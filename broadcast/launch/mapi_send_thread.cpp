@@ -1,10 +1,10 @@
 #include "broadcast/launch/mapi_send_thread.h"
 
-#include "broadcast/log/broadcast_log.h"
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
 #include "core/util/strings.h"
 #include "platform/com/com_error.h"
+#include "platform/strings/string_table.h"
 #include "platform/ui/worker_prompt.h"
 
 namespace broadcast {
@@ -14,6 +14,17 @@ namespace {
 using platform::ui::MB_ICONERROR;
 using platform::ui::MB_ICONINFORMATION;
 using platform::ui::MB_OK;
+
+constexpr const char* transport_word = "MAPI SMTP";
+constexpr unsigned IDS_SENT = 3098;                    // "Job was sent to the Quorbis server."
+constexpr unsigned IDS_STOPPED_BEFORE_SENDING = 20170;
+constexpr unsigned IDS_NOT_INSTALLED = 1149;
+
+void report(const mapi_send_job& send, const mapi_worker_services& services, const outcome& result)
+{
+    report_outcome({services.clock, services.log_path, services.board}, transport_word, send.job->name, result,
+        outcome_layout::status_dialog);
+}
 
 // The mail of the package: command.txt first, then the files in command-file order.
 mapi_mail package_mail(const mapi_send_job& send)
@@ -41,9 +52,7 @@ void send_package(mapi_send_job& send, mapi_worker_services const& services, pla
     send.sender->logon(send.main_window);
     logged_on = true;
     send.sender->send(package_mail(send));
-    broadcast_log(core::format_resource_cstring(3096, "MAPI SMTP", job.name.c_str(),
-                      core::load_string_resource(3098).c_str()),
-        services.clock);
+    report(send, services, {outcome_kind::sent_no_number, {}, core::load_string_resource(IDS_SENT), {}});
     prompt.message_box(services.ui.strings(), 20036, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -59,14 +68,20 @@ std::uint32_t mapi_send_thread(std::unique_ptr<mapi_send_job> send, const mapi_w
     try {
         if (send->job->stop_immediately_) {
             result = E_FAIL;
+            report(*send, services, {outcome_kind::failed, {}, core::load_string_resource(IDS_STOPPED_BEFORE_SENDING), {}});
         } else if (!send->sender || !send->sender->loaded()) {
             result = E_FAIL;
-            prompt.message_box(services.ui.strings(), 1149, MB_OK | MB_ICONERROR);
+            report(*send, services, {outcome_kind::failed, {}, core::load_string_resource(IDS_NOT_INSTALLED), {}});
+            prompt.message_box(services.ui.strings(), IDS_NOT_INSTALLED, MB_OK | MB_ICONERROR);
         } else {
             try {
                 send_package(*send, services, prompt, logged_on);
             } catch (const mapi_error& failure) {
-                TRACE_LOG("mapi_send_thread() -- %s\n", failure.what());
+                TRACE_LOG("mapi_send_thread() -- %s: %s\n", failure.what(), failure.report().c_str());
+                report(*send, services, {outcome_kind::failed, {},
+                    // One line, as every outcome's summary: the message's line breaks become blanks.
+                    quote_server_text(services.ui.strings().text(core::mapi_failure_message_id(failure.failure()))),
+                    quote_server_text(failure.report())});
                 core::ReportMapiError(failure.failure(), prompt, services.ui.strings());
             }
         }
@@ -74,6 +89,7 @@ std::uint32_t mapi_send_thread(std::unique_ptr<mapi_send_job> send, const mapi_w
         // The user was told already, or the prompt was abandoned.
     } catch (const std::exception& failure) {
         TRACE_LOG("mapi_send_thread() -- %s\n", failure.what());
+        report(*send, services, {outcome_kind::failed, {}, quote_server_text(failure.what()), {}});
         try {
             prompt.message_box(failure.what(), MB_OK | MB_ICONERROR);
         } catch (const platform::ui::command_aborted&) {

@@ -2,6 +2,8 @@
 
 #include "broadcast/job/broadcast_ref.h"
 #include "broadcast/launch/mapi_mail_sender.h"
+#include "broadcast/log/broadcast_log.h"
+#include "broadcast/outcome/outcome_report.h"
 #include "broadcast/package/command_file.h"
 #include "broadcast/package/quorbis_zip.h"
 
@@ -40,14 +42,16 @@ struct mapi_worker_services {
     const platform::clock& clock;
     // Told when the send has ended, just before WM_USER+1 is posted.
     std::function<void()> on_end {};
+    std::string log_path = broadcast_log_path();
+    outcome_board* board = nullptr; // the program's record of outcomes
 };
 
 // The Simple MAPI worker: adopts the form folders, writes the command file, logs on, sends
-// command.txt and the package's files as attachments of one mail, writes the broadcast log
-// and tells the user. Failures are shown through the user-interface thread (a failed call
-// by its Simple MAPI message); a session that was opened is closed; WM_USER+1 reaches the
-// main window on every end. 0, or E_FAIL when the job was stopped or the mail system is not
-// bound.
+// command.txt and the package's files as attachments of one mail, reports the outcome (the
+// broadcast log and the program's board, a failure with what the mail system said) and
+// tells the user. Failures are shown through the user-interface thread (a failed call by its
+// Simple MAPI message); a session that was opened is closed; WM_USER+1 reaches the main
+// window on every end. 0, or E_FAIL when the job was stopped or the mail system is not bound.
 std::uint32_t mapi_send_thread(std::unique_ptr<mapi_send_job> send, const mapi_worker_services& services,
     std::stop_token stop);
 

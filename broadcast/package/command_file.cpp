@@ -91,7 +91,7 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
         out.line("user ", inputs.login_line->login + " " + inputs.login_line->password, "login");
     }
     out.line_if("subject ", job.subject, "subject");
-    out.line_if("charset ", job.charset, "charset");
+    out.line_if("charset ", inputs.charset_label.value_or(job.charset), "charset");
     out.line_if("cref ", job.customer_reference, "customer reference");
     out.line_if("bc ", job.billing_code, "billing code");
     if (job.pull_password_needed)

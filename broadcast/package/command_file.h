@@ -46,6 +46,9 @@ struct command_file_inputs {
     std::string version;
     // Whether a body asks for send-a-friend (the job's IsUseSendFriendStatment).
     bool send_friend = false;
+    // The charset the bodies' bytes are in, when the package builder converted them; none:
+    // the job's charset as chosen.
+    std::optional<std::string> charset_label = std::nullopt;
 };
 
 // A file the command file names and the name it has in the package.

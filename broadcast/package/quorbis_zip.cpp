@@ -1,5 +1,6 @@
 #include "broadcast/package/quorbis_zip.h"
 
+#include "broadcast/package/body_charset.h"
 #include "broadcast/package/package_error.h"
 #include "broadcast/package/package_names.h"
 #include "core/files/delete_path.h"
@@ -12,10 +13,32 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace broadcast {
 
 namespace {
+
+std::string read_body(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof())
+        throw package_error("Cannot read the message body \"" + path + "\"");
+    if (!file.is_open())
+        throw package_error("Cannot open the message body \"" + path + "\"");
+    return bytes;
+}
+
+void write_member(const std::string& target, const std::string& bytes)
+{
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    file.close();
+    if (!file)
+        throw package_error("Cannot write \"" + target + "\" into the broadcast package");
+}
 
 
 const char* adding_format(package_member::role kind)
@@ -84,7 +107,25 @@ quorbis_zip::~quorbis_zip()
 
 void quorbis_zip::write_command_file(broadcast_ref job, const command_file_inputs& inputs, const time_zone& zone)
 {
-    auto command = write_command_file_text(*job, inputs, zone);
+    // The bodies go in the charset the command file names.
+    std::map<int, std::string> texts;
+    if (!job->charset.empty())
+        for (const auto& [kind, path] : job->bodies)
+            texts[kind] = body_text(read_body(path), kind);
+    const auto labelled = label_bodies(job->charset, texts);
+    texts.clear();
+    std::map<std::string, const std::string*> converted; // by body file
+    command_file_inputs labelled_inputs = inputs;
+    if (labelled) {
+        labelled_inputs.charset_label = labelled->charset;
+        for (const auto& [kind, path] : job->bodies)
+            converted[path] = &labelled->bytes.at(kind);
+        if (labelled->charset != job->charset)
+            TRACE_LOG("quorbis_zip::write_command_file() -- the bodies go as %s: %s cannot hold them\n",
+                labelled->charset.c_str(), job->charset.c_str());
+    }
+
+    auto command = write_command_file_text(*job, labelled_inputs, zone);
     if (!command.written) {
         TRACE_LOG("quorbis_zip::write_command_file() -- the job has no bodies: no command file\n");
         return;
@@ -94,16 +135,14 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
         if (core::tracing())
             core::trace_log(adding_format(member.kind), member.source.c_str());
         auto target = core::path_combine(package_folder_.path(), member.name);
-        if (!core::file_path(member.source).copy_to(target, true))
+        if (auto body = converted.find(member.source); member.kind == package_member::role::body && body != converted.end())
+            write_member(target, *body->second);
+        else if (!core::file_path(member.source).copy_to(target, true))
             throw package_error("Cannot copy \"" + member.source + "\" into the broadcast package");
         members.push_back(member.name);
     }
     auto path = core::path_combine(package_folder_.path(), std::string(command_file_name));
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << command.bytes;
-    file.close();
-    if (!file)
-        throw package_error("Cannot write the command file " + path);
+    write_member(path, command.bytes);
     files_to_archive_ = std::move(members);
     if (core::tracing()) {
         core::trace_log("Command file resource files are:\n");

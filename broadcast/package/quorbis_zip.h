@@ -22,7 +22,8 @@ public:
     quorbis_zip& operator=(const quorbis_zip&) = delete;
 
     // Writes "command.txt" into the package folder and copies every file it names beside
-    // it. A job without bodies gives no command file.
+    // it, the bodies in the charset its "charset" line names (label_bodies). A job without
+    // bodies gives no command file.
     void write_command_file(broadcast_ref job, const command_file_inputs& inputs, const time_zone& zone);
     // Archives the command file and its files in command-file order, compresses the
     // archive and keeps a copy as "last.tar.gz" in the temporary folder; the compressed

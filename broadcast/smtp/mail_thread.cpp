@@ -3,6 +3,7 @@
 #include "broadcast/smtp/smtp_settings.h"
 #include "broadcast/smtp/socket_ex.h"
 #include "core/log/trace_log.h"
+#include "platform/inet/inet_constants.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/prompts/message_box.h"
 
@@ -97,7 +98,11 @@ bool CMailThread::InitInstance()
         } else {
             TRACE_LOG("CMailThread::InitInstance() - m_pSocket->Connect() failed for \"%s\"\n",
                 mail_.server.c_str());
-            show_error(context_, smtp_server_not_found);
+            end_.timed_out = m_pSocket->timed_out();
+            end_.network_error =
+                server ? m_pSocket->network_error() : platform::inet::error_internet_name_not_resolved;
+            if (end_.network_error == platform::inet::error_internet_name_not_resolved)
+                show_error(context_, smtp_server_not_found);
         }
         TRACE_LOG("CMailThread::InitInstance() - returned FALSE\n");
         return false;
@@ -125,33 +130,42 @@ void CMailThread::OnConnected(std::uintptr_t error)
         ~ending() { threads::post_thread_message(id, threads::WM_QUIT, 0, 0); }
     } end_thread {id_};
 
+    using step = smtp_dialogue_end::step;
     CSocketEx& socket = *m_pSocket;
+    // A time-out is told as such; the status shows every other cause.
     auto fail = [&] {
         if (socket.interrupted()) {
             TRACE_LOG("%squit message arrived\n", prefix);
             return;
         }
         TRACE_LOG("%sprocess error, return\n", prefix);
-        show_error(context_, smtp_no_response);
+        end_.timed_out = socket.timed_out();
+        end_.network_error = socket.network_error();
+        if (end_.timed_out)
+            show_error(context_, smtp_no_response);
     };
     auto reply_is = [&](int wanted) {
         int code = socket.GetResponse();
         TRACE_LOG("%sGetResponse() returned: = %d\n", prefix, code);
+        end_.code = code == -1 && socket.last_reply().empty() ? 0 : code;
+        end_.reply = socket.last_reply();
         return code == wanted;
     };
-    auto command = [&](const char* trace, const std::string& text, int wanted) {
+    auto command = [&](step at, const char* trace, const std::string& text, int wanted) {
         if (quit_arrived())
             return false;
+        end_ = smtp_dialogue_end {at, 0, {}, false, 0};
         TRACE_LOG("%s%s\n", prefix, trace);
         return socket.SendText(text) && reply_is(wanted);
     };
 
     if (error != 0) {
         TRACE_LOG("%swParam != 0, process error can't connect to host, return\n", prefix);
-        show_error(context_, smtp_server_not_found);
+        end_.network_error = platform::inet::error_internet_cannot_connect;
         return;
     }
     TRACE_LOG("%sreceive wellcome string\n", prefix);
+    end_.at = step::greeting;
     if (!reply_is(220))
         return fail();
     TRACE_LOG("%sretrieve local host address\n", prefix);
@@ -160,20 +174,22 @@ void CMailThread::OnConnected(std::uintptr_t error)
         TRACE_LOG("%scan't retrieve local host address\n", prefix);
         name = socket.local_address_literal();
     }
-    if (!command("send greeting to remote host", "HELO " + name + "\r\n", 250)
-        || !command("send FROM string", "MAIL FROM:<" + mail_.from + ">\r\n", 250)
-        || !command("send TO string", "RCPT TO:<" + mail_.to + ">\r\n", 250)
-        || !command("query DATA transmission", "DATA\r\n", 354))
+    if (!command(step::helo, "send greeting to remote host", "HELO " + name + "\r\n", 250)
+        || !command(step::mail_from, "send FROM string", "MAIL FROM:<" + mail_.from + ">\r\n", 250)
+        || !command(step::rcpt_to, "send TO string", "RCPT TO:<" + mail_.to + ">\r\n", 250)
+        || !command(step::data, "query DATA transmission", "DATA\r\n", 354))
         return fail();
     if (quit_arrived())
         return;
     TRACE_LOG("%ssend DATA\n", prefix);
+    end_ = smtp_dialogue_end {step::transfer, 0, {}, false, 0};
     if (socket.SendFile(mail_.message_file) != 0)
         return fail();
-    if (!command("send end marker", "\r\n.\r\n", 250))
+    if (!command(step::end_marker, "send end marker", "\r\n.\r\n", 250))
         return fail();
     // The server has taken the message: a missing or wrong answer to QUIT changes nothing,
     // lest the user send the broadcast twice, and a silent server is not worth a question.
+    end_.at = step::accepted;
     send_result_ = 1;
     socket.stop_asking();
     TRACE_LOG("%sclosing transmission channel\n", prefix);
@@ -194,7 +210,7 @@ void CMailThread::ExitInstance()
     TRACE_LOG("CMailThread::ExitInstance() - return\n");
 }
 
-int SendViaSMTP(const smtp_context& context, const smtp_mail& mail)
+int SendViaSMTP(const smtp_context& context, const smtp_mail& mail, smtp_dialogue_end* end)
 {
     TRACE_LOG("CMIMEMsg::SendViaSMTP() start, strHostName: = %s\n", mail.server.c_str());
     if (!usable_destination_address(mail.to) || mail.from.find_first_of(std::string_view("\r\n\0<>", 5))
@@ -227,6 +243,8 @@ int SendViaSMTP(const smtp_context& context, const smtp_mail& mail)
             threads::clear_queue_event();
     }
     thread.join();
+    if (end)
+        *end = thread.end();
     int result = thread.send_result();
     TRACE_LOG("CMIMEMsg::SendViaSMTP() returned: = %d\n", result);
     if (interrupted)

@@ -5,6 +5,7 @@
 #include "broadcast/mime/mime_msg.h"
 #include "broadcast/package/quorbis_zip.h"
 #include "broadcast/smtp/mail_thread.h"
+#include "broadcast/smtp/smtp_outcome.h"
 #include "broadcast/smtp/smtp_settings.h"
 #include "broadcast/status/status_worker.h"
 #include "core/files/file_text.h"
@@ -27,8 +28,8 @@ class smtp_worker : public status_worker {
 public:
     smtp_worker(broadcast_ref job, std::shared_ptr<broadcast_status> status, const smtp_broadcast_settings& settings,
         const smtp_broadcast_services& services)
-        : status_worker(std::move(job), std::move(status), smtp_transport_word, services.clock, services.log_path,
-              "sendSMTPbroadcast - quit message arrived\n"),
+        : status_worker(std::move(job), std::move(status), smtp_transport_word,
+              {services.clock, services.log_path, services.board}, "sendSMTPbroadcast - quit message arrived\n"),
           settings_(settings), services_(services)
     {
     }
@@ -58,7 +59,7 @@ void smtp_worker::run()
         package->write_command_file(job_, settings_.command_inputs, services_.zone);
     } catch (const std::exception& error) {
         WORKER_TRACE("failed to build the package: %s\n", error.what());
-        finish(state_failed, core::format_resource_cstring(3149, error.what()));
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what()), {}});
         return;
     }
 
@@ -70,7 +71,7 @@ void smtp_worker::run()
     WORKER_TRACE("destination address: = %s\n", settings_.destination.c_str());
     // A line break would end the envelope's command and start another, a lone "." the data.
     if (!smtp::usable_destination_address(settings_.destination)) {
-        finish(state_failed, core::load_string_resource(smtp::dest_addr_refused_message));
+        finish({outcome_kind::failed, {}, core::load_string_resource(smtp::dest_addr_refused_message), {}});
         return;
     }
     CMIMEMsg message(services_.utc, services_.temporary_folder);
@@ -89,7 +90,7 @@ void smtp_worker::run()
     // Written now, so a file gone since the package was made fails before connecting.
     if (!message.CreateTmpMessageFile()) {
         WORKER_TRACE("failed to create the message file\n");
-        finish(state_failed, core::format_resource_cstring(3149, message.last_error().c_str()));
+        finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, message.last_error().c_str()), {}});
         return;
     }
     show_file_size(message.GetTmpMessageFile());
@@ -106,11 +107,13 @@ void smtp_worker::run()
         [self] { platform::threads::post_thread_message(self, platform::threads::WM_QUIT, 0, 0); });
     const smtp::smtp_context context {services_.prompt, services_.strings, services_.names, settings_.wait_timeout,
         services_.tick};
-    const int sent = smtp::SendViaSMTP(context, {settings_.server, "", settings_.destination, message.GetTmpMessageFile()});
+    smtp::smtp_dialogue_end end;
+    const int sent =
+        smtp::SendViaSMTP(context, {settings_.server, "", settings_.destination, message.GetTmpMessageFile()}, &end);
     if (sent < 0 || stopped())
         return;
     status_->set_state(4);
-    finish(sent == 1 ? state_succeeded : state_failed, {});
+    finish(smtp::smtp_outcome(sent, end, settings_.server));
     WORKER_TRACE("return\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include "broadcast/job/broadcast_ref.h"
 #include "broadcast/launch/launch_services.h"
+#include "broadcast/outcome/outcome_report.h"
 #include "broadcast/package/command_file.h"
 #include "broadcast/smtp/smtp_context.h"
 #include "broadcast/status/broadcast_dlg.h"
@@ -39,11 +40,12 @@ struct smtp_broadcast_services {
     const platform::clock& clock;     // dates of the log's entries
     std::string log_path;             // "Broadcast.log"
     std::string temporary_folder;     // where the message file is made
+    outcome_board* board = nullptr;   // the program's record of outcomes
 };
 
 // The SMTP transport's worker: builds the package (no archive), writes the MIME message of
 // "command.txt" and every file it names, and sends it to the destination through the SMTP
-// server, reporting states 1 to 4 and then 5 or 6 (logged with "Native SMTP"). An unusable
+// server, reporting states 1 to 4 and then its outcome (logged with "Native SMTP"). An unusable
 // destination or a message file that cannot be written fails before connecting. The user's
 // Cancel (the status's stop) ends it silently: between steps, or as a quit forwarded to the
 // mail thread, which then sends no end marker.

@@ -1,6 +1,7 @@
 #include "broadcast/smtp/socket_ex.h"
 
 #include "core/log/trace_log.h"
+#include "platform/inet/inet_constants.h"
 #include "platform/prompts/message_box.h"
 #include "platform/threads/thread_queue.h"
 
@@ -14,6 +15,20 @@ namespace broadcast::smtp {
 
 using platform::net::io_status;
 using platform::net::wait_status;
+namespace inet = platform::inet;
+
+namespace {
+
+// A broken connection's errno in the internet layer's numbers.
+std::uint32_t broken_connection(int error)
+{
+    return error == ECONNREFUSED ? inet::error_internet_cannot_connect
+        : error == ETIMEDOUT     ? inet::error_internet_timeout
+        : error == ECONNRESET || error == EPIPE ? inet::error_internet_connection_reset
+                                                : inet::error_internet_connection_aborted;
+}
+
+}
 
 bool CSocketEx::wait(wait_for what)
 {
@@ -34,12 +49,16 @@ bool CSocketEx::wait(wait_for what)
         }
         if (++ticks < context_.wait_timeout)
             continue;
-        if (!ask_)
+        if (!ask_) {
+            timed_out_ = true;
             return false;
+        }
         int answer = context_.prompt.message_box(context_.strings, smtp_time_out_question,
             platform::prompts::MB_RETRYCANCEL | platform::prompts::MB_ICONEXCLAMATION);
-        if (answer != platform::prompts::IDRETRY)
+        if (answer != platform::prompts::IDRETRY) {
+            timed_out_ = true;
             return false;
+        }
         ticks = 0;
     }
 }
@@ -49,6 +68,7 @@ bool CSocketEx::Connect(const std::string& host, std::uint16_t port)
     std::string error;
     if (!socket_.start_connect(host, port, error)) {
         TRACE_LOG("CSocketEx::Connect() - %s\n", error.c_str());
+        network_error_ = inet::error_internet_name_not_resolved;
         return false;
     }
     for (;;) {
@@ -60,6 +80,7 @@ bool CSocketEx::Connect(const std::string& host, std::uint16_t port)
             continue;
         if (failure != 0) {
             TRACE_LOG("CSocketEx::Connect() - %s\n", std::strerror(failure));
+            network_error_ = broken_connection(failure);
             return false;
         }
         return true;
@@ -76,16 +97,23 @@ int CSocketEx::GetLine(std::string& line)
         }
         if (buffer_.full()) {
             TRACE_LOG("CSocketEx::GetLine() - reply line longer than %zu bytes\n", reply_buffer::capacity);
+            network_error_ = inet::error_http_invalid_server_response;
             return -1;
         }
         auto got = socket_.receive(buffer_.space(), buffer_.free_space());
         if (got.status == io_status::done) {
-            if (got.count == 0)
+            if (got.count == 0) {
+                network_error_ = inet::error_internet_connection_aborted;
                 return -1;
+            }
             buffer_.commit(got.count);
             continue;
         }
-        if (got.status == io_status::failed || !wait(wait_for::readable))
+        if (got.status == io_status::failed) {
+            network_error_ = broken_connection(got.error);
+            return -1;
+        }
+        if (!wait(wait_for::readable))
             return -1;
     }
 }
@@ -94,15 +122,21 @@ int CSocketEx::GetResponse()
 {
     reply_collector reply;
     std::string line;
+    last_reply_.clear();
     for (;;) {
         if (GetLine(line) < 0)
             return -1;
-        switch (reply.add(line)) {
+        const auto state = reply.add(line);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        last_reply_ += (last_reply_.empty() ? "" : "\r\n") + line;
+        switch (state) {
         case reply_collector::state::more:
             continue;
         case reply_collector::state::done:
             return reply.code();
         case reply_collector::state::failed:
+            network_error_ = inet::error_http_invalid_server_response;
             return -1;
         }
     }
@@ -116,7 +150,11 @@ bool CSocketEx::send_all(std::string_view data)
             data.remove_prefix(sent.count);
             continue;
         }
-        if (sent.status == io_status::failed || !wait(wait_for::writable))
+        if (sent.status == io_status::failed) {
+            network_error_ = broken_connection(sent.error);
+            return false;
+        }
+        if (!wait(wait_for::writable))
             return false;
     }
     return true;

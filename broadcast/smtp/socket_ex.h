@@ -28,6 +28,8 @@ public:
     // The code of the next whole reply (its lines up to the "ddd " line); -1 when the reply
     // is missing, malformed, of more than 100 lines or 64 KiB, or has a line over 2048 bytes.
     int GetResponse();
+    // The lines of the reply GetResponse read last, joined by CR LF (without the last line end).
+    const std::string& last_reply() const { return last_reply_; }
     // Sends all of the text; false when it cannot.
     bool SendText(std::string_view text);
     // Sends a file's bytes, doubling a "." that begins a line; 0 on success, -1 on failure.
@@ -37,6 +39,10 @@ public:
     void stop_asking() { ask_ = false; }
     // True once a WM_QUIT ended a wait.
     bool interrupted() const { return interrupted_; }
+    // True once a wait ran past the configured time without an answer.
+    bool timed_out() const { return timed_out_; }
+    // Why the connection failed, as the internet layer numbers it (0: it did not fail).
+    std::uint32_t network_error() const { return network_error_; }
     std::string local_address_literal() const { return socket_.local_address_literal(); }
     void Close();
 
@@ -49,6 +55,9 @@ private:
     platform::net::tcp_socket socket_;
     reply_buffer buffer_;
     bool interrupted_ = false;
+    bool timed_out_ = false;
+    std::uint32_t network_error_ = 0;
+    std::string last_reply_;
     bool ask_ = true;
 };
 

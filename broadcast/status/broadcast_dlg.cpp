@@ -1,6 +1,5 @@
 #include "broadcast/status/broadcast_dlg.h"
 
-#include "broadcast/log/broadcast_log.h"
 #include "broadcast/status/status_template.h"
 #include "core/util/strings.h"
 
@@ -24,12 +23,6 @@ std::string broadcast_state_text(int state, const std::string& detail)
     if (!detail.empty())
         text += "\r\n" + detail;
     return text;
-}
-
-std::string broadcast_outcome_line(const std::string& transport_word, const std::string& job_name,
-    const std::string& text)
-{
-    return core::format_resource_cstring(3096, transport_word.c_str(), job_name.c_str(), text.c_str());
 }
 
 CBroadcastDlg::CBroadcastDlg(unsigned title_id, std::string transport_word, broadcast_ref job,
@@ -73,6 +66,15 @@ std::string CBroadcastDlg::SetState(int state, const std::string& detail)
     return text;
 }
 
+void CBroadcastDlg::show_outcome(const outcome& result)
+{
+    state_ = outcome_succeeded(result.kind) ? state_succeeded : state_failed;
+    SetDlgItemText(control_text, outcome_text(result, outcome_layout::status_dialog));
+    ShowItem(control_bar, false);
+    item(control_picture).image = state_ == state_succeeded ? picture_succeeded : picture_failed;
+    SetDlgItemText(control_button, core::load_string_resource(20038));
+}
+
 void CBroadcastDlg::OnMessage(std::uint32_t id, std::uintptr_t, std::intptr_t)
 {
     if (id == broadcast_status::changed_message)
@@ -82,7 +84,10 @@ void CBroadcastDlg::OnMessage(std::uint32_t id, std::uintptr_t, std::intptr_t)
 void CBroadcastDlg::follow_status()
 {
     const status_snapshot now = status_->snapshot();
-    if (now.state != state_ || now.detail != detail_) {
+    if (now.result) {
+        if (!is_final_state(state_))
+            show_outcome(*now.result);
+    } else if (now.state != state_ || now.detail != detail_) {
         detail_ = now.detail;
         SetState(now.state, now.detail);
     }
@@ -98,8 +103,8 @@ void CBroadcastDlg::OnCancel()
     EndDialog(platform::ui::IDCANCEL);
     if (!interrupted)
         return;
-    broadcast_log(broadcast_outcome_line(transport_word_, job_->name, core::load_string_resource(3097)),
-        services_.clock, services_.log_path);
+    report_outcome({services_.clock, services_.log_path, services_.board}, transport_word_, job_->name,
+        outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::status_dialog);
     services_.host.message_box(core::load_string_resource(20039),
         platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
 }

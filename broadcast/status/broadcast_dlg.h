@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcast/job/broadcast_ref.h"
+#include "broadcast/outcome/outcome_report.h"
 #include "broadcast/status/broadcast_status.h"
 #include "platform/ui/dialog.h"
 
@@ -19,19 +20,17 @@ struct broadcast_dialog_services {
     const platform::ui::DialogTemplates& dialogs;
     const platform::clock& clock; // dates of the log's entries
     std::string log_path;         // "Broadcast.log"
+    outcome_board* board = nullptr; // the program's record of outcomes; none in tests that need none
 };
 
 // The text a status dialog shows for a state: the state's own text, then CR LF and the
 // detail when there is one; empty for an unknown state.
 std::string broadcast_state_text(int state, const std::string& detail);
-// The log's line for a transport's outcome: "<word> broadcast. Job name: <name>. <text>\r\n".
-std::string broadcast_outcome_line(const std::string& transport_word, const std::string& job_name,
-    const std::string& text);
 
 // The status dialog under which a transport's worker runs (template 177): the worker's
 // state in four steps with a bar, its outcome with a picture, and Cancel, which becomes
 // Close once the outcome is shown. The worker reports through the shared status only;
-// the dialog follows it while it runs.
+// the dialog follows it while it runs and shows the outcome it ends with.
 class CBroadcastDlg : public platform::ui::Dialog {
 public:
     static constexpr int template_id = 177;
@@ -63,6 +62,8 @@ protected:
 private:
     // Brings the controls up to the status's last report.
     void follow_status();
+    // The end: the outcome's text, its picture, Close.
+    void show_outcome(const outcome& result);
 
     unsigned title_id_;
     std::string transport_word_;

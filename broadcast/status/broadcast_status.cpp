@@ -18,6 +18,15 @@ void broadcast_status::set_state(int state, std::string detail)
     post_change();
 }
 
+void broadcast_status::set_outcome(outcome result)
+{
+    std::lock_guard guard(mutex_);
+    snapshot_.state = outcome_succeeded(result.kind) ? state_succeeded : state_failed;
+    snapshot_.detail.clear();
+    snapshot_.result = std::move(result);
+    post_change();
+}
+
 void broadcast_status::set_file_size_text(std::string text)
 {
     std::lock_guard guard(mutex_);

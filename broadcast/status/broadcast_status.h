@@ -1,8 +1,11 @@
 #pragma once
 
+#include "broadcast/outcome/broadcast_outcome.h"
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -25,6 +28,7 @@ struct status_snapshot {
     std::string file_size_text;  // the request's size, empty until known
     std::uint64_t sent = 0;      // bytes of the request sent in state 3
     std::uint64_t total = 0;     // bytes of the request; 0 while unknown
+    std::optional<outcome> result; // once the worker has ended: how, shown in place of the state's text
 };
 
 // Shared by a transport's worker and its status dialog, which may go before the worker
@@ -38,6 +42,8 @@ public:
     static constexpr std::uint32_t changed_message = 0x0400 + 177;
 
     void set_state(int state, std::string detail = {});
+    // The worker's end: state 5 for a job the service took, else 6, shown as the outcome.
+    void set_outcome(outcome result);
     void set_file_size_text(std::string text);
     // Ten updates a second at most reach the dialog; the last byte always does.
     void set_sent(std::uint64_t sent, std::uint64_t total);

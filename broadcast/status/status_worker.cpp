@@ -1,17 +1,21 @@
 #include "broadcast/status/status_worker.h"
 
-#include "broadcast/log/broadcast_log.h"
-#include "broadcast/status/broadcast_dlg.h"
 #include "core/files/file_text.h"
 #include "core/log/trace_log.h"
 #include "core/util/strings.h"
 
 namespace broadcast {
 
+namespace {
+
+constexpr unsigned IDS_STOPPED_BEFORE_SENDING = 20170; // "The broadcast was stopped before anything was sent."
+
+}
+
 status_worker::status_worker(broadcast_ref job, std::shared_ptr<broadcast_status> status, std::string transport_word,
-    const platform::clock& clock, std::string log_path, const char* quit_trace)
-    : job_(std::move(job)), status_(std::move(status)), transport_word_(std::move(transport_word)), clock_(clock),
-      log_path_(std::move(log_path)), quit_trace_(quit_trace)
+    outcome_destination destination, const char* quit_trace)
+    : job_(std::move(job)), status_(std::move(status)), transport_word_(std::move(transport_word)),
+      destination_(std::move(destination)), quit_trace_(quit_trace)
 {
 }
 
@@ -23,11 +27,10 @@ bool status_worker::stopped() const
     return true;
 }
 
-void status_worker::finish(int state, const std::string& detail)
+void status_worker::finish(const outcome& result)
 {
-    status_->set_state(state, detail);
-    broadcast_log(broadcast_outcome_line(transport_word_, job_->name, broadcast_state_text(state, detail)), clock_,
-        log_path_);
+    status_->set_outcome(result);
+    report_outcome(destination_, transport_word_, job_->name, result, outcome_layout::status_dialog);
 }
 
 bool status_worker::job_stopped()
@@ -35,7 +38,7 @@ bool status_worker::job_stopped()
     if (!job_->stop_immediately_)
         return false;
     if (!stopped())
-        finish(state_failed, {});
+        finish({outcome_kind::failed, {}, core::load_string_resource(IDS_STOPPED_BEFORE_SENDING), {}});
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "broadcast_ui_fixture.h"
+#include "charset_cases.h"
 
 #include "broadcast/launch/mapi_send_thread.h"
 #include "broadcast/log/broadcast_log.h"
 #include "core/files/file_path.h"
+#include "platform/process/process.h"
 #include "platform/testing/fixed_clock.h"
 
 #include <mutex>
@@ -21,6 +23,7 @@ public:
     std::optional<core::mapi_failure> failure;
     std::vector<std::string> calls;
     mapi_mail sent;
+    std::string keep_folder; // where the attachments are copied as they are sent; empty: nowhere
 
     bool loaded() const override { return bound; }
     void logon(std::uintptr_t) override
@@ -34,6 +37,10 @@ public:
         fail_for(mapi_entry::MAPIResolveName);
         fail_for(mapi_entry::MAPISendMail);
         sent = mail;
+        for (const auto& path : mail.attachments)
+            if (!keep_folder.empty())
+                std::filesystem::copy_file(path, keep_folder + "/" + core::file_path(path).file_name(),
+                    std::filesystem::copy_options::overwrite_existing);
     }
     void logoff() override { calls.push_back("logoff"); }
 
@@ -41,7 +48,7 @@ private:
     void fail_for(mapi_entry entry)
     {
         if (failure && failure->entry == entry)
-            throw mapi_error(*failure);
+            throw mapi_error(*failure, "/usr/sbin/sendmail ended with status 75: queue\tfull");
     }
 };
 
@@ -102,13 +109,15 @@ TEST_F(SimpleMapiWorker, SendsTheCommandFileThenThePackageAndLogsTheBroadcast)
     for (const auto& path : sender->sent.attachments)
         names.push_back(core::file_path(path).file_name());
     EXPECT_EQ(names, (std::vector<std::string> {"command.txt", "body.htm", "body.txt", "report.pdf"}));
-    EXPECT_EQ(read_file(broadcast_log_path()),
-        "12/10/26 14:03:05 MAPI SMTP broadcast. Job name: news. Job was sent to the Quorbis server.\r\n");
+    EXPECT_EQ(read_file(broadcast_log_path()), "12/10/26 14:03:05 MAPI SMTP broadcast. Job name: news. Broadcasting "
+                                               "completed successfully\r\nJob was sent to the Quorbis server.\r\n");
     // The package builder has ended with the send; only the test's reference is left.
     EXPECT_EQ(job.use_count(), 1);
 }
 
-TEST_F(SimpleMapiWorker, AFailedCallIsReportedAndAnOpenedSessionClosed)
+// The failure is shown and logged with what the mail system said: its program's status and
+// first line, control bytes blanked.
+TEST_F(SimpleMapiWorker, AFailedCallIsReportedLoggedAndAnOpenedSessionClosed)
 {
     struct row {
         mapi_entry entry;
@@ -125,18 +134,24 @@ TEST_F(SimpleMapiWorker, AFailedCallIsReportedAndAnOpenedSessionClosed)
         posted_to_main.clear();
         host.expect_message(strings.text(core::mapi_failure_message_id(*sender->failure)), platform::ui::MB_OK,
             platform::ui::IDOK);
+        std::filesystem::remove(broadcast_log_path());
         EXPECT_EQ(run(send_job(news_job())), 0u);
         EXPECT_EQ(sender->calls, r.calls) << r.code;
+        const std::string message = quote_server_text(strings.text(core::mapi_failure_message_id(*sender->failure)));
+        EXPECT_EQ(read_file(broadcast_log_path()), "12/10/26 14:03:05 MAPI SMTP broadcast. Job name: news. Broadcasting "
+                                                   "failed or interrupted by user\r\n" + message
+                + "\r\n/usr/sbin/sendmail ended with status 75: queue full\r\n")
+            << r.code;
     }
-    EXPECT_FALSE(core::file_path(broadcast_log_path()).exists());
 }
 
 TEST_F(SimpleMapiWorker, EveryOtherEndStillTellsTheFrame)
 {
-    // Stopped: nothing is shown or sent.
+    // Stopped: nothing is shown or sent; the log says so.
     auto stopped = news_job();
     stopped->stop_immediately_ = true;
     EXPECT_EQ(run(send_job(stopped)), E_FAIL);
+    EXPECT_NE(read_file(broadcast_log_path()).find("stopped before anything was sent"), std::string::npos);
 
     // The mail system is not bound.
     posted_to_main.clear();
@@ -172,4 +187,33 @@ TEST_F(SimpleMapiWorker, AWorkerToldToStopWhileAskingEndsWithoutAnAnswer)
     queue.pump();
     EXPECT_EQ(posted_to_main, (std::vector<std::uint32_t> {platform::ui::WM_USER + 1}));
     EXPECT_EQ(host.wait_cursor_count(), 0);
+}
+
+// Under every charset the user may choose, the attachments the mail system gets read back as
+// the typed text under the label the command file gives them (the stand-in's own check, with
+// Python's decoders).
+TEST_F(SimpleMapiWorker, TheCharsetLineNamesTheBytesOfEveryBody)
+{
+    int sent = 0;
+    for (const auto& c : charset_cases()) {
+        SCOPED_TRACE(c.charset + " " + c.typed + (c.text_body ? " with a text body" : ""));
+        const std::string kept = root.file("sent-" + std::to_string(++sent));
+        std::filesystem::remove_all(kept);
+        std::filesystem::create_directories(kept);
+        sender = std::make_shared<recording_sender>();
+        sender->keep_folder = kept;
+        auto job = news_job();
+        use_charset_case(*job, c);
+        posted_to_main.clear();
+        host.expect_message(strings.text(20036), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION,
+            platform::ui::IDOK);
+        EXPECT_EQ(run(send_job(job)), 0u);
+        std::string error;
+        auto check = platform::process::child::spawn("/usr/bin/python3", {CHECK_BODIES, kept, c.typed}, {}, error);
+        ASSERT_TRUE(check) << error;
+        const auto result = check->wait(60000);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->exit_code, 0) << result->output;
+        EXPECT_TRUE(keeps_the_chosen_charset(c, read_file(kept + "/command.txt"))) << read_file(kept + "/command.txt");
+    }
 }

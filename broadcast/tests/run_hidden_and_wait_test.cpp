@@ -127,4 +127,10 @@ TEST(RunHiddenAndWait, TheChildGetsTheAnswersKeptForItAndNeverTheParents)
     ::unsetenv("TALVERIN_HEADLESS_ANSWERS");
     EXPECT_EQ(first.output, "[command 32773\nmouse down 1 2\n]");
     EXPECT_EQ(second.output, "[]");
+
+    // A user at the screen: the child is shown to that user, not given an empty script.
+    ui.host.user_answers = true;
+    auto shown = broadcast::run_hidden_and_wait(ui.queue, ui.host, "/bin/sh",
+        {"-c", "printf '[%s]' \"${TALVERIN_HEADLESS_ANSWERS-none}\""});
+    EXPECT_EQ(shown.output, "[none]");
 }

@@ -4,10 +4,49 @@
 
 #include "core/markup/ascii.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
 namespace core {
+
+bool encode_utf8_text(std::string_view utf8, const std::string& charset, std::string& out,
+    const misfit_character& misfit)
+{
+    iconv_converter cv(charset, "UTF-8");
+    if (!cv.ok())
+        return false;
+    out.clear();
+    std::string buffer(std::min<std::size_t>(utf8.size() * 2 + 16, 1 << 20), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t in_left = utf8.size();
+    while (in_left > 0) {
+        char* dst = buffer.data();
+        std::size_t dst_left = buffer.size();
+        std::size_t r = iconv(cv.get(), &in, &in_left, &dst, &dst_left);
+        out.append(buffer.data(), buffer.size() - dst_left);
+        if (r != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        // A character the charset lacks (or a broken sequence, one byte of it).
+        unsigned char c = static_cast<unsigned char>(*in);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        n = std::min(n, in_left);
+        char32_t code = n == 1 ? c : (c & (0x7F >> n));
+        for (std::size_t k = 1; k < n; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(in[k]) & 0x3F);
+        if (!misfit(code, static_cast<std::size_t>(in - utf8.data()), out))
+            return false;
+        in += n;
+        in_left -= n;
+    }
+    char* dst = buffer.data();
+    std::size_t dst_left = buffer.size();
+    iconv(cv.get(), nullptr, nullptr, &dst, &dst_left);
+    out.append(buffer.data(), buffer.size() - dst_left);
+    return true;
+}
 
 // Converts the whole text; bytes the source charset cannot read become U+FFFD.
 std::string to_utf8(std::string_view bytes, const std::string& charset)

@@ -6,6 +6,7 @@
 #include "platform/text/code_points.h"
 #include "platform/text/iconv_converter.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,14 @@ using platform::text::well_formed_utf8;
 // The whole text converted; bytes the source charset cannot read become U+FFFD. An unknown
 // charset gives the bytes unchanged.
 std::string to_utf8(std::string_view bytes, const std::string& charset);
+
+// What stands for a character the target charset lacks: `misfit` gets its code point and its
+// offset in the text and appends what stands for it to `out`, or answers false to give up.
+using misfit_character = std::function<bool(char32_t code, std::size_t offset, std::string& out)>;
+// UTF-8 text converted to the charset, every character the charset lacks handed to `misfit`.
+// False when it gave up or the charset is unknown to iconv.
+bool encode_utf8_text(std::string_view utf8, const std::string& charset, std::string& out,
+    const misfit_character& misfit);
 // The charset a META element of the first 4096 bytes names (lower case), if any.
 std::string meta_charset(std::string_view bytes);
 bool charset_known(std::string_view charset);

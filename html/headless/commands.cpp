@@ -561,7 +561,9 @@ void insert_typed_text(doc_state& doc, std::string_view text)
     }
 }
 
-void default_key_action(doc_state& doc, int key, bool shift)
+namespace {
+
+void act_on_key(doc_state& doc, int key, bool shift)
 {
     selection_span s = current(doc);
     if (!editable(s.first) || !editable(s.last))
@@ -669,6 +671,16 @@ void default_key_action(doc_state& doc, int key, bool shift)
     default:
         return;
     }
+}
+
+}
+
+bool default_key_action(doc_state& doc, int key, bool shift)
+{
+    const bool acts = key == 13 || key == 8 || key == 46 || (key >= 37 && key <= 40);
+    if (acts)
+        act_on_key(doc, key, shift);
+    return acts;
 }
 
 hresult run_command(doc_state& doc, int id, const value* in, value* out)

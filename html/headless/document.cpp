@@ -1190,11 +1190,11 @@ private:
 class input_impl final : public input {
 public:
     explicit input_impl(std::weak_ptr<doc_state> doc) : doc_(std::move(doc)) { }
-    void key_down(int key_code, bool ctrl, bool shift, bool alt) override
+    bool key_down(int key_code, bool ctrl, bool shift, bool alt) override
     {
         auto doc = doc_.lock();
         if (doc->host->translate_accelerator(key_code, ctrl, shift, alt))
-            return;
+            return true;
         event e;
         e.dispid = event_key_down;
         e.key_code = key_code;
@@ -1203,10 +1203,13 @@ public:
         e.alt = alt;
         e.source = doc->active.lock() ? doc->wrap(doc->active.lock()) : doc->wrap(doc->body());
         doc->host->on_event(e);
-        if (e.cancelled() || ctrl || alt)
-            return;
+        if (e.cancelled())
+            return true;
+        const bool navigation = key_code >= 33 && key_code <= 40;
+        if (ctrl || alt || (navigation && doc->ports.screen_moves_caret))
+            return false;
         unit_guard unit(doc->m);
-        default_key_action(*doc, key_code, shift);
+        return default_key_action(*doc, key_code, shift);
     }
     void type_text(std::string_view text) override
     {
@@ -1525,6 +1528,8 @@ void doc_state::select(const position& a, const position& b)
     sel_start.positioned = sel_end.positioned = true;
     if (compare(sel_start.at, sel_end.at) > 0)
         std::swap(sel_start.at, sel_end.at);
+    if (m.changed)
+        m.changed();
 }
 
 node_ptr doc_state::selected_control()
@@ -1606,6 +1611,12 @@ std::string check_headless_document(document& d)
             return "pointer inside a leaf";
     }
     return {};
+}
+
+headless::doc_state* headless::state_of(document& d)
+{
+    auto* impl = dynamic_cast<document_impl*>(&d);
+    return impl ? &impl->state() : nullptr;
 }
 
 std::size_t count_headless_nodes(document& d)

@@ -19,6 +19,9 @@ struct headless_ports {
     std::shared_ptr<url_loader> loader;      // null: the standard loader
     std::shared_ptr<html::clipboard> clip;   // null: a private one
     std::string resource_folder;             // for "res:" pages (<share>/talverin)
+    // The screen places the caret for the navigation keys (arrows, Home, End, Page Up and
+    // Down): their events are raised, their default action is left to the screen.
+    bool screen_moves_caret = false;
 };
 
 std::unique_ptr<document> make_headless_document(document_host& host, headless_ports ports);

@@ -79,12 +79,15 @@ struct doc_state : std::enable_shared_from_this<doc_state> {
 };
 
 node_ptr node_of(const element_ptr& e);
+// The state behind a headless document; null for another kind.
+doc_state* state_of(document& d);
 
 // The command target's work.
 hresult run_command(doc_state& doc, int id, const value* in, value* out);
 hresult command_status(doc_state& doc, int id, std::uint32_t& flags);
 // Default actions of input events.
-void default_key_action(doc_state& doc, int key_code, bool shift);
+// True for the keys that have one (Enter, Backspace, Delete, arrows).
+bool default_key_action(doc_state& doc, int key_code, bool shift);
 void insert_typed_text(doc_state& doc, std::string_view text);
 // Pastes HTML over [start, end); leaves both places after the pasted content.
 void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view html);

@@ -569,12 +569,16 @@ void model::reset(node_ptr new_root)
     discard_undo();
     dirty = false;
     ++edits;
+    if (changed)
+        changed();
 }
 
 void model::record(std::unique_ptr<step> s)
 {
     ++edits;
     dirty = true;
+    if (changed)
+        changed();
     if (mode_ == mode::normal) {
         redo_.clear();
         if (depth_ > 0) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <memory>
@@ -386,6 +387,9 @@ public:
     void discard_undo();
     bool dirty = false;
     long edits = 0; // bumps on every mutation; lets views notice a change
+    // Told after every mutation (undo and redo included) and every new selection, so a
+    // view showing the tree can bring itself up to date.
+    std::function<void()> changed;
 
 private:
     void record(std::unique_ptr<step> s);

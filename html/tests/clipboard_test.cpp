@@ -34,6 +34,34 @@ TEST(clipboard, keeps_formats_by_name_and_set_only_drops_the_others)
     EXPECT_EQ(clip.get(html_clipboard_format), std::optional<std::string>("d"));
 }
 
+TEST(clipboard, bound_to_the_system_the_fragment_travels_as_text_html_and_comes_back_whole)
+{
+    auto system = std::make_shared<platform::clipboard::memory_clipboard>();
+    clipboard clip(system);
+    const std::string fragment = "<b>Caf\xC3\xA9</b>";
+    clip.clear();
+    clip.set(html_clipboard_format, make_html_format(fragment));
+    clip.set(text_clipboard_format, "Caf\xC3\xA9");
+    EXPECT_EQ(system->get("text/html"), std::optional<std::string>(fragment));
+    EXPECT_EQ(system->get("text/plain"), std::optional<std::string>("Caf\xC3\xA9"));
+
+    // Another program's markup, as UTF-8, UTF-16 either way round behind its byte-order mark,
+    // or with a terminating zero, comes in as its fragment; what it held before ours is gone.
+    const std::vector<std::string> theirs {fragment, std::string("\xFF\xFE<\0b\0>\0C\0a\0f\0\xE9\0<\0/\0b\0>\0", 24),
+        std::string("\xFE\xFF\0<\0b\0>\0C\0a\0f\0\xE9\0<\0/\0b\0>", 24), fragment + std::string(1, '\0')};
+    for (const auto& markup : theirs) {
+        system->set_by_another({{"text/html", markup}});
+        std::string back;
+        const auto formatted = clip.get(html_clipboard_format);
+        ASSERT_TRUE(formatted);
+        ASSERT_TRUE(extract_fragment(*formatted, back));
+        EXPECT_EQ(back, fragment);
+        EXPECT_EQ(clip.get(text_clipboard_format), std::nullopt);
+        clip.set(text_clipboard_format, "ours alone");
+        EXPECT_EQ(system->get("text/html"), std::nullopt);
+    }
+}
+
 TEST(html_format, made_text_reads_back_exactly)
 {
     for (const std::string& fragment : {std::string(), std::string("<b>x</b>"), std::string("a\0b", 3)}) {

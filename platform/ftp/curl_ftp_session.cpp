@@ -1,5 +1,7 @@
 #include "platform/ftp/ftp_session.h"
 
+#include "platform/inet/curl_failure.h"
+
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -9,6 +11,8 @@
 namespace platform::ftp {
 
 namespace {
+
+namespace inet = platform::inet;
 
 void global_init_once()
 {
@@ -50,6 +54,7 @@ public:
         curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(easy_, CURLOPT_UPLOAD, 0L);
         progress_ = nullptr;
+        total_ = 0;
         const ftp_result result = perform();
         logged_in_ = result.transferred();
         return result;
@@ -103,6 +108,7 @@ private:
     {
         ftp_result result;
         result.curl_code = code;
+        result.error_number = inet::describe_curl_failure(code, 0, 0, text).error;
         result.error = std::move(text);
         return result;
     }
@@ -151,8 +157,17 @@ private:
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
         result.reply_code = replies_.last_code() != 0 ? replies_.last_code() : static_cast<int>(code);
         result.reply = replies_.last_reply();
-        if (result.curl_code != CURLE_OK)
-            result.error = error_text_[0] ? error_text_ : curl_easy_strerror(static_cast<CURLcode>(result.curl_code));
+        curl_off_t sent = 0;
+        curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent);
+        result.sent = static_cast<std::uint64_t>(sent);
+        result.size = total_;
+        if (result.curl_code != CURLE_OK) {
+            const auto code = static_cast<CURLcode>(result.curl_code);
+            long os_errno = 0;
+            curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os_errno);
+            result.error = error_text_[0] ? error_text_ : curl_easy_strerror(code);
+            result.error_number = inet::describe_curl_failure(code, 0, os_errno, result.error).error;
+        }
         return result;
     }
 

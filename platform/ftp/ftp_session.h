@@ -24,7 +24,14 @@ struct ftp_result {
     int reply_code = 0;
     std::string reply;
     std::string error; // libcurl's own words for a failure; empty on success
+    // The internet layer's error number for the failure (platform/inet/inet_constants.h); 0 on success.
+    std::uint32_t error_number = 0;
+    // An upload: the bytes that went out and the file's size.
+    std::uint64_t sent = 0;
+    std::uint64_t size = 0;
     bool transferred() const { return curl_code == 0; }
+    // The whole file went out (the server's answer to it aside).
+    bool all_sent() const { return sent == size; }
 };
 
 // Asked after every block moved: the bytes sent and the file's size; false stops the
@@ -45,7 +52,7 @@ struct ftp_options {
     // Without a byte moved for this long the upload fails.
     std::chrono::milliseconds idle_timeout {120000};
     // The server's reply to a command (the final one after the data too) within this.
-    std::chrono::milliseconds reply_timeout {600000};
+    std::chrono::milliseconds reply_timeout {120000};
 };
 
 using ftp_session_factory = std::function<std::unique_ptr<ftp_session>(const ftp_endpoint&)>;

@@ -338,6 +338,10 @@ void curl_transfer::finish(CURLcode code)
         failure_message_ = "The connection with the server was terminated abnormally: the reply's headers were cut";
     } else if (code == CURLE_OK) {
         status_ = static_cast<int>(response);
+    } else if (kind_http_ && headers_complete_ && status_ >= 300
+        && (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR)) {
+        // The server answered while the body was still going out and then closed: its answer
+        // is the response (the status its header block gave), not the broken send.
     } else {
         long connect_code = 0;
         curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connect_code);

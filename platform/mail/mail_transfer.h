@@ -17,7 +17,7 @@ public:
     virtual bool provides(mapi_entry) const { return true; }
     // Hands the message over (LF line ends); SUCCESS_SUCCESS or a Simple MAPI code.
     virtual std::uint32_t deliver(const std::string& message) = 0;
-    // What the last hand-over printed or why it failed, for the trace.
+    // What the last hand-over printed or why it failed, for the trace and the user.
     virtual std::string last_report() const { return {}; }
 };
 

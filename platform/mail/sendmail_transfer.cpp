@@ -122,7 +122,11 @@ std::uint32_t sendmail_transfer::deliver(const std::string& message)
         report_ = *program_ + " ran longer than " + std::to_string(setup_.time_limit_ms) + " ms and was ended";
         return MAPI_E_FAILURE;
     }
-    report_ = *program_ + " ended with " + std::to_string(result->exit_code) + ": " + result->output;
+    report_ = *program_ + (result->signal != 0 ? " was ended by signal " + std::to_string(result->signal)
+                                               : " ended with status " + std::to_string(result->exit_code));
+    const std::string first_line = result->output.substr(0, result->output.find('\n'));
+    if (!first_line.empty())
+        report_ += ": " + first_line;
     return sendmail_exit_code(result->exit_code, result->signal == 0);
 }
 

@@ -35,6 +35,7 @@ public:
 
     bool available() const override { return program_.has_value(); }
     std::uint32_t deliver(const std::string& message) override;
+    // "<program> ended with status N: <the first line it printed>", or why it did not run.
     std::string last_report() const override { return report_; }
 
 private:

@@ -64,6 +64,7 @@ struct thread_binding {
 };
 
 thread_local thread_binding binding;
+thread_local thread_waiter own_waiter;
 
 queue& own_queue()
 {
@@ -171,8 +172,25 @@ void clear_queue_event()
     }
 }
 
+bool has_message()
+{
+    auto& q = own_queue();
+    std::lock_guard guard(q.mutex);
+    return !q.messages.empty();
+}
+
+void set_thread_waiter(thread_waiter waiter)
+{
+    own_waiter = std::move(waiter);
+}
+
 bool wait(std::uint32_t timeout_ms)
 {
+    if (own_waiter) {
+        // A copy: the waiter may take itself away while it runs.
+        auto waiter = own_waiter;
+        return waiter(timeout_ms);
+    }
     auto& q = own_queue();
     std::unique_lock lock(q.mutex);
     auto ready = [&] { return !q.messages.empty(); };

@@ -14,10 +14,12 @@
 //   post_quit_message    append WM_QUIT (wParam = exit code) to the calling thread's queue
 //   peek                 look at (and optionally remove) the first message in an id range
 //   wait                 block until the calling thread's queue holds a message
+//   set_thread_waiter    let a thread wait its own way (inside a screen's event loop)
 //
 // The window model builds on post_message() with a window value of its own.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace platform::threads {
@@ -65,6 +67,16 @@ std::optional<message> peek(std::uint32_t first, std::uint32_t last, bool remove
 // Waits until the calling thread's queue holds a message or the timeout (ms; INFINITE_WAIT
 // for no limit) ends; true when a message is there.
 bool wait(std::uint32_t timeout_ms);
+
+// Whether the calling thread's queue holds a message; nothing is removed.
+bool has_message();
+
+// A thread's own way to wait, called by wait() on that thread in its place: it returns
+// once the queue holds a message (true) or the timeout ends (false). A screen installs one
+// so that its event loop runs while the thread sleeps; posts wake it through
+// queue_event_fd(). An empty function restores the plain wait.
+using thread_waiter = std::function<bool(std::uint32_t timeout_ms)>;
+void set_thread_waiter(thread_waiter waiter);
 
 // A descriptor of the calling thread's queue that turns readable with every post, for
 // poll() beside sockets and other descriptors; -1 when the system gave none. Ownership

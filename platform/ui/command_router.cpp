@@ -59,10 +59,15 @@ void CommandRouter::update(CmdUI& ui) const
 
 void CommandRouter::update_menu(MenuModel& menu) const
 {
+    update_menu_items(menu, [this](CmdUI& ui) { update(ui); });
+}
+
+void update_menu_items(MenuModel& menu, const std::function<void(CmdUI&)>& update)
+{
     for (std::size_t index = 0; index < menu.count(); ++index) {
         MenuItem item = menu.at(index);
         if (item.submenu) {
-            update_menu(*item.submenu);
+            update_menu_items(*item.submenu, update);
             continue;
         }
         if (item.id == 0)

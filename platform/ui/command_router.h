@@ -26,6 +26,10 @@ struct CmdUI {
     void SetText(std::string new_text) { text = std::move(new_text); }
 };
 
+// Updates every item of a menu (and its submenus) through `update`, as a menu about to
+// open does: enabled, checked and text follow; a handler may insert items (the recent files).
+void update_menu_items(MenuModel& menu, const std::function<void(CmdUI&)>& update);
+
 // Commands by id and by id range, with their update handlers.
 class CommandRouter {
 public:

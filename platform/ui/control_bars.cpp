@@ -89,16 +89,19 @@ bool ToolBar::LoadToolBar(const ToolbarResource* resource)
 {
     if (!resource)
         return false;
+    screen_items_.clear();
     resource_id_ = resource->id;
     button_width_ = resource->button_width;
     button_height_ = resource->button_height;
     buttons_.clear();
     controls_.clear();
+    int image = 0;
     for (int command : resource->commands) {
         Button button;
         button.command = command;
         button.style = command == 0 ? TBSTYLE_SEP : TBSTYLE_BUTTON;
         button.width = command == 0 ? separator_width : button_width_;
+        button.image = command == 0 ? -1 : image++;
         buttons_.push_back(button);
     }
     return true;
@@ -147,6 +150,7 @@ int ToolBar::insert_button(int position, Button button)
         ? buttons_.size()
         : static_cast<std::size_t>(position);
     buttons_.insert(buttons_.begin() + static_cast<std::ptrdiff_t>(at), std::move(button));
+    screen_items_.clear();
     return static_cast<int>(at);
 }
 
@@ -155,12 +159,14 @@ bool ToolBar::DeleteButton(int index)
     if (index < 0 || index >= button_count())
         return false;
     buttons_.erase(buttons_.begin() + index);
+    screen_items_.clear();
     return true;
 }
 
 void ToolBar::AddButtons(const std::vector<Button>& buttons)
 {
     buttons_.insert(buttons_.end(), buttons.begin(), buttons.end());
+    screen_items_.clear();
 }
 
 int ToolBar::insert_control(int position, ToolControl control)
@@ -186,6 +192,8 @@ ToolControl* ToolBar::control(int id)
 
 rect ToolBar::item_rect(int index) const
 {
+    if (screen_items_.size() == buttons_.size() && index >= 0 && index < button_count())
+        return screen_items_[static_cast<std::size_t>(index)];
     int left = 2;
     for (int i = 0; i < index && i < button_count(); ++i) {
         if (!(button(i).state & TBSTATE_HIDDEN))
@@ -225,7 +233,7 @@ int ReBar::band_of(const ControlBar& bar) const
     return -1;
 }
 
-int ReBar::docked_height() const
+int ReBar::natural_height() const
 {
     int height = 0;
     for (const auto& band : bands_) {

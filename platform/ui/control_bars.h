@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ui/frame_resources.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/message_queue.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ inline constexpr unsigned TBSTYLE_EX_DRAWDDARROWS = 0x0001;
 inline constexpr unsigned TBSTATE_CHECKED = 0x01;
 inline constexpr unsigned TBSTATE_ENABLED = 0x04;
 inline constexpr unsigned TBSTATE_HIDDEN = 0x08;
+inline constexpr unsigned TBSTATE_INDETERMINATE = 0x10;
+inline constexpr unsigned TBSTATE_WRAP = 0x20;
 
 inline constexpr unsigned CCS_ADJUSTABLE = 0x0020; // the user may customise the toolbar
 inline constexpr std::uint32_t TB_CUSTOMIZE = WM_USER + 27;
@@ -84,15 +88,22 @@ public:
     // The bar's place in the frame's client area (RecalcLayout's), or its floating place.
     const rect& place() const { return place_; }
     void set_place(const rect& place) { place_ = place; }
-    // The height the bar takes when docked.
-    virtual int docked_height() const = 0;
+    // The height the bar takes when docked: the screen's, once a screen showed the bar, so
+    // that the frame's layout is the screen's; the bar's own before.
+    int docked_height() const { return screen_height_ ? *screen_height_ : natural_height(); }
+    void set_screen_height(std::optional<int> height) { screen_height_ = height; }
 
     // The frame made the bar's window; its id, styles and title follow.
     void attach(window_id window, int id, unsigned style, unsigned bar_style, bool visible);
     // The messages of the bar's window; the default answers 0.
     virtual std::intptr_t WindowProc(const message& /*received*/) { return 0; }
 
+protected:
+    // The docked height the bar asks for itself.
+    virtual int natural_height() const = 0;
+
 private:
+    std::optional<int> screen_height_;
     window_id window_ = 0;
     int id_ = 0;
     unsigned style_ = 0;
@@ -125,7 +136,9 @@ public:
     // A pane's progress value (0-100) over its text; nothing when it shows none.
     std::optional<int> progress() const { return progress_; }
     void set_progress(std::optional<int> value) { progress_ = value; }
-    int docked_height() const override { return 20; }
+
+protected:
+    int natural_height() const override { return 20; }
 
 private:
     std::vector<Pane> panes_;
@@ -146,6 +159,7 @@ struct ToolControl {
     int font_height = 0;
     bool dropped = false; // its list is open
     bool hot = false;     // the mouse rests on it
+    rect place;           // in the bar's client coordinates
 
     // Appends, or inserts in order (case ignored) when sorted; the item's index.
     int add_string(std::string text);
@@ -163,10 +177,12 @@ public:
         unsigned state = TBSTATE_ENABLED;
         std::string label;
         int width = 0;     // separators and controls: their own width
+        int image = -1;    // its image in the bar's image list; -1 for none
     };
 
-    // The buttons of the resource; false (nothing changed) for a missing resource.
-    bool LoadToolBar(const ToolbarResource* resource);
+    // The buttons of the resource, the n-th button that is not a separator showing image n;
+    // false (nothing changed) for a missing resource.
+    virtual bool LoadToolBar(const ToolbarResource* resource);
     bool loaded() const { return resource_id_ != 0; }
     int resource_id() const { return resource_id_; }
     unsigned extended_style() const { return extended_style_; }
@@ -178,6 +194,7 @@ public:
     // The index of the first button with the command; -1 for none.
     int CommandToIndex(int command) const;
     void SetButtonStyle(int index, unsigned style) { buttons_.at(static_cast<std::size_t>(index)).style = style; }
+    void SetButtonState(int index, unsigned state) { buttons_.at(static_cast<std::size_t>(index)).state = state; }
     void SetButtonText(int index, std::string label) { buttons_.at(static_cast<std::size_t>(index)).label = std::move(label); }
     void SetButtonCommand(int index, int command) { buttons_.at(static_cast<std::size_t>(index)).command = command; }
     void CheckButton(int command, bool checked);
@@ -203,15 +220,24 @@ public:
     ToolControl* control(int id);
     const std::vector<ToolControl>& controls() const { return controls_; }
 
-    // A button's rectangle in the bar's client coordinates.
+    // A button's rectangle in the bar's client coordinates: where the screen put it, once
+    // a screen showed the bar with these buttons.
     rect item_rect(int index) const;
+    // The images of the buttons; null for none.
+    const std::shared_ptr<const ImageList>& GetImageList() const { return images_; }
+    void SetImageList(std::shared_ptr<const ImageList> images) { images_ = std::move(images); }
     int button_width() const { return button_width_; }
     int button_height() const { return button_height_; }
-    // A row of buttons, a little border around it.
-    int docked_height() const override { return button_height_ + 6; }
     int total_width() const;
+    // The screen's rectangles of the buttons, in order; dropped when the buttons change.
+    void set_screen_item_rects(std::vector<rect> places) { screen_items_ = std::move(places); }
+
+protected:
+    // A row of buttons, a little border around it.
+    int natural_height() const override { return button_height_ + 6; }
 
 private:
+    std::vector<rect> screen_items_;
     int resource_id_ = 0;
     int button_width_ = 0;
     int button_height_ = 0;
@@ -219,6 +245,7 @@ private:
     std::vector<Button> buttons_;
     std::vector<ToolControl> controls_;
     int focus_control_ = 0;
+    std::shared_ptr<const ImageList> images_;
 };
 
 // A customisation notification of a toolbar: for TBN_GETBUTTONINFO the asked index, and
@@ -231,9 +258,6 @@ struct NMTOOLBAR {
     std::string text;
     std::size_t text_capacity = 128;
 };
-
-// The toolbar kind of the program's frames; its painting is the look's, not the model's.
-class CToolBarXP final : public ToolBar { };
 
 // A rebar: bands in order, each holding a bar, with or without a gripper.
 class ReBar : public ControlBar {
@@ -251,7 +275,9 @@ public:
     bool MaximizeBand(std::size_t index);
     // The band holding the bar; -1 for none.
     int band_of(const ControlBar& bar) const;
-    int docked_height() const override;
+
+protected:
+    int natural_height() const override;
 
 private:
     std::vector<Band> bands_;

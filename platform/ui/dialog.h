@@ -37,6 +37,18 @@ struct calendar_time {
     bool operator==(const calendar_time&) const = default;
 };
 
+// A font as the dialog takes and gives it: face, size in tenths of a point, weight
+// (400 regular, 700 bold), italic, underline and strike-out.
+struct LogFont {
+    std::string face;
+    int point_tenths = 0;
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+    bool operator==(const LogFont&) const = default;
+};
+
 struct Control {
     ControlTemplate declared;
     std::string text;
@@ -60,6 +72,8 @@ struct Control {
     calendar_time moment; // date and time picker
     int clicked_column = -1; // list view: the column whose heading was clicked last
     placement place;
+    // The font the control shows its text in; none: the dialog's.
+    std::optional<LogFont> font;
     int limit = 0;          // edit: the most characters typed (the template's limit=, EM_LIMITTEXT); 0 for none
     bool dropped = false;   // combo: its list is open
     bool paint_pending = false; // invalidated since the backend last painted it
@@ -169,6 +183,8 @@ public:
     Control& item(int id); // throws std::out_of_range for a missing control
     const Control& item(int id) const;
     const std::vector<Control>& controls() const { return controls_; }
+    // The control at its place in the template (statics share the id -1).
+    Control& control_at(std::size_t index) { return controls_.at(index); }
 
     void SetDlgItemText(int id, const std::string& text);
     std::string GetDlgItemText(int id) const { return item(id).text; }
@@ -203,6 +219,8 @@ public:
     void SetReadOnly(int id, bool read_only) { item(id).read_only = read_only; }
     void GotoDlgCtrl(int id);
     int focus() const { return focus_; }
+    // The user moves the focus to the control (a click or Tab), its text left as it is.
+    void user_focus(int id) { move_focus(id); }
 
     // A message to a control: its subclass answers first; otherwise the control's own
     // handling of BM_GETCHECK, BM_SETCHECK, EM_LIMITTEXT, CB_SHOWDROPDOWN (which notifies

@@ -54,7 +54,29 @@ const std::map<std::string_view, ControlKind> kinds {
     {"listview", ControlKind::list_view},
     {"datetime", ControlKind::date_time},
     {"progress", ControlKind::progress},
+    {"box", ControlKind::group_box},
 };
+
+// "<a>x<b>" as two numbers.
+bool to_size(std::string_view text, int& width, int& height)
+{
+    const auto x = text.find('x');
+    return x != std::string_view::npos && to_int(text.substr(0, x), width) && to_int(text.substr(x + 1), height)
+        && width >= 0 && height >= 0;
+}
+
+// "<x>,<y>,<width>,<height>", the size not negative.
+bool to_unit_rect(std::string_view text, unit_rect& place)
+{
+    int* parts[] = {&place.x, &place.y, &place.width, &place.height};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto comma = i < 3 ? text.find(',') : text.size();
+        if (comma == std::string_view::npos || !to_int(text.substr(0, comma), *parts[i]))
+            return false;
+        text.remove_prefix(i < 3 ? comma + 1 : comma);
+    }
+    return place.width >= 0 && place.height >= 0;
+}
 
 std::vector<std::string> split_items(const std::string& text)
 {
@@ -146,10 +168,15 @@ DialogTemplates DialogTemplates::parse(std::string_view text, std::string_view f
             if (is_dialog && name == "help") {
                 dialog.help_context = need_number();
             } else if (is_dialog && name == "min") {
-                const auto x = value.find('x');
-                if (x == std::string::npos || !to_int(std::string_view(value).substr(0, x), dialog.min_width)
-                    || !to_int(std::string_view(value).substr(x + 1), dialog.min_height))
+                if (!to_size(value, dialog.min_width, dialog.min_height))
                     throw fail("min needs <width>x<height>");
+            } else if (is_dialog && name == "size") {
+                if (!to_size(value, dialog.width, dialog.height))
+                    throw fail("size needs <width>x<height>");
+            } else if (is_dialog && name == "font") {
+                if (value.empty() || !to_int(reader.word(), dialog.font_points) || dialog.font_points <= 0)
+                    throw fail("font needs \"<face>\" <points>");
+                dialog.font_face = value;
             } else if (is_dialog) {
                 throw fail("unknown dialog option " + name);
             } else if (name == "password") {
@@ -201,6 +228,15 @@ DialogTemplates DialogTemplates::parse(std::string_view text, std::string_view f
                     && control.kind != ControlKind::push_button)
                     throw fail("ownerdraw is for combo, list and button controls");
                 control.owner_draw = true;
+            } else if (name == "at") {
+                unit_rect place;
+                if (!to_unit_rect(value, place))
+                    throw fail("at needs <x>,<y>,<width>,<height>");
+                control.at = place;
+            } else if (name == "default") {
+                if (control.kind != ControlKind::push_button)
+                    throw fail("default is for button controls");
+                control.default_button = true;
             } else if (name == "multiline") {
                 control.multiline = true;
             } else if (name == "readonly") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,7 +9,17 @@
 
 namespace platform::ui {
 
-enum class ControlKind { static_text, image, edit, push_button, check_box, radio_button, combo_box, list_box, up_down, list_view, date_time, progress };
+enum class ControlKind { static_text, image, edit, push_button, check_box, radio_button, combo_box, list_box, up_down, list_view, date_time, progress, group_box };
+
+// A place in dialog units: a quarter of the dialog font's average character width
+// across, an eighth of its height down.
+struct unit_rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const unit_rect&) const = default;
+};
 
 // A column of a list view: its heading and width.
 struct ListColumn {
@@ -41,6 +52,8 @@ struct ControlTemplate {
     bool multiline = false;           // edit: several lines, wrapped
     bool read_only = false;           // edit: shown and selectable, not typed into
     bool owner_draw = false;          // combo, list, button: its owner measures and paints it
+    std::optional<unit_rect> at;      // its place; none: the screen lays it out
+    bool default_button = false;      // button: Enter presses it
 };
 
 struct DialogTemplate {
@@ -49,6 +62,10 @@ struct DialogTemplate {
     int help_context = 0;
     int min_width = 0; // the smallest client size a resizable dialog keeps
     int min_height = 0;
+    int width = 0;     // the client size in dialog units; 0: the screen sizes it
+    int height = 0;
+    std::string font_face; // the dialog font; empty: the screen's own
+    int font_points = 0;
     std::vector<ControlTemplate> controls;
 };
 
@@ -58,13 +75,15 @@ public:
 };
 
 // The program's dialog templates, read from a text file:
-//   dialog <id> "<caption>" [help=<n>] [min=<width>x<height>]
+//   dialog <id> "<caption>" [help=<n>] [min=<width>x<height>] [size=<width>x<height>]
+//          [font="<face>" <points>]
 //   <kind> <id> ["<text>"] [options]       kind: static image edit button check radio combo list updown
-//                                          listview datetime progress
+//                                          listview datetime progress box (a group box)
 //   end
 // Options: password limit=<n> auto group editable items="a|b" range=<low>..<high> buddy=<id>
 // bitmap=<id> tip=<string id> help=<context> disabled hidden multi sorted columns="title:width|..."
-// time multiline readonly ownerdraw (combo, list, button). Blank lines and "#" comments are skipped.
+// time multiline readonly ownerdraw (combo, list, button) at=<x>,<y>,<width>,<height> (dialog
+// units) default (button). Blank lines and "#" comments are skipped.
 class DialogTemplates {
 public:
     static DialogTemplates load(const std::string& path);

@@ -125,6 +125,7 @@ bool FontDialog::OnInitDialog()
         }
         set_cur_sel(IDC_FONT_COLOR, static_cast<int>(found - colours_.begin()));
     }
+    show_sample();
     return true;
 }
 
@@ -173,15 +174,60 @@ void FontDialog::OnCommand(int control, int code)
             }
         }
         fill_styles_and_sizes(current_face());
+        show_sample();
         return;
     }
-    if ((control == IDC_FONT_STYLE || control == IDC_FONT_SIZE) && code == CBN_SELCHANGE) {
+    if ((control == IDC_FONT_STYLE || control == IDC_FONT_SIZE) && (code == CBN_SELCHANGE || code == CBN_EDITCHANGE)) {
         auto& box = item(control);
-        if (box.selection >= 0)
+        if (code == CBN_SELCHANGE && box.selection >= 0)
             box.text = box.items[static_cast<std::size_t>(box.selection)];
+        show_sample();
+        return;
+    }
+    if ((control == IDC_FONT_STRIKEOUT || control == IDC_FONT_UNDERLINE) && code == BN_CLICKED) {
+        show_sample();
         return;
     }
     Dialog::OnCommand(control, code);
+}
+
+LogFont FontDialog::shown_font() const
+{
+    LogFont shown;
+    shown.face = current_face();
+    const auto& size_box = item(IDC_FONT_SIZE);
+    shown.point_tenths = parse_point_tenths(size_box.selection >= 0
+            ? size_box.items[static_cast<std::size_t>(size_box.selection)]
+            : size_box.text);
+    const auto& style_box = item(IDC_FONT_STYLE);
+    int style_index = style_box.selection;
+    if (style_index < 0) {
+        for (std::size_t i = 0; i < styles_.size(); ++i) {
+            if (equal_no_case(styles_[i].name, trimmed(style_box.text)))
+                style_index = static_cast<int>(i);
+        }
+    }
+    if (style_index < 0 && !styles_.empty())
+        style_index = 0;
+    if (style_index >= 0) {
+        shown.weight = styles_[static_cast<std::size_t>(style_index)].weight;
+        shown.italic = styles_[static_cast<std::size_t>(style_index)].italic;
+    }
+    if (flags_ & CF_EFFECTS) {
+        shown.strike_out = IsDlgButtonChecked(IDC_FONT_STRIKEOUT);
+        shown.underline = IsDlgButtonChecked(IDC_FONT_UNDERLINE);
+    }
+    return shown;
+}
+
+void FontDialog::show_sample()
+{
+    if (!has_item(IDC_FONT_SAMPLE))
+        return;
+    auto shown = shown_font();
+    if (shown.point_tenths <= 0)
+        shown.point_tenths = font_.point_tenths;
+    item(IDC_FONT_SAMPLE).font = std::move(shown);
 }
 
 void FontDialog::OnOK()
@@ -204,26 +250,10 @@ void FontDialog::OnOK()
         GotoDlgCtrl(IDC_FONT_SIZE);
         return;
     }
-    LogFont chosen;
+    LogFont chosen = shown_font();
     chosen.face = *listed;
     chosen.point_tenths = tenths;
-    const auto& style_box = item(IDC_FONT_STYLE);
-    int style_index = style_box.selection;
-    if (style_index < 0) {
-        for (std::size_t i = 0; i < styles_.size(); ++i) {
-            if (equal_no_case(styles_[i].name, trimmed(style_box.text)))
-                style_index = static_cast<int>(i);
-        }
-    }
-    if (style_index < 0 && !styles_.empty())
-        style_index = 0;
-    if (style_index >= 0) {
-        chosen.weight = styles_[static_cast<std::size_t>(style_index)].weight;
-        chosen.italic = styles_[static_cast<std::size_t>(style_index)].italic;
-    }
     if (flags_ & CF_EFFECTS) {
-        chosen.strike_out = IsDlgButtonChecked(IDC_FONT_STRIKEOUT);
-        chosen.underline = IsDlgButtonChecked(IDC_FONT_UNDERLINE);
         int colour = get_cur_sel(IDC_FONT_COLOR);
         if (colour >= 0 && static_cast<std::size_t>(colour) < colours_.size())
             colour_ = colours_[static_cast<std::size_t>(colour)];

@@ -23,18 +23,7 @@ inline constexpr int IDC_FONT_FACE = 1136;      // cmb1
 inline constexpr int IDC_FONT_STYLE = 1137;     // cmb2
 inline constexpr int IDC_FONT_SIZE = 1138;      // cmb3
 inline constexpr int IDC_FONT_COLOR = 1139;     // cmb4
-
-// A font as the dialog takes and gives it: face, size in tenths of a point, weight
-// (400 regular, 700 bold), italic, underline and strike-out.
-struct LogFont {
-    std::string face;
-    int point_tenths = 0;
-    int weight = 400;
-    bool italic = false;
-    bool underline = false;
-    bool strike_out = false;
-    bool operator==(const LogFont&) const = default;
-};
+inline constexpr int IDC_FONT_SAMPLE = 1092;    // stc5: the sample, shown in the chosen font
 
 // The font dialog over template 1543: the faces of the catalogue (outline fonts only with
 // CF_TTONLY), the chosen face's styles and sizes, and with CF_EFFECTS strike-out,
@@ -69,6 +58,10 @@ private:
     // the new face has them.
     void fill_styles_and_sizes(const std::string& face);
     std::string current_face() const;
+    // The font the controls show now, face and size as they stand, unchecked.
+    LogFont shown_font() const;
+    // The sample takes the font shown.
+    void show_sample();
 
     const gfx::font_catalogue& fonts_;
     LogFont font_;

@@ -48,6 +48,8 @@ bool FrameWnd::LoadFrame(unsigned resource_id)
         return WindowProc(received);
     };
     options.on_destroyed = [this] {
+        if (auto* observer = queue_.observer())
+            observer->frame_destroyed(*this);
         window_ = 0;
         for (auto* bar : bars_)
             bar->attach(0, bar->id(), bar->style(), bar->bar_style(), false);
@@ -59,6 +61,8 @@ bool FrameWnd::LoadFrame(unsigned resource_id)
     }
     window_ = made;
     queue_.set_main_window(made);
+    if (auto* observer = queue_.observer())
+        observer->frame_created(*this);
     return true;
 }
 
@@ -75,9 +79,23 @@ std::intptr_t FrameWnd::WindowProc(const message& received)
     switch (received.id) {
     case WM_CREATE:
         return OnCreate();
-    case WM_COMMAND:
-        OnCommand(static_cast<int>(received.wparam & 0xFFFF));
+    case WM_COMMAND: {
+        // A menu item (code 0) or an accelerator (code 1); an accelerator's command may have
+        // been disabled since its menu was last shown. Controls' notifications are no commands.
+        const int id = static_cast<int>(received.wparam & 0xFFFF);
+        const auto code = (received.wparam >> 16) & 0xFFFF;
+        if (code > 1)
+            return 0;
+        if (code == 1) {
+            CmdUI ui;
+            ui.id = id;
+            UpdateCommand(ui);
+            if (!ui.enabled)
+                return 0;
+        }
+        OnCommand(id);
         return 0;
+    }
     case WM_SIZE:
         OnSize(static_cast<int>(received.lparam & 0xFFFF), static_cast<int>((received.lparam >> 16) & 0xFFFF));
         return 0;
@@ -213,6 +231,16 @@ rect FrameWnd::client_to_screen(const rect& place) const
     return {place.left + origin.left, place.top + origin.top, place.right + origin.left, place.bottom + origin.top};
 }
 
+std::vector<const ToolBar*> FrameWnd::toolbars() const
+{
+    std::vector<const ToolBar*> found;
+    for (const auto* bar : bars_) {
+        if (const auto* toolbar = dynamic_cast<const ToolBar*>(bar))
+            found.push_back(toolbar);
+    }
+    return found;
+}
+
 bool FrameWnd::OnCommand(int id)
 {
     for (const auto& target : {route_.view, route_.document}) {
@@ -256,6 +284,11 @@ void FrameWnd::OnIdleUpdateCmdUI()
             toolbar->CheckButton(button.command, ui.checked);
         }
     }
+}
+
+void FrameWnd::OnInitMenuPopup(MenuModel& menu) const
+{
+    update_menu_items(menu, [this](CmdUI& ui) { UpdateCommand(ui); });
 }
 
 std::string FrameWnd::GetMessageString(int id) const

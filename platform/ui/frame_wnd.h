@@ -50,6 +50,8 @@ public:
     void ActivateFrame() override;
 
     window_id window() const { return window_; }
+    // The resource id the frame was loaded with.
+    unsigned resource_id() const { return resource_id_; }
     MessageQueue& queue() const { return queue_; }
     const strings::string_table& strings() const { return strings_; }
     MenuModel* GetMenu() const { return menu_.get(); }
@@ -64,6 +66,8 @@ public:
     void ShowControlBar(ControlBar& bar, bool show);
     // Frame client coordinates to screen coordinates.
     rect client_to_screen(const rect& place) const;
+    // The toolbars among the frame's bars, in creation order.
+    std::vector<const ToolBar*> toolbars() const;
 
     // Routes a command: view, document, frame, application; false when none handles it.
     bool OnCommand(int id);
@@ -71,10 +75,16 @@ public:
     void UpdateCommand(CmdUI& ui) const;
     // Enables and checks every toolbar button as its command's update says.
     void OnIdleUpdateCmdUI();
+    // A menu of the frame about to open: its items follow their commands' updates.
+    void OnInitMenuPopup(MenuModel& menu) const;
     // The status-bar prompt of a command: its string before "\n".
     virtual std::string GetMessageString(int id) const;
     // The tool tip of a command: its string after "\n".
     virtual std::string GetToolTipText(int id) const;
+
+    // The bars the frame lays out, in creation order, and its status bar (null for none).
+    const std::vector<ControlBar*>& bars() const { return bars_; }
+    StatusBar* status_bar() const { return status_bar_; }
 
     // Sends the frame a message as its window would get it.
     std::intptr_t send(std::uint32_t id, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
@@ -99,12 +109,8 @@ protected:
     void DestroyBar(ControlBar& bar);
     // The window of a new bar, its messages going to the handler; 0 when it cannot be made.
     virtual window_id MakeBarWindow(int id, bool visible, window_handler handler);
-    // The bars the frame lays out, in creation order.
-    const std::vector<ControlBar*>& bars() const { return bars_; }
-    StatusBar* status_bar() const { return status_bar_; }
     void set_status_bar(StatusBar* bar) { status_bar_ = bar; }
 
-    unsigned resource_id() const { return resource_id_; }
 
 private:
     MessageQueue& queue_;

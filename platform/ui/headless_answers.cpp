@@ -128,6 +128,24 @@ bool take_color_line(std::string_view line, std::size_t line_number, HeadlessAns
     return true;
 }
 
+// A "<dialog id> cancel at <percent>" line: its percent kept, or the line reported. False
+// for any other line.
+bool take_cancel_line(std::string_view line, std::size_t line_number, HeadlessAnswers& answers)
+{
+    auto rest = line;
+    int dialog = 0;
+    if (!to_int(next_word(rest), dialog) || next_word(rest) != "cancel")
+        return false;
+    int percent = -1;
+    if (next_word(rest) == "at" && to_int(next_word(rest), percent) && percent >= 0 && percent <= 100
+        && trimmed(rest).empty())
+        answers.cancel_at[dialog] = percent;
+    else
+        answers.problems.push_back("line " + std::to_string(line_number) + ": \"" + std::string(line)
+            + "\" is not \"<dialog id> cancel at <percent 0-100>\"");
+    return true;
+}
+
 // A "mouse <action> <x> <y>" line: its message kept, or the line reported. False for any
 // other line. `left_down` follows the left button from line to line.
 bool take_mouse_line(std::string_view line, std::size_t line_number, bool& left_down, HeadlessAnswers& answers)
@@ -269,9 +287,9 @@ HeadlessAnswers parse_headless_answers(std::string_view text)
         ++line_number;
         if (line.empty() || line.front() == '#')
             continue;
-        if (take_color_line(line, line_number, answers) || take_mouse_line(line, line_number, left_down, answers)
-            || take_child_line(line, answers) || take_box_line(line, line_number, answers)
-            || take_sheet_line(line, line_number, answers))
+        if (take_color_line(line, line_number, answers) || take_cancel_line(line, line_number, answers)
+            || take_mouse_line(line, line_number, left_down, answers) || take_child_line(line, answers)
+            || take_box_line(line, line_number, answers) || take_sheet_line(line, line_number, answers))
             continue;
         auto rest = line;
         if (auto first = next_word(rest); first == "command" || first == "file") {
@@ -315,7 +333,39 @@ std::optional<gfx::color> parse_color_answer(std::string_view text)
     return gfx::read_hex_digits(text.substr(1));
 }
 
-bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem)
+std::optional<scripted_input> answer_script::next_input()
+{
+    if (next_input_ >= answers_.inputs.size())
+        return std::nullopt;
+    return answers_.inputs[next_input_++];
+}
+
+std::optional<std::string> answer_script::next_file()
+{
+    if (next_file_ >= answers_.files.size())
+        return std::nullopt;
+    return answers_.files[next_file_++];
+}
+
+const box_answer* answer_script::take_box_answer(const std::function<bool(const box_answer&)>& names)
+{
+    for (std::size_t i = 0; i < answers_.boxes.size(); ++i) {
+        if (used_boxes_.count(i) == 0 && names(answers_.boxes[i])) {
+            used_boxes_.insert(i);
+            return &answers_.boxes[i];
+        }
+    }
+    return nullptr;
+}
+
+std::optional<gfx::color> answer_script::next_color()
+{
+    if (next_color_ >= answers_.colors.size())
+        return std::nullopt;
+    return answers_.colors[next_color_++];
+}
+
+bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem, step_actor* actor)
 {
     const auto name = "control " + std::to_string(step.control);
     if (!dialog.has_item(step.control)) {
@@ -329,7 +379,10 @@ bool perform_headless_step(Dialog& dialog, const headless_step& step, std::strin
     }
     switch (step.what) {
     case headless_step::action::type:
-        dialog.user_type(step.control, step.text);
+        if (actor)
+            actor->type(step.control, step.text);
+        else
+            dialog.user_type(step.control, step.text);
         return true;
     case headless_step::action::select: {
         const int index = find_item(control, step.text);
@@ -338,14 +391,20 @@ bool perform_headless_step(Dialog& dialog, const headless_step& step, std::strin
             problem = name + " has no item \"" + step.text + "\"; " + listed_items(control);
             return false;
         }
-        if (control.declared.kind == ControlKind::list_view || control.declared.multi)
+        const bool several = control.declared.kind == ControlKind::list_view || control.declared.multi;
+        if (actor)
+            actor->select(step.control, index, several);
+        else if (several)
             dialog.user_select_items(step.control, {index});
         else
             dialog.user_select(step.control, index);
         return true;
     }
     case headless_step::action::click:
-        dialog.user_click(step.control);
+        if (actor)
+            actor->click(step.control);
+        else
+            dialog.user_click(step.control);
         return true;
     }
     return false;

@@ -3,10 +3,13 @@
 #include "platform/gfx/bitmap.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -72,6 +75,8 @@ struct sheet_answers {
 //   box "<first words>" <button>             abort, retry or ignore
 //   sheet <id> page <n> type|select|click ...  a step on page n (from 1) of a property sheet
 //   sheet <id> ok|cancel                   the button that closes the sheet
+//   <dialog id> cancel at <percent>        a dialog that runs by itself (a status dialog) gets
+//                                          its Cancel pressed once its bar shows that percent
 // Steps run in the order written, each time the dialog opens; commands and mouse messages,
 // files, colours and box answers are taken once each, in order (a box takes the first unused
 // answer that names it). The "child:" lines, joined, are the answers of the next child program
@@ -83,6 +88,7 @@ struct HeadlessAnswers {
     std::string child_answers;
     std::vector<std::string> files;
     std::vector<gfx::color> colors;
+    std::map<int, int> cancel_at; // dialog id: the bar's percent (0-100)
     std::vector<box_answer> boxes;
     std::map<int, sheet_answers> sheets;
     std::vector<std::string> problems;
@@ -105,8 +111,44 @@ std::vector<int> box_buttons(unsigned type);
 // presses it.
 std::vector<std::string> describe_unanswered_dialog(const Dialog& dialog);
 
-// Does one step as a user would; false (and why, in `problem`) when the control is
-// missing, disabled or hidden, or the item is not there.
-bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem);
+// The answers of a run without anyone at the screen, taken in turn: each command or mouse
+// message, file and colour once.
+class answer_script {
+public:
+    answer_script() = default;
+    explicit answer_script(HeadlessAnswers answers) : answers_(std::move(answers)) { }
+
+    const HeadlessAnswers& answers() const { return answers_; }
+    // The dialog has a button or steps to play.
+    bool answers_dialog(int id) const { return answers_.buttons.count(id) != 0 || answers_.steps.count(id) != 0; }
+    std::optional<scripted_input> next_input();
+    std::optional<std::string> next_file();
+    // The "child:" lines, for the next child program only.
+    std::string take_child_answers() { return std::exchange(answers_.child_answers, std::string()); }
+    std::optional<gfx::color> next_color();
+    // The first unused box answer that `names` accepts, marked used; none when none is left.
+    const box_answer* take_box_answer(const std::function<bool(const box_answer&)>& names);
+
+private:
+    HeadlessAnswers answers_;
+    std::size_t next_input_ = 0;
+    std::size_t next_file_ = 0;
+    std::size_t next_color_ = 0;
+    std::set<std::size_t> used_boxes_;
+};
+
+// How a step reaches the dialog on a screen: through its widgets, as a user's input does.
+class step_actor {
+public:
+    virtual ~step_actor() = default;
+    virtual void type(int control, const std::string& text) = 0;
+    // `several`: the control keeps a set of selected items (a multiple list, a list view).
+    virtual void select(int control, int index, bool several) = 0;
+    virtual void click(int control) = 0;
+};
+
+// Does one step as a user would, through the actor when one is given; false (and why, in
+// `problem`) when the control is missing, disabled or hidden, or the item is not there.
+bool perform_headless_step(Dialog& dialog, const headless_step& step, std::string& problem, step_actor* actor = nullptr);
 
 }

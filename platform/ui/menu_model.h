@@ -20,7 +20,10 @@ struct MenuItem {
     std::shared_ptr<MenuModel> submenu;
     bool default_item = false; // shown bold; the command a double click would choose
     bool owner_drawn = false;  // measured and painted by the menu's owner
-    std::uintptr_t data = 0;   // the owner's value for the item
+    bool bitmap = false;       // shows a picture in the place of its text
+    std::uint32_t data = 0;    // the owner's value for the item
+
+    bool separator() const { return id == 0 && !submenu && text.empty() && !bitmap; }
 };
 
 // A menu as data: the items in order.
@@ -40,7 +43,8 @@ public:
     MenuItem* find(int id);
 
     // The owner's measuring and painting of the owner-drawn items; the item in a request
-    // is the item's command id.
+    // is the item's command id. A frame's menus leave it empty: their owner-drawn items are
+    // measured and painted by the frame (WM_MEASUREITEM, WM_DRAWITEM).
     owner_draw drawing;
 
 private:

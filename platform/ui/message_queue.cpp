@@ -66,7 +66,44 @@ void MessageQueue::post_quit(int exit_code)
 
 std::intptr_t MessageQueue::call_handler(const std::shared_ptr<window_record>& record, const message& sent)
 {
-    return record->declared.handler ? record->declared.handler(sent) : 0;
+    // A hook may remove itself or another: each is found again after the one before ran.
+    for (auto it = call_hooks_.begin(); it != call_hooks_.end();) {
+        const int id = it->first;
+        const call_hook hook = it->second;
+        hook(sent);
+        it = call_hooks_.upper_bound(id);
+    }
+    // A copy: the handler may subclass or destroy its own window.
+    auto handler = record->declared.handler;
+    return handler ? handler(sent) : 0;
+}
+
+std::string MessageQueue::class_name(window_id window) const
+{
+    auto record = find(window);
+    return record ? record->declared.class_name : std::string();
+}
+
+window_handler MessageQueue::subclass_window(window_id window, window_handler handler)
+{
+    check_thread();
+    auto record = find(window);
+    if (!record)
+        return {};
+    return std::exchange(record->declared.handler, std::move(handler));
+}
+
+int MessageQueue::add_call_hook(call_hook hook)
+{
+    check_thread();
+    call_hooks_.emplace(++last_call_hook_, std::move(hook));
+    return last_call_hook_;
+}
+
+void MessageQueue::remove_call_hook(int id)
+{
+    check_thread();
+    call_hooks_.erase(id);
 }
 
 std::intptr_t MessageQueue::send(window_id window, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam)
@@ -131,6 +168,8 @@ void MessageQueue::dispatch(const message& posted)
             record->paint_pending = false; // what changes while it paints asks for another
         }
         call_handler(record, posted);
+        if (posted.id == WM_PAINT && observer_)
+            observer_->painted(posted.window);
     } catch (...) {
         if (!on_error_)
             throw;
@@ -181,6 +220,14 @@ bool MessageQueue::pump_until(const std::function<bool()>& done)
         dispatch(*posted);
     }
     return true;
+}
+
+std::optional<std::chrono::milliseconds> MessageQueue::next_timer_in() const
+{
+    auto due = next_due();
+    if (!due)
+        return std::nullopt;
+    return std::max(*due - clock_.now(), std::chrono::milliseconds(0));
 }
 
 void MessageQueue::sleep_until_work() const
@@ -252,6 +299,8 @@ window_id MessageQueue::create_window(window_options options)
         id = ++last_window_;
         windows_.emplace(id, record);
     }
+    if (observer_)
+        observer_->created(id, record->declared);
     if (call_handler(record, message {id, WM_CREATE, 0, 0}) == -1) {
         destroy_window(id);
         return 0;
@@ -290,8 +339,12 @@ bool MessageQueue::destroy_window(window_id window)
     }
     if (main_window_ == window)
         main_window_ = 0;
+    if (foreground_window_ == window)
+        foreground_window_ = 0;
     if (capture_ == window)
         capture_ = 0;
+    if (observer_)
+        observer_->destroyed(window);
     if (record->declared.on_destroyed)
         record->declared.on_destroyed();
     return true;
@@ -419,7 +472,11 @@ void MessageQueue::move_window(window_id window, const rect& bounds)
     rect kept = bounds;
     kept.right = std::max(kept.right, kept.left + record.min_width);
     kept.bottom = std::max(kept.bottom, kept.top + record.min_height);
+    if (record.declared.bounds == kept)
+        return;
     record.declared.bounds = kept;
+    if (observer_)
+        observer_->moved(window, kept);
 }
 
 bool MessageQueue::is_visible(window_id window) const
@@ -430,7 +487,12 @@ bool MessageQueue::is_visible(window_id window) const
 
 void MessageQueue::show_window(window_id window, bool visible)
 {
-    existing(window).declared.visible = visible;
+    auto& record = existing(window);
+    if (record.declared.visible == visible)
+        return;
+    record.declared.visible = visible;
+    if (observer_)
+        observer_->shown(window, visible);
 }
 
 bool MessageQueue::is_enabled(window_id window) const
@@ -443,8 +505,14 @@ bool MessageQueue::is_enabled(window_id window) const
 void MessageQueue::enable_window(window_id window, bool enabled)
 {
     auto& record = existing(window);
-    std::lock_guard guard(windows_mutex_);
-    record.enabled = enabled;
+    {
+        std::lock_guard guard(windows_mutex_);
+        if (record.enabled == enabled)
+            return;
+        record.enabled = enabled;
+    }
+    if (observer_)
+        observer_->enabled(window, enabled);
 }
 
 std::string MessageQueue::text(window_id window) const
@@ -454,7 +522,12 @@ std::string MessageQueue::text(window_id window) const
 
 void MessageQueue::set_text(window_id window, std::string text)
 {
-    existing(window).declared.text = std::move(text);
+    auto& record = existing(window);
+    if (record.declared.text == text)
+        return;
+    record.declared.text = std::move(text);
+    if (observer_)
+        observer_->text_changed(window, record.declared.text);
 }
 
 namespace {
@@ -532,13 +605,18 @@ void MessageQueue::centre_window(window_id window)
     own.top = around.top + (around.height() - height) / 2;
     own.right = own.left + width;
     own.bottom = own.top + height;
+    if (observer_)
+        observer_->moved(window, own);
 }
 
 void MessageQueue::bring_to_front(window_id window)
 {
     check_thread();
-    if (find(window))
-        foreground_window_ = window;
+    if (!find(window))
+        return;
+    foreground_window_ = window;
+    if (observer_)
+        observer_->brought_to_front(window);
 }
 
 void MessageQueue::set_timer(window_id window, std::uintptr_t timer, std::chrono::milliseconds period)

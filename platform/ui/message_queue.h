@@ -53,6 +53,29 @@ enum class cursor_shape { arrow, cross };
 
 using window_handler = std::function<std::intptr_t(const message&)>;
 
+class FrameWnd;
+struct window_options;
+
+// What a screen is told of the queue's windows, on the user-interface thread, after each
+// change the program makes. A screen shows the windows it knows how to show (frames,
+// popups) and leaves the others as the message-only windows they are.
+class window_observer {
+public:
+    virtual ~window_observer() = default;
+    virtual void created(window_id /*window*/, const window_options& /*options*/) { }
+    virtual void destroyed(window_id /*window*/) { }
+    virtual void shown(window_id /*window*/, bool /*visible*/) { }
+    virtual void moved(window_id /*window*/, const rect& /*bounds*/) { }
+    virtual void enabled(window_id /*window*/, bool /*enabled*/) { }
+    virtual void text_changed(window_id /*window*/, const std::string& /*text*/) { }
+    // The window's WM_PAINT has been handled: its canvas holds a new picture.
+    virtual void painted(window_id /*window*/) { }
+    virtual void brought_to_front(window_id /*window*/) { }
+    // A frame window was made (its bars with it) or is going.
+    virtual void frame_created(FrameWnd& /*frame*/) { }
+    virtual void frame_destroyed(FrameWnd& /*frame*/) { }
+};
+
 struct window_options {
     window_id owner = 0;
     bool popup = false;
@@ -64,7 +87,13 @@ struct window_options {
     std::function<void()> on_destroyed;  // told last, when the window is gone
     // A hidden window of the program's own plumbing: run() ends without waiting for it.
     bool service = false;
+    // The window's class, as the platform names it ("#32768" for a pop-up menu's window).
+    std::string class_name {};
 };
+
+// Told of every message a window's handler is called with, before the handler (a thread
+// hook on window-procedure calls); it may subclass the window.
+using call_hook = std::function<void(const message&)>;
 
 // The user-interface thread's messages, windows and timers. Created and used on that
 // thread; `post` may be called from any thread. Messages carry the platform's numbers.
@@ -105,6 +134,11 @@ public:
     // Called by run() each time nothing is posted, before it sleeps; an answer of true
     // (it did something) makes run() look for work again at once.
     void set_idle_handler(std::function<bool()> handler) { on_idle_ = std::move(handler); }
+    // The screen that shows the windows; none: no one is told.
+    void set_observer(window_observer* observer) { observer_ = observer; }
+    window_observer* observer() const { return observer_; }
+    // How long until the next timer is due (zero when one is due now); none without timers.
+    std::optional<std::chrono::milliseconds> next_timer_in() const;
 
     // Windows. Creation sends WM_CREATE; a handler answering -1 fails it (0 is returned).
     window_id create_window(window_options options);
@@ -123,6 +157,13 @@ public:
     void enable_window(window_id window, bool enabled);
     std::string text(window_id window) const;
     void set_text(window_id window, std::string text);
+    std::string class_name(window_id window) const;
+    // Replaces the window's handler (subclassing); the handler it had, empty for a window
+    // that does not exist or had none.
+    window_handler subclass_window(window_id window, window_handler handler);
+    // Hooks on window-procedure calls, told in the order installed; the id removes one.
+    int add_call_hook(call_hook hook);
+    void remove_call_hook(int id);
     // Named values a window carries, names compared with ASCII case ignored. Setting
     // replaces; a missing name reads as 0; removing answers the value it held. Setting on a
     // window that does not exist answers false.
@@ -167,12 +208,18 @@ public:
     // tell; the user-interface thread only.
     bool key_state(int key) const { return keys_down_.count(key) != 0; }
     void set_key_state(int key, bool down);
+    // The pointer's position on the screen, as the host last told it.
+    std::pair<int, int> cursor_pos() const { return cursor_pos_; }
+    void set_cursor_pos(int x, int y) { cursor_pos_ = {x, y}; }
 
     window_id main_window() const { return main_window_; }
     void set_main_window(window_id window) { main_window_ = window; }
     // The window in front of the user; 0 until one is brought there.
     void bring_to_front(window_id window);
     window_id foreground_window() const { return foreground_window_; }
+
+    // The user-interface thread, the queue's own.
+    thread_id thread() const { return thread_; }
 
     // The calls worker threads make into this thread (call_on_ui_thread); they run
     // whenever this queue dispatches.
@@ -221,12 +268,16 @@ private:
     std::function<bool(const message&)> filter_;
     std::function<void(std::exception_ptr)> on_error_;
     std::function<bool()> on_idle_;
+    window_observer* observer_ = nullptr;
     rect screen_ = default_screen;
     std::optional<int> pending_quit_; // a WM_QUIT met while pumping, for run()
     window_id foreground_window_ = 0;
     window_id capture_ = 0;
     std::shared_ptr<ui_call_channel> ui_calls_;
     std::set<int> keys_down_;
+    std::pair<int, int> cursor_pos_ {0, 0};
+    std::map<int, call_hook> call_hooks_;
+    int last_call_hook_ = 0;
 };
 
 }

@@ -13,9 +13,13 @@ namespace platform::ui {
 // State bits of an owner-drawn item, with the platform's numbers. A push button's pushed
 // state is ODS_SELECTED, as the platform reports it.
 inline constexpr unsigned ODS_SELECTED = 0x0001;
+inline constexpr unsigned ODS_GRAYED = 0x0002;
 inline constexpr unsigned ODS_DISABLED = 0x0004;
+inline constexpr unsigned ODS_CHECKED = 0x0008;
 inline constexpr unsigned ODS_FOCUS = 0x0010;
 inline constexpr unsigned ODS_HOTLIGHT = 0x0040;
+inline constexpr unsigned ODS_INACTIVE = 0x0080;
+inline constexpr unsigned ODS_NOACCEL = 0x0100;
 inline constexpr unsigned ODS_COMBOBOXEDIT = 0x1000; // the combo box's selection field
 
 // What a backend lends to the owners that paint: the text engine, the colour table in force
@@ -43,6 +47,39 @@ struct measure_item {
     int item = -1;
     int width = 0;
     int height = 0;
+};
+
+class MenuModel;
+
+// Control types of owner-drawn items.
+inline constexpr unsigned ODT_MENU = 1;
+
+// WM_MEASUREITEM's request for an owner-drawn menu item: the menu and the item's position
+// there (so items of sub-menus are found), its command id and data; the owner sets the size,
+// measuring with the resources given.
+struct MEASUREITEMSTRUCT {
+    unsigned CtlType = ODT_MENU;
+    MenuModel* menu = nullptr;
+    std::size_t position = 0;
+    int itemID = 0;
+    std::uint32_t itemData = 0;
+    int itemWidth = 0;
+    int itemHeight = 0;
+    const paint_resources* resources = nullptr;
+};
+
+// WM_DRAWITEM's request for an owner-drawn menu item: as above, with its state (ODS_), its
+// rectangle in the picture's coordinates and the picture to paint into.
+struct DRAWITEMSTRUCT {
+    unsigned CtlType = ODT_MENU;
+    MenuModel* menu = nullptr;
+    std::size_t position = 0;
+    int itemID = 0;
+    std::uint32_t itemData = 0;
+    unsigned itemState = 0;
+    rect rcItem;
+    gfx::bitmap* picture = nullptr;
+    const paint_resources* resources = nullptr;
 };
 
 // The owner's painting of an owner-drawn control or menu (the template's `ownerdraw`). A

@@ -20,11 +20,6 @@ namespace {
 std::mutex trace_mutex;
 std::function<void(const std::string&)> trace_sink;
 
-void print_line(const std::string& line)
-{
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
 // The answer names the box: by its string id, or by the first words of its text.
 bool box_answer_names(const box_answer& answer, const message_box_request& request)
 {
@@ -37,6 +32,50 @@ bool box_answer_names(const box_answer& answer, const message_box_request& reque
            });
 }
 
+}
+
+void print_line(const std::string& line)
+{
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+int unattended_answer(unsigned type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL:
+        return IDOK;
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDABORT;
+    }
+}
+
+int scripted_box_answer(answer_script& script, const message_box_request& request)
+{
+    if (const auto* answer = script.take_box_answer([&request](const box_answer& a) { return box_answer_names(a, request); })) {
+        const auto buttons = box_buttons(request.type);
+        if (std::find(buttons.begin(), buttons.end(), answer->button) != buttons.end()) {
+            print_line(std::string(application_title) + ": box answered " + box_button_word(answer->button) + "\n");
+            return answer->button;
+        }
+        print_line(std::string(application_title) + ": box has no button " + box_button_word(answer->button) + "\n");
+    }
+    return unattended_answer(request.type);
+}
+
+answer_script answers_from_environment()
+{
+    HeadlessAnswers answers;
+    if (const char* text = std::getenv("TALVERIN_HEADLESS_ANSWERS"))
+        answers = parse_headless_answers(text);
+    for (const auto& problem : answers.problems)
+        print_line(std::string(application_title) + ": TALVERIN_HEADLESS_ANSWERS " + problem + ", ignored\n");
+    return answer_script(std::move(answers));
 }
 
 void set_ui_trace(std::function<void(const std::string&)> sink)
@@ -79,69 +118,75 @@ int UiHost::message_box(unsigned string_id, unsigned type, const std::vector<std
 int HeadlessHost::message_box(const message_box_request& request)
 {
     print_line(request.caption + ": " + request.text + "\n");
-    const auto buttons = box_buttons(request.type);
-    for (std::size_t i = 0; i < answers_.boxes.size(); ++i) {
-        const auto& answer = answers_.boxes[i];
-        if (used_boxes_.count(i) != 0 || !box_answer_names(answer, request))
-            continue;
-        used_boxes_.insert(i);
-        if (std::find(buttons.begin(), buttons.end(), answer.button) != buttons.end()) {
-            print_line(std::string(application_title) + ": box answered " + box_button_word(answer.button) + "\n");
-            return answer.button;
-        }
-        print_line(std::string(application_title) + ": box has no button " + box_button_word(answer.button) + "\n");
-        break;
-    }
-    // Unanswered: the button that changes nothing.
-    for (int quiet : {IDOK, IDCANCEL, IDNO})
-        if (std::find(buttons.begin(), buttons.end(), quiet) != buttons.end())
-            return quiet;
-    return IDABORT;
+    return scripted_box_answer(script_, request);
 }
 
-HeadlessHost::HeadlessHost(const strings::string_table& strings) : UiHost(strings)
+HeadlessHost::HeadlessHost(const strings::string_table& strings) : UiHost(strings), script_(answers_from_environment())
 {
-    if (const char* text = std::getenv("TALVERIN_HEADLESS_ANSWERS"))
-        answers_ = parse_headless_answers(text);
-    for (const auto& problem : answers_.problems)
-        print_line(std::string(application_title) + ": TALVERIN_HEADLESS_ANSWERS " + problem + ", ignored\n");
+}
+
+int status_printer::highest_percent() const
+{
+    int highest = -1;
+    for (const auto& [id, percent] : shown_percents_)
+        highest = std::max(highest, percent);
+    return highest;
+}
+
+void status_printer::print_changes(const Dialog& dialog)
+{
+    for (const auto& control : dialog.controls()) {
+        const int id = control.declared.id;
+        if (control.declared.kind == ControlKind::static_text && id != -1 && control.visible) {
+            auto [shown, fresh] = shown_texts_.try_emplace(id, control.declared.text);
+            if (shown->second != control.text) {
+                shown->second = control.text;
+                if (!control.text.empty())
+                    print_line(std::string(application_title) + ": " + control.text + "\n");
+            }
+        } else if (control.declared.kind == ControlKind::progress && control.visible) {
+            const long long span = control.declared.high - control.declared.low;
+            const int percent = span > 0 ? static_cast<int>((control.position - control.declared.low) * 100 / span) : 0;
+            auto [shown, fresh] = shown_percents_.try_emplace(id, 0);
+            if (shown->second != percent) {
+                shown->second = percent;
+                print_line(std::string(application_title) + ": " + std::to_string(percent) + "%\n");
+            }
+        }
+    }
 }
 
 void HeadlessHost::run_by_itself(Dialog& dialog)
 {
-    std::map<int, std::string> shown_texts;
-    std::map<int, int> shown_percents;
-    const auto print_changes = [&] {
-        for (const auto& control : dialog.controls()) {
-            const int id = control.declared.id;
-            if (control.declared.kind == ControlKind::static_text && id != -1 && control.visible) {
-                auto [shown, fresh] = shown_texts.try_emplace(id, control.declared.text);
-                if (shown->second != control.text) {
-                    shown->second = control.text;
-                    if (!control.text.empty())
-                        print_line(std::string(application_title) + ": " + control.text + "\n");
-                }
-            } else if (control.declared.kind == ControlKind::progress && control.visible) {
-                const long long span = control.declared.high - control.declared.low;
-                const int percent = span > 0 ? static_cast<int>((control.position - control.declared.low) * 100 / span) : 0;
-                auto [shown, fresh] = shown_percents.try_emplace(id, 0);
-                if (shown->second != percent) {
-                    shown->second = percent;
-                    print_line(std::string(application_title) + ": " + std::to_string(percent) + "%\n");
-                }
-            }
-        }
+    status_printer printer;
+    const auto cancel_at = script_.answers().cancel_at.find(dialog.id());
+    const auto cancel_due = [&] {
+        return cancel_at != script_.answers().cancel_at.end() && printer.highest_percent() >= cancel_at->second;
     };
     auto* queue = ui_queue();
     while (!dialog.ended() && !dialog.work_done()) {
         queue->pump_until([&] {
-            print_changes();
-            return dialog.ended() || dialog.work_done();
+            printer.print_changes(dialog);
+            return dialog.ended() || dialog.work_done() || cancel_due();
         });
+        if (!dialog.ended() && !dialog.work_done() && cancel_due()) {
+            press_cancel(dialog);
+            break;
+        }
         if (!dialog.ended() && !dialog.work_done())
             platform::threads::wait(1000);
     }
-    print_changes();
+    printer.print_changes(dialog);
+}
+
+void HeadlessHost::press_cancel(Dialog& dialog)
+{
+    print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id()) + ": cancel pressed at "
+        + std::to_string(script_.answers().cancel_at.at(dialog.id())) + "%\n");
+    if (dialog.has_item(IDCANCEL) && dialog.item(IDCANCEL).enabled && dialog.item(IDCANCEL).visible)
+        dialog.user_click(IDCANCEL);
+    else
+        dialog.OnCancel();
 }
 
 void HeadlessHost::play_answers(Dialog& dialog)
@@ -149,7 +194,8 @@ void HeadlessHost::play_answers(Dialog& dialog)
     const auto say = [&dialog](const std::string& what) {
         print_line(std::string(application_title) + ": dialog " + std::to_string(dialog.id()) + ": " + what + "\n");
     };
-    if (auto steps = answers_.steps.find(dialog.id()); steps != answers_.steps.end()) {
+    const auto& answers = script_.answers();
+    if (auto steps = answers.steps.find(dialog.id()); steps != answers.steps.end()) {
         for (const auto& step : steps->second) {
             if (dialog.ended())
                 return;
@@ -161,8 +207,8 @@ void HeadlessHost::play_answers(Dialog& dialog)
             }
         }
     }
-    auto answer = answers_.buttons.find(dialog.id());
-    if (dialog.ended() || answer == answers_.buttons.end())
+    auto answer = answers.buttons.find(dialog.id());
+    if (dialog.ended() || answer == answers.buttons.end())
         return;
     const int button = answer->second;
     if (dialog.has_item(button) && dialog.item(button).enabled && dialog.item(button).visible) {
@@ -175,7 +221,7 @@ void HeadlessHost::play_answers(Dialog& dialog)
 
 int HeadlessHost::run_modal(Dialog& dialog)
 {
-    const bool answered = answers_.buttons.count(dialog.id()) != 0 || answers_.steps.count(dialog.id()) != 0;
+    const bool answered = script_.answers_dialog(dialog.id());
     const bool by_itself = dialog.ends_by_itself() && ui_queue() != nullptr;
     if (!dialog.create())
         return dialog.end_code();
@@ -200,8 +246,8 @@ int HeadlessHost::run_modal(PropertySheet& sheet)
     const auto say = [&sheet](const std::string& what) {
         print_line(std::string(application_title) + ": sheet " + std::to_string(sheet.id()) + ": " + what + "\n");
     };
-    const auto script = answers_.sheets.find(sheet.id());
-    if (script == answers_.sheets.end()) {
+    const auto script = script_.answers().sheets.find(sheet.id());
+    if (script == script_.answers().sheets.end()) {
         say("\"" + sheet.caption() + "\" was not answered; its pages are answered by \"sheet "
             + std::to_string(sheet.id()) + " page <n> type|select|click <control> ...\", then \"sheet "
             + std::to_string(sheet.id()) + " ok\"");
@@ -248,8 +294,8 @@ std::optional<FileChoice> HeadlessHost::open_file(const OpenFileRequest& request
         if (request.panel->ended())
             return FileChoice {{}, filter_index, true};
     }
-    while (next_file_ < answers_.files.size()) {
-        const auto& name = answers_.files[next_file_++];
+    while (auto next = script_.next_file()) {
+        const auto& name = *next;
         if (!confirm_file_name(request, name))
             continue;
         print_line(std::string(application_title) + ": " + request.title + ": " + name + "\n");
@@ -259,26 +305,17 @@ std::optional<FileChoice> HeadlessHost::open_file(const OpenFileRequest& request
     return std::nullopt;
 }
 
-std::optional<scripted_input> UiHost::next_input()
-{
-    if (auto command = next_command())
-        return scripted_input {scripted_input::kind::command, *command};
-    return std::nullopt;
-}
-
 std::optional<scripted_input> HeadlessHost::next_input()
 {
-    if (next_input_ >= answers_.inputs.size())
-        return std::nullopt;
-    const auto& input = answers_.inputs[next_input_++];
-    if (input.what == scripted_input::kind::command)
-        print_line(std::string(application_title) + ": command " + std::to_string(input.command) + "\n");
+    auto input = script_.next_input();
+    if (input && input->what == scripted_input::kind::command)
+        print_line(std::string(application_title) + ": command " + std::to_string(input->command) + "\n");
     return input;
 }
 
-std::string HeadlessHost::take_child_answers()
+std::optional<std::string> HeadlessHost::take_child_answers()
 {
-    return std::exchange(answers_.child_answers, std::string());
+    return script_.take_child_answers();
 }
 
 void HeadlessHost::help(int context, help_style style)
@@ -343,12 +380,12 @@ std::optional<gfx::bitmap> UiHost::grab_screen(const rect&) { return std::nullop
 
 std::optional<gfx::color> HeadlessHost::choose_color(gfx::color, std::array<gfx::color, 16>&)
 {
-    if (next_color_ >= answers_.colors.size()) {
+    const auto chosen = script_.next_color();
+    if (!chosen) {
         print_line(std::string(application_title) + ": colour dialog cancelled (no screen)\n");
         return std::nullopt;
     }
-    const gfx::color chosen = answers_.colors[next_color_++];
-    print_line(std::string(application_title) + ": colour " + gfx::color_text(chosen) + "\n");
+    print_line(std::string(application_title) + ": colour " + gfx::color_text(*chosen) + "\n");
     return chosen;
 }
 

@@ -97,15 +97,13 @@ public:
     // Shows the page until its window is closed; a host without page windows hands the file
     // to the desktop's browser (shell_open).
     virtual page_shown show_page(const PageWindow& page);
-    // The next menu command a script chooses once the program waits for the user; none
-    // when nothing is scripted (a user at a screen chooses through the menus).
-    virtual std::optional<int> next_command() { return std::nullopt; }
-    // The next command or mouse message a script plays once the program waits; by default
-    // the next command.
-    virtual std::optional<scripted_input> next_input();
+    // The next menu command or mouse message a script plays once the program waits for the
+    // user; none when nothing is scripted (a user at a screen chooses through the menus).
+    virtual std::optional<scripted_input> next_input() { return std::nullopt; }
     // The answers the next child program started is given (its TALVERIN_HEADLESS_ANSWERS);
-    // empty when the script has none for it, so a child never replays this program's.
-    virtual std::string take_child_answers() { return {}; }
+    // empty when the script has none for it, so a child never replays this program's; none
+    // when a user answers this program, so the child shows itself to that user too.
+    virtual std::optional<std::string> take_child_answers() { return std::nullopt; }
     // Shows a popup menu at a screen point until the user picks an item or dismisses it:
     // the chosen command id, 0 for none. A host without a screen picks nothing.
     virtual int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y);
@@ -117,6 +115,9 @@ public:
     virtual std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom);
     // A copy of the screen under the rectangle (screen coordinates); none without a screen.
     virtual std::optional<gfx::bitmap> grab_screen(const rect& area);
+    // Whether the screen draws shadows under pop-up windows itself (a compositing screen);
+    // a host without a screen answers yes.
+    virtual bool screen_draws_popup_shadows() const { return true; }
 
     // The wait cursor shows while the count is above zero; any thread may change it.
     void begin_wait_cursor() { ++wait_cursor_count_; }
@@ -153,6 +154,32 @@ private:
     UiHost& host_;
 };
 
+// A message box no one answers: OK, else Cancel, else No.
+int unattended_answer(unsigned type);
+// A message box's answer in a scripted run: the script's first unused answer naming the box
+// (told on stderr), else the unattended answer.
+int scripted_box_answer(answer_script& script, const message_box_request& request);
+
+// The answers a run without anyone at the screen plays, from TALVERIN_HEADLESS_ANSWERS; a
+// line that is none of the answers is told on stderr.
+answer_script answers_from_environment();
+
+// A line on stderr, whole (a run without a screen tells its dialogs there).
+void print_line(const std::string& line);
+
+// The texts and bar of a dialog that runs by itself, printed on stderr as they change
+// (what a run without anyone at the screen shows of a status dialog).
+class status_printer {
+public:
+    void print_changes(const Dialog& dialog);
+    // The highest percent a bar has shown; -1 before any.
+    int highest_percent() const;
+
+private:
+    std::map<int, std::string> shown_texts_;
+    std::map<int, int> shown_percents_;
+};
+
 // "%1".."%9" of a resource text replaced by the arguments.
 std::string format_message(const std::string& text, const std::vector<std::string>& arguments);
 
@@ -180,24 +207,22 @@ public:
     void help_key(const std::string& keyword) override;
     std::optional<std::string> browse_folder(const std::string& title, const std::string& start) override;
     std::optional<scripted_input> next_input() override;
-    std::string take_child_answers() override;
+    std::optional<std::string> take_child_answers() override;
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
     // Names the page on stderr, then hands it to the desktop's browser.
     page_shown show_page(const PageWindow& page) override;
 
 private:
-    // Pumps the queue until the dialog ended or its work is done, printing its changes.
+    // Pumps the queue until the dialog ended or its work is done, printing its changes; a
+    // "cancel at" answer presses Cancel once the bar shows its percent.
     void run_by_itself(Dialog& dialog);
+    void press_cancel(Dialog& dialog);
 
     // Does the created dialog's scripted steps, then presses its scripted button; a step
     // that cannot be done cancels it.
     void play_answers(Dialog& dialog);
 
-    HeadlessAnswers answers_;
-    std::size_t next_input_ = 0;
-    std::set<std::size_t> used_boxes_;
-    std::size_t next_file_ = 0;
-    std::size_t next_color_ = 0;
+    answer_script script_;
 };
 
 // Receives the diagnostic lines of the dialog layer (the program routes them to its

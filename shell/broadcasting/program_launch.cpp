@@ -54,9 +54,9 @@ void run_http_broadcast(const ProgramLaunchServices& services, broadcast::broadc
         settings.greetings_file = broadcast::form_greetings_file(job->send_form_as_attachment_);
 
     const broadcast::http_broadcast_services transfer {services.internet, services.zone, services.utc, services.clock,
-        broadcast::broadcast_log_path(), core::standard_folder_path(0)};
+        broadcast::broadcast_log_path(), core::standard_folder_path(0), services.board};
     const broadcast::broadcast_dialog_services dialog_services {context.services.ui, context.services.dialogs,
-        services.clock, broadcast::broadcast_log_path()};
+        services.clock, broadcast::broadcast_log_path(), services.board};
     auto status = std::make_shared<broadcast::broadcast_status>();
     std::jthread worker;
     {
@@ -71,7 +71,10 @@ void run_http_broadcast(const ProgramLaunchServices& services, broadcast::broadc
 // failures as the worker reports them.
 class local_mail_sender final : public broadcast::mapi_mail_sender {
 public:
-    explicit local_mail_sender(platform::mail::simple_mapi& mail_system) : mail_system_(mail_system), sender_(mail_system) { }
+    local_mail_sender(platform::mail::simple_mapi& mail_system, std::function<std::string()> report)
+        : mail_system_(mail_system), report_(std::move(report)), sender_(mail_system)
+    {
+    }
 
     bool loaded() const override { return mail_system_.loaded(); }
     void logon(std::uintptr_t parent_window) override
@@ -88,24 +91,26 @@ public:
     }
 
 private:
-    template <typename Call> static void translated(Call call)
+    template <typename Call> void translated(Call call)
     {
         try {
             call();
         } catch (const broadcast::mapi::mapi_error& error) {
-            throw broadcast::mapi_error(error.failure());
+            throw broadcast::mapi_error(error.failure(), report_ ? report_() : std::string());
         }
     }
 
     platform::mail::simple_mapi& mail_system_;
+    std::function<std::string()> report_;
     broadcast::mapi::mapi_mail_sender sender_;
 };
 
 }
 
-std::shared_ptr<broadcast::mapi_mail_sender> make_local_mail_sender(platform::mail::simple_mapi& mail_system)
+std::shared_ptr<broadcast::mapi_mail_sender> make_local_mail_sender(platform::mail::simple_mapi& mail_system,
+    std::function<std::string()> report)
 {
-    return std::make_shared<local_mail_sender>(mail_system);
+    return std::make_shared<local_mail_sender>(mail_system, std::move(report));
 }
 
 // The launch's view of the dial-up library.
@@ -153,23 +158,23 @@ ProgramLaunch::ProgramLaunch(ProgramLaunchServices services)
         return broadcast::service_settings {context.settings.smtp_dest_addr, command_settings_of(context.settings)};
     };
     const broadcast::broadcast_dialog_services dialog_services {ui, context.services.dialogs, services_.clock,
-        broadcast::broadcast_log_path()};
+        broadcast::broadcast_log_path(), services_.board};
 
     broadcast::transport_set transports;
     transports.ftp = broadcast::make_ftp_transport({ui, context.services.dialogs, services_.clock,
         broadcast::broadcast_log_path(), ftp_server_,
         [](const platform::ftp::ftp_endpoint& endpoint) { return platform::ftp::make_curl_ftp_session(endpoint); },
-        services_.zone, account, settings, services_.register_dialog});
+        services_.zone, account, settings, services_.register_dialog, services_.board});
     transports.smtp = broadcast::make_smtp_transport({dialog_services,
         {*smtp_prompt_, ui.strings(), host_names_, std::chrono::milliseconds(1000), services_.zone, services_.utc,
-            services_.clock, broadcast::broadcast_log_path(), core::standard_folder_path(0)},
+            services_.clock, broadcast::broadcast_log_path(), core::standard_folder_path(0), services_.board},
         account, settings});
     transports.http = [this](broadcast::broadcast_ref job) { run_http_broadcast(services_, std::move(job)); };
     transports.simple_mapi = services_.simple_mapi;
     launch_ = std::make_unique<broadcast::broadcast_launch>(broadcast::launch_services {ui,
         services_.queue, context.services.clock, services_.clock, context.services.dialogs, account, settings,
         *dialup_, std::move(transports), make_settings_runner(context, services_.clock, services_.books),
-        services_.program, form_greetings_arguments, {}, services_.register_dialog});
+        services_.program, form_greetings_arguments, {}, services_.register_dialog, services_.board});
     form_site_ = std::make_unique<ServiceFormSite>(context, services_.internet, random_);
     context.document_seams.make_job = [&context](const std::string& file) { return job_for_file(context, file); };
     context.document_seams.dispatcher = launch_.get();

@@ -41,6 +41,8 @@ struct ProgramLaunchServices {
     // The FTP status dialog tells the main frame it is open (null when it goes); absent:
     // nothing is registered.
     std::function<void(broadcast::registered_broadcast_dialog*)> register_dialog {};
+    // Where every transport posts its outcome; none: only the broadcast log is written.
+    broadcast::outcome_board* board = nullptr;
 };
 
 // The broadcast launch as the program runs it: the active configuration's account and the
@@ -77,8 +79,10 @@ private:
     std::unique_ptr<FormSite> form_site_;
 };
 
-// The Simple MAPI transport's sender over the local mail system.
-std::shared_ptr<broadcast::mapi_mail_sender> make_local_mail_sender(platform::mail::simple_mapi& mail_system);
+// The Simple MAPI transport's sender over the local mail system; `report` tells what the mail
+// system said of its last hand-over (its program's status and first line), for a failure.
+std::shared_ptr<broadcast::mapi_mail_sender> make_local_mail_sender(platform::mail::simple_mapi& mail_system,
+    std::function<std::string()> report = {});
 
 // The account and transport of the active configuration as a launch takes them.
 broadcast::launch_account launch_account_of(const AppContext& context);

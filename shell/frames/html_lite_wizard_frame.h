@@ -31,8 +31,8 @@ public:
     // the colours; a palette that cannot be made is traced and the frame goes on.
     void CreateFormatBar();
 
-    platform::ui::CToolBarXP& format_bar() { return format_bar_; }
-    platform::ui::CToolBarXP& color_palette() { return color_palette_; }
+    widgets::CToolBarXP& format_bar() { return format_bar_; }
+    widgets::CToolBarXP& color_palette() { return color_palette_; }
 
     // The seven HTML font sizes in points.
     static const std::vector<int>& font_sizes();
@@ -47,8 +47,8 @@ private:
     void ToggleFormatBar();
     void ChooseDefaultFont();
 
-    platform::ui::CToolBarXP format_bar_;
-    platform::ui::CToolBarXP color_palette_;
+    widgets::CToolBarXP format_bar_;
+    widgets::CToolBarXP color_palette_;
 };
 
 }

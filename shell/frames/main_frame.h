@@ -66,8 +66,8 @@ public:
     void HideLinePalette();
     void OnCustomize();
 
-    platform::ui::CToolBarXP& form_elements() { return form_elements_; }
-    platform::ui::CToolBarXP& line_palette() { return line_palette_; }
+    widgets::CToolBarXP& form_elements() { return form_elements_; }
+    widgets::CToolBarXP& line_palette() { return line_palette_; }
 
 protected:
     int OnCreate() override;
@@ -82,8 +82,8 @@ private:
     bool form_mode() const;
 
     DeferredDeletions deletions_;
-    platform::ui::CToolBarXP form_elements_;
-    platform::ui::CToolBarXP line_palette_;
+    widgets::CToolBarXP form_elements_;
+    widgets::CToolBarXP line_palette_;
     broadcast::registered_broadcast_dialog* broadcast_dialog_ = nullptr;
 };
 

@@ -87,12 +87,24 @@ bool CWizardFrame::LoadFrame(unsigned resource_id)
     if (!FrameWnd::LoadFrame(resource_id))
         return false;
     TRACE_LOG("CWizardFrame::LoadFrame() -- XP-style menu bar of frame %u\n", resource_id);
+    if (auto* look = context().menu_look.get())
+        look->menus().PrepareMenuBar(window(), GetMenu());
     return true;
 }
 
 bool CWizardFrame::CreateToolBar(ToolBar& bar, int id, int resource, unsigned style, unsigned bar_style, bool visible)
 {
-    return CreateBar(bar, id, style, bar_style, visible) && bar.LoadToolBar(services_.toolbars.find(resource));
+    if (auto* xp = dynamic_cast<widgets::CToolBarXP*>(&bar))
+        xp->set_windows_version(services_.windows_version);
+    if (!CreateBar(bar, id, style, bar_style, visible) || !bar.LoadToolBar(services_.toolbars.find(resource)))
+        return false;
+    // The buttons' images: a strip of 16 x 16 pictures per toolbar resource.
+    const auto strip = context().services.locations.resources + "/talverin/bitmaps/toolbar-" + std::to_string(resource) + ".png";
+    if (auto images = platform::ui::ImageList::load(strip, 16))
+        bar.SetImageList(std::make_shared<const platform::ui::ImageList>(std::move(*images)));
+    else
+        TRACE_LOG("CWizardFrame::CreateToolBar() -- no images for toolbar %d\n", resource);
+    return true;
 }
 
 int CWizardFrame::OnCreate()
@@ -100,6 +112,8 @@ int CWizardFrame::OnCreate()
     if (FrameWnd::OnCreate() == -1)
         return -1;
     xp_menus_ = true;
+    if (auto* look = context().menu_look.get())
+        look->menus().EnableMenuStyle(window(), true);
 
     const auto& strings = this->strings();
     if (!CreateBar(status_bar_, AFX_IDW_STATUS_BAR, 0, CBRS_ALIGN_BOTTOM, true)) {
@@ -345,6 +359,10 @@ std::intptr_t CWizardFrame::WindowProc(const platform::threads::message& receive
             view->focus_document();
         return 0;
     default:
+        if (auto* look = context().menu_look.get()) {
+            if (auto answer = look->menus().OnFrameMessage(*this, received, toolbars()))
+                return *answer;
+        }
         return FrameWnd::WindowProc(received);
     }
 }

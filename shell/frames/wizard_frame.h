@@ -5,6 +5,7 @@
 #include "shell/frames/frame_services.h"
 #include "shell/view/view_frame.h"
 #include "widgets/color_menu.h"
+#include "widgets/toolbar_xp.h"
 
 #include <string>
 
@@ -100,8 +101,8 @@ public:
     void CheckToolbarMenuItem(int id, bool checked);
 
     platform::ui::StatusBar& status() { return status_bar_; }
-    platform::ui::CToolBarXP& main_toolbar() { return main_toolbar_; }
-    platform::ui::CToolBarXP& image_toolbar() { return image_toolbar_; }
+    widgets::CToolBarXP& main_toolbar() { return main_toolbar_; }
+    widgets::CToolBarXP& image_toolbar() { return image_toolbar_; }
     CWizardRebar& rebar() { return rebar_; }
     bool xp_menus() const { return xp_menus_; }
     // Downloads the status pane counts as running.
@@ -131,8 +132,8 @@ private:
 
     FrameServices& services_;
     platform::ui::StatusBar status_bar_;
-    platform::ui::CToolBarXP main_toolbar_;
-    platform::ui::CToolBarXP image_toolbar_;
+    widgets::CToolBarXP main_toolbar_;
+    widgets::CToolBarXP image_toolbar_;
     CWizardRebar rebar_;
     bool xp_menus_ = false;
     int running_downloads_ = 0;

@@ -92,7 +92,7 @@ class Handler(FTPHandler):
         record = self.state.record("ftp", self.connection_id)
         record.write("request.txt", "".join(line + "\r\n" for line in self.commands))
         record.write("body.bin", data)
-        problems, members = package.ftp_problems(data, self.state.account, self.version)
+        problems, members = package.ftp_problems(data, self.state.account, self.version, self.fields.get("text"))
         record.verdict(problems)
         record.package(data, members)
         fields = self.fields
@@ -103,16 +103,20 @@ class Handler(FTPHandler):
         else:
             reply = "226 Transfer complete. JOB = %d" % self.state.job_number()
         fault = fields.get("fault")
+        if fault == "noreply":
+            # The data came whole; the final reply never does, and the control connection stays.
+            record.write("reply.bin", b"")
+            record.finish(fault)
+            return
         if fault in ("close", "drop", "garbage"):
             sent = b""
             if fault != "close":
                 sent, _ = wire.send_reply(self.socket, (reply + "\r\n").encode("utf-8", "surrogateescape"), fields)
             record.write("reply.bin", sent)
             record.finish(fault)
-            try:
-                self.close()
-            except OSError:
-                pass
+            # The data channel is still closing (it called us): the control connection closes
+            # once it has, as a close now would trip over its closed file.
+            self.ioloop.call_later(0, self.close)
             return
         else:
             if self.state.held_gate("ftp", {}) is not None:

@@ -229,6 +229,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def serve(self, service, role):
         fields = self.state.take(service)
         head = self.tee.take()
+        if "early" in fields and not self.state.sink:
+            self.answer_early(service, fields, head)
+            return
         # The body is kept by the record, not twice: the tee only keeps heads.
         self.tee.capturing = False
         try:
@@ -244,6 +247,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(service, fields, code, headers, reply)
             return
         record = self.state.record(service, self.connection_id)
+        record.write("port.txt", "%d\n" % self.server.server_address[1])
         record.write("request.txt", head)
         record.write("body.bin", body)
         fields_and_files = form_data_parts(self.headers.get("Content-Type") or "", body)
@@ -254,6 +258,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(service, fields, code, headers, reply, record)
         record.finish(code)
 
+    def answer_early(self, service, fields, head):
+        """Answers with the scripted status once the head is read, while the body is still coming,
+        then reads and drops the rest as a server closing gently does, so the client can read
+        the answer."""
+        code = int(fields["early"])
+        record = self.state.record(service, self.connection_id)
+        record.write("port.txt", "%d\n" % self.server.server_address[1])
+        record.write("request.txt", head)
+        record.verdict(["answered %d before the body" % code])
+        data = reply_bytes(code, [("Content-Type", "text/plain")], b"Refused before the body\n", False)
+        self.close_connection = True
+        try:
+            self.connection.sendall(data)
+            self.connection.shutdown(socket.SHUT_WR)
+            self.connection.settimeout(10)
+            while self.rfile.read(1 << 16):
+                pass
+        except OSError:
+            pass
+        record.write("reply.bin", data)
+        record.finish(code)
+
     # --- gateway
 
     def gateway(self, fields, head, body, record):
@@ -261,7 +287,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 200, [("Content-Type", "text/xml")], gateway_xml(
                 {"job": str(self.state.job_number())}, 0)
         problems, data, members = package.gateway_problems(
-            self.command, self.request_version, self.headers, body, self.state.account, self.server.version)
+            self.command, self.request_version, self.headers, body, self.state.account, self.server.version,
+            fields.get("text"))
         record.verdict(problems)
         if data:
             record.package(data, members)
@@ -271,6 +298,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "http" in fields and fields["http"] != "200":
             code = int(fields["http"])
             return code, [("Content-Type", "text/html")], page("Error", "Error %d" % code)
+        if "redirect" in fields:
+            location = "http://127.0.0.1:%d%s" % (self.state.ports["http2"], SUBMIT_PATH)
+            return int(fields["redirect"]), [("Location", location), ("Content-Type", "text/html")], page(
+                "Moved", "Moved")
         status = int(fields.get("status", "0" if not problems else "1"))
         description = fields.get("description", "; ".join(problems))
         if "job" in fields:

@@ -6,8 +6,10 @@ readers are Python's own (zipfile, tarfile, email, xml.etree), never the program
 
 import base64
 import binascii
+import codecs
 import email
 import email.policy
+import html
 import io
 import re
 import tarfile
@@ -166,8 +168,36 @@ def command_problems(data, member_names, login_line, account, version):
     return problems
 
 
-def package_problems(members, login_line, account, version):
-    """command.txt first, then every rule of it against the other members."""
+def body_charset_problems(command, members, typed):
+    """Every body reads under the charset line with Python's own decoder; with the text the user
+    typed given, an HTML body (its references read) and a text body each hold it."""
+    lines = text(command).replace("\r", "").split("\n")
+    labels = [line[len("charset "):] for line in lines if line.startswith("charset ")]
+    if not labels:
+        return []
+    label = labels[-1]
+    try:
+        codecs.lookup(label)
+    except LookupError:
+        return ["the charset %r is not one Python knows" % label]
+    contents = dict(members)
+    problems = []
+    for name in [line[len("body "):] for line in lines if line.startswith("body ")]:
+        try:
+            body = contents.get(name, b"").decode(label)
+        except UnicodeDecodeError as error:
+            problems.append("the body %s is not %s (%s)" % (name, label, error.reason))
+            continue
+        if name.lower().endswith((".htm", ".html")):
+            body = html.unescape(body)
+        if typed is not None and typed not in body:
+            problems.append("the body %s read as %s does not hold the typed text" % (name, label))
+    return problems
+
+
+def package_problems(members, login_line, account, version, typed=None):
+    """command.txt first, then every rule of it against the other members, and the bodies'
+    charset; `typed` is the text the bodies must hold, when known."""
     if not members:
         return []
     if members[0][0] != "command.txt":
@@ -175,8 +205,10 @@ def package_problems(members, login_line, account, version):
         if not command:
             return ["the package has no command.txt"]
         others = [name for name, _ in members if name != "command.txt"]
-        return command_problems(command[0], others, login_line, account, version)
-    return command_problems(members[0][1], [name for name, _ in members[1:]], login_line, account, version)
+    else:
+        command, others = [members[0][1]], [name for name, _ in members[1:]]
+    problems = command_problems(command[0], others, login_line, account, version)
+    return problems + body_charset_problems(command[0], members, typed)
 
 
 def base64_problems(body):
@@ -192,7 +224,7 @@ def base64_problems(body):
     return problems
 
 
-def gateway_problems(method, version, headers, body, account, program_version):
+def gateway_problems(method, version, headers, body, account, program_version, typed=None):
     """(problems, package bytes, members) of a gateway POST."""
     problems = []
     if method != "POST" or version != "HTTP/1.0":
@@ -229,7 +261,7 @@ def gateway_problems(method, version, headers, body, account, program_version):
         return problems + ["the archive part is not base64 (%s)" % error], b"", []
     archive_problems, members = archive_members(package)
     problems += archive_problems
-    problems += package_problems(members, True, account, program_version)
+    problems += package_problems(members, True, account, program_version, typed)
     return problems, package, members
 
 
@@ -258,7 +290,7 @@ def request_xml_problems(data, account, program_version):
     return problems
 
 
-def mail_problems(helo, sender, recipients, content, destination, account, program_version):
+def mail_problems(helo, sender, recipients, content, destination, account, program_version, typed=None):
     """(problems, members) of a mailed package: attachments decoded by file name."""
     problems = []
     if not helo:
@@ -282,10 +314,10 @@ def mail_problems(helo, sender, recipients, content, destination, account, progr
     for name in sorted(set(names)):
         if names.count(name) > 1:
             problems.append("the attachment %s appears %d times" % (name, names.count(name)))
-    problems += package_problems(members, True, account, program_version)
+    problems += package_problems(members, True, account, program_version, typed)
     return problems, members
 
 
-def ftp_problems(data, account, program_version):
+def ftp_problems(data, account, program_version, typed=None):
     problems, members = archive_members(data)
-    return problems + package_problems(members, False, account, program_version), members
+    return problems + package_problems(members, False, account, program_version, typed), members

@@ -102,7 +102,7 @@ class Handler:
         problems, members = package.mail_problems(
             # aiosmtpd gives the null sender of MAIL FROM:<> as "<>".
             session.host_name, "" if envelope.mail_from == "<>" else envelope.mail_from, list(envelope.rcpt_tos), content, self.destination,
-            self.state.account, self.version)
+            self.state.account, self.version, fields.get("text"))
         record.verdict(problems)
         record.members("package", members)
         reply = fields.get("end") or ("250 OK: queued" if not problems else "554 " + "; ".join(problems))

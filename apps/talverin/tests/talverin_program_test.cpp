@@ -1,83 +1,16 @@
 // Runs the built program as a user would, with a home of its own.
+#include "program_run.h"
+
 #include "core/files/file_path.h"
 #include "platform/registry/registry_text.h"
-#include "platform/testing/temporary_folder.h"
-#include "platform/testing/file_contents.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <map>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <vector>
 
 using platform::testing::read_file;
-
-namespace {
-
-struct run_result {
-    int status = -1;
-    std::string errors;
-    std::string output;
-};
-
-class ProgramRun : public ::testing::Test {
-protected:
-    platform::testing::temporary_folder home;
-    std::vector<std::string> extra_environment; // "NAME=value" entries added to each run's
-    std::string store() const { return home.file("config/holvane/talverin/registry.txt"); }
-    std::string log() const { return home.file("data/talverin/talverin.log"); }
-
-    void seed_store(const std::string& text)
-    {
-        std::filesystem::create_directories(std::filesystem::path(store()).parent_path());
-        std::ofstream(store(), std::ios::binary) << text;
-    }
-
-    // `answers`: what the user does once the program waits (see platform/ui/headless_answers.h).
-    run_result run(const std::string& program, std::vector<std::string> arguments = {}, const std::string& answers = {})
-    {
-        std::vector<std::string> env {"HOME=" + home.file("home"), "XDG_DATA_HOME=" + home.file("data"),
-            "XDG_CONFIG_HOME=" + home.file("config"), "TMPDIR=" + home.path(), "LC_ALL=C"};
-        if (!answers.empty())
-            env.push_back("TALVERIN_HEADLESS_ANSWERS=" + answers);
-        env.insert(env.end(), extra_environment.begin(), extra_environment.end());
-        std::vector<char*> envp;
-        for (auto& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        auto errors = home.file("stderr.txt");
-        auto output = home.file("stdout.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        arguments.insert(arguments.begin(), program);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        run_result result;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.errors = read_file(errors);
-        result.output = read_file(output);
-        return result;
-    }
-};
-
-}
 
 TEST_F(ProgramRun, TracesTheOsLineThenItsOwnLineWhenLoggingIsOn)
 {

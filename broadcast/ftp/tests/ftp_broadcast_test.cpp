@@ -1,3 +1,4 @@
+#include "../../tests/charset_cases.h"
 #include "../../tests/status_dialog_fixture.h"
 #include "broadcast/ftp/ftp_transport.h"
 #include "broadcast/ftp/quorbis_broadcast_dlg.h"
@@ -78,10 +79,10 @@ protected:
     {
         ftp_server_setting server([this] { return ftp_value; }, "unused.test");
         ftp_broadcast_services services {server,
-            [](const platform::ftp::ftp_endpoint& endpoint) {
+            [this](const platform::ftp::ftp_endpoint& endpoint) {
                 platform::ftp::ftp_options options;
                 options.idle_timeout = std::chrono::seconds(20);
-                options.reply_timeout = std::chrono::seconds(20);
+                options.reply_timeout = reply_timeout;
                 return platform::ftp::make_curl_ftp_session(endpoint, options);
             },
             zone, [] { return command_file_inputs {{}, std::nullopt, "3.4.0.1", false}; },
@@ -103,7 +104,8 @@ protected:
         return [shown](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
             ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
             const std::string text = dialog.GetDlgItemText(1031);
-            EXPECT_EQ(text.rfind("Broadcasting failed or interrupted by user, \r\nJob Number ", 0), 0u) << text;
+            EXPECT_EQ(text.rfind("Broadcasting failed or interrupted by user, \r\n", 0), 0u) << text;
+            EXPECT_EQ(text.find("Job Number"), std::string::npos) << "a failure has no job number: " << text;
             EXPECT_NE(text.find(shown), std::string::npos) << text;
             EXPECT_EQ(dialog.item(1083).image, 189);
             EXPECT_EQ(dialog.GetDlgItemText(2), "Close");
@@ -126,6 +128,8 @@ protected:
 
     standin::QuorbisStandIn stand_in {first_job_4711()};
     std::string ftp_value;
+    // How long a reply is waited for (the program waits 120 s).
+    std::chrono::milliseconds reply_timeout {20000};
     // Where the program's dialog registers itself; absent in most cases.
     std::function<void(registered_broadcast_dialog*)> register_dialog;
     form_preparation preparation {false, host, dialogs, "", {}, {}};
@@ -172,24 +176,52 @@ TEST_F(FtpBroadcast, TheDialogIsTheFramesBroadcastDialogWhileItExists)
     EXPECT_EQ(registered[1], nullptr) << "unregistered when it goes";
 }
 
-TEST_F(FtpBroadcast, AReplyOf552AfterTheDataIsAFailure)
+TEST_F(FtpBroadcast, AReplyOf552AfterTheDataIsARefusalWithTheServersWords)
 {
     stand_in.script("ftp", {{"reply", "552 Not a package"}});
-    run(expect_failure("552 Not a package"));
+    run(expect_failure("The FTP server did not take the job.\r\n552 Not a package"));
     EXPECT_EQ(log(), "12/10/26 14:03:05 FTP broadcast. Job name: June news. Broadcasting failed or interrupted by user, "
-                     "\r\nJob Number 552 Not a package (Please make a note of it)\r\n");
+                     "\r\nThe FTP server did not take the job.\r\n552 Not a package\r\n");
 }
 
-TEST_F(FtpBroadcast, AnotherFinalReplyThanTheStoredOnesIsAFailure)
+// libcurl calls any final reply but 226 and 250 a failure; a positive one to the whole file
+// is the server's yes all the same, and its job number is the one to note.
+TEST_F(FtpBroadcast, AnyPositiveFinalReplyToTheWholeFileTakesTheJob)
 {
     stand_in.script("ftp", {{"reply", "200 Odd. JOB = 12"}});
-    run(expect_failure("The upload failed: "));
-    EXPECT_NE(log().find("Broadcasting failed"), std::string::npos);
+    run([](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
+        ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
+        EXPECT_EQ(dialog.GetDlgItemText(1031),
+            "Broadcasting completed successfully, \r\nJob Number 12 (Please make a note of it)");
+        driver.click(2);
+    });
+}
+
+// The whole archive went out and no final reply came in the time allowed: the job may have
+// arrived, which the user is told instead of a failure that invites a second upload.
+TEST_F(FtpBroadcast, AFinalReplyThatNeverComesEndsTheWaitAsMayHaveArrived)
+{
+    reply_timeout = std::chrono::seconds(1);
+    stand_in.script("ftp", {{"fault", "noreply"}});
+    run([](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
+        ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
+        EXPECT_EQ(dialog.GetDlgItemText(1031),
+            "The outcome of the broadcast is not known, \r\nThe upload finished but the server gave no final answer "
+            "(no answer came in time); the job may have arrived.\r\nCheck with the Quorbis service (its website) "
+            "before sending this job again.");
+        EXPECT_EQ(dialog.item(1083).image, 189);
+        driver.click(2);
+    });
+    EXPECT_EQ(log_entries(), 1u);
+    EXPECT_NE(log().find("the job may have arrived"), std::string::npos) << log();
+    stand_in.wait_for(1);
+    EXPECT_EQ(stand_in.records()[0].verdict(), "ok\n") << "the stand-in has the whole job";
 }
 
 TEST_F(FtpBroadcast, AWrongPasswordEndsTheBroadcastWithTheConnectionFailure)
 {
-    run(expect_failure("Connection to the 127.0.0.1 server failed. Could not complete broadcast."), {"demo", "wrong"});
+    run(expect_failure("Connection to the 127.0.0.1 server failed. Could not complete broadcast.\r\n530 "),
+        {"demo", "wrong"});
     const std::string text = log();
     EXPECT_EQ(log_entries(), 1u) << text;
     EXPECT_NE(text.find("FTP broadcast. Job name: June news. Broadcasting failed"), std::string::npos) << text;
@@ -332,6 +364,32 @@ TEST_F(FtpBroadcast, TheLaunchRunsTheFtpAndSmtpSlotsTheProgramBinds)
     stand_in.wait_for(2);
     for (const auto& record : stand_in.records())
         EXPECT_EQ(record.verdict(), "ok\n") << record.service;
+}
+
+}
+}
+
+namespace broadcast {
+namespace {
+
+// Under every charset the user may choose, the bodies the FTP server receives read back as
+// the typed text under the label the command file gives them.
+TEST_F(FtpBroadcast, TheCharsetLineNamesTheBytesOfEveryBody)
+{
+    int sent = 0;
+    for (const auto& c : charset_cases()) {
+        SCOPED_TRACE(c.charset + " " + c.typed + (c.text_body ? " with a text body" : ""));
+        use_charset_case(*job, c);
+        stand_in.script("ftp", {{"text", c.typed}});
+        run([](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
+            ASSERT_TRUE(driver.wait_until([&] { return dialog.finished(); }));
+            driver.click(2);
+        });
+        stand_in.wait_for(++sent);
+        const auto record = stand_in.records().back();
+        EXPECT_EQ(record.verdict(), "ok\n");
+        EXPECT_TRUE(keeps_the_chosen_charset(c, record.file("package/command.txt"))) << record.file("package/command.txt");
+    }
 }
 
 }

@@ -1,3 +1,4 @@
+#include "../../tests/charset_cases.h"
 #include "../../tests/status_dialog_fixture.h"
 #include "broadcast/job/quorbis_broadcast.h"
 #include "broadcast/smtp/smtp_broadcast.h"
@@ -88,17 +89,19 @@ TEST_F(SmtpBroadcast, ThePackageGoesAsAttachmentsAndTheSuccessIsLogged)
     EXPECT_EQ(records[0].verdict(), "ok\n");
 }
 
-TEST_F(SmtpBroadcast, ARefusedMessageFailsWithTheServersSilenceMessage)
+// The server's refusal is told with its words, in the dialog and the log; it is no time-out.
+TEST_F(SmtpBroadcast, ARefusedMessageFailsWithTheServersWords)
 {
     stand_in.script("smtp", {{"end", "554 Not a package"}});
-    prompt.expect(strings().text(1147), platform::prompts::MB_OK | platform::prompts::MB_ICONERROR,
-        platform::prompts::IDOK);
     run(settings(), [](ui::testing::DialogDriver& driver, CSMTPBroadcastDlg& dialog) {
         close_at(driver, dialog, state_failed);
+        EXPECT_EQ(dialog.GetDlgItemText(1031),
+            "Broadcasting failed or interrupted by user\r\nThe mail server refused the job.\r\n554 Not a package");
         EXPECT_EQ(dialog.item(1083).image, 189);
     });
     EXPECT_EQ(log(), "12/10/26 14:03:05 Native SMTP broadcast. Job name: June news. Broadcasting failed or "
-                     "interrupted by user\r\n");
+                     "interrupted by user\r\nThe mail server refused the job.\r\n554 Not a package\r\n");
+    EXPECT_EQ(prompt.pending(), 0u);
 }
 
 TEST_F(SmtpBroadcast, ADestinationThatWouldInjectCommandsIsRefusedBeforeConnecting)
@@ -139,6 +142,25 @@ TEST_F(SmtpBroadcast, CancelWhileTheServerIsSilentEndsTheWorkerAndIsLoggedOnce)
     EXPECT_EQ(log(), "12/10/26 14:03:05 Native SMTP broadcast. Job name: June news. Broadcasting interrupted\r\n");
     stand_in.release("smtp");
     EXPECT_TRUE(stand_in.records().empty());
+}
+
+// Under every charset the user may choose, the bodies the mail server receives read back as
+// the typed text under the label the command file gives them.
+TEST_F(SmtpBroadcast, TheCharsetLineNamesTheBytesOfEveryBody)
+{
+    int sent = 0;
+    for (const auto& c : charset_cases()) {
+        SCOPED_TRACE(c.charset + " " + c.typed + (c.text_body ? " with a text body" : ""));
+        use_charset_case(*job, c);
+        stand_in.script("smtp", {{"text", c.typed}});
+        run(settings(), [](ui::testing::DialogDriver& driver, CSMTPBroadcastDlg& dialog) {
+            close_at(driver, dialog, state_succeeded);
+        });
+        stand_in.wait_for(++sent);
+        const auto record = stand_in.records().back();
+        EXPECT_EQ(record.verdict(), "ok\n");
+        EXPECT_TRUE(keeps_the_chosen_charset(c, record.file("package/command.txt"))) << record.file("package/command.txt");
+    }
 }
 
 }

@@ -1,5 +1,6 @@
 #include "broadcast/smtp/mail_thread.h"
 #include "broadcast/smtp/smtp_settings.h"
+#include "platform/inet/inet_constants.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/prompts/message_box.h"
 #include "platform/strings/string_table.h"
@@ -119,12 +120,19 @@ TEST_F(smtp_fixture, a_slow_reader_with_a_small_buffer_gets_the_same_bytes)
     EXPECT_NE(received.find("DATA\r\n" + big + "\r\n.\r\nQUIT\r\n"), std::string::npos);
 }
 
-TEST_F(smtp_fixture, wrong_or_broken_replies_fail_with_1147)
+// A refusal or a broken answer is no time-out: no message box, and the send tells the step,
+// the reply and the cause for the status and the log.
+TEST_F(smtp_fixture, wrong_or_broken_replies_fail_telling_where_and_why)
 {
+    using step = smtp_dialogue_end::step;
     struct failure_case {
         const char* name;
         std::vector<peer::step> script;
         std::string sent;
+        step at;
+        int code;
+        std::string reply;
+        std::uint32_t network_error;
     };
     const std::string long_line = "220 " + std::string(3000, 'x') + "\r\n";
     std::string endless = "220-";
@@ -132,38 +140,57 @@ TEST_F(smtp_fixture, wrong_or_broken_replies_fail_with_1147)
         endless += "220-more\r\n";
     const std::vector<failure_case> cases = {
         {"550 to MAIL FROM", {peer::send("220 ready\r\n"), peer::expect("HELO client.example\r\n"),
-             peer::send("250 hello\r\n"), peer::expect("MAIL FROM:<>\r\n"), peer::send("550 no\r\n")},
-            "HELO client.example\r\nMAIL FROM:<>\r\n"},
-        {"3000-byte greeting", {peer::send(long_line)}, ""},
-        {"endless greeting", {peer::send(endless)}, ""},
-        {"no code", {peer::send("hello\r\n")}, ""},
+             peer::send("250 hello\r\n"), peer::expect("MAIL FROM:<>\r\n"), peer::send("550-no\r\n550 never\r\n")},
+            "HELO client.example\r\nMAIL FROM:<>\r\n", step::mail_from, 550, "550-no\r\n550 never", 0},
+        {"3000-byte greeting", {peer::send(long_line)}, "", step::greeting, 0, "",
+            platform::inet::error_http_invalid_server_response},
+        {"endless greeting", {peer::send(endless)}, "", step::greeting, -1, "",
+            platform::inet::error_http_invalid_server_response},
+        {"no code", {peer::send("hello\r\n")}, "", step::greeting, -1, "hello",
+            platform::inet::error_http_invalid_server_response},
         {"dropped before the end marker's reply", {peer::send("220 ready\r\n"),
              peer::expect("HELO client.example\r\n"), peer::send("250 hello\r\n"), peer::expect("MAIL FROM:<>\r\n"),
              peer::send("250 ok\r\n"), peer::expect("RCPT TO:<jobs@submit.example>\r\n"), peer::send("250 ok\r\n"),
              peer::expect("DATA\r\n"), peer::send("354 go on\r\n"),
              peer::expect("Subject: job\r\n\r\nQUJD\r\n..hidden\r\n\r\n.\r\n"), peer::close()},
-            client_bytes},
+            client_bytes, step::end_marker, 0, "", platform::inet::error_internet_connection_aborted},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        expect_box(smtp_no_response, prompts::MB_OK | prompts::MB_ICONERROR, prompts::IDOK);
         peer server(each.script);
-        EXPECT_EQ(SendViaSMTP(context, mail_to(server.port())), 0);
+        smtp_dialogue_end end;
+        EXPECT_EQ(SendViaSMTP(context, mail_to(server.port()), &end), 0);
         EXPECT_EQ(server.received(), each.sent);
         EXPECT_EQ(prompt.pending(), 0u);
+        EXPECT_EQ(end.at, each.at);
+        EXPECT_EQ(end.code, each.code);
+        if (!each.reply.empty())
+            EXPECT_EQ(end.reply, each.reply);
+        EXPECT_EQ(end.network_error, each.network_error);
+        EXPECT_FALSE(end.timed_out);
     }
 }
 
-TEST_F(smtp_fixture, an_unreachable_server_fails_with_1146_without_a_dialogue)
+// Only a server whose name cannot be found gets 1146; a refused connection is told by its cause.
+TEST_F(smtp_fixture, an_unreachable_server_fails_without_a_dialogue)
 {
-    for (std::string server : {"127.0.0.1:" + std::to_string(peer::refused_port()), std::string("no.such.host.invalid"),
-             std::string("127.0.0.1:70000"), std::string("")}) {
-        SCOPED_TRACE(server);
-        expect_box(smtp_server_not_found, prompts::MB_OK | prompts::MB_ICONERROR, prompts::IDOK);
+    struct row {
+        std::string server;
+        bool not_found;
+    };
+    for (const auto& r : {row {"127.0.0.1:" + std::to_string(peer::refused_port()), false},
+             row {"no.such.host.invalid", true}, row {"127.0.0.1:70000", true}, row {"", true}}) {
+        SCOPED_TRACE(r.server);
+        if (r.not_found)
+            expect_box(smtp_server_not_found, prompts::MB_OK | prompts::MB_ICONERROR, prompts::IDOK);
         auto mail = mail_to(0);
-        mail.server = server;
-        EXPECT_EQ(SendViaSMTP(context, mail), 0);
+        mail.server = r.server;
+        smtp_dialogue_end end;
+        EXPECT_EQ(SendViaSMTP(context, mail, &end), 0);
         EXPECT_EQ(prompt.pending(), 0u);
+        EXPECT_EQ(end.at, smtp_dialogue_end::step::connect);
+        EXPECT_EQ(end.network_error, r.not_found ? platform::inet::error_internet_name_not_resolved
+                                                 : platform::inet::error_internet_cannot_connect);
     }
 }
 
@@ -175,8 +202,11 @@ TEST_F(smtp_fixture, silence_asks_after_the_wait_and_retry_waits_again)
     expect_box(smtp_time_out_question, question, prompts::IDCANCEL);
     expect_box(smtp_no_response, prompts::MB_OK | prompts::MB_ICONERROR, prompts::IDOK);
     peer server({peer::send("220 ready\r\n"), peer::expect("HELO client.example\r\n")});
-    EXPECT_EQ(SendViaSMTP(context, mail_to(server.port())), 0);
+    smtp_dialogue_end end;
+    EXPECT_EQ(SendViaSMTP(context, mail_to(server.port()), &end), 0);
     EXPECT_EQ(server.received(), "HELO client.example\r\n");
+    EXPECT_TRUE(end.timed_out);
+    EXPECT_EQ(end.at, smtp_dialogue_end::step::helo);
 }
 
 TEST_F(smtp_fixture, a_quit_during_the_data_sends_no_end_marker)

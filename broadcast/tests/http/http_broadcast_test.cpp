@@ -1,3 +1,4 @@
+#include "../charset_cases.h"
 #include "../program_folders.h"
 #include "broadcast/http/http_broadcast_dlg.h"
 #include "core/files/file_path.h"
@@ -114,24 +115,32 @@ TEST_F(HttpBroadcast, ARealPackageIsSentAndItsJobNumberShownAndLogged)
     }
 }
 
+// Every end but a job number is told with what caused it, in the dialog and in the log: the
+// service's own reason for a refusal, and "may have arrived" for an answer that cannot be read.
 TEST_F(HttpBroadcast, FailuresEndInStateSixWithTheirCause)
 {
     struct row {
         const char* what;
         bool stop_job;
         standin::reply_fields script;
-        const char* cause; // the detail's start
+        const char* lines; // the lines after the head, or their start
         bool body_gone = false;
     };
     const row rows[] = {
-        {"a stopped job", true, {}, ""},
-        {"the service refuses", false, {{"status", "3"}, {"description", "Account locked"}},
-            "The service did not accept the job (status 3); the trace log holds its reason."},
+        {"a stopped job", true, {}, "Broadcasting failed or interrupted by user\r\n"
+                                    "The broadcast was stopped before anything was sent."},
+        {"the service refuses", false, {{"status", "3"}, {"description", "Your account is suspended"}},
+            "Broadcasting failed or interrupted by user\r\nThe service refused the job (status 3).\r\n"
+            "Your account is suspended"},
         {"a portal's page", false, {{"body", "<html>Welcome</html>"}},
-            "The answer was not the service's (a proxy or network login page?)."},
-        {"a body gone before the package is built", false, {}, "The broadcast could not be prepared: ", true},
+            "The outcome of the broadcast is not known\r\n"
+            "The service's reply was cut off or unreadable; the job may have arrived.\r\n<html>Welcome</html>\r\n"
+            "Check with the Quorbis service (its website) before sending this job again."},
+        {"a body gone before the package is built", false, {},
+            "Broadcasting failed or interrupted by user\r\nThe broadcast could not be prepared: ", true},
     };
     for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
         standin::QuorbisStandIn stand_in;
         std::filesystem::remove(log_path);
         if (!r.script.empty())
@@ -147,19 +156,44 @@ TEST_F(HttpBroadcast, FailuresEndInStateSixWithTheirCause)
             broadcast::CHTTPBroadcastDlg dialog(job, status, dialog_services, settings_for(stand_in, false), services,
                 worker);
             run_to_outcome(dialog, 6, false);
-            const std::string expected = std::string("Broadcasting failed or interrupted by user")
-                + (*r.cause ? std::string("\r\n") + r.cause : std::string());
             const std::string shown = dialog.GetDlgItemText(1031);
-            EXPECT_EQ(shown.substr(0, r.body_gone ? expected.size() : std::string::npos), expected) << r.what;
-            if (r.body_gone)
-                EXPECT_GT(shown.size(), expected.size()) << "the cause names what failed";
-            EXPECT_EQ(dialog.item(1083).image, 189) << r.what;
+            EXPECT_EQ(shown.substr(0, r.body_gone ? std::string(r.lines).size() : std::string::npos), r.lines);
+            EXPECT_EQ(dialog.item(1083).image, 189);
         }
         worker.join();
-        EXPECT_EQ(platform::testing::read_file(log_path).find("Account locked"), std::string::npos);
-        EXPECT_NE(platform::testing::read_file(log_path).find("HTTP broadcast. Job name: June news. Broadcasting failed"),
-            std::string::npos) << r.what;
+        const std::string log = platform::testing::read_file(log_path);
+        EXPECT_EQ(log.rfind("12/10/26 14:03:05 HTTP broadcast. Job name: June news. " + std::string(r.lines), 0), 0u)
+            << log;
+        EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
         if (r.stop_job || r.body_gone)
             EXPECT_TRUE(stand_in.records().empty()) << "a stopped job makes no connection";
+    }
+}
+
+// Under every charset the user may choose, the bodies the gateway receives read back as the
+// typed text under the label the command file gives them (the stand-in reads them with
+// Python's own decoders).
+TEST_F(HttpBroadcast, TheCharsetLineNamesTheBytesOfEveryBody)
+{
+    standin::QuorbisStandIn stand_in;
+    broadcast::http_broadcast_services services {layer_for(stand_in), zone, utc, clock, log_path,
+        core::standard_folder_path(0)};
+    int sent = 0;
+    for (const auto& c : charset_cases()) {
+        SCOPED_TRACE(c.charset + " " + c.typed + (c.text_body ? " with a text body" : ""));
+        use_charset_case(*job, c);
+        stand_in.script("gateway", {{"text", c.typed}});
+        auto status = std::make_shared<broadcast::broadcast_status>();
+        std::jthread worker;
+        {
+            broadcast::CHTTPBroadcastDlg dialog(job, status, dialog_services, settings_for(stand_in, false), services,
+                worker);
+            run_to_outcome(dialog, 5, false);
+        }
+        worker.join();
+        stand_in.wait_for(++sent);
+        const auto record = stand_in.records().back();
+        EXPECT_EQ(record.verdict(), "ok\n");
+        EXPECT_TRUE(keeps_the_chosen_charset(c, record.file("package/command.txt"))) << record.file("package/command.txt");
     }
 }

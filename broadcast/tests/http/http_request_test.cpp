@@ -65,45 +65,65 @@ protected:
 
 }
 
-TEST_F(PostRequest, GatewayAnswersGiveTheirCodes)
+// Each answer of the gateway gives its code and the outcome the user is told: a job number
+// only for the digits of a closed element, the service's own words for a refusal, and "may
+// have arrived" wherever the whole job went out without a readable answer.
+TEST_F(PostRequest, GatewayAnswersGiveTheirCodesAndOutcomes)
 {
+    using broadcast::outcome_kind;
     struct row {
         const char* what;
         standin::reply_fields script;
         int code;
-        const char* text;
+        outcome_kind kind;
+        const char* shown; // in the summary, the reply line or the job number
         bool recorded;
     };
+    const std::string long_reason(700, 'x');
     const row rows[] = {
-        {"a job number", {{"status", "0"}, {"job", "4711"}}, 0, "4711", true},
-        {"not found", {{"http", "404"}}, 5, "", true},
-        {"server error", {{"http", "500"}}, 5, "", true},
-        {"refused by the service", {{"status", "3"}, {"description", "Account locked"}}, 6, "Account locked", true},
-        {"a portal's page", {{"body", "<html><body>Please log in to the hotel network</body></html>"}}, 7, "", true},
-        {"an empty job number without status", {{"missing", "status"}, {"job", ""}}, 7, "", true},
-        {"garbage", {{"fault", "garbage"}}, 2, "", false},
-        {"a reply held past the time-out", {{"fault", "silence"}}, 2, "", false},
+        {"a job number", {{"status", "0"}, {"job", "4711"}}, 0, outcome_kind::sent, "4711", true},
+        {"no job number", {{"status", "0"}, {"missing", "job"}}, 0, outcome_kind::sent_no_number, "gave no job number", true},
+        {"a reply cut inside the number", {{"status", "0"}, {"job", "1001"}, {"cut", "58"}}, 0, outcome_kind::may_have_arrived,
+            "<JOB_NUMBER>10", true},
+        {"words in place of the number", {{"status", "0"}, {"job", "Queued for review, no number"}}, 0, outcome_kind::may_have_arrived,
+            "cut off or unreadable", true},
+        {"not found", {{"http", "404"}}, 5, outcome_kind::refused, "HTTP 404 Not Found", true},
+        {"server error", {{"http", "500"}}, 5, outcome_kind::refused, "HTTP 500 Internal Server Error", true},
+        {"refused by the service", {{"status", "3"}, {"description", "Your account is\r\nsuspended"}}, 6,
+            outcome_kind::refused, "Your account is  suspended", true},
+        {"a reason past the limit", {{"status", "3"}, {"description", long_reason}}, 6, outcome_kind::refused,
+            "xxxx", true},
+        {"a portal's page", {{"body", "<html><body>Please log in to the hotel network</body></html>"}}, 7,
+            outcome_kind::may_have_arrived, "hotel network", true},
+        {"an empty job number without status", {{"missing", "status"}, {"job", ""}}, 7,
+            outcome_kind::may_have_arrived, "cut off or unreadable", true},
+        {"garbage", {{"fault", "garbage"}}, 2, outcome_kind::may_have_arrived, "the answer was not understood", false},
+        {"a reply held past the time-out", {{"fault", "silence"}}, 2, outcome_kind::may_have_arrived,
+            "no answer came in time", false},
         {"a job number in a reply over the limit",
-            {{"status", "0"}, {"job", "4712"}, {"pad", std::to_string(broadcast::http_reply_limit)}}, 7, "", true},
+            {{"status", "0"}, {"job", "4712"}, {"pad", std::to_string(broadcast::http_reply_limit)}}, 7,
+            outcome_kind::may_have_arrived, "cut off or unreadable", true},
+        {"an answer while the body goes out", {{"early", "413"}}, 5, outcome_kind::refused,
+            "The service refused the job: HTTP 413 ", true},
     };
     standin::QuorbisStandIn stand_in;
     const auto internet = layer(stand_in);
     int served = 0;
     for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
         stand_in.script("gateway", r.script);
         const http_request_result result =
             broadcast::processHTTPRequest(internet, request_file, settings(stand_in.http_broadcast_url()));
-        EXPECT_EQ(result.code, r.code) << r.what << ": " << result.cause;
-        EXPECT_EQ(result.text, r.text) << r.what;
-        EXPECT_EQ(result.cause.empty(), r.code == 0) << r.what;
-        if (r.code == 6)
-            EXPECT_EQ(result.cause.find("Account locked"), std::string::npos) << "the description is traced only";
+        EXPECT_EQ(result.code, r.code) << result.result.summary;
+        EXPECT_EQ(result.result.kind, r.kind) << result.result.summary;
+        const std::string told = result.result.job_number + "|" + result.result.summary + "|" + result.result.reply;
+        EXPECT_NE(told.find(r.shown), std::string::npos) << told;
+        EXPECT_LE(result.result.reply.size(), broadcast::quoted_reply_limit) << "the server's words are cut";
+        EXPECT_EQ(result.result.job_number.empty(), r.kind != outcome_kind::sent) << told;
         if (r.recorded)
             ++served;
-        if (std::string(r.what) == "a reply held past the time-out") {
-            EXPECT_NE(result.cause.find("may have accepted the job"), std::string::npos) << result.cause;
+        if (std::string(r.what) == "a reply held past the time-out")
             stand_in.release("gateway");
-        }
     }
     stand_in.wait_for(served);
     const auto record = stand_in.records().at(0);
@@ -114,6 +134,28 @@ TEST_F(PostRequest, GatewayAnswersGiveTheirCodes)
     EXPECT_NE(request.find("Content-Length: " + std::to_string(read_file(request_file).size()) + "\r\n"),
         std::string::npos) << request;
     EXPECT_EQ(record.file("body.bin"), read_file(request_file));
+}
+
+// A redirect is never followed: the job, with the account in it, reaches no second server,
+// and the user is told where the gateway pointed.
+TEST_F(PostRequest, ARedirectIsToldAndNotFollowed)
+{
+    standin::QuorbisStandIn stand_in;
+    const auto internet = layer(stand_in);
+    const std::string second = "http://127.0.0.1:" + std::to_string(stand_in.port("http2")) + "/cgi-bin/submit";
+    for (const char* code : {"301", "302", "303", "307", "308"}) {
+        SCOPED_TRACE(code);
+        stand_in.script("gateway", {{"redirect", code}});
+        const auto result = broadcast::processHTTPRequest(internet, request_file, settings(stand_in.http_broadcast_url()));
+        EXPECT_EQ(result.code, 5);
+        EXPECT_EQ(result.result.kind, broadcast::outcome_kind::refused);
+        EXPECT_EQ(result.result.summary,
+            "The gateway answered with a redirect to " + second + "; nothing was sent there.");
+    }
+    stand_in.wait_for(5);
+    for (const auto& record : stand_in.records())
+        EXPECT_EQ(record.file("port.txt"), std::to_string(stand_in.port("http")) + "\n") << "the second port got nothing";
+    EXPECT_EQ(stand_in.records().size(), 5u);
 }
 
 TEST_F(PostRequest, AddressesThatLeadNowhere)
@@ -132,9 +174,12 @@ TEST_F(PostRequest, AddressesThatLeadNowhere)
     };
     for (const auto& r : rows) {
         const auto result = broadcast::processHTTPRequest(internet, request_file, settings(r.url));
-        EXPECT_EQ(result.code, r.code) << r.url << ": " << result.cause;
-        EXPECT_FALSE(result.cause.empty()) << r.url;
+        EXPECT_EQ(result.code, r.code) << r.url << ": " << result.result.summary;
+        EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << r.url;
+        EXPECT_FALSE(result.result.summary.empty()) << r.url;
     }
+    const auto refused_result = broadcast::processHTTPRequest(internet, request_file, settings(refused));
+    EXPECT_EQ(refused_result.result.summary, "The job could not be sent to the gateway (the connection was refused).");
     EXPECT_TRUE(stand_in.records().empty());
 }
 
@@ -156,12 +201,11 @@ TEST_F(PostRequest, CancelAbortsTheUploadButNotTheWaitForTheOutcome)
         };
         const auto result = broadcast::processHTTPRequest(internet, request_file, s);
         if (after_the_body) {
-            EXPECT_EQ(result.code, 0) << result.cause;
-            EXPECT_EQ(result.text, "4711");
+            EXPECT_EQ(result.code, 0) << result.result.summary;
+            EXPECT_EQ(result.result.job_number, "4711");
         } else {
             EXPECT_EQ(result.code, 2);
-            EXPECT_TRUE(result.cancelled);
-            EXPECT_NE(result.cause.find("cancelled"), std::string::npos) << result.cause;
+            EXPECT_EQ(result.result.kind, broadcast::outcome_kind::cancelled);
         }
     }
 }
@@ -176,11 +220,13 @@ TEST_F(PostRequest, HttpsVerifiesTheGateway)
         const auto result = broadcast::processHTTPRequest(
             layer(stand_in), request_file, settings(stand_in.http_broadcast_url_secure(), true));
         const bool good = std::string(certificate) == "good";
-        EXPECT_EQ(result.code, good ? 0 : 2) << certificate << ": " << result.cause;
+        EXPECT_EQ(result.code, good ? 0 : 2) << certificate << ": " << result.result.summary;
         if (good) {
-            EXPECT_EQ(result.text, "4711");
+            EXPECT_EQ(result.result.job_number, "4711");
         } else {
-            EXPECT_NE(result.cause.find("certificate"), std::string::npos) << certificate << ": " << result.cause;
+            EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << certificate;
+            EXPECT_NE(result.result.summary.find("certificate"), std::string::npos)
+                << certificate << ": " << result.result.summary;
             EXPECT_TRUE(stand_in.records().empty()) << certificate;
         }
     }
@@ -211,10 +257,10 @@ TEST_F(PostRequest, ProxyLoginIsAskedUntilGivenOrRefused)
         }), request_file, settings(stand_in.http_broadcast_url()));
         EXPECT_EQ(asked, 2u);
         if (give_up) {
-            EXPECT_EQ(result.code, 4) << result.cause;
+            EXPECT_EQ(result.code, 4) << result.result.summary;
         } else {
-            EXPECT_EQ(result.code, 0) << result.cause;
-            EXPECT_EQ(result.text, "4711");
+            EXPECT_EQ(result.code, 0) << result.result.summary;
+            EXPECT_EQ(result.result.job_number, "4711");
             stand_in.wait_for(1);
             const auto records = stand_in.records();
             ASSERT_FALSE(records.empty());

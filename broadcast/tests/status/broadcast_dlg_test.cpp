@@ -155,3 +155,32 @@ TEST_F(StatusDialog, WorkerOutlivesTheDialog)
     queue.pump();
     EXPECT_EQ(status->state(), 5);
 }
+
+TEST_F(StatusDialog, TheWorkersOutcomeIsShownWithItsPictureAndClose)
+{
+    struct row {
+        broadcast::outcome result;
+        int state;
+        int picture;
+    };
+    const row rows[] = {
+        {{broadcast::outcome_kind::sent, "1001", {}, {}}, 5, 188},
+        {{broadcast::outcome_kind::may_have_arrived, {}, "The reply was cut.", {}}, 6, 189},
+    };
+    for (const auto& r : rows) {
+        status = std::make_shared<broadcast_status>();
+        auto dialog = make_dialog();
+        host.expect_dialog(177, [&](ui::testing::DialogDriver& driver) {
+            std::thread worker([&] { status->set_outcome(r.result); });
+            worker.join();
+            ASSERT_TRUE(driver.wait_until([&] { return dialog->GetState() == r.state; }));
+            EXPECT_EQ(dialog->GetDlgItemText(1031), outcome_text(r.result, broadcast::outcome_layout::status_dialog));
+            EXPECT_EQ(dialog->item(1083).image, r.picture);
+            EXPECT_FALSE(dialog->item(1030).visible);
+            EXPECT_EQ(dialog->GetDlgItemText(2), "Close");
+            driver.click(2);
+        });
+        EXPECT_EQ(dialog->DoModal(), ui::IDCANCEL);
+    }
+    EXPECT_EQ(log_text(), "") << "the worker logs its outcome, the dialog only shows it";
+}

@@ -18,12 +18,13 @@ namespace {
 constexpr const char* gateway_agent = "Quorbis Veltrane Wizard 3.4";
 constexpr const char* form_content_type = "Content-Type: application/x-www-form-urlencoded";
 
-internet_options short_times(const standin::QuorbisStandIn& stand_in)
+// Waits long enough for a loaded machine: a case that wants a time-out shortens its own.
+internet_options patient_times(const standin::QuorbisStandIn& stand_in)
 {
     internet_options options;
     options.ca_file = stand_in.ca_file();
-    options.idle_timeout = std::chrono::milliseconds(400);
-    options.connect_timeout = std::chrono::milliseconds(2000);
+    options.idle_timeout = std::chrono::seconds(60);
+    options.connect_timeout = std::chrono::seconds(30);
     return options;
 }
 
@@ -65,7 +66,7 @@ posted post_to_gateway(const std::shared_ptr<internet>& layer, std::uint16_t por
 TEST(InternetWire, PostsABodyInMemoryAsTheGatewayExpectsIt)
 {
     standin::QuorbisStandIn stand_in;
-    auto layer = make_curl_internet(short_times(stand_in));
+    auto layer = make_curl_internet(patient_times(stand_in));
     auto result = post_to_gateway(layer, stand_in.port("http"), "not a package");
     EXPECT_EQ(result.status, 200u);
     EXPECT_NE(result.reply.find("<STATUS_NUMBER>1</STATUS_NUMBER>"), std::string::npos) << result.reply;
@@ -82,7 +83,7 @@ TEST(InternetWire, PostsABodyInMemoryAsTheGatewayExpectsIt)
 TEST(InternetWire, StreamsAFileBodyAndAWrittenBodyByteForByte)
 {
     standin::QuorbisStandIn stand_in;
-    auto layer = make_curl_internet(short_times(stand_in));
+    auto layer = make_curl_internet(patient_times(stand_in));
     auto body = body_of(3 * 4096 + 17);
     platform::testing::temporary_folder folder;
     auto path = folder.path() + "/body.bin";
@@ -119,7 +120,7 @@ TEST(InternetWire, StreamsAFileBodyAndAWrittenBodyByteForByte)
 TEST(InternetWire, FailuresCarryTheirErrorNumbers)
 {
     standin::QuorbisStandIn stand_in;
-    auto layer = make_curl_internet(short_times(stand_in));
+    auto layer = make_curl_internet(patient_times(stand_in));
     struct fault_case {
         const char* name;
         standin::reply_fields script;
@@ -131,7 +132,6 @@ TEST(InternetWire, FailuresCarryTheirErrorNumbers)
         {"reset mid-reply", {{"fault", "drop"}, {"after", "40"}, {"how", "rst"}}, error_internet_connection_reset},
         {"closed in the headers", {{"fault", "drop"}, {"after", "40"}, {"how", "fin"}}, error_internet_connection_aborted},
         {"closed in the body", {{"fault", "drop"}, {"after", "150"}, {"how", "fin"}}, error_internet_connection_aborted},
-        {"silence", {{"fault", "silence"}}, error_internet_timeout},
     };
     for (const auto& c : cases) {
         stand_in.script("gateway", c.script);
@@ -141,6 +141,16 @@ TEST(InternetWire, FailuresCarryTheirErrorNumbers)
         } catch (const internet_exception& e) {
             EXPECT_EQ(e.error(), c.error) << c.name << ": " << e.what();
         }
+    }
+    // A silent gateway: only the idle time-out ends the wait, however soon it comes.
+    auto hasty = patient_times(stand_in);
+    hasty.idle_timeout = std::chrono::milliseconds(400);
+    stand_in.script("gateway", {{"fault", "silence"}});
+    try {
+        post_to_gateway(make_curl_internet(hasty), stand_in.port("http"), "x");
+        ADD_FAILURE() << "a silent gateway answered";
+    } catch (const internet_exception& e) {
+        EXPECT_EQ(e.error(), error_internet_timeout) << e.what();
     }
     try {
         post_to_gateway(layer, stand_in.port("refused"), "x");
@@ -168,7 +178,7 @@ TEST(InternetWire, HttpsVerifiesTheServerWhateverTheFlags)
         options.certificate = c.certificate;
         options.services = "http,https";
         standin::QuorbisStandIn stand_in(options);
-        auto layer = make_curl_internet(short_times(stand_in));
+        auto layer = make_curl_internet(patient_times(stand_in));
         internet_session session(layer, gateway_agent, open_type_direct);
         auto connection = session.get_http_connection("127.0.0.1", stand_in.port("https"));
         auto file = connection->open_request("POST", "/cgi-bin/submit", {}, "HTTP/1.0",
@@ -191,7 +201,7 @@ TEST(InternetWire, AProxyAsksForCredentialsThatTheSessionKeeps)
     for (bool tunnel : {false, true}) {
         standin::QuorbisStandIn stand_in;
         stand_in.proxy_credentials("proxy user", "proxy:pass");
-        auto options = short_times(stand_in);
+        auto options = patient_times(stand_in);
         std::vector<std::optional<proxy_credentials>> answers {std::nullopt, proxy_credentials {"proxy user", "proxy:pass"}};
         int asked = 0;
         options.prompt = [&](const std::string&) { return answers.at(asked++); };
@@ -226,9 +236,7 @@ TEST(InternetWire, AProxyAsksForCredentialsThatTheSessionKeeps)
 TEST(InternetWire, AStopAbortsAThrottledUpload)
 {
     standin::QuorbisStandIn stand_in;
-    auto options = short_times(stand_in);
-    options.idle_timeout = std::chrono::milliseconds(5000);
-    auto layer = make_curl_internet(options);
+    auto layer = make_curl_internet(patient_times(stand_in));
     stand_in.script("gateway", {{"fault", "throttle"}, {"rate", "2000"}});
     std::stop_source stop;
     internet_session session(layer, gateway_agent, open_type_direct);
@@ -259,7 +267,7 @@ TEST(InternetWire, AStopAbortsAThrottledUpload)
 TEST(InternetWire, AHeldHandshakeTimesOut)
 {
     standin::QuorbisStandIn stand_in;
-    auto options = short_times(stand_in);
+    auto options = patient_times(stand_in);
     options.connect_timeout = std::chrono::milliseconds(500);
     auto layer = make_curl_internet(options);
     stand_in.hold("https");
@@ -275,7 +283,7 @@ TEST(InternetWire, AHeldHandshakeTimesOut)
 TEST(InternetWire, RedirectsTurnAPostIntoAGetAndKeepTheFinalHeadersAndCookies)
 {
     standin::QuorbisStandIn stand_in;
-    auto layer = make_curl_internet(short_times(stand_in));
+    auto layer = make_curl_internet(patient_times(stand_in));
     internet_session session(layer, "Veltrane Wizard", open_type_direct);
     auto connection = session.get_http_connection("127.0.0.1", stand_in.port("http"));
     const std::string login = "userid=demo&password=secret";
@@ -317,7 +325,7 @@ TEST(InternetWire, RedirectsTurnAPostIntoAGetAndKeepTheFinalHeadersAndCookies)
 TEST(InternetWire, AccessTypesChooseTheEnvironmentsProxyOrNone)
 {
     standin::QuorbisStandIn stand_in;
-    auto layer = make_curl_internet(short_times(stand_in));
+    auto layer = make_curl_internet(patient_times(stand_in));
     auto proxy = "http://127.0.0.1:" + std::to_string(stand_in.port("http2"));
     // The test environment exempts loopback from proxies; this test sets its own variables.
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;

@@ -128,9 +128,11 @@ public:
     std::vector<std::string> browse_titles;
     std::vector<std::string> shell_opened; // files shell_open was asked to open
     std::vector<std::string> help_keywords; // keywords help_key was asked for
+    bool popup_shadows = true; // the screen's answer to screen_draws_popup_shadows
 
     using UiHost::message_box;
     int message_box(const message_box_request& request) override;
+    bool screen_draws_popup_shadows() const override { return popup_shadows; }
     int run_modal(Dialog& dialog) override;
     int run_modal(PropertySheet& sheet) override;
     std::optional<FileChoice> open_file(const OpenFileRequest& request) override;
@@ -170,10 +172,34 @@ public:
     }
     int beeps = 0;
     void beep() override { ++beeps; }
+    // The screen grab_screen copies from: one colour everywhere; none (the default) copies nothing.
+    std::optional<gfx::color> screen_color;
+    std::vector<rect> screen_grabs;
+    std::optional<gfx::bitmap> grab_screen(const rect& area) override
+    {
+        screen_grabs.push_back(area);
+        if (!screen_color)
+            return std::nullopt;
+        auto picture = gfx::bitmap::blank(area.width(), area.height());
+        {
+            gfx::bitmap::pixel_access pixels(picture);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    pixels.set(x, y, *screen_color);
+        }
+        return picture;
+    }
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
-    // The answers the next child program gets; taken once.
+    // The answers the next child program gets; taken once. None while `user_answers`: a user
+    // at the screen answers the child too.
     std::string child_answers;
-    std::string take_child_answers() override { return std::exchange(child_answers, std::string()); }
+    bool user_answers = false;
+    std::optional<std::string> take_child_answers() override
+    {
+        if (user_answers)
+            return std::nullopt;
+        return std::exchange(child_answers, std::string());
+    }
 
 private:
     struct dialog_step {

@@ -6,6 +6,7 @@
 #include "platform/ui/ui_host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -226,4 +227,46 @@ TEST(HeadlessHost, RunsADialogThatEndsByItselfPrintingItsProgress)
         EXPECT_NE(printed.find("100%\n"), std::string::npos) << printed;
         EXPECT_TRUE(started);
     }
+}
+
+TEST(HeadlessAnswers, CancelLinesNameADialogAndThePercentOfItsBar)
+{
+    auto answers = ui::parse_headless_answers("177 cancel at 87\n40 cancel at 0\n41 cancel\n42 cancel at 101\n"
+                                              "43 cancel at x\n44 cancel at 5 now\n");
+    EXPECT_EQ(answers.cancel_at, (std::map<int, int> {{177, 87}, {40, 0}}));
+    ASSERT_EQ(answers.problems.size(), 4u);
+    EXPECT_NE(answers.problems[0].find("line 3"), std::string::npos) << answers.problems[0];
+}
+
+// The answer presses Cancel once the bar shows its percent, as a user watching it would: the
+// worker's later steps never reach the dialog.
+TEST(HeadlessHost, ACancelAnswerPressesCancelOnceTheBarShowsItsPercent)
+{
+    queue_fixture f;
+    ::setenv("TALVERIN_HEADLESS_ANSWERS", "40 cancel at 50", 1);
+    ui::HeadlessHost host(f.services.services.strings);
+    ::unsetenv("TALVERIN_HEADLESS_ANSWERS");
+    host.set_ui_queue(&f.queue);
+    worker_dialog dialog(host, false);
+    std::atomic<bool> returned {false};
+    std::atomic<bool> late_step_taken {false};
+    std::thread worker([&] {
+        while (!dialog.post(step_message, 1))
+            std::this_thread::yield();
+        dialog.post(step_message, 2);
+        // Without the answer the last steps would end the dialog as done; with it they come too late.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!returned && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        late_step_taken = dialog.post(step_message, 4);
+    });
+    ::testing::internal::CaptureStderr();
+    const int code = dialog.DoModal();
+    returned = true;
+    worker.join();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, ui::IDCANCEL);
+    EXPECT_NE(printed.find("dialog 40: cancel pressed at 50%\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Step 4"), std::string::npos) << printed;
+    EXPECT_FALSE(late_step_taken);
 }

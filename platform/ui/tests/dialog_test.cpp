@@ -327,6 +327,11 @@ TEST(DialogTemplates, ReportsTheLineOfABrokenTemplate)
         {"dialog 1 \"x\"\n", "no \"end\""},
         {"dialog 1 \"x\"\nlistview 3 columns=\"A|B:5\"\nend\n", "t:2:"},
         {"dialog 1 \"x\"\nlistview 3 columns=\"A:wide\"\nend\n", "t:2:"},
+        {"dialog 1 \"x\" size=10\nend\n", "t:1:"},
+        {"dialog 1 \"x\" font=\"Sans\"\nend\n", "t:1:"},
+        {"dialog 1 \"x\"\nedit 3 at=1,2,3\nend\n", "t:2:"},
+        {"dialog 1 \"x\"\nedit 3 at=1,2,-3,4\nend\n", "t:2:"},
+        {"dialog 1 \"x\"\nedit 3 default\nend\n", "t:2:"},
     };
     for (const auto& [text, where] : broken) {
         try {
@@ -343,6 +348,23 @@ TEST(DialogTemplates, ReportsTheLineOfABrokenTemplate)
     EXPECT_EQ(parsed.get(7).controls[1].tooltip, 61712);
     EXPECT_EQ(parsed.get(7).controls[1].help_context, 90);
     EXPECT_THROW(parsed.get(8), dialog_template_error);
+
+    // Places in dialog units, the dialog's size and font, group boxes and the default button.
+    auto placed = DialogTemplates::parse("dialog 3 \"Placed\" size=180x68 font=\"MS Sans Serif\" 8\n"
+                                         "box -1 \"Status\" at=7,7,166,40\n"
+                                         "button 6 \"&Yes\" default at=-2,50,50,14\n"
+                                         "end\n",
+        "t");
+    const auto& dialog = placed.get(3);
+    EXPECT_EQ(dialog.width, 180);
+    EXPECT_EQ(dialog.height, 68);
+    EXPECT_EQ(dialog.font_face, "MS Sans Serif");
+    EXPECT_EQ(dialog.font_points, 8);
+    EXPECT_EQ(dialog.controls[0].kind, ControlKind::group_box);
+    EXPECT_EQ(dialog.controls[0].at, (unit_rect {7, 7, 166, 40}));
+    EXPECT_TRUE(dialog.controls[1].default_button);
+    EXPECT_EQ(dialog.controls[1].at, (unit_rect {-2, 50, 50, 14}));
+    EXPECT_FALSE(parsed.get(7).controls[0].at);
 
     auto lists = DialogTemplates::parse("dialog 1 \"x\"\nlistview 2 columns=\"Pull File:120|Type:150\" multi\n"
                                         "list 3 multi sorted\ndatetime 4 time\nend\n", "t");

@@ -18,6 +18,7 @@ const DialogTemplates& font_templates()
                                                                  "check 1040 \"Stri&keout\"\n"
                                                                  "check 1041 \"&Underline\"\n"
                                                                  "combo 1139\n"
+                                                                 "static 1092 \"AaBbYyZz\"\n"
                                                                  "button 1 \"OK\"\n"
                                                                  "button 2 \"Cancel\"\n"
                                                                  "end\n"
@@ -75,6 +76,11 @@ TEST(FontDialog, OffersOutlineFacesAndTheShownFacesStyles)
                       d.select(IDC_FONT_STYLE, "Semibold");
                       d.select(IDC_FONT_COLOR, "Navy");
                       d.click(IDC_FONT_UNDERLINE);
+                      // The sample shows the font as chosen so far.
+                      EXPECT_EQ(dialog.item(IDC_FONT_SAMPLE).font, (LogFont {"Verdana", 120, 600, false, true, false}));
+                      d.type(IDC_FONT_SIZE, "9");
+                      EXPECT_EQ(dialog.item(IDC_FONT_SAMPLE).font->point_tenths, 90);
+                      d.type(IDC_FONT_SIZE, "12");
                       d.ok();
                   }),
         IDOK);

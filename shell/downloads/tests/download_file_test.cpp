@@ -40,7 +40,7 @@ protected:
             layer->close_handle(session_);
     }
 
-    std::shared_ptr<inet::internet> layer = inet::make_curl_internet(short_times());
+    std::shared_ptr<inet::internet> layer = inet::make_curl_internet(patient_times());
     std::uint32_t access_type = inet::open_type_direct;
     std::string proxy;
     inet::hinternet session_ = nullptr;
@@ -73,8 +73,6 @@ TEST_F(DownloadFile, FailuresLeaveNothing)
         {"a length over the cap", {}, "big.png", 100000},
         {"redirect to a file", {{"location", "file:///etc/passwd"}}},
         {"an error page as a picture", {}, "page.html"},
-        // Last: the silence holds every later reply of the download service.
-        {"silence past the time-out", {{"fault", "silence"}}},
     };
     for (const auto& r : rows) {
         if (!r.script.empty())
@@ -82,6 +80,16 @@ TEST_F(DownloadFile, FailuresLeaveNothing)
         EXPECT_EQ(fetch(stand_in.file_url(r.name), true, false, r.cap), "") << r.what;
         EXPECT_TRUE(names_in(landed()).empty()) << r.what;
     }
+    // Last, as the silence holds every later reply of the download service: only the idle
+    // time-out ends the wait, however soon it comes.
+    auto hasty = patient_times();
+    hasty.idle_timeout = std::chrono::milliseconds(400);
+    layer->close_handle(session());
+    session_ = nullptr;
+    layer = inet::make_curl_internet(hasty);
+    stand_in.script("download", {{"fault", "silence"}});
+    EXPECT_EQ(fetch(stand_in.file_url("pic.png")), "");
+    EXPECT_TRUE(names_in(landed()).empty());
 }
 
 TEST_F(DownloadFile, ElevenRedirectsAreTooMany)
@@ -166,9 +174,7 @@ TEST_F(DownloadFile, AnFtpAddressIsFetched)
 
 TEST_F(DownloadFile, AStopEndsAHeldTransferAndLeavesNothing)
 {
-    auto options = short_times();
-    options.idle_timeout = std::chrono::minutes(5);
-    layer = inet::make_curl_internet(options);
+    layer = inet::make_curl_internet(patient_times());
     stand_in.script("download", {{"fault", "silence"}});
     std::stop_source stop;
     auto fetched = std::async(std::launch::async, [&] { return fetch(stand_in.file_url("pic.png"), false, false,
@@ -183,7 +189,7 @@ class ProxiedDownload : public DownloadFile {
 protected:
     void use_proxy(std::optional<inet::proxy_credentials> answer)
     {
-        layer = inet::make_curl_internet(short_times([answer](const std::string&) { return answer; }));
+        layer = inet::make_curl_internet(patient_times([answer](const std::string&) { return answer; }));
         access_type = inet::open_type_proxy;
         proxy = "127.0.0.1:" + std::to_string(stand_in.port("http2"));
     }

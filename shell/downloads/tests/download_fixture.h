@@ -48,7 +48,7 @@ inline std::set<std::string> names_in(const std::string& folder)
 }
 
 // A stand-in serving a folder of files, a folder the downloads land in, and the layer with
-// short time-outs.
+// time-outs long enough for a loaded machine (a case that wants a time-out shortens its own).
 class DownloadFixture : public ::testing::Test {
 protected:
     DownloadFixture()
@@ -59,12 +59,12 @@ protected:
         write_file(served.file("big.png"), png_bytes(300000));
     }
 
-    platform::inet::internet_options short_times(platform::inet::proxy_credentials_prompt prompt = {})
+    platform::inet::internet_options patient_times(platform::inet::proxy_credentials_prompt prompt = {})
     {
         platform::inet::internet_options options;
         options.ca_file = stand_in.ca_file();
-        options.idle_timeout = std::chrono::milliseconds(400);
-        options.connect_timeout = std::chrono::milliseconds(2000);
+        options.idle_timeout = std::chrono::seconds(60);
+        options.connect_timeout = std::chrono::seconds(30);
         options.prompt = std::move(prompt);
         return options;
     }

@@ -80,7 +80,7 @@ protected:
     std::vector<seen> messages;
     shell::DownloadResults results;
     std::vector<std::string> deleted_at_exit;
-    std::shared_ptr<inet::internet> layer = inet::make_curl_internet(short_times());
+    std::shared_ptr<inet::internet> layer = inet::make_curl_internet(patient_times());
     std::unique_ptr<shell::DownloadService> service_;
 };
 
@@ -203,9 +203,7 @@ TEST_F(Downloads, ManyDownloadsAllEndAndEachStatusIsPaired)
 
 TEST_F(Downloads, AtMostEightTransfersRunAtOnce)
 {
-    auto options = short_times();
-    options.idle_timeout = std::chrono::minutes(5);
-    layer = inet::make_curl_internet(options);
+    layer = inet::make_curl_internet(patient_times());
     stand_in.hold("download");
     for (int id = 0; id < 20; ++id)
         service().DownloadPicture(id, stand_in.file_url("pic.png"), notify, 0, 1);
@@ -226,9 +224,7 @@ TEST_F(Downloads, AtMostEightTransfersRunAtOnce)
 
 TEST_F(Downloads, ShutdownInAHeldTransferIsBoundedAndLeavesNothing)
 {
-    auto options = short_times();
-    options.idle_timeout = std::chrono::minutes(5);
-    layer = inet::make_curl_internet(options);
+    layer = inet::make_curl_internet(patient_times());
     stand_in.script("download", {{"fault", "silence"}});
     service().DownloadPicture(1, stand_in.file_url("pic.png"), notify, 0, 1);
     for (int id = 2; id < 12; ++id)

@@ -62,6 +62,36 @@ TEST(Frames, StatusBarHasSixPanesAndAnEmptyDownloadPane)
     EXPECT_TRUE(frame.xp_menus());
 }
 
+TEST(Frames, MenusAreDrawnInTheXpLookWithTheImageToolbarsPictures)
+{
+    frame_fixture f;
+    f.context.menu_look = std::make_unique<widgets::MenuLook>(f.queue, f.host);
+    auto& look = f.context.menu_look->menus();
+    look.InitializeHook();
+    CMainFrame frame(f.services);
+    ASSERT_TRUE(frame.LoadFrame(128));
+    EXPECT_TRUE(look.HasMenuStyle(frame.window()));
+    auto& bar = *frame.GetMenu();
+    for (const auto& item : bar.items())
+        EXPECT_TRUE(item.owner_drawn) << item.text;
+
+    // Every toolbar shows a picture for each button; the File menu borrows them.
+    for (const auto* toolbar : {&frame.main_toolbar(), &frame.image_toolbar()}) {
+        ASSERT_NE(toolbar->GetImageList(), nullptr);
+        int pictures = 0;
+        for (const auto& button : toolbar->buttons())
+            pictures += button.image >= 0;
+        EXPECT_EQ(toolbar->GetImageList()->count(), pictures) << toolbar->resource_id();
+    }
+    auto& file = *bar.at(0).submenu;
+    f.queue.send(frame.window(), WM_INITMENUPOPUP, reinterpret_cast<std::uintptr_t>(&file), 0);
+    const auto open = look.read_item(file, *file.index_of(57601));
+    EXPECT_EQ(open.image.list, frame.image_toolbar().GetImageList());
+    EXPECT_EQ(open.image.index, 1);
+    EXPECT_TRUE(file.at(0).owner_drawn);
+    look.UninitializeHook(); // before the queue goes
+}
+
 TEST(Frames, EachFailedCreationStepLeavesNoWindowAndSaysWhich)
 {
     struct row {

@@ -1,0 +1,274 @@
+// Broadcasts of a page by runs without a screen against the stand-in, one run per case: what
+// the run prints as its outcome, the Broadcast.log entry, its exit status and the jobs the
+// stand-in kept, for each transport's good road, refusals, failures and unknown fates.
+#include "program_run.h"
+
+#include "platform/random/random_source.h"
+#include "platform/registry/file_store.h"
+#include "shell/config/registry_strings.h"
+#include "shell/config/wizard_config.h"
+#include "standin/fixture/quorbis_stand_in.h"
+#include "standin/seed/seed.h"
+
+#include <cstdlib>
+#include <random>
+
+using platform::testing::read_file;
+
+namespace {
+
+constexpr const char* send_and_submit = "265 8\n"
+                                        "195 type 1087 June news\n"
+                                        "195 type 1021 friend@example.org\n"
+                                        "195 1225\n";
+
+struct broadcast_case {
+    const char* what;
+    std::string service; // the stand-in's scripted service; empty: its default replies
+    standin::reply_fields script;
+    int exit_status;
+    // The outcome's text after "Job name: june. ", as the log holds it; "{http2}" and
+    // "{refused}" stand for those ports of the stand-in.
+    std::string told;
+    int jobs;                  // new records the stand-in judged "ok"
+    std::size_t page_size = 0; // random letters in the page, for a job larger than the sockets' buffers
+    std::string answers = {};  // after the Send and the settings dialog's answers
+    std::vector<std::string> environment = {};
+    std::string password = "secret";
+    bool refused_port = false; // the transport's server is the stand-in's refused port
+};
+
+// The outcome on the one line a run prints: the head, ": ", the lines joined by blanks.
+std::string one_line(std::string text)
+{
+    for (const char* head_end : {", \r\n", "\r\n"}) {
+        if (const auto at = text.find(head_end); at != std::string::npos) {
+            text.replace(at, std::string(head_end).size(), ": ");
+            break;
+        }
+    }
+    for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n"))
+        text.replace(at, 2, " ");
+    return text;
+}
+
+std::string random_letters(std::size_t size)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::mt19937 random(5);
+    std::string text(size, 'a');
+    for (auto& c : text)
+        c = letters[random() % 62];
+    return text;
+}
+
+class HeadlessBroadcast : public ProgramRun {
+protected:
+    // Each case in a fresh home whose "Default" configuration sends by the transport.
+    void run_cases(std::uint32_t transport, const std::string& word, const std::vector<broadcast_case>& cases)
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            run_case(transport, word, c);
+        }
+    }
+
+    std::string http2() const { return std::to_string(stand_in.port("http2")); }
+
+    standin::QuorbisStandIn stand_in;
+
+private:
+    void run_case(std::uint32_t transport, const std::string& word, const broadcast_case& c)
+    {
+        for (const char* folder : {"data", "config", "home"})
+            std::filesystem::remove_all(home.file(folder));
+        seed(transport, c);
+        const std::string page = home.file("june.htm");
+        std::ofstream(page, std::ios::binary) << "<html><body><p>June news " << random_letters(c.page_size)
+                                              << "</p></body></html>\n";
+        if (!c.service.empty())
+            stand_in.script(c.service, c.script);
+        const std::size_t records_before = stand_in.records().size();
+
+        std::vector<std::string> environment {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost",
+            std::string("PATH=") + std::getenv("PATH")};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const run_result result = run(TALVERIN_PROGRAM, {page}, send_and_submit + c.answers, environment);
+
+        std::string told = c.told;
+        for (const auto& [name, port] : {std::pair<std::string, std::string> {"{http2}", http2()},
+                 {"{refused}", std::to_string(stand_in.port("refused"))}})
+            if (const auto at = told.find(name); at != std::string::npos)
+                told.replace(at, name.size(), port);
+        EXPECT_EQ(result.status, c.exit_status) << result.errors;
+        const std::string printed = "talverin: " + word + " broadcast. Job name: june. " + one_line(told) + "\n";
+        EXPECT_NE(result.errors.find(printed), std::string::npos) << printed << "is not in:\n" << result.errors;
+        const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
+        const std::string entry = " " + word + " broadcast. Job name: june. " + told + "\r\n";
+        EXPECT_EQ(log.size() > entry.size() ? log.substr(log.size() - entry.size()) : log, entry);
+        EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
+        EXPECT_EQ(read_file(this->log()).find(c.password), std::string::npos) << "the password is in the trace";
+
+        if (c.jobs > 0)
+            stand_in.wait_for(static_cast<int>(records_before) + c.jobs);
+        int jobs = 0;
+        const auto records = stand_in.records();
+        for (std::size_t i = records_before; i < records.size(); ++i) {
+            jobs += records[i].verdict() == "ok\n";
+            EXPECT_NE(records[i].file("port.txt"), http2() + "\n") << "the second server got a request";
+        }
+        EXPECT_EQ(jobs, c.jobs);
+    }
+
+    void seed(std::uint32_t transport, const broadcast_case& c)
+    {
+        using platform::registry::hive;
+        using platform::registry::status;
+        std::filesystem::create_directories(std::filesystem::path(store()).parent_path());
+        platform::registry::file_store settings(store());
+        platform::random::engine_random_source random;
+        const std::string refused = "127.0.0.1:" + std::to_string(stand_in.port("refused"));
+        const standin::seed_values values {stand_in.http_broadcast_url(),
+            c.refused_port ? "https://" + refused + "/cgi-bin/submit" : stand_in.http_broadcast_url_secure(),
+            c.refused_port ? refused : stand_in.ftp_server(), stand_in.validator_url(),
+            c.refused_port ? refused : stand_in.smtp_server(), "demo", c.password, ""};
+        ASSERT_EQ(standin::seed_store(settings, values, random), "");
+        const std::string key = shell::configuration_key("Default");
+        ASSERT_EQ(settings.write(hive::current_user, key, "Transport Protocol", transport), status::ok);
+        ASSERT_EQ(settings.write(hive::current_user, "Software\\Holvane\\Talverin\\Settings", "Logging",
+                      std::uint32_t {1}),
+            status::ok);
+        ASSERT_EQ(shell::write_registry_string(settings, "Software\\Holvane\\Talverin\\Broadcast", "SMTPDestAddr",
+                      stand_in.options().smtp_destination),
+            status::ok);
+    }
+};
+
+const std::string unknown_head = "The outcome of the broadcast is not known";
+const std::string check_advice = "Check with the Quorbis service (its website) before sending this job again.";
+const std::string failed_head = "Broadcasting failed or interrupted by user";
+const std::string succeeded_head = "Broadcasting completed successfully";
+
+}
+
+TEST_F(HeadlessBroadcast, HttpsTellsEachOutcomeOfTheGateway)
+{
+    run_cases(3, "HTTP",
+        {
+            {"a job number", "", {}, 0, succeeded_head + "\r\nJob Number 1001 (Please make a note of it)", 1},
+            {"no job number", "gateway", {{"missing", "job"}}, 0,
+                succeeded_head + "\r\nThe service accepted the job but gave no job number.\r\n"
+                                 "<HTTP_REPLY><STATUS_NUMBER>0</STATUS_NUMBER><JOB_NUMBER></JOB_NUMBER></HTTP_REPLY>",
+                1},
+            {"words in place of the number", "gateway", {{"job", "Queued for review, no number"}}, 3,
+                unknown_head + "\r\nThe service's reply was cut off or unreadable; the job may have arrived.\r\n"
+                               "<HTTP_REPLY><STATUS_NUMBER>0</STATUS_NUMBER><JOB_NUMBER>Queued for review, no "
+                               "number</JOB_NUMBER></HTTP_REPLY>\r\n"
+                    + check_advice,
+                1},
+            {"a reply cut inside the number", "gateway", {{"cut", "58"}}, 3,
+                unknown_head + "\r\nThe service's reply was cut off or unreadable; the job may have arrived.\r\n"
+                               "<HTTP_REPLY><STATUS_NUMBER>0</STATUS_NUMBER><JOB_NUMBER>10\r\n"
+                    + check_advice,
+                1},
+            {"a redirect to a second server", "gateway", {{"redirect", "307"}}, 3,
+                failed_head + "\r\nThe gateway answered with a redirect to http://127.0.0.1:{http2}/cgi-bin/submit; "
+                              "nothing was sent there.",
+                1},
+            {"an answer while the job goes out", "gateway", {{"early", "413"}}, 3,
+                failed_head + "\r\nThe service refused the job: HTTP 413 Request Entity Too Large", 0},
+            {"a refusal with its reason", "gateway", {{"status", "3"}, {"description", "Your account is suspended"}}, 3,
+                failed_head + "\r\nThe service refused the job (status 3).\r\nYour account is suspended", 1},
+            {"no gateway listening", "", {}, 3,
+                failed_head + "\r\nThe job could not be sent to the gateway (the connection was refused).", 0, 0, "", {},
+                "secret", true},
+        });
+}
+
+TEST_F(HeadlessBroadcast, FtpTellsEachOutcomeOfTheServer)
+{
+    run_cases(0, "FTP",
+        {
+            {"a job number", "", {}, 0, succeeded_head + ", \r\nJob Number 1001 (Please make a note of it)", 1},
+            {"a full disk", "ftp", {{"reply", "452 Disk full"}}, 3,
+                failed_head + ", \r\nThe FTP server did not take the job.\r\n452 Disk full", 1},
+            {"a refused login", "", {}, 3,
+                failed_head + ", \r\nConnection to the 127.0.0.1 server failed. Could not complete broadcast.\r\n"
+                              "530 Authentication failed.",
+                0, 0, "", {}, "wrong"},
+            {"a cut data connection", "ftp", {{"cut", "100"}}, 3,
+                failed_head + ", \r\nThe FTP server did not take the job.\r\n426 Data connection cut after 100 bytes.",
+                0},
+            {"226 without a job number", "ftp", {{"reply", "226 Transfer complete."}}, 0,
+                succeeded_head + ", \r\nThe upload finished but the service gave no job number.\r\n226 Transfer complete.",
+                1},
+            {"the control connection closed after the data", "ftp", {{"fault", "close"}}, 3,
+                unknown_head + ", \r\nThe upload finished but the server gave no final answer (the connection was lost); "
+                               "the job may have arrived.\r\n"
+                    + check_advice,
+                1},
+            {"no server listening", "", {}, 3,
+                failed_head + ", \r\nNo connection to the FTP server 127.0.0.1 (the connection was refused).", 0, 0, "",
+                {}, "secret", true},
+        });
+}
+
+TEST_F(HeadlessBroadcast, SmtpTellsEachOutcomeOfTheMailServer)
+{
+    run_cases(1, "Native SMTP",
+        {
+            {"taken", "", {}, 0, succeeded_head, 1},
+            {"a busy server", "smtp", {{"greeting", "421 Too busy"}}, 3,
+                failed_head + "\r\nThe mail server refused the connection.\r\n421 Too busy", 0},
+            {"an unknown recipient", "smtp", {{"rcpt", "550 No such user"}}, 3,
+                failed_head + "\r\nThe mail server refused the recipient.\r\n550 No such user", 0},
+            {"a refused job", "smtp", {{"end", "554 Not a package"}}, 3,
+                failed_head + "\r\nThe mail server refused the job.\r\n554 Not a package", 1},
+            {"dropped during the data", "smtp", {{"fault", "drop"}, {"at", "data"}, {"after", "100"}, {"how", "rst"}}, 3,
+                failed_head + "\r\nThe connection to the mail server broke while the job was being sent (the "
+                              "connection was lost).",
+                0, 8 << 20},
+            {"dropped after the end marker", "smtp", {{"fault", "drop"}, {"at", "end"}}, 3,
+                unknown_head + "\r\nThe connection to the mail server broke after the whole job was sent (the "
+                               "connection was lost); the job may have arrived.\r\n"
+                    + check_advice,
+                1},
+            {"no server listening", "", {}, 3,
+                failed_head + "\r\nNo connection to the mail server 127.0.0.1:{refused} (the connection was refused).",
+                0, 0, "", {}, "secret", true},
+        });
+}
+
+TEST_F(HeadlessBroadcast, TheMailSystemsOutcomeIsPrintedAndLogged)
+{
+    const std::string taking = home.file("taking-sendmail");
+    const std::string full = home.file("full-sendmail");
+    std::ofstream(taking) << "#!/bin/sh\ncat > /dev/null\n";
+    std::ofstream(full) << "#!/bin/sh\ncat > /dev/null\necho 'mail queue is full' >&2\nexit 75\n";
+    std::filesystem::permissions(taking, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(full, std::filesystem::perms::owner_all);
+    run_cases(2, "MAPI SMTP",
+        {
+            {"taken", "", {}, 0, succeeded_head + "\r\nJob was sent to the Quorbis server.", 0, 0, "",
+                {"TALVERIN_SENDMAIL=" + taking}},
+            {"a full queue", "", {}, 3,
+                failed_head + "\r\nOne or more unspecified errors occurred. No message was sent.\r\n" + full
+                    + " ended with status 75: mail queue is full",
+                0, 0, "", {"TALVERIN_SENDMAIL=" + full}},
+        });
+}
+
+// The answers cancel the status dialog half-way through a 30 MB upload the stand-in reads
+// slowly: the run ends cancelled (status 4) and the stand-in keeps no job.
+TEST_F(HeadlessBroadcast, CancelHalfWayThroughAnUploadEndsCancelled)
+{
+    const std::size_t thirty_megabytes = 30 << 20;
+    run_cases(3, "HTTP",
+        {{"HTTPS", "gateway", {{"fault", "throttle"}, {"rate", "20000000"}}, 4, "Broadcasting interrupted", 0,
+            thirty_megabytes,
+            // The bar's last quarter is the upload: 87 % is half of it.
+            "177 cancel at 87\n"}});
+    run_cases(0, "FTP",
+        {{"FTP", "ftp", {{"fault", "throttle"}, {"rate", "20000000"}}, 4, "Broadcasting interrupted", 0,
+            thirty_megabytes, "177 cancel at 50\n"}});
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace broadcast {
+
+// What a failure of the internet layer (its error number, platform/inet/inet_constants.h)
+// means in the user's terms, a few words to stand in brackets after the sentence that says
+// what could not be done ("the connection was refused"). The layer's own wording stays in
+// the trace.
+std::string network_cause(std::uint32_t error);
+
+}

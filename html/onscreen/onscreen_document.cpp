@@ -1,0 +1,286 @@
+#include "html/onscreen/onscreen_document.h"
+
+#include "html/headless/state.h"
+#include "html/onscreen/web_mirror.h"
+#include "platform/ui/gtk/keys.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <stdexcept>
+
+namespace html {
+
+namespace {
+
+bool is_navigation_key(int key_code) { return key_code >= 33 && key_code <= 40; }
+bool is_modifier_key(int key_code) { return key_code >= 16 && key_code <= 18; }
+
+constexpr int OLECMDID_PRINT = 6;
+
+// The document's commands, with Print (group "", command 6), which only the screen can do.
+class print_target final : public command_target {
+public:
+    print_target(command_target& inner, std::function<hresult()> print) : inner_(inner), print_(std::move(print)) { }
+    hresult exec(std::string_view group, int id, int option, const value* in, value* out) override
+    {
+        if (group.empty() && id == OLECMDID_PRINT)
+            return print_();
+        return inner_.exec(group, id, option, in, out);
+    }
+    hresult query_status(std::string_view group, int id, std::uint32_t& flags) override
+    {
+        if (group.empty() && id == OLECMDID_PRINT) {
+            flags = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+            return S_OK;
+        }
+        return inner_.query_status(group, id, flags);
+    }
+
+private:
+    command_target& inner_;
+    std::function<hresult()> print_;
+};
+
+class onscreen_document final : public document {
+public:
+    onscreen_document(document_host& host, onscreen_ports ports) : route_keys_(std::move(ports.route_keys))
+    {
+        ports.headless.screen_moves_caret = true;
+        inner_ = make_headless_document(host, std::move(ports.headless));
+        state_ = headless::state_of(*inner_);
+        mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_);
+        state_->m.changed = [this] { mirror_->changed(); };
+        // The host is handed the commands with Print when the document is ready.
+        target_ = std::make_unique<print_target>(inner_->command_target(), [this] { return print(); });
+        state_->target = target_.get();
+        im_ = gtk_im_multicontext_new();
+        g_signal_connect(im_, "commit", G_CALLBACK(&onscreen_document::committed), this);
+        GtkWidget* view = mirror_->view();
+        g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
+        g_signal_connect(view, "focus-out-event", G_CALLBACK(&onscreen_document::focus_out), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(&onscreen_document::context_menu), this);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(&onscreen_document::button), this);
+        g_signal_connect(view, "button-release-event", G_CALLBACK(&onscreen_document::button), this);
+        // Drops would put content into the page past the importer and our document.
+        gtk_drag_dest_unset(view);
+        if (route_keys_)
+            route_keys_([this](GdkEventKey* key) { return on_key(key); });
+    }
+    ~onscreen_document() override
+    {
+        if (route_keys_)
+            route_keys_(nullptr);
+        g_signal_handlers_disconnect_by_data(mirror_->view(), this);
+        g_signal_handlers_disconnect_by_data(im_, this);
+        gtk_im_context_set_client_window(im_, nullptr);
+        g_object_unref(im_);
+        for (GdkEvent* event : waiting_)
+            gdk_event_free(event);
+        state_->m.changed = nullptr;
+        mirror_.reset();
+    }
+
+    hresult init_new() override { return inner_->init_new(); }
+    hresult load_file(std::string_view path) override { return inner_->load_file(path); }
+    hresult load_url(std::string_view url) override { return inner_->load_url(url); }
+    hresult load_bytes(std::string_view bytes, bool source_filter) override { return inner_->load_bytes(bytes, source_filter); }
+    hresult save(std::string_view path, bool remember) override { return inner_->save(path, remember); }
+    std::string current_file() const override { return inner_->current_file(); }
+    bool is_dirty() const override { return inner_->is_dirty(); }
+    hresult close(bool save) override { return inner_->close(save); }
+    void discard_undo() override { inner_->discard_undo(); }
+    int ready_state() const override { return inner_->ready_state(); }
+    element_ptr body() const override { return inner_->body(); }
+    collection_ptr all() const override { return inner_->all(); }
+    collection_ptr forms() const override { return inner_->forms(); }
+    collection_ptr scripts() const override { return inner_->scripts(); }
+    collection_ptr anchors() const override { return inner_->anchors(); }
+    std::shared_ptr<html::selection> selection() override { return inner_->selection(); }
+    element_ptr active_element() const override { return inner_->active_element(); }
+    // The view takes the keyboard on the screen; the editing document keeps the flag.
+    void take_focus() override
+    {
+        gtk_widget_grab_focus(mirror_->view());
+        inner_->take_focus();
+    }
+    bool has_focus() const override { return inner_->has_focus(); }
+    element_ptr element_from_point(point at) const override { return inner_->element_from_point(at); }
+    std::string charset() const override { return inner_->charset(); }
+    hresult put_charset(std::string_view name) override { return inner_->put_charset(name); }
+    markup_services& markup() override { return inner_->markup(); }
+    html::command_target& command_target() override { return *target_; }
+    html::input& input() override { return inner_->input(); }
+    void set_hit_test(hit_test_port* port) override { inner_->set_hit_test(port); }
+    std::string html() const override { return inner_->html(); }
+
+    onscreen::web_mirror& mirror() { return *mirror_; }
+
+    // Prints the page as it stands after every change so far, with the print dialog over
+    // the frame (the toolkit's own loop runs it; our queue keeps going in it).
+    hresult print()
+    {
+        mirror_->flush();
+        WebKitPrintOperation* operation = webkit_print_operation_new(WEBKIT_WEB_VIEW(mirror_->view()));
+        // The operation lives until the printing it started has finished.
+        g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }), nullptr);
+        GtkWidget* top = gtk_widget_get_toplevel(mirror_->view());
+        if (webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr)
+            == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+            g_object_unref(operation);
+        return S_OK;
+    }
+
+private:
+    // A key pressed while the page has the focus, before the frame's accelerators and
+    // before the web engine: the document's handlers and default action first, then the
+    // input method for characters. An untaken Ctrl or Alt key goes on to the accelerators;
+    // the web engine itself only moves the caret.
+    bool on_key(GdkEventKey* key)
+    {
+        // While the page is asked where the caret went, later keys wait their turn, so none
+        // is applied at the old caret.
+        if (mirror_->query_out()) {
+            waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(key)));
+            return true;
+        }
+        const bool taken = take_key(key);
+        if (!taken && is_navigation_key(platform::ui::gtk::virtual_key_of(key->keyval)))
+            mirror_->query_selection([this] { replay_waiting(); });
+        return taken;
+    }
+    bool take_key(GdkEventKey* key)
+    {
+        const bool ctrl = (key->state & GDK_CONTROL_MASK) != 0;
+        const bool shift = (key->state & GDK_SHIFT_MASK) != 0;
+        const bool alt = (key->state & GDK_MOD1_MASK) != 0;
+        const int key_code = platform::ui::gtk::virtual_key_of(key->keyval);
+        if (is_modifier_key(key_code))
+            return false;
+        mirror_->flush();
+        bool taken = key_code != 0 && inner_->input().key_down(key_code, ctrl, shift, alt);
+        if (!taken && !ctrl && !alt && !is_navigation_key(key_code)) {
+            if (GdkWindow* window = gtk_widget_get_window(mirror_->view()))
+                gtk_im_context_set_client_window(im_, window);
+            taken = gtk_im_context_filter_keypress(im_, key);
+        }
+        mirror_->flush();
+        return taken;
+    }
+    // The keys that waited for the page's answer, in order; each one not taken goes on as
+    // it would have: to the frame's accelerators, then to the web view.
+    void replay_waiting()
+    {
+        while (!waiting_.empty() && !mirror_->query_out()) {
+            GdkEvent* event = waiting_.front();
+            waiting_.pop_front();
+            GdkEventKey* key = &event->key;
+            if (!on_key(key)) {
+                GtkWidget* top = gtk_widget_get_toplevel(mirror_->view());
+                if (GTK_IS_WINDOW(top) && !gtk_window_activate_key(GTK_WINDOW(top), key))
+                    gtk_window_propagate_key_event(GTK_WINDOW(top), key);
+            }
+            gdk_event_free(event);
+        }
+    }
+    static void committed(GtkIMContext*, gchar* text, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        doc->inner_->input().type_text(text);
+    }
+    static gboolean focus_in(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        gtk_im_context_focus_in(static_cast<onscreen_document*>(self)->im_);
+        return FALSE;
+    }
+    static gboolean focus_out(GtkWidget*, GdkEvent*, gpointer self)
+    {
+        gtk_im_context_focus_out(static_cast<onscreen_document*>(self)->im_);
+        return FALSE;
+    }
+    // The web engine places the caret or selection for a click; keys that follow wait until
+    // the page has told where. A middle click (paste of the primary selection) is refused.
+    static gboolean button(GtkWidget*, GdkEventButton* event, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        if (event->button == 2)
+            return TRUE;
+        if (event->button == 1)
+            doc->mirror_->query_selection([doc] { doc->replay_waiting(); });
+        return FALSE;
+    }
+    // The web engine's menu never shows: the site's menu does.
+    static gboolean context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        gdouble x = 0;
+        gdouble y = 0;
+        if (event)
+            gdk_event_get_coords(event, &x, &y);
+        doc->inner_->input().context_menu({static_cast<int>(x), static_cast<int>(y)});
+        return TRUE;
+    }
+
+    std::function<void(std::function<bool(GdkEventKey*)>)> route_keys_;
+    std::unique_ptr<document> inner_;
+    headless::doc_state* state_ = nullptr;
+    std::unique_ptr<onscreen::web_mirror> mirror_;
+    std::unique_ptr<print_target> target_;
+    GtkIMContext* im_ = nullptr;
+    std::deque<GdkEvent*> waiting_;
+};
+
+onscreen_document& shown(document& doc)
+{
+    auto* found = dynamic_cast<onscreen_document*>(&doc);
+    if (!found)
+        throw std::invalid_argument("not an on-screen document");
+    return *found;
+}
+
+}
+
+std::unique_ptr<document> make_onscreen_document(document_host& host, onscreen_ports ports)
+{
+    return std::make_unique<onscreen_document>(host, std::move(ports));
+}
+
+GtkWidget* onscreen_view(document& doc) { return shown(doc).mirror().view(); }
+bool onscreen_settled(document& doc) { return shown(doc).mirror().settled(); }
+void read_onscreen_page(document& doc, std::function<void(std::string)> done)
+{
+    shown(doc).mirror().read_page(std::move(done));
+}
+std::string onscreen_document_tree(document& doc) { return shown(doc).mirror().document_description(); }
+
+void print_onscreen_to_pdf(document& doc, const std::string& path, std::function<void(bool)> done)
+{
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    struct waiting {
+        std::function<void(bool)> done;
+        bool failed = false;
+    };
+    auto* wait = new waiting {std::move(done)};
+    shown(doc).mirror().flush();
+    WebKitPrintOperation* operation = webkit_print_operation_new(WEBKIT_WEB_VIEW(shown(doc).mirror().view()));
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+        g_message("printing failed: %s", error ? error->message : "");
+        static_cast<waiting*>(data)->failed = true;
+    }), wait);
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
+        std::unique_ptr<waiting> w(static_cast<waiting*>(data));
+        w->done(!w->failed);
+        g_object_unref(op);
+    }), wait);
+    webkit_print_operation_print(operation);
+}
+
+}

@@ -1,0 +1,73 @@
+// Places in texts counted in UTF-8 bytes by the document and in UTF-16 units by the page,
+// and places of the document's tree as the page names them.
+
+#include "html/onscreen/page_description.h"
+#include "html/onscreen/utf16_offsets.h"
+
+#include <gtest/gtest.h>
+
+namespace html::onscreen {
+namespace {
+
+TEST(Offsets, BytesAndUnitsMeetAtEveryCharactersEdge)
+{
+    struct row {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> bytes_units; // edges both ways
+    };
+    const row rows[] = {
+        {"ascii", "ab", {{0, 0}, {1, 1}, {2, 2}}},
+        {"e acute", "\xC3\xA9x", {{0, 0}, {2, 1}, {3, 2}}},
+        {"euro", "a\xE2\x82\xAC" "b", {{1, 1}, {4, 2}, {5, 3}}},
+        {"emoji, a surrogate pair", "\xF0\x9F\x98\x80z", {{0, 0}, {4, 2}, {5, 3}}},
+        {"combining mark", "e\xCC\x81!", {{1, 1}, {3, 2}, {4, 3}}},
+    };
+    for (const auto& r : rows)
+        for (auto [bytes, units] : r.bytes_units) {
+            EXPECT_EQ(utf16_units_before(r.text, bytes), units) << r.name << " at byte " << bytes;
+            EXPECT_EQ(utf8_bytes_before(r.text, units), bytes) << r.name << " at unit " << units;
+        }
+    // Inside a character: its start. Inside a pair: the character's start. Past the end: the end.
+    EXPECT_EQ(utf16_units_before("\xC3\xA9x", 1), 0u);
+    EXPECT_EQ(utf8_bytes_before("\xF0\x9F\x98\x80z", 1), 0u);
+    EXPECT_EQ(utf8_bytes_before("ab", 9), 2u);
+    EXPECT_EQ(utf16_units_before("ab", 9), 2u);
+    // A stray byte is one character on the page.
+    EXPECT_EQ(utf16_units_before("\xFF" "a", 2), 2u);
+    EXPECT_EQ(utf8_bytes_before("\xFF" "a", 1), 1u);
+}
+
+TEST(Description, NumbersNodesInDocumentOrderAndPlacesRoundTrip)
+{
+    auto root = headless::parse_html("<!DOCTYPE html><p id=a title='x\"y'>caf\xC3\xA9 <b>\xF0\x9F\x98\x80</b><!--note--></p>");
+    page_description page = describe_tree(*root);
+    EXPECT_EQ(page.json,
+        "[[\"HTML\",[],[[\"BODY\",[],[[\"P\",[\"id\",\"a\",\"title\",\"x\\\"y\"],"
+        "[\"caf\xC3\xA9 \",[\"B\",[],[\"\xF0\x9F\x98\x80\"]],[\"#c\",\"note\"]]]]]]]]");
+    ASSERT_EQ(page.nodes.size(), 8u); // document, HTML, BODY, P, text, B, text, comment
+    headless::node* p = page.nodes[3];
+    headless::node* emoji = page.nodes[6];
+    struct row {
+        const char* name;
+        headless::position at;
+        page_place place;
+    };
+    const row rows[] = {
+        {"inside a text, after the accent", {p, 0, 5}, {0, 4, 4}},
+        {"after the surrogate pair", {emoji->parent, 0, 4}, {0, 6, 2}},
+        {"before an element", {p, 1, 0}, {1, 5, 0}},
+        {"at a container's end", {p, 3, 0}, {2, 3, 0}},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(page_place_of(page, r.at), r.place) << r.name;
+        auto back = position_of(page, r.place);
+        ASSERT_TRUE(back) << r.name;
+        EXPECT_EQ(*back, r.at) << r.name;
+    }
+    EXPECT_FALSE(position_of(page, {0, 99, 0}));
+    EXPECT_FALSE(position_of(page, {7, 4, 0}));
+}
+
+}
+}

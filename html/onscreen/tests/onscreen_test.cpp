@@ -1,0 +1,292 @@
+// The document on the screen: the page shows the headless document node for node, and the
+// user's keys, typed into the window as real events, edit the headless document, which the
+// page then shows.
+
+#include "html/contract/recording_host.h"
+#include "html/onscreen/onscreen_document.h"
+#include "platform/ui/gtk/testing/events.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+#include <functional>
+#include <string>
+
+namespace html {
+namespace {
+
+namespace events = platform::ui::gtk::testing;
+
+// A window with a view slot that, as a frame does, gives the keys pressed while the focus
+// is inside the slot to the document's handler first.
+class onscreen_fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the test display cannot be opened";
+        g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window_), 640, 400);
+        slot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_container_add(GTK_CONTAINER(window_), slot_);
+        g_signal_connect(window_, "key-press-event", G_CALLBACK(&onscreen_fixture::key_press), this);
+        onscreen_ports ports;
+        ports.headless.queue = &queue_;
+        ports.slot = slot_;
+        ports.route_keys = [this](std::function<bool(GdkEventKey*)> handler) { keys_ = std::move(handler); };
+        doc_ = make_onscreen_document(host_, std::move(ports));
+        host_.doc = doc_.get();
+        gtk_widget_show_all(window_);
+        gtk_widget_grab_focus(onscreen_view(*doc_));
+    }
+    void TearDown() override
+    {
+        doc_.reset();
+        EXPECT_FALSE(keys_) << "the document took its key handler back";
+        gtk_widget_destroy(window_);
+    }
+
+    static gboolean key_press(GtkWidget* window, GdkEventKey* key, gpointer self)
+    {
+        auto* f = static_cast<onscreen_fixture*>(self);
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (f->keys_ && focus && (focus == f->slot_ || gtk_widget_is_ancestor(focus, f->slot_)))
+            return f->keys_(key) ? TRUE : FALSE;
+        return FALSE;
+    }
+
+    // Runs the toolkit's loop and the document's queue until the condition holds.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            queue_.run_pending();
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        g_source_remove(tick);
+        return done();
+    }
+    void load(std::string_view page)
+    {
+        ASSERT_EQ(doc_->load_bytes(page), S_OK);
+        ASSERT_TRUE(pump_until([this] { return doc_->ready_state() == 4 && onscreen_settled(*doc_); }))
+            << "the page was not shown";
+    }
+    // The page's tree, read through our script once every change has reached it.
+    std::string page_tree()
+    {
+        EXPECT_TRUE(pump_until([this] { return onscreen_settled(*doc_); })) << "changes still on their way";
+        std::string tree;
+        bool answered = false;
+        read_onscreen_page(*doc_, [&](std::string t) {
+            tree = std::move(t);
+            answered = true;
+        });
+        EXPECT_TRUE(pump_until([&] { return answered; })) << "the page did not answer";
+        return tree;
+    }
+    void expect_page_shows_document()
+    {
+        EXPECT_EQ(page_tree(), onscreen_document_tree(*doc_));
+    }
+    std::string body_html()
+    {
+        std::string out;
+        EXPECT_EQ(doc_->body()->inner_html(out), S_OK);
+        return out;
+    }
+    void press(guint keyval, GdkModifierType modifiers = GdkModifierType(0))
+    {
+        events::press_key(window_, keyval, modifiers);
+        pump_until([this] { return onscreen_settled(*doc_); });
+    }
+    void type(const std::string& text)
+    {
+        events::type_text(window_, text);
+        pump_until([this] { return onscreen_settled(*doc_); });
+    }
+    // Places the caret at the page's selection within the text: the document hears it.
+    void run_script(const char* body)
+    {
+        bool done = false;
+        webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(onscreen_view(*doc_)), body, -1, nullptr,
+            "talverin", nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer flag) {
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                if (error) {
+                    ADD_FAILURE() << error->message;
+                    g_error_free(error);
+                }
+                if (value)
+                    g_object_unref(value);
+                *static_cast<bool*>(flag) = true;
+            },
+            &done);
+        ASSERT_TRUE(pump_until([&] { return done; }));
+    }
+
+    manual_ui_queue queue_;
+    contract::recording_host host_;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* slot_ = nullptr;
+    std::function<bool(GdkEventKey*)> keys_;
+    std::unique_ptr<document> doc_;
+};
+
+TEST_F(onscreen_fixture, ThePageIsTheDocumentsTreeNodeForNodeWhatTheParserWouldReshapeIncluded)
+{
+    // A parser would put a TBODY into the table and mend the misnested B and I; the page
+    // has the document's tree as it stands.
+    load("<!DOCTYPE html><html><head><title>t</title></head><body>"
+         "<p id=a>caf\xC3\xA9 <b>bold <i>both</b> italic</i></p>"
+         "<table><tr><td>cell</td></tr></table><!-- note --><img src=pic.png alt=''></body></html>");
+    std::string tree = page_tree();
+    EXPECT_EQ(tree, onscreen_document_tree(*doc_));
+    EXPECT_EQ(tree.find("TBODY"), std::string::npos) << tree;
+}
+
+TEST_F(onscreen_fixture, KeysTypedInTheWindowEditTheDocumentAndThePageShowsIt)
+{
+    load("<html><body><p id=first>Typed: </p></body></html>");
+    // The caret at the paragraph's end, placed on the page as a click would.
+    run_script("const t = document.getElementById('first').firstChild; document.getSelection().collapse(t, t.length);");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    type("Hello");
+    EXPECT_EQ(body_html(), "<P id=\"first\">Typed: Hello</P>") << "the space before the caret stays";
+    expect_page_shows_document();
+
+    press(GDK_KEY_Return);
+    type("next");
+    EXPECT_EQ(body_html().find("id=\"first\"", 10), std::string::npos) << "Enter copies no id: " << body_html();
+    EXPECT_NE(body_html().find("next</P>"), std::string::npos) << body_html();
+    expect_page_shows_document();
+
+    press(GDK_KEY_BackSpace);
+    press(GDK_KEY_BackSpace);
+    EXPECT_NE(body_html().find("ne</P>"), std::string::npos) << body_html();
+    expect_page_shows_document();
+
+    // Home is the page's: the caret moves there, and typing lands where it now stands.
+    press(GDK_KEY_Home);
+    type("X");
+    EXPECT_NE(body_html().find("Xne</P>"), std::string::npos) << body_html();
+    expect_page_shows_document();
+}
+
+TEST_F(onscreen_fixture, ACaretAfterWideCharactersLandsWhereTheUserPutIt)
+{
+    load("<p id=t>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "e\xCC\x81" "z</p>");
+    // On the page: after the emoji, which is 2 + 1 units in (é, €), the surrogate pair 2 more.
+    run_script("document.getSelection().collapse(document.getElementById('t').firstChild, 4);");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    type("|");
+    EXPECT_EQ(body_html(), "<P id=\"t\">\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80|e\xCC\x81z</P>");
+    expect_page_shows_document();
+}
+
+TEST_F(onscreen_fixture, AChangeThePageMadeByItselfIsUndoneByARebuild)
+{
+    load("<p id=t>kept</p>");
+    run_script("document.getElementById('t').textContent = 'stray';");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    EXPECT_EQ(page_tree(), onscreen_document_tree(*doc_));
+    EXPECT_NE(page_tree().find("kept"), std::string::npos);
+}
+
+TEST_F(onscreen_fixture, UndoOfTypingRestoresThePage)
+{
+    load("<p id=t>abc</p>");
+    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 3);");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    const std::string before = page_tree();
+    type("d");
+    EXPECT_NE(page_tree(), before);
+    ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(page_tree(), before);
+}
+
+TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
+{
+    load("<p id=t>Printed page</p>");
+    std::uint32_t flags = 0;
+    ASSERT_EQ(doc_->command_target().query_status("", 6, flags), S_OK);
+    EXPECT_EQ(flags, OLECMDF_SUPPORTED | OLECMDF_ENABLED);
+    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    // Typed and printed at once: the page is brought up to date before it prints.
+    events::type_text(window_, " and more");
+    char folder_template[] = "/tmp/talverin-print-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const std::string pdf = folder + "/page.pdf";
+    std::optional<bool> written;
+    print_onscreen_to_pdf(*doc_, pdf, [&](bool ok) { written = ok; });
+    ASSERT_TRUE(pump_until([&] { return written.has_value(); })) << "printing did not finish";
+    EXPECT_TRUE(*written);
+    std::string text;
+    if (FILE* out = popen(("pdftotext '" + pdf + "' -").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
+            text.append(buffer, n);
+        pclose(out);
+    }
+    EXPECT_NE(text.find("Printed page and more"), std::string::npos) << text;
+    std::remove(pdf.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuNotTheWebEngines)
+{
+    load("<p id=t>menu here</p>");
+    events::click(onscreen_view(*doc_), 3, 40, 20);
+    ASSERT_TRUE(pump_until([this] { return !host_.menus.empty(); })) << "no menu was asked for";
+    EXPECT_EQ(host_.menus.size(), 1u);
+}
+
+TEST_F(onscreen_fixture, AHostilePageRunsNothingAndGoesNowhere)
+{
+    // Each would change the page's tree (or leave it) if it ran: the page stays the
+    // document's tree, nothing changes it afterwards, and it stays where it was loaded.
+    load("<html><head><meta http-equiv=refresh content='0; url=http://127.0.0.1:9/'>"
+         "<base href='http://127.0.0.1:9/'></head><body>"
+         "<script>document.body.appendChild(document.createElement('hr'))</script>"
+         "<img src='missing.png' onerror=\"document.body.appendChild(document.createElement('hr'))\">"
+         "<img src='http://127.0.0.1:9/remote.png'>"
+         "<iframe src='http://127.0.0.1:9/'></iframe>"
+         "<a id=link href='http://127.0.0.1:9/'>away</a>"
+         "<p onclick=\"document.body.appendChild(document.createElement('hr'))\">text</p></body></html>");
+    const std::string uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
+    run_script("document.getElementById('link').click(); document.querySelector('p').click();");
+    // Long enough for a refresh of 0 s, an error handler and a click's navigation to have
+    // happened in the web process: the page answers only after its earlier work.
+    for (int round = 0; round < 3; ++round)
+        expect_page_shows_document();
+    EXPECT_EQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(onscreen_view(*doc_))), uri);
+    EXPECT_EQ(page_tree().find("\"HR\""), std::string::npos) << "a script ran";
+}
+
+TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClickPastesNothing)
+{
+    load("<p id=t>left right</p>");
+    // Typed at once after the click: the keys wait for the page to tell where the caret went.
+    events::click(onscreen_view(*doc_), 1, 12, 16);
+    events::type_text(window_, "!");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    EXPECT_NE(body_html().find("!"), std::string::npos) << body_html();
+    EXPECT_EQ(body_html().rfind("<P id=\"t\">", 0), 0u) << "typed inside the clicked paragraph: " << body_html();
+    const std::string before = body_html();
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "pasted", -1);
+    events::click(onscreen_view(*doc_), 2, 20, 10);
+    expect_page_shows_document();
+    EXPECT_EQ(body_html(), before);
+}
+
+}
+}

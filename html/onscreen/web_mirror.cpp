@@ -1,0 +1,425 @@
+#include "html/onscreen/web_mirror.h"
+
+#include "html/onscreen/mirror_script.h"
+#include "platform/ui/gtk/view_slot.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <sstream>
+
+namespace html::onscreen {
+
+namespace {
+
+constexpr const char* world = "talverin";
+constexpr gint64 restart_interval_us = 10'000'000;
+
+// The doctype the page is read with, from the document's declarations (none: quirks).
+std::string doctype_of(const headless::node& root)
+{
+    for (const auto& child : root.children) {
+        if (child->kind != headless::node_kind::declaration)
+            continue;
+        const std::string& markup = child->data;
+        if (markup.size() > 9 && headless::equal_ignoring_case(std::string_view(markup).substr(0, 9), "<!DOCTYPE")
+            && markup.find('>') == markup.size() - 1)
+            return markup;
+    }
+    return {};
+}
+
+std::string folder_uri(const std::string& file)
+{
+    std::string folder;
+    if (auto slash = file.rfind('/'); !file.empty() && slash != std::string::npos)
+        folder = file.substr(0, slash);
+    else if (char* here = g_get_current_dir()) {
+        folder = here;
+        g_free(here);
+    }
+    char* uri = g_filename_to_uri(folder.empty() ? "/" : folder.c_str(), nullptr, nullptr);
+    std::string out = uri ? std::string(uri) + "/" : std::string("file:///");
+    g_free(uri);
+    return out;
+}
+
+// A place as the script's call takes it: "kind node offset", empty for none.
+GVariant* place_variant(const std::optional<page_place>& at)
+{
+    if (!at)
+        return g_variant_new_string("");
+    const std::string text = std::to_string(at->kind) + " " + std::to_string(at->node) + " " + std::to_string(at->offset);
+    return g_variant_new_string(text.c_str());
+}
+
+}
+
+// What the toolkit's C callbacks reach the mirror through: a cell the mirror clears when it
+// ends, so an answer that comes later finds no one.
+struct web_mirror::glue {
+    struct call {
+        std::shared_ptr<web_mirror*> self;
+        std::function<void(web_mirror&, JSCValue*)> done;
+    };
+
+    static void call_script(web_mirror& m, const char* body, GVariant* arguments,
+        std::function<void(web_mirror&, JSCValue*)> done)
+    {
+        ++m.calls_out_;
+        auto* c = new call {m.alive_, std::move(done)};
+        webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(m.view_), body, -1, arguments, world, nullptr,
+            nullptr, &glue::answered, c);
+    }
+    static void answered(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<call> c(static_cast<call*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        web_mirror* m = *c->self;
+        if (m) {
+            --m->calls_out_;
+            if (error)
+                g_message("the page's script failed: %s", error->message);
+            if (c->done)
+                c->done(*m, value);
+        }
+        if (error)
+            g_error_free(error);
+        if (value)
+            g_object_unref(value);
+    }
+    static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+    {
+        auto* m = static_cast<web_mirror*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_string(value))
+            return;
+        char* text = jsc_value_to_string(value);
+        m->on_message(text);
+        g_free(text);
+    }
+    static gboolean idle(gpointer data)
+    {
+        auto* m = static_cast<web_mirror*>(data);
+        m->idle_source_ = 0;
+        m->sync();
+        return G_SOURCE_REMOVE;
+    }
+    static gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* m = static_cast<web_mirror*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+            return FALSE;
+        // Only the skeleton's own load; links, refreshes, forms and new windows go nowhere.
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && m->expecting_load_) {
+            m->expecting_load_ = false;
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        if (event == WEBKIT_LOAD_COMMITTED)
+            static_cast<web_mirror*>(data)->expecting_load_ = false;
+    }
+    static void terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+    {
+        // The document holds every edit; the page is only shown again.
+        auto* m = static_cast<web_mirror*>(data);
+        m->ready_ = false;
+        m->calls_out_ = 0;
+        const gint64 now = g_get_monotonic_time();
+        if (m->last_restart_ != 0 && now - m->last_restart_ < restart_interval_us) {
+            g_message("the page's web process ended again within 10 s: the page is shown at the next change");
+            m->skeleton_.clear();
+            return;
+        }
+        m->last_restart_ = now;
+        m->load_skeleton();
+    }
+    static gboolean query_now(gpointer data)
+    {
+        auto* m = static_cast<web_mirror*>(data);
+        m->query_idle_ = 0;
+        if (!m->ready_) {
+            m->query_answered();
+            return G_SOURCE_REMOVE;
+        }
+        call_script(*m, "return talverin.selection();", nullptr, [](web_mirror& m, JSCValue* value) {
+            if (value && jsc_value_is_string(value)) {
+                char* text = jsc_value_to_string(value);
+                std::istringstream words(text);
+                g_free(text);
+                m.take_selection(words);
+            }
+            m.query_answered();
+        });
+        return G_SOURCE_REMOVE;
+    }
+    static gboolean query_timed_out(gpointer data)
+    {
+        // The page did not answer in time: it is built again from the document.
+        auto* m = static_cast<web_mirror*>(data);
+        m->query_timeout_ = 0;
+        g_message("the page did not tell its selection in time; it is built again");
+        m->built_edits_ = -1;
+        m->changed();
+        if (auto done = std::move(m->query_done_)) {
+            m->query_done_ = nullptr;
+            done();
+        }
+        return G_SOURCE_REMOVE;
+    }
+    static gboolean key_press(GtkWidget*, GdkEventKey* key, gpointer)
+    {
+        // The web engine gets the keys that move the caret or the selection, nothing that edits.
+        switch (key->keyval) {
+        case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down:
+        case GDK_KEY_Home: case GDK_KEY_End: case GDK_KEY_Page_Up: case GDK_KEY_Page_Down:
+        case GDK_KEY_KP_Left: case GDK_KEY_KP_Right: case GDK_KEY_KP_Up: case GDK_KEY_KP_Down:
+        case GDK_KEY_KP_Home: case GDK_KEY_KP_End: case GDK_KEY_KP_Page_Up: case GDK_KEY_KP_Page_Down:
+        case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
+            return FALSE;
+        default:
+            return TRUE;
+        }
+    }
+};
+
+web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
+    : slot_(slot), state_(state), alive_(std::make_shared<web_mirror*>(this))
+{
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    WebKitSettings* settings = webkit_settings_new();
+    // Page scripts never run; only our world's script does.
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_in_world(content, world, world);
+    g_signal_connect(content, "script-message-received::talverin", G_CALLBACK(&glue::message), this);
+    WebKitUserScript* script = webkit_user_script_new_for_world(mirror_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    view_ = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+        "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+    g_object_unref(context);
+    g_object_ref_sink(view_);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&glue::decide), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&glue::load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_press), this);
+    gtk_widget_set_can_focus(view_, TRUE);
+    if (slot_) {
+        gtk_box_pack_start(GTK_BOX(slot_), view_, TRUE, TRUE, 0);
+        gtk_widget_show(view_);
+    }
+    changed();
+}
+
+web_mirror::~web_mirror()
+{
+    *alive_ = nullptr;
+    for (unsigned source : {idle_source_, query_idle_, query_timeout_})
+        if (source)
+            g_source_remove(source);
+    WebKitWebView* web = WEBKIT_WEB_VIEW(view_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web), this);
+    webkit_web_view_terminate_web_process(web);
+    if (GtkWidget* parent = gtk_widget_get_parent(view_))
+        gtk_container_remove(GTK_CONTAINER(parent), view_);
+    g_object_unref(view_);
+}
+
+void web_mirror::changed()
+{
+    if (!idle_source_)
+        idle_source_ = g_idle_add(&glue::idle, this);
+}
+
+void web_mirror::flush()
+{
+    if (idle_source_) {
+        g_source_remove(idle_source_);
+        idle_source_ = 0;
+    }
+    sync();
+}
+
+bool web_mirror::settled() const
+{
+    return ready_ && idle_source_ == 0 && query_timeout_ == 0 && calls_out_ == 0 && built_edits_ == state_.m.edits;
+}
+
+void web_mirror::load_skeleton()
+{
+    const std::string doctype = doctype_of(*state_.m.root);
+    const std::string base = folder_uri(state_.file);
+    skeleton_ = doctype + "\n" + base;
+    ready_ = false;
+    built_edits_ = -1;
+    expecting_load_ = true;
+    g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
+    const std::string page = doctype + "<html><head></head><body></body></html>";
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view_), page.c_str(), base.c_str());
+}
+
+void web_mirror::sync()
+{
+    if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(state_.file)) {
+        load_skeleton();
+        return;
+    }
+    if (!ready_)
+        return; // the script's "ready" brings the page up to date
+    if (built_edits_ == state_.m.edits) {
+        place_selection();
+        return;
+    }
+    page_ = describe_tree(*state_.m.root);
+    built_edits_ = state_.m.edits;
+    ++generation_;
+    state_.ensure_selection();
+    auto control = state_.selected_control();
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "description", g_variant_new_string(page_.json.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
+    g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, state_.sel_start.at)));
+    g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, state_.sel_end.at)));
+    auto found = control ? page_.numbers.find(control.get()) : page_.numbers.end();
+    g_variant_builder_add(&arguments, "{sv}", "control",
+        g_variant_new_int32(found != page_.numbers.end() ? static_cast<gint32>(found->second) : -1));
+    glue::call_script(*this,
+        "return talverin.rebuild(description, generation, anchor || null, focus || null, control < 0 ? undefined : control);",
+        g_variant_builder_end(&arguments), [](web_mirror& m, JSCValue* value) {
+            if (value && jsc_value_is_string(value)) {
+                char* text = jsc_value_to_string(value);
+                m.refused_ = text;
+                g_free(text);
+                if (m.refused_ != "[]")
+                    g_message("the page refused what the document holds: %s", m.refused_.c_str());
+            }
+        });
+}
+
+void web_mirror::place_selection()
+{
+    state_.ensure_selection();
+    auto control = state_.selected_control();
+    auto found = control ? page_.numbers.find(control.get()) : page_.numbers.end();
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
+    g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, state_.sel_start.at)));
+    g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, state_.sel_end.at)));
+    g_variant_builder_add(&arguments, "{sv}", "control",
+        g_variant_new_int32(found != page_.numbers.end() ? static_cast<gint32>(found->second) : -1));
+    glue::call_script(*this,
+        "talverin.select(generation, anchor || null, focus || null, control < 0 ? undefined : control);",
+        g_variant_builder_end(&arguments), nullptr);
+}
+
+void web_mirror::on_message(const std::string& message)
+{
+    std::istringstream words(message);
+    std::string kind;
+    words >> kind;
+    if (kind == "ready") {
+        ready_ = true;
+        built_edits_ = -1;
+        sync();
+        return;
+    }
+    if (kind == "selection") {
+        take_selection(words);
+        return;
+    }
+    long generation = 0;
+    if (!(words >> generation) || generation != generation_ || built_edits_ != state_.m.edits)
+        return; // about a page the document has moved on from: it is being rebuilt
+    if (kind == "painted") {
+        // The frame may be pictured now (view_slot.h).
+        g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, nullptr);
+        return;
+    }
+    if (kind == "stray") {
+        // Something changed the page that we did not: the document's tree is shown again.
+        g_message("the page changed by itself; it is built again from the document");
+        ++stray_rebuilds_;
+        built_edits_ = -1;
+        changed();
+        return;
+    }
+}
+
+void web_mirror::take_selection(std::istringstream& words)
+{
+    long generation = 0;
+    page_place anchor;
+    page_place focus;
+    if (!(words >> generation >> anchor.kind >> anchor.node >> anchor.offset >> focus.kind >> focus.node >> focus.offset))
+        return;
+    if (generation != generation_ || built_edits_ != state_.m.edits)
+        return; // about a page the document has moved on from: it is being rebuilt
+    auto a = position_of(page_, anchor);
+    auto f = position_of(page_, focus);
+    if (!a || !f)
+        return;
+    // The user's selection becomes the document's; the page has it already.
+    auto told = std::move(state_.m.changed);
+    state_.select(*a, *f);
+    state_.m.changed = std::move(told);
+}
+
+void web_mirror::query_selection(std::function<void()> done)
+{
+    query_done_ = std::move(done);
+    if (query_timeout_)
+        return; // the answer to the query out covers this input too
+    query_timeout_ = g_timeout_add(500, &glue::query_timed_out, this);
+    // The web engine gets the event after our handler returns; an idle call goes after it.
+    query_idle_ = g_idle_add(&glue::query_now, this);
+}
+
+void web_mirror::query_answered()
+{
+    if (query_timeout_) {
+        g_source_remove(query_timeout_);
+        query_timeout_ = 0;
+    }
+    if (auto done = std::move(query_done_)) {
+        query_done_ = nullptr;
+        done();
+    }
+}
+
+void web_mirror::read_page(std::function<void(std::string)> done)
+{
+    glue::call_script(*this, "return talverin.describe();", nullptr, [done = std::move(done)](web_mirror&, JSCValue* value) {
+        std::string text;
+        if (value && jsc_value_is_string(value)) {
+            char* s = jsc_value_to_string(value);
+            text = s;
+            g_free(s);
+        }
+        done(text);
+    });
+}
+
+std::string web_mirror::document_description() const { return describe_tree(*state_.m.root).json; }
+
+}

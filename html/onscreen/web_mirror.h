@@ -1,0 +1,81 @@
+#pragma once
+
+// The page that shows a headless document: a web view whose tree is rebuilt from the
+// document's by DOM calls (never by the web engine's parser, which reshapes trees), with the
+// document's selection placed on it and the selection the user makes there (clicks,
+// navigation keys) reported back. The web engine never edits the page itself.
+
+#include "html/headless/state.h"
+#include "html/onscreen/page_description.h"
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace html::onscreen {
+
+class web_mirror {
+public:
+    // The view goes into the slot (a box) and stays there until the mirror ends.
+    web_mirror(GtkWidget* slot, headless::doc_state& state);
+    ~web_mirror();
+    web_mirror(const web_mirror&) = delete;
+    web_mirror& operator=(const web_mirror&) = delete;
+
+    GtkWidget* view() const { return view_; }
+    // The document changed (tree or selection): the page follows when the loop is idle.
+    void changed();
+    // Brings the page up to date now (before printing, after each input event).
+    void flush();
+    // Nothing is waiting to reach the page and no call to it is out.
+    bool settled() const;
+    // Asks the page for its selection, which the web engine moves (clicks, navigation keys);
+    // the answer comes after every input the engine got before the call, becomes the
+    // document's selection, and then `done` runs. Without an answer in 500 ms the page is
+    // built again and `done` runs.
+    void query_selection(std::function<void()> done);
+    bool query_out() const { return query_timeout_ != 0; }
+    // The page's tree in the description's form, read through our script, when it answers.
+    void read_page(std::function<void(std::string)> done);
+    // The description the page was last built from, in its form.
+    std::string document_description() const;
+    // What the page refused to build last time ("attribute a\"b"), as the script listed it.
+    const std::string& refused() const { return refused_; }
+    // How many times the page was rebuilt after changes it did not get from us.
+    int stray_rebuilds() const { return stray_rebuilds_; }
+
+    struct glue;
+
+private:
+    void load_skeleton();
+    void sync();
+    void place_selection();
+    void on_message(const std::string& message);
+    // "generation kind node offset kind node offset": the user's selection on the page.
+    void take_selection(std::istringstream& words);
+    void query_answered();
+
+    GtkWidget* slot_;
+    GtkWidget* view_ = nullptr;
+    headless::doc_state& state_;
+    page_description page_;
+    long built_edits_ = -1;   // the document's edit count the page was built at
+    long generation_ = 0;     // of the page's numbering
+    std::string skeleton_;    // the doctype and base the page was loaded with
+    bool ready_ = false;      // our script answered on the loaded skeleton
+    bool expecting_load_ = false;
+    unsigned idle_source_ = 0;
+    int calls_out_ = 0;
+    std::string refused_;
+    int stray_rebuilds_ = 0;
+    long last_restart_ = 0;   // monotonic microseconds of the last restart after a crash
+    std::shared_ptr<web_mirror*> alive_;
+    unsigned query_idle_ = 0;
+    unsigned query_timeout_ = 0;
+    std::function<void()> query_done_;
+};
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The desktop's clipboard: text/html and text/plain (and any other type by its name) put
+// there as this program's, served to other programs on request; what another program put
+// there is asked for and waited for in the queue's run_until. Stored for the others when
+// the screen ends, where a clipboard manager takes it.
+
+#include "platform/clipboard/clipboard.h"
+
+#include <string>
+
+typedef struct _GtkClipboard GtkClipboard;
+typedef struct _GObject GObject;
+
+namespace platform::ui::gtk {
+
+class gtk_screen;
+
+class gtk_clipboard final : public clipboard::system_clipboard {
+public:
+    explicit gtk_clipboard(gtk_screen& screen);
+    ~gtk_clipboard() override;
+
+    std::optional<std::string> get(std::string_view type) override;
+    void set(clipboard::format_map formats) override;
+    bool owns() const override;
+    void store();
+
+private:
+    gtk_screen& screen_;
+    GtkClipboard* clipboard_;
+    GObject* owner_;
+    clipboard::format_map held_;
+};
+
+}

@@ -1,0 +1,54 @@
+#include "platform/ui/gtk/gtk_util.h"
+
+#include "platform/ui/ui_host.h"
+
+#include <exception>
+#include <string>
+
+namespace platform::ui::gtk {
+
+void guarded(const char* where, const std::function<void()>& code)
+{
+    try {
+        code();
+    } catch (const std::exception& e) {
+        ui_trace(std::string(where) + " - " + e.what() + "\n");
+    } catch (...) {
+        ui_trace(std::string(where) + " - an unknown exception\n");
+    }
+}
+
+GdkPixbuf* pixbuf_of(const gfx::bitmap& picture)
+{
+    cairo_surface_flush(picture.surface());
+    return gdk_pixbuf_get_from_surface(picture.surface(), 0, 0, picture.width(), picture.height());
+}
+
+std::optional<gfx::bitmap> widget_picture(GtkWidget* widget)
+{
+    if (!gtk_widget_get_realized(widget))
+        return std::nullopt;
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    if (allocation.width <= 1 && allocation.height <= 1)
+        return std::nullopt;
+    const int scale = gtk_widget_get_scale_factor(widget);
+    auto picture = gfx::bitmap::blank(allocation.width * scale, allocation.height * scale);
+    cairo_surface_set_device_scale(picture.surface(), scale, scale);
+    cairo_t* cr = cairo_create(picture.surface());
+    // A window's background is the theme's; what is transparent shows it.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_set_device_scale(picture.surface(), 1, 1);
+    cairo_surface_flush(picture.surface());
+    return picture;
+}
+
+void name_widget(GtkWidget* widget, int id)
+{
+    gtk_widget_set_name(widget, ("control-" + std::to_string(id)).c_str());
+}
+
+}

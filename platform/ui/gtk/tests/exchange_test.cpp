@@ -1,0 +1,247 @@
+// What the user does on the widgets reaches the dialog as its user_* calls, once per
+// change; what the program sets reaches the widgets, notifying only as the model says;
+// the keys do what a dialog's keys do; message boxes answer as their type says.
+
+#include "platform/ui/gtk/dialog_view.h"
+#include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/tests/screen_test_support.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+namespace platform::ui::gtk {
+namespace {
+
+using testing::click;
+using testing::find_control;
+using testing::press_key;
+using testing::recording_dialog;
+using testing::screen_fixture;
+
+TEST(Exchange, TypedKeysReachTheControlWithOneNotificationPerChange)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(10); };
+    std::string typed;
+    int updates = 0;
+    int changes = 0;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        testing::focus_window(window);
+        testing::type_text(window, "Ann");
+        fixture.run_until([&] { return dialog.item(10).text == "Ann"; });
+        typed = dialog.item(10).text;
+        updates = dialog.count(10, EN_UPDATE);
+        changes = dialog.count(10, EN_CHANGE);
+        press_key(window, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(typed, "Ann");
+    EXPECT_EQ(updates, 3);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST(Exchange, TextTheProgramSetsReachesTheWidgetNotifyingOnce)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    dialog.on_command = [](recording_dialog& d, int control, int code) {
+        if (control == 21 && code == BN_CLICKED) {
+            d.SetDlgItemText(10, "set by the program");
+            d.CheckDlgButton(12, true);
+            d.set_cur_sel(15, 2);
+            return true;
+        }
+        return false;
+    };
+    std::string shown;
+    bool checked = false;
+    int choice = -1;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        click(find_control(window, 21));
+        fixture.run_until([&] { return dialog.item(10).text == "set by the program"; });
+        fixture.settle(window);
+        shown = gtk_entry_get_text(GTK_ENTRY(find_control(window, 10)));
+        checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(find_control(window, 12)));
+        choice = gtk_combo_box_get_active(GTK_COMBO_BOX(find_control(window, 15)));
+        click(find_control(window, IDOK));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shown, "set by the program");
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(choice, 2);
+    // The model's one EN_UPDATE and EN_CHANGE; writing the widget added none.
+    EXPECT_EQ(dialog.count(10, EN_UPDATE), 1);
+    EXPECT_EQ(dialog.count(10, EN_CHANGE), 1);
+    EXPECT_EQ(dialog.count(12, BN_CLICKED), 0);
+    EXPECT_EQ(dialog.count(15, CBN_SELCHANGE), 0);
+}
+
+// A user's action on one kind of control and what the model shows after it.
+struct kind_case {
+    const char* name;
+    std::function<void(GtkWidget* window)> act;
+    std::function<bool(const Dialog&)> reached;
+    int control;
+    int code;
+};
+
+TEST(Exchange, EveryKindOfControlTellsTheModelWhatTheUserDid)
+{
+    const std::vector<kind_case> cases {
+        {"check", [](GtkWidget* w) { click(find_control(w, 12)); }, [](const Dialog& d) { return d.item(12).checked; }, 12, BN_CLICKED},
+        {"radio", [](GtkWidget* w) { click(find_control(w, 14)); },
+            [](const Dialog& d) { return d.item(14).checked && !d.item(13).checked; }, 14, BN_CLICKED},
+        {"combo", [](GtkWidget* w) { gtk_combo_box_set_active(GTK_COMBO_BOX(find_control(w, 15)), 1); },
+            [](const Dialog& d) { return d.item(15).selection == 1 && d.item(15).text == "beta"; }, 15, CBN_SELCHANGE},
+        {"typed combo", [](GtkWidget* w) { gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(find_control(w, 16)))), "three"); },
+            [](const Dialog& d) { return d.item(16).text == "three"; }, 16, CBN_EDITCHANGE},
+        {"list", [](GtkWidget* w) {
+             GtkTreePath* path = gtk_tree_path_new_from_indices(2, -1);
+             gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(find_control(w, 17))), path);
+             gtk_tree_path_free(path);
+         },
+            [](const Dialog& d) { return d.item(17).selection == 2; }, 17, LBN_SELCHANGE},
+        {"spin", [](GtkWidget* w) { gtk_spin_button_spin(GTK_SPIN_BUTTON(find_control(w, 18)), GTK_SPIN_STEP_FORWARD, 1); },
+            [](const Dialog& d) { return d.item(19).position == 1 && d.item(18).text == "1"; }, 18, EN_CHANGE},
+        {"notes", [](GtkWidget* w) {
+             gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(find_control(w, 11))), "two\nlines", -1);
+         },
+            [](const Dialog& d) { return d.item(11).text == "two\nlines"; }, 11, EN_CHANGE},
+    };
+    screen_fixture fixture;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        recording_dialog dialog(1, fixture.host());
+        bool reached = false;
+        fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+            row.act(window);
+            reached = fixture.run_until([&] { return row.reached(dialog); });
+            click(find_control(window, IDCANCEL));
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(dialog.count(row.control, row.code), 1);
+    }
+}
+
+TEST(Exchange, AHundredThousandRowsOpenWithoutTheirTexts)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(4, fixture.host());
+    std::size_t asked = 0;
+    dialog.on_start = [&asked](recording_dialog& d) {
+        auto& rows = d.item(30);
+        rows.rows.resize(100000);
+        for (std::size_t i = 0; i < rows.rows.size(); ++i)
+            rows.rows[i] = i;
+        rows.cell_text = [&asked](std::size_t value, std::size_t column) {
+            ++asked;
+            return (column == 0 ? "row " : "") + std::to_string(value);
+        };
+    };
+    fixture.when_shown("dialog-4", [&](GtkWidget* window) { click(find_control(window, IDOK)); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_GT(asked, 0u);
+    EXPECT_LT(asked, 2000u);
+}
+
+TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
+{
+    screen_fixture fixture;
+    {
+        recording_dialog dialog(2, fixture.host());
+        dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(10); };
+        fixture.when_shown("dialog-2", [](GtkWidget* window) {
+            testing::focus_window(window);
+            press_key(window, GDK_KEY_Return);
+        });
+        EXPECT_EQ(dialog.DoModal(), 6);
+    }
+    {
+        recording_dialog dialog(2, fixture.host());
+        fixture.when_shown("dialog-2", [](GtkWidget* window) { press_key(window, GDK_KEY_Escape); });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+}
+
+TEST(Keys, EscapeDoesNothingWithoutACancelButton)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(3, fixture.host());
+    bool still_open = false;
+    fixture.when_shown("dialog-3", [&](GtkWidget* window) {
+        press_key(window, GDK_KEY_Escape);
+        gtk_window_close(GTK_WINDOW(window));
+        fixture.settle();
+        still_open = !dialog.ended();
+        click(find_control(window, 7));
+    });
+    EXPECT_EQ(dialog.DoModal(), 7);
+    EXPECT_TRUE(still_open);
+}
+
+TEST(Keys, AltAndAMnemonicFocusTheFieldItNames)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    int focused = 0;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        testing::focus_window(window);
+        press_key(window, GDK_KEY_n, GDK_MOD1_MASK); // "&Name:"
+        fixture.run_until([&] { return dialog.focus() == 10; }, std::chrono::seconds(3));
+        focused = dialog.focus();
+        press_key(window, GDK_KEY_Escape);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(focused, 10);
+}
+
+TEST(MessageBoxes, EveryTypeShowsItsButtonsAndAnswersEnterAndEscape)
+{
+    struct row {
+        unsigned type;
+        std::vector<std::string> buttons;
+        int enter;  // the default's answer
+        int escape; // 0: Escape leaves the box open
+    };
+    const std::vector<row> rows {
+        {MB_OK, {"_OK"}, IDOK, IDOK},
+        {MB_OKCANCEL, {"_OK", "_Cancel"}, IDOK, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, {"_Yes", "_No"}, IDYES, 0},
+        {MB_YESNO | MB_DEFBUTTON2, {"_Yes", "_No"}, IDNO, 0},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, {"_Yes", "_No", "_Cancel"}, IDNO, IDCANCEL},
+        {MB_RETRYCANCEL | MB_ICONHAND, {"_Retry", "_Cancel"}, IDRETRY, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, {"_Abort", "_Retry", "_Ignore"}, IDRETRY, 0},
+    };
+    screen_fixture fixture;
+    auto buttons_of = [](GtkWidget* box) {
+        std::vector<std::string> labels;
+        GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(box));
+        GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+        for (GList* child = children; child; child = child->next)
+            labels.emplace_back(gtk_button_get_label(GTK_BUTTON(child->data)));
+        g_list_free(children);
+        return labels;
+    };
+    for (const auto& [type, buttons, enter, escape] : rows) {
+        SCOPED_TRACE(type);
+        std::vector<std::string> shown;
+        fixture.when_shown("message-box", [&](GtkWidget* box) {
+            shown = buttons_of(box);
+            press_key(box, GDK_KEY_Return);
+
+        });
+        EXPECT_EQ(fixture.host().message_box("Question?", type), enter);
+        EXPECT_EQ(shown, buttons);
+        // Escape answers where the box has Cancel (or OK alone); elsewhere the Enter after it does.
+        fixture.when_shown("message-box", [&](GtkWidget* box) {
+            press_key(box, GDK_KEY_Escape);
+            press_key(box, GDK_KEY_Return);
+        });
+        EXPECT_EQ(fixture.host().message_box("Question?", type), escape != 0 ? escape : enter);
+    }
+}
+
+}
+}

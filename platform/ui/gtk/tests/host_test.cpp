@@ -1,0 +1,366 @@
+// The host's own windows: file and folder choosers, calls from other threads, the popup
+// menu, and the clipboard shared with another program.
+
+#include "platform/ui/frame_resources.h"
+#include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/tests/screen_test_support.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace platform::ui::gtk {
+namespace {
+
+using testing::click;
+using testing::find_control;
+using testing::recording_dialog;
+using testing::screen_fixture;
+
+// A folder of its own under the test's temporary folder.
+struct scratch_folder {
+    std::filesystem::path path;
+    explicit scratch_folder(const std::string& name)
+        : path(std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / name)
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~scratch_folder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const
+    {
+        std::ofstream(path / name) << name;
+        return (path / name).string();
+    }
+};
+
+// The chooser's name typed and confirmed with Enter, as a user does once the chooser shows
+// its folder's files (`listed` is one of them).
+void choose_name(screen_fixture& fixture, GtkWidget* chooser, const std::string& name, const std::string& listed)
+{
+    auto* files = GTK_FILE_CHOOSER(chooser);
+    fixture.run_until([&] {
+        if (!gtk_file_chooser_select_filename(files, listed.c_str()))
+            return false;
+        gchar* selected = gtk_file_chooser_get_filename(files);
+        const bool shown = selected && listed == selected;
+        g_free(selected);
+        return shown;
+    });
+    gtk_file_chooser_set_current_name(files, name.c_str());
+    testing::press_key(chooser, GDK_KEY_Return);
+}
+
+GtkWidget* find_descendant(GtkWidget* widget, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type) && gtk_widget_get_mapped(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child && !found; child = child->next)
+            found = find_descendant(GTK_WIDGET(child->data), type);
+        g_list_free(children);
+    }
+    return found;
+}
+
+TEST(FileChooser, ANameWithoutItsExtensionIsCheckedWithItAndNoKeepsTheChooserOpen)
+{
+    screen_fixture fixture;
+    scratch_folder folder("chooser-extension");
+    const auto existing = folder.file("a.htm");
+    OpenFileRequest request;
+    request.title = "Save As";
+    request.save = true;
+    request.overwrite_prompt = true;
+    request.default_extension = "htm";
+    request.filter = "Messages (*.htm)|*.htm||";
+    request.initial_folder = folder.path.string();
+    std::string asked;
+    fixture.when_shown("save-file", [&](GtkWidget* chooser) {
+        fixture.when_shown("message-box", [&](GtkWidget* box) {
+            asked = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)) ? "asked" : "";
+            gtk_dialog_response(GTK_DIALOG(box), IDNO);
+            // No: the chooser is still there for another name.
+            fixture.when_shown("save-file", [&fixture, existing](GtkWidget* again) { choose_name(fixture, again, "b", existing); });
+        });
+        choose_name(fixture, chooser, "a", existing);
+    });
+    const auto choice = fixture.host().open_file(request);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(asked, "asked");
+    EXPECT_EQ(choice->path, (folder.path / "b.htm").string());
+    EXPECT_FALSE(choice->skipped);
+}
+
+// A file picked and confirmed with Enter once the chooser has listed its folder.
+void pick_file(screen_fixture& fixture, GtkWidget* chooser, const std::string& path)
+{
+    auto* files = GTK_FILE_CHOOSER(chooser);
+    fixture.run_until([&] {
+        gtk_file_chooser_select_filename(files, path.c_str());
+        gchar* selected = gtk_file_chooser_get_filename(files);
+        const bool shown = selected && path == selected;
+        g_free(selected);
+        return shown;
+    });
+    testing::press_key(chooser, GDK_KEY_Return);
+}
+
+TEST(FileChooser, TheCheckOfTheRequestKeepsTheChooserOpen)
+{
+    screen_fixture fixture;
+    scratch_folder folder("chooser-keep-open");
+    const auto first = folder.file("first.txt");
+    const auto second = folder.file("second.txt");
+    std::vector<std::string> offered;
+    OpenFileRequest request;
+    request.initial_folder = folder.path.string();
+    request.keep_open = [&](const std::string& path) {
+        offered.push_back(path);
+        if (offered.size() != 1)
+            return false;
+        // Kept open: the user picks another.
+        fixture.when_shown("open-file", [&fixture, second](GtkWidget* again) { pick_file(fixture, again, second); });
+        return true;
+    };
+    fixture.when_shown("open-file", [&](GtkWidget* chooser) { pick_file(fixture, chooser, first); });
+    const auto choice = fixture.host().open_file(request);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(offered, (std::vector<std::string> {first, second}));
+    EXPECT_EQ(choice->path, second);
+}
+
+TEST(FileChooser, FiltersSeveralFilesAndCancel)
+{
+    screen_fixture fixture;
+    scratch_folder folder("chooser-open");
+    const auto one = folder.file("one.b");
+    const auto two = folder.file("two.b");
+    OpenFileRequest request;
+    request.filter = "A files|*.a|B files|*.b||";
+    request.filter_index = 2;
+    request.multiple = true;
+    request.initial_folder = folder.path.string();
+    std::string shown_filter;
+    fixture.when_shown("open-file", [&](GtkWidget* chooser) {
+        auto* files = GTK_FILE_CHOOSER(chooser);
+        shown_filter = gtk_file_filter_get_name(gtk_file_chooser_get_filter(files));
+        // Both picked with Ctrl+A in the list, once the chooser has listed its folder.
+        GtkWidget* list = find_descendant(chooser, GTK_TYPE_TREE_VIEW);
+        ASSERT_NE(list, nullptr);
+        fixture.run_until([&] {
+            gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)));
+            GSList* picked = gtk_file_chooser_get_filenames(files);
+            const auto count = g_slist_length(picked);
+            g_slist_free_full(picked, g_free);
+            return count == 2;
+        });
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    });
+    const auto choice = fixture.host().open_file(request);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(shown_filter, "B files");
+    EXPECT_EQ(choice->filter_index, 2);
+    auto paths = choice->paths;
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string> {one, two}));
+
+    fixture.when_shown("open-file", [](GtkWidget* chooser) { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL); });
+    EXPECT_FALSE(fixture.host().open_file(request));
+}
+
+TEST(FileChooser, APanelThatEndsItselfSkips)
+{
+    screen_fixture fixture;
+    recording_dialog panel(5, fixture.host());
+    panel.on_command = [](recording_dialog& d, int control, int code) {
+        if (control == 41 && code == BN_CLICKED)
+            d.EndDialog(1);
+        return control == 41;
+    };
+    OpenFileRequest request;
+    request.save = true;
+    request.panel = &panel;
+    bool checked = false;
+    fixture.when_shown("save-file", [&](GtkWidget* chooser) {
+        click(find_control(chooser, 40));
+        fixture.run_until([&] { return panel.item(40).checked; }, std::chrono::seconds(3));
+        checked = panel.item(40).checked;
+        click(find_control(chooser, 41));
+    });
+    const auto choice = fixture.host().open_file(request);
+    ASSERT_TRUE(choice);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(choice->skipped);
+    EXPECT_TRUE(choice->path.empty());
+}
+
+TEST(Threads, AWorkersQuestionIsAskedOnTheUserInterfaceThread)
+{
+    screen_fixture fixture;
+    std::atomic<int> answer {0};
+    bool answered = false;
+    fixture.when_shown("message-box", [](GtkWidget* box) { gtk_dialog_response(GTK_DIALOG(box), IDYES); });
+    std::thread worker([&] {
+        answer = fixture.host().message_box("From a worker?", MB_YESNO);
+        fixture.queue().post_thread(WM_USER); // wakes the test's wait
+    });
+    fixture.run_until([&] { return answer.load() != 0; });
+    answered = answer.load() == IDYES;
+    worker.join();
+    EXPECT_TRUE(answered);
+}
+
+TEST(Threads, AWorkersQuestionIsAbandonedWhenTheQueueEnds)
+{
+    std::atomic<int> answer {0};
+    std::thread worker;
+    {
+        screen_fixture fixture;
+        auto calls = fixture.queue().ui_calls();
+        std::atomic<bool> asked {false};
+        worker = std::thread([&fixture, &answer, &asked] {
+            asked = true;
+            answer = fixture.host().message_box("Never answered", MB_OKCANCEL);
+        });
+        fixture.run_until([&] { return asked.load(); });
+        // The program ends before the user-interface thread takes the question.
+        calls->close();
+        worker.join();
+    }
+    EXPECT_EQ(answer.load(), IDCANCEL);
+}
+
+TEST(PopupMenu, TheChosenItemsCommandComesBack)
+{
+    screen_fixture fixture;
+    auto menus = MenuResources::parse("menu 1\n  popup \"Edit\"\n    item 101 \"&Cut\"\n    item 102 \"&Copy\"\n  end\nend\n", "menus");
+    auto menu = menus.make(1);
+    recording_dialog owner(6, fixture.host());
+    int chosen = -1;
+    owner.on_start = [](recording_dialog& d) { d.post(WM_USER); };
+    struct with_menu : recording_dialog {
+        using recording_dialog::recording_dialog;
+        std::function<void()> on_post;
+        void OnMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { on_post(); }
+    } shown(6, fixture.host());
+    shown.on_start = [](recording_dialog& d) { d.post(WM_USER); };
+    shown.on_post = [&] {
+        g_timeout_add(20, [](gpointer) -> gboolean {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* window = windows; window; window = window->next) {
+                GtkWidget* child = gtk_bin_get_child(GTK_BIN(window->data));
+                if (GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) {
+                    GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+                    gtk_menu_shell_activate_item(GTK_MENU_SHELL(child), GTK_WIDGET(g_list_nth_data(items, 1)), TRUE);
+                    g_list_free(items);
+                    g_list_free(windows);
+                    return G_SOURCE_REMOVE;
+                }
+            }
+            g_list_free(windows);
+            return G_SOURCE_CONTINUE;
+        }, nullptr);
+        chosen = fixture.host().track_popup_menu(*menu->at(0).submenu, 100, 100);
+        shown.EndDialog(IDOK);
+    };
+    EXPECT_EQ(shown.DoModal(), IDOK);
+    EXPECT_EQ(chosen, 102);
+}
+
+// Another program at the clipboard, stopped by its process id when the test ends.
+struct peer {
+    MessageQueue& queue;
+    GPid pid = 0;
+    int input = -1;
+    int output = -1;
+    bool ended = false;
+    int status = 0;
+
+    explicit peer(MessageQueue& queue, std::vector<std::string> arguments) : queue(queue)
+    {
+        arguments.insert(arguments.begin(), CLIPBOARD_PEER);
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        GError* error = nullptr;
+        if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                &input, &output, nullptr, &error)) {
+            ADD_FAILURE() << error->message;
+            g_clear_error(&error);
+            return;
+        }
+        g_child_watch_add(pid, [](GPid, gint code, gpointer self) {
+            auto& ending = *static_cast<peer*>(self);
+            ending.ended = true;
+            ending.status = code;
+            ending.queue.post_thread(WM_USER); // wakes the test's wait
+        }, this);
+    }
+    ~peer()
+    {
+        if (input >= 0)
+            ::close(input);
+        if (!ended && pid > 0)
+            ::kill(pid, SIGTERM);
+        if (output >= 0)
+            ::close(output);
+    }
+    std::string read_all() const
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(output, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+    std::string read_line() const
+    {
+        std::string line;
+        char c = 0;
+        while (::read(output, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+};
+
+std::string helpers() { return std::getenv("TALVERIN_SCREEN_HELPERS") ? std::getenv("TALVERIN_SCREEN_HELPERS") : "/tmp"; }
+
+// One test for both ways: the display's clipboard is one for every test running on it.
+TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByteAndWhatItCopiesComesInAsItPutIt)
+{
+    screen_fixture fixture;
+    auto clip = fixture.screen().clipboard();
+    const std::string fragment = "<b>Caf\xC3\xA9</b> &amp; <i>more</i>";
+    clip->set({{"text/html", fragment}, {"text/plain", "Caf\xC3\xA9 & more"}});
+    EXPECT_TRUE(clip->owns());
+    for (const auto& [type, expected] : std::vector<std::pair<std::string, std::string>> {
+             {"text/html", fragment}, {"text/plain", "Caf\xC3\xA9 & more"}}) {
+        peer reader(fixture.queue(), {"read", type, helpers()});
+        ASSERT_TRUE(fixture.run_until([&] { return reader.ended; }));
+        EXPECT_EQ(reader.status, 0);
+        EXPECT_EQ(reader.read_all(), expected) << type;
+    }
+
+    scratch_folder folder("clipboard-peer");
+    const std::string theirs = "<p id=\"x\">Gr\xC3\xBC\xC3\x9F" "e</p>";
+    std::ofstream(folder.path / "fragment.htm", std::ios::binary) << theirs;
+    peer server(fixture.queue(), {"serve", (folder.path / "fragment.htm").string(), "plain words", helpers()});
+    ASSERT_EQ(server.read_line(), "ready");
+    // Its copy takes the clipboard from us once the display's word of it has come in.
+    EXPECT_TRUE(fixture.run_until([&] { return !clip->owns(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(clip->get("text/html"), std::optional<std::string>(theirs));
+    EXPECT_EQ(clip->get("text/plain"), std::optional<std::string>("plain words"));
+    ::close(server.input);
+    server.input = -1;
+    EXPECT_TRUE(fixture.run_until([&] { return server.ended; }));
+}
+
+}
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the screen tests share: their dialog templates and a dialog that records what it is told.
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/gtk/testing/screen_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::ui::gtk::testing {
+
+inline const DialogTemplates& test_dialogs()
+{
+    static const DialogTemplates loaded = DialogTemplates::load(std::string(SCREEN_TEST_DATA) + "/dialogs.txt");
+    return loaded;
+}
+
+// A dialog whose notifications are kept in order, with hooks for its start and its commands.
+class recording_dialog : public Dialog {
+public:
+    recording_dialog(int id, UiHost& host) : Dialog(test_dialogs().get(id), host) { }
+
+    struct notice {
+        int control;
+        int code;
+        bool operator==(const notice&) const = default;
+    };
+    std::vector<notice> notices;
+    std::function<void(recording_dialog&)> on_start;
+    std::function<bool(recording_dialog&, int control, int code)> on_command;
+
+    bool OnInitDialog() override
+    {
+        Dialog::OnInitDialog();
+        if (on_start)
+            on_start(*this);
+        return true;
+    }
+    void OnCommand(int control, int code) override
+    {
+        notices.push_back({control, code});
+        if (on_command && on_command(*this, control, code))
+            return;
+        Dialog::OnCommand(control, code);
+        if (code == 0 && control != IDOK && control != IDCANCEL && has_item(control)
+            && item(control).declared.kind == ControlKind::push_button && control < 10)
+            EndDialog(control);
+    }
+    int count(int control, int code) const
+    {
+        int found = 0;
+        for (const auto& seen : notices)
+            found += seen.control == control && seen.code == code ? 1 : 0;
+        return found;
+    }
+};
+
+}

@@ -1,0 +1,175 @@
+#include "platform/ui/popup_menu.h"
+
+#include "platform/ui/messages.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform::ui {
+
+namespace {
+
+// The plain (not owner-drawn) items' sizes: the text with room for the check column and a
+// margin, a separator 8 pixels high.
+constexpr int plain_item_margin = 30;
+constexpr int plain_separator_height = 8;
+
+}
+
+PopupMenu::PopupMenu(MessageQueue& queue, window_id frame, MenuModel& menu, const paint_resources& resources)
+    : queue_(queue), frame_(frame), menu_(menu), resources_(resources)
+{
+}
+
+PopupMenu::~PopupMenu() { close(); }
+
+void PopupMenu::measure()
+{
+    places_.clear();
+    int top = 0;
+    int widest = 0;
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < menu_.count(); ++i) {
+        const MenuItem& item = menu_.items()[i];
+        int width = 0;
+        int height = 0;
+        if (item.owner_drawn) {
+            MEASUREITEMSTRUCT request;
+            request.menu = &menu_;
+            request.position = i;
+            request.itemID = item.id;
+            request.itemData = item.data;
+            request.resources = &resources_;
+            queue_.send(frame_, WM_MEASUREITEM, 0, reinterpret_cast<std::intptr_t>(&request));
+            width = request.itemWidth + GetSystemMetrics(SM_CXMENUCHECK);
+            height = request.itemHeight;
+        } else if (item.separator()) {
+            height = plain_separator_height;
+        } else {
+            const auto font = gfx::default_gui_font();
+            width = resources_.text.width(font, item.text) + plain_item_margin;
+            height = resources_.text.metrics(font).height + 6;
+        }
+        widest = std::max(widest, width);
+        places_.push_back({0, top, 0, top + height});
+        top += height;
+    }
+    for (auto& place : places_)
+        place.right = widest;
+    width_ = widest + 2 * border;
+    height_ = top + 2 * border;
+}
+
+void PopupMenu::open(int x, int y, int index, bool system_menu)
+{
+    close();
+    system_menu_ = system_menu;
+    queue_.send(frame_, WM_INITMENUPOPUP, reinterpret_cast<std::uintptr_t>(&menu_),
+        static_cast<std::intptr_t>((index & 0xFFFF) | (system_menu ? 0x10000 : 0)));
+    measure();
+
+    window_options options;
+    options.owner = frame_;
+    options.popup = true;
+    options.topmost = true;
+    options.class_name = "#32768";
+    options.bounds = {x, y, x + width_, y + height_};
+    options.handler = [this](const message& received) { return window_proc(received); };
+    window_ = queue_.create_window(std::move(options));
+    if (window_ == 0)
+        return;
+    queue_.send(window_, MN_PREPAREWINDOW);
+
+    WINDOWPOS place {x, y, width_, height_};
+    queue_.send(window_, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<std::intptr_t>(&place));
+    queue_.move_window(window_, {place.x, place.y, place.x + place.cx, place.y + place.cy});
+    rect area {0, 0, place.cx, place.cy};
+    queue_.send(window_, WM_NCCALCSIZE, 0, reinterpret_cast<std::intptr_t>(&area));
+    client_ = area;
+    queue_.send(window_, WM_ERASEBKGND);
+    queue_.send(window_, WM_SHOWWINDOW, 1);
+    queue_.show_window(window_, true);
+    queue_.send(window_, WM_NCPAINT, 1, reinterpret_cast<std::intptr_t>(&resources_));
+}
+
+void PopupMenu::close()
+{
+    if (window_ == 0)
+        return;
+    const window_id closing = std::exchange(window_, 0);
+    queue_.send(closing, WM_SHOWWINDOW, 0);
+    if (queue_.is_window(closing))
+        queue_.show_window(closing, false);
+    queue_.destroy_window(closing);
+}
+
+std::intptr_t PopupMenu::window_proc(const message& received)
+{
+    switch (received.id) {
+    case WM_NCCALCSIZE:
+        if (auto* area = reinterpret_cast<rect*>(received.lparam))
+            *area = {area->left + border, area->top + border, area->right - border, area->bottom - border};
+        return 0;
+    case WM_PRINT:
+        if (auto* picture = reinterpret_cast<gfx::bitmap*>(received.wparam))
+            paint_items(*picture);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void PopupMenu::paint_items(gfx::bitmap& picture)
+{
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const MenuItem& item = menu_.items()[i];
+        if (!item.owner_drawn)
+            continue;
+        DRAWITEMSTRUCT request;
+        request.menu = &menu_;
+        request.position = i;
+        request.itemID = item.id;
+        request.itemData = item.data;
+        request.itemState = (hot_ == i ? ODS_SELECTED : 0) | (item.enabled ? 0 : ODS_GRAYED | ODS_DISABLED)
+            | (item.checked ? ODS_CHECKED : 0);
+        const rect& place = places_[i];
+        request.rcItem = {place.left + client_.left, place.top + client_.top, place.right + client_.left,
+            place.bottom + client_.top};
+        request.picture = &picture;
+        request.resources = &resources_;
+        queue_.send(frame_, WM_DRAWITEM, 0, reinterpret_cast<std::intptr_t>(&request));
+    }
+}
+
+gfx::bitmap PopupMenu::print()
+{
+    if (window_ == 0)
+        return gfx::bitmap::blank(1, 1);
+    const auto& painted = queue_.canvas(window_);
+    auto picture = gfx::bitmap::blank(painted.width(), painted.height());
+    picture.paint(painted, 0, 0);
+    queue_.send(window_, WM_PRINT, reinterpret_cast<std::uintptr_t>(&picture), reinterpret_cast<std::intptr_t>(&resources_));
+    return picture;
+}
+
+std::intptr_t PopupMenu::type(char character)
+{
+    const unsigned flags = MF_POPUP | (system_menu_ ? MF_SYSMENU : 0);
+    return queue_.send(frame_, WM_MENUCHAR, static_cast<unsigned char>(character) | (flags << 16),
+        reinterpret_cast<std::intptr_t>(&menu_));
+}
+
+bool PopupMenu::choose(std::size_t position)
+{
+    if (position >= menu_.count())
+        return false;
+    const MenuItem& item = menu_.items()[position];
+    if (item.separator() || !item.enabled || item.submenu)
+        return false;
+    const int command = item.id;
+    close();
+    queue_.send(frame_, WM_COMMAND, static_cast<std::uintptr_t>(command));
+    return true;
+}
+
+}
