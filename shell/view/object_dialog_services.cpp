@@ -10,7 +10,7 @@
 #include "platform/strings/string_table.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc_manager.h"
-#include "shell/view/preview/special_preview.h"
+#include "shell/view/preview/shown_preview.h"
 #include "shell/view/wizard_view.h"
 
 namespace shell {

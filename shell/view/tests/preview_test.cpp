@@ -1,5 +1,5 @@
 #include "shell/view/preview/preview_page.h"
-#include "shell/view/preview/special_preview.h"
+#include "shell/view/preview/shown_preview.h"
 
 #include "core/files/file_path.h"
 #include "platform/testing/test_services.h"

@@ -1,4 +1,4 @@
-#include "shell/view/preview/special_preview.h"
+#include "shell/view/preview/shown_preview.h"
 
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
