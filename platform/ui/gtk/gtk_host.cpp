@@ -70,6 +70,24 @@ private:
     GtkWindow* parent_;
 };
 
+// Shows a chooser as the modal window until it is answered: what `read` takes from it when the
+// answer is `accept`, else nothing. The chooser goes when this returns.
+template <class Read>
+auto chooser_answer(gtk_screen& screen, GtkWidget* chooser, int accept, Read read) -> decltype(read())
+{
+    std::optional<int> response;
+    on<void(GtkDialog*, int)>(chooser, "response", [&screen, &response](GtkDialog*, int id) {
+        response = id;
+        screen.wake();
+    });
+    modal_scope scope(screen, chooser, {});
+    gtk_widget_show(chooser);
+    screen.queue()->run_until([&] { return response.has_value(); });
+    if (response != accept)
+        return std::nullopt;
+    return read();
+}
+
 std::string title_of(const Dialog& dialog) { return plain_label(dialog.GetWindowText()); }
 
 struct button_spec {
@@ -588,20 +606,12 @@ std::optional<std::string> gtk_host::browse_folder(const std::string& title, con
         gtk_widget_set_name(chooser, "browse-folder");
         if (!start.empty())
             gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
-        std::optional<int> response;
-        on<void(GtkDialog*, int)>(chooser, "response", [this, &response](GtkDialog*, int id) {
-            response = id;
-            screen_.wake();
+        return chooser_answer(screen_, chooser, GTK_RESPONSE_ACCEPT, [chooser]() -> answer {
+            gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+            answer chosen = folder ? answer(folder) : std::nullopt;
+            g_free(folder);
+            return chosen;
         });
-        modal_scope scope(screen_, chooser, {});
-        gtk_widget_show(chooser);
-        screen_.queue()->run_until([&] { return response.has_value(); });
-        if (response != GTK_RESPONSE_ACCEPT)
-            return std::nullopt;
-        gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        answer chosen = folder ? answer(folder) : std::nullopt;
-        g_free(folder);
-        return chosen;
     }, std::nullopt);
 }
 
@@ -730,20 +740,12 @@ std::optional<gfx::color> gtk_host::choose_color(gfx::color initial, std::array<
             static_cast<int>(palette.size()), palette.data());
         const GdkRGBA start {initial.red / 255.0, initial.green / 255.0, initial.blue / 255.0, 1.0};
         gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(chooser), &start);
-        std::optional<int> response;
-        on<void(GtkDialog*, int)>(chooser, "response", [this, &response](GtkDialog*, int id) {
-            response = id;
-            screen_.wake();
+        return chooser_answer(screen_, chooser, GTK_RESPONSE_OK, [chooser]() -> answer {
+            GdkRGBA picked;
+            gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(chooser), &picked);
+            auto channel = [](double value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0, 1.0) * 255.0 + 0.5); };
+            return gfx::color {channel(picked.red), channel(picked.green), channel(picked.blue)};
         });
-        modal_scope scope(screen_, chooser, {});
-        gtk_widget_show(chooser);
-        screen_.queue()->run_until([&] { return response.has_value(); });
-        if (response != GTK_RESPONSE_OK)
-            return std::nullopt;
-        GdkRGBA picked;
-        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(chooser), &picked);
-        auto channel = [](double value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0, 1.0) * 255.0 + 0.5); };
-        return gfx::color {channel(picked.red), channel(picked.green), channel(picked.blue)};
     }, std::nullopt);
 }
 
