@@ -157,7 +157,12 @@ TEST_F(onscreen_fixture, KeysTypedInTheWindowEditTheDocumentAndThePageShowsIt)
     load("<html><body><p id=first>Typed: </p></body></html>");
     // The caret at the paragraph's end, placed on the page as a click would.
     run_script("const t = document.getElementById('first').firstChild; document.getSelection().collapse(t, t.length);");
-    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    // The page reports the caret when it gets to it; typing waits until the document has it.
+    ASSERT_TRUE(pump_until([this] {
+        auto range = doc_->selection()->create_range();
+        auto holder = range ? range->parent_element() : nullptr;
+        return onscreen_settled(*doc_) && holder && holder->id() == "first";
+    }));
     type("Hello");
     EXPECT_EQ(body_html(), "<P id=\"first\">Typed: Hello</P>") << "the space before the caret stays";
     expect_page_shows_document();
