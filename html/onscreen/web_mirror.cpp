@@ -390,7 +390,7 @@ void web_mirror::query_selection(std::function<void()> done)
     query_done_ = std::move(done);
     if (query_timeout_)
         return; // the answer to the query out covers this input too
-    query_timeout_ = g_timeout_add(500, &glue::query_timed_out, this);
+    query_timeout_ = g_timeout_add(selection_answer_wait_ms, &glue::query_timed_out, this);
     // The web engine gets the event after our handler returns; an idle call goes after it.
     query_idle_ = g_idle_add(&glue::query_now, this);
 }

@@ -17,6 +17,9 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace html::onscreen {
 
+// How long keys typed after a click or a navigation key wait for the page to report its caret.
+inline constexpr unsigned selection_answer_wait_ms = 2000;
+
 class web_mirror {
 public:
     // The view goes into the slot (a box) and stays there until the mirror ends.
@@ -34,8 +37,8 @@ public:
     bool settled() const;
     // Asks the page for its selection, which the web engine moves (clicks, navigation keys);
     // the answer comes after every input the engine got before the call, becomes the
-    // document's selection, and then `done` runs. Without an answer in 500 ms the page is
-    // built again and `done` runs.
+    // document's selection, and then `done` runs. Without an answer in `selection_answer_wait_ms`
+    // (a web process too busy or hung to answer) the page is built again and `done` runs.
     void query_selection(std::function<void()> done);
     bool query_out() const { return query_timeout_ != 0; }
     // The page's tree in the description's form, read through our script, when it answers.
