@@ -2,6 +2,7 @@
 #include "program_run.h"
 
 #include "core/files/file_path.h"
+#include "core/markup/ascii.h"
 #include "platform/registry/registry_text.h"
 
 #include <algorithm>
@@ -231,6 +232,39 @@ TEST_F(ProgramRun, AnHtmlMessageIsSavedAsThenOpensAndSavesAgain)
     const auto saved_again = read_file(body);
     EXPECT_NE(saved_again.find("<BODY"), std::string::npos) << saved_again;
     EXPECT_NE(saved_again.find("name=GENERATOR>"), std::string::npos) << "written by the view: " << saved_again;
+}
+
+TEST_F(ProgramRun, AFormAndATableAreMadeInANewMessageAndSaved)
+{
+    // Form Creation mode, a one-line text box, then a 2 x 2 table, one after the other in a
+    // new message; the save names the form.
+    const std::string anchor = home.file("form.htm");
+    auto result = run(TALVERIN_PROGRAM, {},
+        "command 34003\ncommand 34004\n150 1\ncommand 32867\n159 1\ncommand 57604\n208 type 1096 signup\n208 1\nfile "
+            + anchor + "\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const auto page = core::ascii_lowercase(read_file(home.file("form_files/Message_Files/Message_Body.htm")));
+    const auto body = page.find("<body");
+    const auto form = page.find("<form");
+    const auto form_end = page.find("</form>");
+    const auto box = page.find("<input name=\"edit1\"");
+    const auto table = page.find("<table");
+    const auto table_end = page.find("</table>");
+    for (auto at : {body, form, form_end, box, table, table_end})
+        ASSERT_NE(at, std::string::npos) << page;
+    EXPECT_LT(body, form) << page;
+    EXPECT_TRUE(form < box && box < form_end) << "the form wrapper holds the text box: " << page;
+    EXPECT_LT(box, table) << "the table follows the text box instead of replacing it: " << page;
+    const auto made = page.substr(table, table_end - table);
+    const auto count = [&](std::string_view tag) {
+        std::size_t n = 0;
+        for (auto at = made.find(tag); at != std::string::npos; at = made.find(tag, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_NE(made.find("<caption>new table</caption>"), std::string::npos) << made;
+    EXPECT_EQ(count("<tr>"), 2u) << made;
+    EXPECT_EQ(count("<td>"), 4u) << made;
 }
 
 TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStarting)
