@@ -433,14 +433,30 @@ TEST_F(ProgramRun, ASettingsStoreThatCannotBeWrittenIsToldOnce)
     EXPECT_FALSE(std::filesystem::exists(home.file("gone")));
 }
 
-TEST_F(ProgramRun, BroadcastIsGreyedInATextMessage)
+TEST_F(ProgramRun, AGreyedCommandStopsTheRunNamingIt)
 {
+    // What a user could not click: Broadcast in a text message, a form field outside Form
+    // Creation mode, a row inserted with the caret in no table. The answers after it are
+    // not played.
     const std::string message = home.file("notes.quorbis_txt");
     std::ofstream(message, std::ios::binary) << "Dear reader,\r\n";
-    auto result = run(TALVERIN_PROGRAM, {message}, "command 33002\n");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_NE(result.errors.find("command 33002 is greyed out here, so nothing was done"), std::string::npos)
-        << result.errors;
+    struct case_ {
+        std::vector<std::string> arguments;
+        std::string answers;
+        std::string said;
+    };
+    const case_ cases[] = {
+        {{message}, "command 33002\ncommand 57604\n", "command 33002 is greyed here, so the run stops"},
+        {{}, "command 34004\n150 1\n", "command 34004 is greyed here, so the run stops"},
+        {{}, "command 34003\ncommand 32868\ncommand 34004\n150 1\n", "command 32868 is greyed here, so the run stops"},
+    };
+    for (const auto& c : cases) {
+        auto result = run(TALVERIN_PROGRAM, c.arguments, c.answers);
+        EXPECT_EQ(result.status, 1) << c.answers << result.errors;
+        EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("dialog 150"), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("command 57604"), std::string::npos) << result.errors;
+    }
 }
 
 TEST_F(ProgramRun, AMessageUnderALongPathSavesAndReopens)
