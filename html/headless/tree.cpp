@@ -351,10 +351,41 @@ void node_text::release()
 
 std::ostream& operator<<(std::ostream& out, const node_text& text) { return out << text.view(); }
 
-const std::vector<attribute>& attribute_list::none()
+attribute_list& attribute_list::operator=(std::vector<attribute> list)
 {
-    static const std::vector<attribute>* empty = new std::vector<attribute>;
-    return *empty;
+    static_assert(alignof(attribute) <= alignof(block));
+    release();
+    if (list.empty())
+        return *this;
+    auto* fresh = static_cast<block*>(::operator new(sizeof(block) + list.size() * sizeof(attribute)));
+    fresh->size = 0;
+    for (attribute& a : list) {
+        ::new (static_cast<void*>(fresh->items() + fresh->size)) attribute(std::move(a));
+        ++fresh->size;
+    }
+    block_ = fresh;
+    return *this;
+}
+
+std::vector<attribute> attribute_list::take()
+{
+    std::vector<attribute> out;
+    if (!block_)
+        return out;
+    out.reserve(block_->size);
+    for (std::size_t i = 0; i < block_->size; ++i)
+        out.push_back(std::move(block_->items()[i]));
+    release();
+    return out;
+}
+
+void attribute_list::release()
+{
+    if (!block_)
+        return;
+    std::destroy_n(block_->items(), block_->size);
+    ::operator delete(block_);
+    block_ = nullptr;
 }
 
 const attribute* node::find(std::string_view attribute_name) const
@@ -959,7 +990,9 @@ void model::split_element(node* target, std::size_t at)
     std::size_t place = index_in_parent(*target);
     node_ptr copy = clone_shell(*target);
     // Its id belongs to the first part only.
-    std::erase_if(copy->attributes.edit(), [](const attribute& a) { return equal_ignoring_case(a.name, "id"); });
+    auto attributes = copy->attributes.take();
+    std::erase_if(attributes, [](const attribute& a) { return equal_ignoring_case(a.name, "id"); });
+    copy->attributes = std::move(attributes);
     insert_nodes(parent, place + 1, {copy});
     move_nodes(target, at, target->children.size() - at, copy.get(), 0);
 }

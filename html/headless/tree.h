@@ -248,52 +248,44 @@ inline std::string operator+(const char* a, const node_name& b) { return a + b.s
 inline std::string operator+(const std::string& a, const node_name& b) { return a + b.str(); }
 inline std::string operator+(const node_name& a, const char* b) { return a.str() + b; }
 
-// An element's attributes; most nodes have none and spend one pointer on them.
+// An element's attributes in one block of exactly their number; most nodes have none and
+// spend one pointer on them. Changes go through a list taken out or copied out and put back.
 class attribute_list {
 public:
     attribute_list() = default;
-    attribute_list(const attribute_list& other) { *this = other.get(); }
-    attribute_list(attribute_list&&) noexcept = default;
+    attribute_list(const attribute_list& other) { *this = std::vector<attribute>(other); }
+    attribute_list(attribute_list&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     attribute_list& operator=(const attribute_list& other)
     {
         if (this != &other)
-            *this = other.get();
+            *this = std::vector<attribute>(other);
         return *this;
     }
-    attribute_list& operator=(attribute_list&&) noexcept = default;
-    attribute_list& operator=(std::vector<attribute> list)
+    attribute_list& operator=(attribute_list&& other) noexcept
     {
-        if (list.empty())
-            list_.reset();
-        else
-            list_ = std::make_unique<std::vector<attribute>>(std::move(list));
+        std::swap(block_, other.block_);
         return *this;
     }
+    attribute_list& operator=(std::vector<attribute> list);
+    ~attribute_list() { release(); }
 
-    const std::vector<attribute>& get() const { return list_ ? *list_ : none(); }
-    operator const std::vector<attribute>&() const { return get(); }
-    // The list to change in place.
-    std::vector<attribute>& edit()
-    {
-        if (!list_)
-            list_ = std::make_unique<std::vector<attribute>>();
-        return *list_;
-    }
+    // A copy of the list.
+    operator std::vector<attribute>() const { return std::vector<attribute>(begin(), end()); }
     // Takes the list out, leaving none.
-    std::vector<attribute> take()
-    {
-        std::vector<attribute> out = list_ ? std::move(*list_) : std::vector<attribute>();
-        list_.reset();
-        return out;
-    }
-    std::size_t size() const { return get().size(); }
-    bool empty() const { return get().empty(); }
-    std::vector<attribute>::const_iterator begin() const { return get().begin(); }
-    std::vector<attribute>::const_iterator end() const { return get().end(); }
+    std::vector<attribute> take();
+    std::size_t size() const { return block_ ? block_->size : 0; }
+    bool empty() const { return size() == 0; }
+    const attribute* begin() const { return block_ ? block_->items() : nullptr; }
+    const attribute* end() const { return block_ ? block_->items() + block_->size : nullptr; }
 
 private:
-    static const std::vector<attribute>& none();
-    std::unique_ptr<std::vector<attribute>> list_;
+    struct block {
+        std::size_t size;
+        attribute* items() { return reinterpret_cast<attribute*>(this + 1); }
+        const attribute* items() const { return reinterpret_cast<const attribute*>(this + 1); }
+    };
+    void release();
+    block* block_ = nullptr;
 };
 
 struct node : std::enable_shared_from_this<node> {
