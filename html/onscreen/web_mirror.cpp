@@ -222,6 +222,8 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_press), this);
     gtk_widget_set_can_focus(view_, TRUE);
+    // The frame is not pictured before the first page is painted.
+    g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
     if (slot_) {
         gtk_box_pack_start(GTK_BOX(slot_), view_, TRUE, TRUE, 0);
         gtk_widget_show(view_);
