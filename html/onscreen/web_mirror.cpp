@@ -1,11 +1,14 @@
 #include "html/onscreen/web_mirror.h"
 
 #include "html/onscreen/mirror_script.h"
+#include "html/url_loader.h"
 #include "platform/ui/gtk/view_slot.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -43,6 +46,25 @@ std::string folder_uri(const std::string& file)
     std::string out = uri ? std::string(uri) + "/" : std::string("file:///");
     g_free(uri);
     return out;
+}
+
+// The page's load rules (the web engine's content blocker): everything is blocked, but for
+// files inside the folder (its file URI, ending in "/") and the program's resource pages. No
+// picture, frame, style sheet or font comes from the network or from elsewhere on the disk.
+std::string load_rules(const std::string& folder_uri)
+{
+    // The folder's URI as a pattern, its special characters escaped (each backslash doubled
+    // again for JSON); a URI holds no quotes.
+    std::string pattern = "^";
+    for (char c : folder_uri) {
+        if (std::strchr(".*+?()[]{}|^$\\", c))
+            pattern += "\\\\";
+        pattern += c;
+    }
+    return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
+           R"({"trigger":{"url-filter":")" + pattern + R"(","url-filter-is-case-sensitive":true},)"
+           R"("action":{"type":"ignore-previous-rules"}},)"
+           R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
 }
 
 // A place as the script's call takes it: "kind node offset", empty for none.
@@ -89,6 +111,50 @@ struct web_mirror::glue {
             g_error_free(error);
         if (value)
             g_object_unref(value);
+    }
+    struct rules_call {
+        std::shared_ptr<web_mirror*> self;
+        std::string folder;
+    };
+    static void rules_made(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<rules_call> c(static_cast<rules_call*>(data));
+        GError* error = nullptr;
+        WebKitUserContentFilter* rules
+            = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+        web_mirror* m = *c->self;
+        if (m && c->folder == m->rules_for_) {
+            if (rules) {
+                webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(m->view_)), rules);
+                m->rules_in_force_ = true;
+                m->load_skeleton();
+            } else {
+                // Without its rules the page is not shown; the document is edited all the same.
+                g_message("the page's load rules could not be made (%s); the page is not shown", error ? error->message : "");
+            }
+        }
+        if (rules)
+            webkit_user_content_filter_unref(rules);
+        if (error)
+            g_error_free(error);
+    }
+    // "res:" addresses on the page: the program's resource pages, as the document loads them.
+    static void resource(WebKitURISchemeRequest* request, gpointer data)
+    {
+        const std::string file = resource_page_file(*static_cast<const std::string*>(data), webkit_uri_scheme_request_get_uri(request));
+        gchar* bytes = nullptr;
+        gsize size = 0;
+        GError* error = nullptr;
+        if (file.empty() || !g_file_get_contents(file.c_str(), &bytes, &size, &error)) {
+            if (!error)
+                error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such resource page");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        GInputStream* stream = g_memory_input_stream_new_from_data(bytes, static_cast<gssize>(size), g_free);
+        webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), "text/html");
+        g_object_unref(stream);
     }
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
     {
@@ -196,6 +262,13 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
+        [](gpointer folder) { delete static_cast<std::string*>(folder); });
+    if (gchar* folder = g_dir_make_tmp("talverin-page-rules-XXXXXX", nullptr)) {
+        rules_folder_ = folder;
+        rules_store_ = webkit_user_content_filter_store_new(folder);
+        g_free(folder);
+    }
     WebKitSettings* settings = webkit_settings_new();
     // Page scripts never run; only our world's script does.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
@@ -244,6 +317,12 @@ web_mirror::~web_mirror()
     if (GtkWidget* parent = gtk_widget_get_parent(view_))
         gtk_container_remove(GTK_CONTAINER(parent), view_);
     g_object_unref(view_);
+    if (rules_store_)
+        g_object_unref(rules_store_);
+    if (!rules_folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(rules_folder_, ignored);
+    }
 }
 
 void web_mirror::changed()
@@ -273,10 +352,34 @@ void web_mirror::load_skeleton()
     skeleton_ = doctype + "\n" + base;
     ready_ = false;
     built_edits_ = -1;
-    expecting_load_ = true;
     g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
+    if (base != rules_for_) {
+        restrict_loads(base);
+        return;
+    }
+    if (!rules_in_force_)
+        return; // loaded once they are
+    expecting_load_ = true;
     const std::string page = doctype + "<html><head></head><body></body></html>";
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view_), page.c_str(), base.c_str());
+}
+
+void web_mirror::restrict_loads(const std::string& folder)
+{
+    rules_for_ = folder;
+    rules_in_force_ = false;
+    webkit_user_content_manager_remove_all_filters(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view_)));
+    if (!rules_store_) {
+        g_message("the page's load rules have no place to be made; the page is not shown");
+        return;
+    }
+    const std::string rules = load_rules(folder);
+    GBytes* bytes = g_bytes_new(rules.data(), rules.size());
+    // A name of its own each time, so rules still being made for another folder are not overwritten.
+    const std::string name = "loads-" + std::to_string(++rules_made_);
+    webkit_user_content_filter_store_save(rules_store_, name.c_str(), bytes, nullptr, &glue::rules_made,
+        new glue::rules_call {alive_, folder});
+    g_bytes_unref(bytes);
 }
 
 void web_mirror::sync()

@@ -14,6 +14,7 @@
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
 
 namespace html::onscreen {
 
@@ -54,6 +55,9 @@ public:
 
 private:
     void load_skeleton();
+    // Compiles the rules that let the page load only from the folder; the skeleton is
+    // loaded once they are in force.
+    void restrict_loads(const std::string& folder);
     void sync();
     void place_selection();
     void on_message(const std::string& message);
@@ -68,6 +72,11 @@ private:
     long built_edits_ = -1;   // the document's edit count the page was built at
     long generation_ = 0;     // of the page's numbering
     std::string skeleton_;    // the doctype and base the page was loaded with
+    WebKitUserContentFilterStore* rules_store_ = nullptr;
+    std::string rules_folder_;   // of the store's files, removed when the mirror ends
+    std::string rules_for_;      // the folder the page's load rules let through
+    bool rules_in_force_ = false;
+    int rules_made_ = 0;
     bool ready_ = false;      // our script answered on the loaded skeleton
     bool expecting_load_ = false;
     unsigned idle_source_ = 0;
