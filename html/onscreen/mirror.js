@@ -172,6 +172,11 @@
         selection() {
             const places = JSON.parse(current());
             return places[0] && places[1] ? generation + " " + places[0].join(" ") + " " + places[1].join(" ") : "";
+        },
+        // The number of the element at a point of the view, -1 for none of ours.
+        elementAt(x, y) {
+            const found = document.elementFromPoint(x, y);
+            return found && numbers.has(found) ? numbers.get(found) : -1;
         }
     };
     post("ready");

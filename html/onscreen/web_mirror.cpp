@@ -67,6 +67,14 @@ std::string load_rules(const std::string& folder_uri)
            R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
 }
 
+std::string string_of(JSCValue* value)
+{
+    char* text = jsc_value_to_string(value);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
 // A place as the script's call takes it: "kind node offset", empty for none.
 GVariant* place_variant(const std::optional<page_place>& at)
 {
@@ -215,11 +223,28 @@ struct web_mirror::glue {
             m->query_answered();
             return G_SOURCE_REMOVE;
         }
+        if (m->query_point_) {
+            GVariantBuilder arguments;
+            g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(m->query_point_->first));
+            g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(m->query_point_->second));
+            call_script(*m, "return talverin.elementAt(x, y) + ' ' + talverin.selection();", g_variant_builder_end(&arguments),
+                [](web_mirror& m, JSCValue* value) {
+                    std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
+                    std::istringstream words(text);
+                    long number = -1;
+                    words >> number;
+                    const bool current = m.built_edits_ == m.state_.m.edits;
+                    m.clicked_ = current && number >= 0 && static_cast<std::size_t>(number) < m.page_.nodes.size()
+                        ? m.page_.nodes[static_cast<std::size_t>(number)] : nullptr;
+                    std::getline(words >> std::ws, m.click_selection_);
+                    m.query_answered();
+                });
+            return G_SOURCE_REMOVE;
+        }
         call_script(*m, "return talverin.selection();", nullptr, [](web_mirror& m, JSCValue* value) {
             if (value && jsc_value_is_string(value)) {
-                char* text = jsc_value_to_string(value);
-                std::istringstream words(text);
-                g_free(text);
+                std::istringstream words(string_of(value));
                 m.take_selection(words);
             }
             m.query_answered();
@@ -231,6 +256,7 @@ struct web_mirror::glue {
         // The page did not answer in time: it is built again from the document.
         auto* m = static_cast<web_mirror*>(data);
         m->query_timeout_ = 0;
+        m->query_point_.reset();
         g_message("the page did not tell its selection in time; it is built again");
         m->built_edits_ = -1;
         m->changed();
@@ -490,6 +516,22 @@ void web_mirror::take_selection(std::istringstream& words)
     state_.m.changed = std::move(told);
 }
 
+void web_mirror::query_click(int x, int y, std::function<void()> done)
+{
+    clicked_ = nullptr;
+    click_selection_.clear();
+    if (!query_timeout_)
+        query_point_ = std::make_pair(x, y);
+    query_selection(std::move(done));
+}
+
+void web_mirror::take_click_selection()
+{
+    std::istringstream words(click_selection_);
+    click_selection_.clear();
+    take_selection(words);
+}
+
 void web_mirror::query_selection(std::function<void()> done)
 {
     query_done_ = std::move(done);
@@ -502,6 +544,7 @@ void web_mirror::query_selection(std::function<void()> done)
 
 void web_mirror::query_answered()
 {
+    query_point_.reset();
     if (query_timeout_) {
         g_source_remove(query_timeout_);
         query_timeout_ = 0;

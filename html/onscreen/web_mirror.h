@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -41,6 +42,12 @@ public:
     // document's selection, and then `done` runs. Without an answer in `selection_answer_wait_ms`
     // (a web process too busy or hung to answer) the page is built again and `done` runs.
     void query_selection(std::function<void()> done);
+    // The same for a click at a point of the view: the answer also names the element there
+    // (`clicked`), and the page's selection is kept back until `take_click_selection`, so
+    // the click's handlers run first.
+    void query_click(int x, int y, std::function<void()> done);
+    headless::node* clicked() const { return clicked_; }
+    void take_click_selection();
     bool query_out() const { return query_timeout_ != 0; }
     // The page's tree in the description's form, read through our script, when it answers.
     void read_page(std::function<void(std::string)> done);
@@ -88,6 +95,9 @@ private:
     unsigned query_idle_ = 0;
     unsigned query_timeout_ = 0;
     std::function<void()> query_done_;
+    std::optional<std::pair<int, int>> query_point_;   // of the click asked about
+    std::string click_selection_;                      // the page's answer to it
+    headless::node* clicked_ = nullptr;
 };
 
 }

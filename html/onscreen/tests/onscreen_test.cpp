@@ -11,17 +11,20 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace html {
 namespace {
@@ -356,6 +359,40 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
     if (connection >= 0)
         close(connection);
     close(listener);
+}
+
+TEST_F(onscreen_fixture, AClickOnAPictureAsksTheSiteBeforeSelectingIt)
+{
+    load("<p><img id=pic width=60 height=60> after</p>");
+    // The mouse's events as the site hears them, in order.
+    const auto clicked_on_picture = [this] {
+        host_.events.clear();
+        events::click(onscreen_view(*doc_), 1, 30, 30);
+        EXPECT_TRUE(pump_until([this] { return std::count(host_.events.begin(), host_.events.end(), event_mouse_up) == 1; }))
+            << "the click did not reach the site";
+        std::vector<int> heard;
+        std::copy_if(host_.events.begin(), host_.events.end(), std::back_inserter(heard), [](int dispid) {
+            return dispid == event_control_select || dispid == event_mouse_down || dispid == event_mouse_up;
+        });
+        EXPECT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+        return heard;
+    };
+    const std::vector<int> click_on_picture {event_control_select, event_mouse_down, event_mouse_up};
+    const char* picture_selected_on_page = "const r = document.getSelection().rangeCount ? document.getSelection().getRangeAt(0) : null;"
+        "return String(!!r && r.startContainer.childNodes[r.startOffset] === document.getElementById('pic')"
+        " && r.endContainer === r.startContainer && r.endOffset === r.startOffset + 1);";
+
+    host_.cancel = {event_control_select};
+    EXPECT_EQ(clicked_on_picture(), click_on_picture);
+    EXPECT_NE(doc_->selection()->type(), "Control") << "the site said no";
+
+    host_.cancel.clear();
+    EXPECT_EQ(clicked_on_picture(), click_on_picture);
+    EXPECT_EQ(doc_->selection()->type(), "Control");
+    ASSERT_TRUE(doc_->element_from_point({30, 30}));
+    EXPECT_EQ(doc_->element_from_point({30, 30})->id(), "pic");
+    EXPECT_EQ(run_script(picture_selected_on_page), "true") << "the page shows the picture selected";
+    expect_page_shows_document();
 }
 
 }
