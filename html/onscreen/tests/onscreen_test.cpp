@@ -395,5 +395,17 @@ TEST_F(onscreen_fixture, AClickOnAPictureAsksTheSiteBeforeSelectingIt)
     expect_page_shows_document();
 }
 
+TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
+{
+    load("<p id=t>kept</p>");
+    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    type("A");
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
+    type("B");
+    EXPECT_EQ(body_html(), "<P id=\"t\">keptAB</P>");
+    expect_page_shows_document();
+}
+
 }
 }
