@@ -164,6 +164,14 @@ struct web_mirror::glue {
         webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), "text/html");
         g_object_unref(stream);
     }
+    static gboolean drawn(GtkWidget* view, cairo_t*, gpointer data)
+    {
+        auto* m = static_cast<web_mirror*>(data);
+        g_signal_handler_disconnect(view, m->drawn_handler_);
+        m->drawn_handler_ = 0;
+        g_object_set_data(G_OBJECT(view), platform::ui::gtk::view_pending_key, nullptr);
+        return FALSE;
+    }
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
     {
         auto* m = static_cast<web_mirror*>(data);
@@ -379,6 +387,10 @@ void web_mirror::load_skeleton()
     ready_ = false;
     built_edits_ = -1;
     g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
+    if (drawn_handler_) {
+        g_signal_handler_disconnect(view_, drawn_handler_);
+        drawn_handler_ = 0;
+    }
     if (base != rules_for_) {
         restrict_loads(base);
         return;
@@ -483,8 +495,10 @@ void web_mirror::on_message(const std::string& message)
     if (!(words >> generation) || generation != generation_ || built_edits_ != state_.m.edits)
         return; // about a page the document has moved on from: it is being rebuilt
     if (kind == "painted") {
-        // The frame may be pictured now (view_slot.h).
-        g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, nullptr);
+        // The web process has painted the built tree; once the view has drawn what it sent,
+        // the window may be pictured (view_slot.h).
+        if (!drawn_handler_)
+            drawn_handler_ = g_signal_connect_after(view_, "draw", G_CALLBACK(&glue::drawn), this);
         return;
     }
     if (kind == "stray") {

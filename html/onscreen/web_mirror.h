@@ -86,6 +86,7 @@ private:
     int rules_made_ = 0;
     bool ready_ = false;      // our script answered on the loaded skeleton
     bool expecting_load_ = false;
+    unsigned long drawn_handler_ = 0;   // waits for the view's draw after the page was painted
     unsigned idle_source_ = 0;
     int calls_out_ = 0;
     std::string refused_;
