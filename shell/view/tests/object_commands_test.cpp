@@ -5,6 +5,7 @@
 
 #include "core/url/mailto.h"
 #include "editing/dialogs/click_to_dialogs.h"
+#include "editing/document/click_to_markers.h"
 #include "editing/dialogs/link_dialogs.h"
 #include "editing/dialogs/picture_dialogs.h"
 
@@ -472,6 +473,42 @@ TEST_F(object_properties, each_object_opens_its_dialog_and_cancel_changes_nothin
         EXPECT_EQ(manager().dictionary().known(0), objects_before) << c.markup;
         pair().document->set_hit_test(nullptr);
     }
+}
+
+TEST_F(object_properties, a_click_to_talk_placeholder_is_edited_from_its_marker_and_the_choice_kept)
+{
+    new_message_with_pages("<html><body><p id=\"t\">x</p></body></html>");
+    caret_in("t");
+    ASSERT_TRUE(editing::write_c2t_form_object(pair(), host.strings(), {"c1", "s1", "tmpl", "my offer", false}));
+    port.under = by_id("div_c2t_form")->children()->item(0L);
+    ASSERT_EQ(port.under->tag_name(), "P");
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({1, 1}));
+    context.configuration = nullptr; // no stored configurations: the program's own is the current one
+    constexpr int center = 1206;     // the dialog's call-centre box
+    constexpr int offer = 1208;
+    host.expect_dialog(editing::CC2TFormPropDlg::IDD, [](platform::ui::testing::DialogDriver& d) {
+        EXPECT_EQ(d.current().GetDlgItemText(center), "c1");
+        EXPECT_EQ(d.current().GetDlgItemText(offer), "my offer");
+        d.type(center, "c2");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_OBJECT_PROPERTIES));
+    editing::c2t_form_settings written;
+    editing::parse_c2t_form_marker(pair(), written);
+    EXPECT_EQ(written.center, "c2");
+    EXPECT_EQ(written.service, "s1");
+    EXPECT_EQ(written.offer, "my offer");
+    EXPECT_EQ(context.current_config.GetC2TCenter(), "c2") << "the program's configuration keeps the choice";
+
+    port.under = by_id("div_c2t_form")->children()->item(0L); // the rewritten placeholder's
+    host.expect_dialog(editing::CC2TFormPropDlg::IDD, [](platform::ui::testing::DialogDriver& d) {
+        d.type(center, "c3");
+        d.cancel();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_OBJECT_PROPERTIES));
+    editing::parse_c2t_form_marker(pair(), written);
+    EXPECT_EQ(written.center, "c2") << "Cancel changes nothing";
 }
 }
 }
