@@ -552,5 +552,29 @@ TEST_F(clickto_commands, a_child_that_hands_nothing_back_changes_nothing)
     ASSERT_TRUE(view().commands().execute(ID_CUSTOMIZE_CLICKTO_PAGE));
     EXPECT_EQ(manager().dictionary().known(0), before);
 }
+
+TEST_F(object_properties, a_pull_file_rewritten_shows_its_new_size_once)
+{
+    new_message_with_pages("<html><body><p>x<!--Quorbis-object-start--><a id=\"o\" href=\"old.zip\" "
+                           "quorbis_id=\"pullfile1\">file</a><!--with{([pullsize name=old.zip])}-->(1 b)<!--replace-->"
+                           "<!--Quorbis-object-end-->y</p></body></html>");
+    port.under = by_id("o");
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({1, 1}));
+    caret_in("o");
+    const auto file = test.root.path() + "/report.zip";
+    write_file(file, std::string(2048, 'z'));
+    host.expect_dialog(editing::CPullFileDlg::IDD, [&](platform::ui::testing::DialogDriver& d) {
+        d.type(editing::CPullFileDlg::IDC_SOURCE, file);
+        if (!d.current().IsDlgButtonChecked(editing::CPullFileDlg::IDC_SHOW_SIZE))
+            d.click(editing::CPullFileDlg::IDC_SHOW_SIZE);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_OBJECT_PROPERTIES));
+    const auto page = pair().document->html();
+    EXPECT_EQ(page.find("(1 b)"), std::string::npos) << page;
+    EXPECT_NE(page.find("(2 Kb)<!--replace-->"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<!--with{"), page.rfind("<!--with{")) << "one size behind the link: " << page;
+}
 }
 }
