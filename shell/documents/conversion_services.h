@@ -46,6 +46,8 @@ public:
     virtual std::optional<std::string> generate_meta_and_form(std::string_view page) = 0;
     // The HTML-lite body made from an HTML file.
     virtual std::optional<std::string> convert_file_for_aol(const std::string& path) = 0;
+    // The HTML-lite body made from an HTML text; `entities` as the conversion takes it.
+    virtual std::optional<std::string> convert_for_aol(const std::string& html, bool entities) = 0;
     // The body text of a page, as the off-screen page loader reads it.
     virtual std::optional<std::string> get_page_text(const std::string& url) = 0;
 };

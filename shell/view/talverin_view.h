@@ -7,7 +7,7 @@
 #include "shell/documents/message_view.h"
 #include "shell/view/commands/form_commands.h"
 #include "shell/view/commands/table_commands.h"
-#include "shell/view/wizard_view.h"
+#include "shell/lite/html_lite_wizard_view.h"
 
 #include <functional>
 #include <optional>
@@ -21,7 +21,7 @@ inline constexpr int ID_NUMBERED_LIST = 32791;
 inline constexpr int ID_SINGLE_SPACING = 33076;
 inline constexpr int ID_PREVIEW_HTML = 32820;
 
-class CTalverinView final : public CWizardView, public MessageView {
+class CTalverinView final : public CHTMLLiteWizardView, public MessageView {
 public:
     CTalverinView(AppContext& context, CTalverinDocManager* manager);
 
