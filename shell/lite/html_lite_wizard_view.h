@@ -1,11 +1,12 @@
 #pragma once
 
 // The view of the HTML-lite message and the base of the HTML message's view: the editing
-// view with the lite body producer and preview, the formatting and colour commands of the
-// lite editor, the hover tip over links and the object commands.
+// view with the lite body producer and preview, and the formatting, font-colour,
+// background-colour, formatting-marks and line-break commands of the lite editor.
 
 #include "shell/view/wizard_view.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,10 +21,28 @@ public:
     // when flag bit 0x20 is set). None without an editing document or when the conversion
     // failed; throws com_error when the page cannot be saved.
     virtual std::optional<std::string> AdjustDictContent(unsigned flags);
+    // The page as an HTML-lite preview in the default font, titled "HTML-Lite Document
+    // Preview"; without an editing document an empty page.
+    virtual void ShowLitePreview();
+
+    // The page's background colour (a COLORREF), written "#RRGGBB" as its bgColor.
+    void set_background_colour(std::uint32_t colour);
 
 protected:
     // The document's ".htm" twin when it has one (the page last edited), else its file.
     void LoadInitialPage() override;
+
+private:
+    void register_commands();
+    void OnFormatCommand(int id);
+    void OnUpdateFormatCommand(platform::ui::CmdUI& ui);
+    void OnFontColour(int id);
+    void OnUpdateFontColour(platform::ui::CmdUI& ui);
+    void OnBackgroundColour(int id);
+    void OnFormattingMarks();
+    // The colour dialog over the program's custom colours, which it may change; none when
+    // cancelled.
+    std::optional<std::uint32_t> choose_colour(std::uint32_t start);
 };
 
 // The factories of the second template: the HTML-lite document and its view, over the
