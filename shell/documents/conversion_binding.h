@@ -2,6 +2,7 @@
 
 #include "conversion/objects/clickto_page.h"
 #include "editing/site/page_loader.h"
+#include "shell/documents/program_body_passes.h"
 #include "shell/documents/conversion_services.h"
 
 #include <functional>
@@ -49,12 +50,14 @@ public:
     std::optional<std::string> convert_file_for_aol(const std::string& path) override;
     std::optional<std::string> convert_for_aol(const std::string& html, bool entities) override;
     std::optional<std::string> get_page_text(const std::string& url) override;
+    conversion::body_passes& page_passes() override { return passes_; }
 
 private:
     conversion::clickto_page_texts page_texts() const;
 
     std::optional<editing::page_services> page_services_;
     std::function<int()> display_delay_;
+    ProgramBodyPasses passes_ {page_services_};
 };
 
 }

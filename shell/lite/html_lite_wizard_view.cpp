@@ -10,11 +10,11 @@
 #include "shell/frames/html_lite_wizard_frame.h"
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/lite_formatting.h"
+#include "shell/lite/object_commands.h"
+#include "shell/lite/view_page_choice.h"
 #include "shell/view/preview/shown_preview.h"
 #include "widgets/color_menu.h"
 #include "widgets/custom_color_picker.h"
-
-#include <filesystem>
 
 namespace shell {
 
@@ -59,6 +59,7 @@ void CHTMLLiteWizardView::register_commands()
     router.on_update(ID_FORMATTING_MARKS, [this](platform::ui::CmdUI& ui) { ui.SetCheck(first_display_option()); });
     router.on_command(ID_LINE_BREAK, [this](int) { InsertLineBreak(); });
     router.on_command(ID_LITE_PREVIEW, [this](int) { ShowLitePreview(); });
+    register_object_commands(*this, context(), manager());
 }
 
 void CHTMLLiteWizardView::OnFormatCommand(int id)
@@ -202,16 +203,17 @@ void CHTMLLiteWizardView::ShowLitePreview()
 
 void CHTMLLiteWizardView::LoadInitialPage()
 {
-    const auto path = document_path();
-    if (!path.empty()) {
-        const auto twin = path_with_extension(path, "htm");
-        std::error_code error;
-        if (std::filesystem::is_regular_file(twin, error)) {
-            throw_if_failed(site()->Load(twin));
-            return;
-        }
+    if (!context().conversion) {
+        CWizardView::LoadInitialPage();
+        return;
     }
-    CWizardView::LoadInitialPage();
+    program_view_page_source source(context().edit_mode, manager(), document_path(), GetDocumentKind(),
+        context().conversion->page_passes());
+    const auto file = initial_page_file(source, shown_page_);
+    if (file.empty())
+        LoadBlankPage();
+    else
+        throw_if_failed(site()->Load(file));
 }
 
 void install_lite_document(AppContext& context, std::function<platform::ui::DocManager*()> manager)

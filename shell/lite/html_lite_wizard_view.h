@@ -4,6 +4,7 @@
 // view with the lite body producer and preview, and the formatting, font-colour,
 // background-colour, formatting-marks and line-break commands of the lite editor.
 
+#include "core/files/file_path.h"
 #include "shell/view/wizard_view.h"
 
 #include <cstdint>
@@ -29,7 +30,8 @@ public:
     void set_background_colour(std::uint32_t colour);
 
 protected:
-    // The document's ".htm" twin when it has one (the page last edited), else its file.
+    // The page the view's page choice picks: the stored lite body's ".htm" twin, or the lite
+    // body derived from the document's ".htm" page; else the document's own file.
     void LoadInitialPage() override;
 
 private:
@@ -43,6 +45,9 @@ private:
     // The colour dialog over the program's custom colours, which it may change; none when
     // cancelled.
     std::optional<std::uint32_t> choose_colour(std::uint32_t start);
+
+    // A derived page the view shows, kept while it does.
+    core::file_path shown_page_;
 };
 
 // The factories of the second template: the HTML-lite document and its view, over the

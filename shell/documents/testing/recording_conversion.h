@@ -37,6 +37,9 @@ public:
     // The text unchanged, marked "lite:" when `entities` is set.
     std::optional<std::string> convert_for_aol(const std::string& html, bool entities) override;
     std::optional<std::string> get_page_text(const std::string& url) override;
+    conversion::body_passes& page_passes() override { return passes; }
+
+    conversion::identity_body_passes passes;
 };
 
 }
