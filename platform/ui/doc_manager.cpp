@@ -259,7 +259,11 @@ bool DocManager::keep(const DocTemplate& doc_template, std::unique_ptr<Document>
     const bool frame_is_new = !kept->frame;
     if (!make_frame(*kept))
         return false;
-    auto drop_new_frame = [this, kept, frame_is_new] {
+    // The view's initial update sees its own frame as the active one.
+    const auto* was_active = active_;
+    active_ = &doc_template;
+    auto drop_new_frame = [this, kept, frame_is_new, was_active] {
+        active_ = was_active;
         if (!frame_is_new)
             return;
         kept->frame.reset(); // made for this document alone
@@ -285,7 +289,6 @@ bool DocManager::keep(const DocTemplate& doc_template, std::unique_ptr<Document>
     kept->document = std::move(document);
     if (view)
         kept->views.push_back(std::move(view));
-    active_ = &doc_template;
     if (auto* frame = kept->frame.get()) {
         frame->set_active_document(kept->document.get());
         frame->SetActiveView(kept->views.empty() ? nullptr : kept->views.front().get());

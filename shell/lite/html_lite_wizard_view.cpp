@@ -11,6 +11,7 @@
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/lite_formatting.h"
 #include "shell/lite/object_commands.h"
+#include "shell/lite/object_identity.h"
 #include "shell/lite/view_page_choice.h"
 #include "shell/view/preview/shown_preview.h"
 #include "widgets/color_menu.h"
@@ -25,8 +26,6 @@ using platform::com::failed;
 
 constexpr unsigned aol_entities_flag = 0x20;
 constexpr unsigned IDS_LITE_PREVIEW_TITLE = 20026; // "HTML-Lite Document Preview"
-// What the lite preview shows without an editing document.
-constexpr const char* empty_page = "<html><body bgcolor=\"ffffff\"></body></html>";
 
 void throw_if_failed(html::hresult hr)
 {
@@ -60,6 +59,7 @@ void CHTMLLiteWizardView::register_commands()
     router.on_command(ID_LINE_BREAK, [this](int) { InsertLineBreak(); });
     router.on_command(ID_LITE_PREVIEW, [this](int) { ShowLitePreview(); });
     register_object_commands(*this, context(), manager());
+    register_identity_commands(*this, context(), manager());
 }
 
 void CHTMLLiteWizardView::OnFormatCommand(int id)
@@ -192,9 +192,13 @@ std::optional<std::string> CHTMLLiteWizardView::AdjustDictContent(unsigned flags
 
 void CHTMLLiteWizardView::ShowLitePreview()
 {
+    show_lite_preview(site() && site()->document() ? GetPageHTML(1) : std::string(empty_page));
+}
+
+void CHTMLLiteWizardView::show_lite_preview(const std::string& page)
+{
     platform::ui::WaitCursor wait(context().services.ui);
     const auto& settings = context().settings;
-    auto page = site() && site()->document() ? GetPageHTML(1) : std::string(empty_page);
     special_litehtml_preview preview(page, manager() ? manager()->GetTempFolder() : std::string(),
         load_string(IDS_LITE_PREVIEW_TITLE), {settings.current_font, GetNearestFontSize(settings.size, nullptr)},
         CHTMLLiteWizardFrame::font_sizes());

@@ -26,10 +26,15 @@ public:
     // Preview"; without an editing document an empty page.
     virtual void ShowLitePreview();
 
+    // What the preview shows without an editing document: a well-formed empty page.
+    static constexpr const char* empty_page = "<html><body bgcolor=\"ffffff\"></body></html>";
+
     // The page's background colour (a COLORREF), written "#RRGGBB" as its bgColor.
     void set_background_colour(std::uint32_t colour);
 
 protected:
+    // The page shown as the HTML-lite preview.
+    void show_lite_preview(const std::string& page);
     // The page the view's page choice picks: the stored lite body's ".htm" twin, or the lite
     // body derived from the document's ".htm" page; else the document's own file.
     void LoadInitialPage() override;

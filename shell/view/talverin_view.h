@@ -34,6 +34,8 @@ public:
     std::string GetPageText(bool store) override;
     // The start page; Form Creation mode ends.
     void LoadBlankPage() override;
+    // The message's HTML-lite body (flags 17) as the HTML-lite preview.
+    void ShowLitePreview() override;
 
     // MessageView
     bool has_page() const override;

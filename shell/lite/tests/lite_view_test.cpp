@@ -1,6 +1,8 @@
 #include "../../view/tests/view_fixture.h"
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/html_lite_wizard_view.h"
+#include "shell/lite/object_identity.h"
+#include "core/vocab/object_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,86 @@ struct lite_view_fixture : view_fixture {
         return colour.text();
     }
 };
+
+// The element under every point of the page.
+struct element_port final : html::hit_test_port {
+    html::element_ptr under;
+    html::element_ptr element_at(html::point) override { return under; }
+    html::hresult element_origin(const html::element_ptr&, html::point&) override { return html::E_FAIL; }
+};
+
+std::string attribute(const html::element_ptr& element, std::string_view name)
+{
+    html::value value;
+    return element && !html::failed(element->get_attribute(name, value)) ? value.to_text() : std::string();
+}
+
+TEST(LiteIdentity, HyperlinkAddressesBecomeClicktoTargets)
+{
+    struct row {
+        std::string href;
+        std::string target;
+    };
+    for (const auto& [href, target] : std::vector<row> {{"file:///tmp/x/y/", "/tmp/x/y"}, {"http://a.example/", "http://a.example"},
+             {"http://a.example//", "http://a.example/"}, {"%5Bpull name=a%20b%5D", "[pull name=a b]"}, {"", ""}})
+        EXPECT_EQ(clickto_target_of_href(href), target) << href;
+}
+
+TEST_F(lite_view_fixture, ChangeIdentityTurnsTheLinkUnderThePointBothWays)
+{
+    load("<html><body><p><a id=\"h\" href=\"file:///tmp/x/y/\" quorbis_id=\"hyperlink3\">site</a> text</p></body></html>");
+    element_port port;
+    port.under = by_id("h");
+    pair().document->set_hit_test(&port);
+    const unsigned info = platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION;
+    EXPECT_TRUE(state(ID_CHANGE_IDENTITY).enabled);
+
+    host.expect_message("Object's identity was changed to Clickto", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_CHANGE_IDENTITY));
+    const auto clickto = core::parse_object_id(attribute(by_id("h"), "quorbis_id"));
+    ASSERT_EQ(clickto.kind, core::clickto);
+    const auto& clicktos = manager().dictionary().known(1).clicktos;
+    ASSERT_EQ(clicktos.count(clickto.number), 1u);
+    EXPECT_EQ(clicktos.at(clickto.number).target, "/tmp/x/y");
+    EXPECT_EQ(attribute(by_id("h"), "href"), clicktos.at(clickto.number).file.source);
+
+    host.expect_message("Object's identity was changed to Hyperlink", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_CHANGE_IDENTITY));
+    EXPECT_EQ(core::parse_object_id(attribute(by_id("h"), "quorbis_id")).kind, core::hyperlink);
+    EXPECT_EQ(attribute(by_id("h"), "href"), "/tmp/x/y");
+    EXPECT_TRUE(clicktos.empty());
+
+    // Text that is no link object: disabled, and the command does nothing.
+    load("<html><body><p id=\"p\">plain</p></body></html>");
+    port.under = by_id("p");
+    EXPECT_FALSE(state(ID_CHANGE_IDENTITY).enabled);
+    EXPECT_TRUE(view->commands().execute(ID_CHANGE_IDENTITY));
+    EXPECT_EQ(host.pending(), 0u);
+    pair().document->set_hit_test(nullptr);
+}
+
+TEST_F(lite_view_fixture, ConvertAllSwapsEveryLinkOfTheKindAndLeavesMapAreas)
+{
+    load("<html><body><p><a id=\"a\" href=\"http://a.example/\" quorbis_id=\"hyperlink1\">a</a>"
+         "<a id=\"b\" href=\"http://b.example/\" quorbis_id=\"hyperlink2\">b</a><a id=\"plain\" href=\"http://c.example/\">c</a></p>"
+         "<map name=\"m\"><area id=\"area\" href=\"http://d.example/\" quorbis_id=\"hyperlink5\"></map></body></html>");
+    const unsigned info = platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION;
+    host.expect_message("All Hyperlinks were changed to Clicktos", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_HYPERLINKS_TO_CLICKTOS));
+    for (const char* id : {"a", "b"})
+        EXPECT_EQ(core::parse_object_id(attribute(by_id(id), "quorbis_id")).kind, core::clickto) << id;
+    EXPECT_EQ(manager().dictionary().known(1).clicktos.size(), 2u);
+    EXPECT_EQ(attribute(by_id("plain"), "quorbis_id"), "");
+    EXPECT_EQ(attribute(by_id("area"), "quorbis_id"), "hyperlink5");
+
+    host.expect_message("Nothing to change in this document", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_HYPERLINKS_TO_CLICKTOS));
+    host.expect_message("All Clicktos were changed to Hyperlinks", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_CLICKTOS_TO_HYPERLINKS));
+    EXPECT_EQ(attribute(by_id("a"), "href"), "http://a.example");
+    EXPECT_TRUE(manager().dictionary().known(1).clicktos.empty());
+    EXPECT_EQ(host.pending(), 0u);
+}
 
 TEST_F(lite_view_fixture, FormattingCommandsAndTheirStatus)
 {
