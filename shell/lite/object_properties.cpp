@@ -262,6 +262,41 @@ editing::marked_object object_by_name(const editing::document_pair& pair, core::
     return found;
 }
 
+bool is_comment_starting(const html::element_ptr& element, std::string_view start)
+{
+    std::string text;
+    return element && element->tag_name() == "!" && !html::failed(element->outer_html(text)) && text.starts_with(start);
+}
+
+// The pull link's size behind it (as make_pull_size_markup writes it) replaced by the new
+// markup; none written when it is empty.
+void replace_pull_size_markup(const editing::document_pair& pair, const html::element_ptr& anchor,
+    const std::string& markup)
+{
+    auto& services = pair.document->markup();
+    auto start = services.create_pointer();
+    auto end = services.create_pointer();
+    if (html::failed(start->move_adjacent_to_element(anchor, html::adjacency::after_end))
+        || html::failed(end->move_to_pointer(*start)))
+        return;
+    html::context what = html::context::none;
+    html::element_ptr passed;
+    if (!html::failed(end->right(true, what, &passed)) && is_comment_starting(passed, "<!--with{")) {
+        // The shown size, then the closing comment.
+        for (int step = 0; step < 2; ++step) {
+            passed = nullptr;
+            if (html::failed(end->right(true, what, &passed)))
+                break;
+            if (is_comment_starting(passed, "<!--replace-->")) {
+                (void)services.remove(*start, *end);
+                break;
+            }
+        }
+    }
+    if (!markup.empty())
+        (void)anchor->insert_adjacent_html(html::adjacency::after_end, markup);
+}
+
 const std::string& linked_picture_path(const clickto_record& record) { return record.picture.source; }
 const std::string& linked_picture_path(const picture_record& record) { return record.source; }
 
@@ -314,9 +349,14 @@ void edit_marked_object(CWizardView& view, const editing::ObjectDialogContext& d
         const auto picture_address = dialog.image_outside != 0 ? std::string() : dialog.link_image;
         pullfile_record record;
         const auto number = dialog.write_pull_file_element(object.anchor, object.image, record);
-        if (number != 0)
-            view.StartPullFileDownload(record.file.source, record.picture.source, pull_address, picture_address, number,
-                false, false);
+        if (number == 0)
+            return;
+        std::string size_text;
+        std::string placeholder;
+        editing::make_pull_size_texts(dialog.show_size != 0, record.file.title, record.file.source, size_text, placeholder);
+        replace_pull_size_markup(pair, object.anchor, editing::make_pull_size_markup(placeholder, size_text));
+        view.StartPullFileDownload(record.file.source, record.picture.source, pull_address, picture_address, number,
+            false, false);
         return;
     }
     case core::clickto:

@@ -510,5 +510,71 @@ TEST_F(object_properties, a_click_to_talk_placeholder_is_edited_from_its_marker_
     editing::parse_c2t_form_marker(pair(), written);
     EXPECT_EQ(written.center, "c2") << "Cancel changes nothing";
 }
+
+TEST_F(object_properties, a_picture_rewritten_gets_one_end_marker)
+{
+    new_message_with_pages("<html><body><p>x<!--Quorbis-object-start--><img id=\"o\" src=\"a.gif\" "
+                           "quorbis_id=\"picture1\">y</p></body></html>");
+    port.under = by_id("o");
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({1, 1}));
+    const auto end_markers = [&] {
+        const auto page = pair().document->html();
+        std::size_t count = 0;
+        for (auto at = page.find("Quorbis-object-end"); at != std::string::npos; at = page.find("Quorbis-object-end", at + 1))
+            ++count;
+        return count;
+    };
+    const auto picture = test.root.path() + "/new.gif";
+    write_file(picture, "GIF89a");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(pair().document->selection()->select_control(by_id("o")), html::S_OK);
+        host.expect_dialog(editing::CPictureDlg::IDD, [&](platform::ui::testing::DialogDriver& d) {
+            d.type(editing::CPictureDlg::IDC_SOURCE, picture);
+            d.ok();
+        });
+        ASSERT_TRUE(view().commands().execute(ID_OBJECT_PROPERTIES));
+        EXPECT_EQ(end_markers(), 1u) << pair().document->html();
+    }
+    html::value source;
+    by_id("o")->get_attribute("src", source);
+    EXPECT_TRUE(source.to_text().ends_with("new.gif")) << source.to_text();
+}
+
+TEST_F(clickto_commands, a_child_that_hands_nothing_back_changes_nothing)
+{
+    const auto program = test.root.path() + "/quiet.sh";
+    write_file(program, "#!/bin/sh\nexit 0\n");
+    fs::permissions(program, fs::perms::owner_all);
+    context.talverin_program = program;
+    point_at_area_naming("[pull name=offer.html]");
+    const auto before = manager().dictionary().known(0);
+    ASSERT_TRUE(view().commands().execute(ID_CUSTOMIZE_CLICKTO_PAGE));
+    EXPECT_EQ(manager().dictionary().known(0), before);
+}
+
+TEST_F(object_properties, a_pull_file_rewritten_shows_its_new_size_once)
+{
+    new_message_with_pages("<html><body><p>x<!--Quorbis-object-start--><a id=\"o\" href=\"old.zip\" "
+                           "quorbis_id=\"pullfile1\">file</a><!--with{([pullsize name=old.zip])}-->(1 b)<!--replace-->"
+                           "<!--Quorbis-object-end-->y</p></body></html>");
+    port.under = by_id("o");
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({1, 1}));
+    caret_in("o");
+    const auto file = test.root.path() + "/report.zip";
+    write_file(file, std::string(2048, 'z'));
+    host.expect_dialog(editing::CPullFileDlg::IDD, [&](platform::ui::testing::DialogDriver& d) {
+        d.type(editing::CPullFileDlg::IDC_SOURCE, file);
+        if (!d.current().IsDlgButtonChecked(editing::CPullFileDlg::IDC_SHOW_SIZE))
+            d.click(editing::CPullFileDlg::IDC_SHOW_SIZE);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_OBJECT_PROPERTIES));
+    const auto page = pair().document->html();
+    EXPECT_EQ(page.find("(1 b)"), std::string::npos) << page;
+    EXPECT_NE(page.find("(2 Kb)<!--replace-->"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<!--with{"), page.rfind("<!--with{")) << "one size behind the link: " << page;
+}
 }
 }
