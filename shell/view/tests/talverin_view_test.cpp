@@ -713,3 +713,147 @@ TEST_F(image_map_editing, the_real_editor_draws_and_links_an_area_that_the_page_
 }
 }
 }
+
+namespace shell::testing {
+namespace {
+
+// A frame that counts how often the view hides its line-style palette.
+struct palette_frame final : ViewFrame {
+    int hidden = 0;
+    platform::ui::window_id frame_window() const override { return 0; }
+    bool OnCmdMsg(int) override { return false; }
+    bool PreTranslateMessage(const platform::ui::message&) override { return false; }
+    void SetMessageText(const std::string&) override { }
+    void ApplyFontCommand(CWizardView&) override { }
+    void CloseFrame() override { }
+    std::optional<platform::ui::rect> view_area() const override { return std::nullopt; }
+    void HideLineStylesBar() override { ++hidden; }
+};
+
+TEST_F(talverin_view, palette_rules_and_the_rule_dialog_go_in_at_the_caret)
+{
+    EXPECT_EQ(palette_rule_markup(33040), "<hr width=\"100 % \" size=\"1\" noshade >");
+    EXPECT_EQ(palette_rule_markup(33047), "<hr width=\"100 % \" size=\"8\" noshade >");
+    new_message(letter);
+    palette_frame frame;
+    auto* shown_in = view().GetParentFrame();
+    view().SetFrame(&frame);
+    const auto rules = [&] { return pair().document->all()->tags("HR")->length(); };
+    for (int command : {33040, 33047}) {
+        type_after("greeting", "");
+        ASSERT_TRUE(view().commands().execute(command));
+    }
+    EXPECT_EQ(frame.hidden, 2);
+    ASSERT_EQ(rules(), 2);
+    html::value size;
+    pair().document->all()->tags("HR")->item(1)->get_attribute("size", size);
+    EXPECT_EQ(size.to_text(), "8");
+
+    host.expect_dialog(187, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1063, "40");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(33039));
+    EXPECT_EQ(frame.hidden, 3);
+    ASSERT_EQ(rules(), 3);
+    html::value width;
+    pair().document->all()->tags("HR")->item(2)->get_attribute("width", width);
+    EXPECT_EQ(width.to_text(), "40%");
+    host.expect_dialog(187, [](platform::ui::testing::DialogDriver& d) { d.cancel(); });
+    ASSERT_TRUE(view().commands().execute(33039));
+    EXPECT_EQ(rules(), 3);
+    view().SetFrame(shown_in);
+}
+
+TEST_F(talverin_view, a_marquee_is_inserted_and_its_properties_follow_the_element_under_the_point)
+{
+    new_message(letter);
+    type_after("greeting", "");
+    host.expect_dialog(282, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1206, "Club news");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_MARQUEE));
+    auto marquees = pair().document->all()->tags("MARQUEE");
+    ASSERT_EQ(marquees->length(), 1);
+    std::string text;
+    marquees->item(0)->inner_text(text);
+    EXPECT_EQ(text, "Club news");
+
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    const auto properties_enabled = [&](const html::element_ptr& under) {
+        port.under = under;
+        platform::ui::CmdUI ui {ID_MARQUEE_PROPERTIES};
+        view().commands().update(ui);
+        return ui.enabled;
+    };
+    EXPECT_FALSE(properties_enabled(pair().document->all()->item("greeting")));
+    EXPECT_FALSE(properties_enabled(nullptr));
+    ASSERT_TRUE(properties_enabled(marquees->item(0)));
+    host.expect_dialog(282, [](platform::ui::testing::DialogDriver& d) {
+        EXPECT_EQ(d.current().GetDlgItemText(1206), "Club news");
+        d.click(1356);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_MARQUEE_PROPERTIES));
+    html::value direction;
+    marquees->item(0)->get(html::facet::marquee, "direction", direction);
+    EXPECT_EQ(direction.to_text(), "right");
+    pair().document->set_hit_test(nullptr);
+}
+
+TEST_F(talverin_view, a_script_goes_in_before_the_end_of_the_caret_block)
+{
+    const std::string page = "<html><body><p id=\"p\">one</p><table><tr><td id=\"c\">cell</td></tr></table>"
+                             "<p id=\"last\">end</p></body></html>";
+    for (const auto& [where, language, expected] : std::vector<std::tuple<std::string, int, std::string>> {
+             {"p", 0, "one&nbsp;<SCRIPT language=\"JScript\">"},
+             {"c", 1, "cell&nbsp;<SCRIPT language=\"VBScript\">"},
+         }) {
+        if (language == 1) // the first page's changes may go
+            host.expect_message("Save changes to Untitled?",
+                platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDNO);
+        new_message(page);
+        type_after(where, "");
+        host.expect_dialog(158, [vb = language == 1](platform::ui::testing::DialogDriver& d) {
+            EXPECT_EQ(d.current().GetDlgItemText(126), "Insert your script here:");
+            if (vb)
+                d.click(127);
+            d.type(126, "var a = 1;");
+            d.ok();
+        });
+        ASSERT_TRUE(view().commands().execute(ID_INSERT_SCRIPT));
+        std::string inner;
+        pair().document->all()->item(where)->inner_html(inner);
+        EXPECT_NE(inner.find(expected), std::string::npos) << inner;
+        EXPECT_NE(inner.find("var a = 1;"), std::string::npos) << inner;
+    }
+}
+
+TEST_F(talverin_view, insert_commands_wait_for_a_text_caret_and_the_colours_follow_the_component)
+{
+    new_message("<html><body><p id=\"p\">one</p><img id=\"i\" src=\"x.gif\"></body></html>");
+    const auto enabled = [&](int id) {
+        platform::ui::CmdUI ui {id};
+        view().commands().update(ui);
+        return ui.enabled;
+    };
+    const int inserts[] = {ID_LINE_BREAK, ID_HORIZONTAL_LINE_PALETTE, ID_INSERT_FLASH, ID_INSERT_SYMBOL, ID_INSERT_MARQUEE};
+    type_after("p", "");
+    for (int id : inserts)
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(ID_DEFAULT_FONT));
+    std::uint32_t flags = 0;
+    pair().target->query_status(html::edit_command_group, 38, flags);
+    EXPECT_EQ(enabled(ID_COLORS_TOOLBAR), (flags & html::OLECMDF_ENABLED) != 0);
+
+    ASSERT_EQ(pair().document->selection()->select_control(pair().document->all()->item("i")), html::S_OK);
+    for (int id : inserts)
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(ID_DEFAULT_FONT)) << "a control selection gives no text range";
+}
+
+}
+}

@@ -1,0 +1,194 @@
+#include "editing/tests/document_fixture.h"
+
+#include "core/markup/ascii.h"
+#include "editing/dialogs/rule_marquee_dialogs.h"
+#include "platform/testing/test_services.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/testing/scripted_host.h"
+
+#include <functional>
+
+namespace editing::testing {
+namespace {
+
+using namespace platform::ui;
+using platform::ui::testing::DialogDriver;
+using platform::ui::testing::ScriptedHost;
+
+struct page_dialogs : document_fixture {
+    page_dialogs() { load("<html><body><p id=\"p\">x</p></body></html>"); }
+
+    html::element_ptr marquee(std::string_view attributes, std::string_view text = "Hi")
+    {
+        EXPECT_EQ(doc->body()->insert_adjacent_html(html::adjacency::before_end,
+                      "<marquee id=\"m\" " + std::string(attributes) + ">" + std::string(text) + "</marquee>"),
+            html::S_OK);
+        return by_id("m");
+    }
+    std::string attribute(const html::element_ptr& e, std::string_view name)
+    {
+        html::value v;
+        e->get_attribute(name, v);
+        return v.to_text();
+    }
+    std::string outer(const html::element_ptr& e)
+    {
+        std::string out;
+        e->outer_html(out);
+        return out;
+    }
+
+    platform::testing::test_services services;
+    ScriptedHost ui {services.services.strings};
+};
+
+TEST(RuleMarkup, AttributesFollowTheDialogsChoices)
+{
+    struct rule_case {
+        std::string alignment, width, size;
+        bool noshade;
+        std::string color, expected;
+    };
+    for (const auto& c : std::vector<rule_case> {
+             {"", "100%", "", false, "", "<hr align=\"\" width=\"100%\" >"},
+             {"Default", "300", "5", false, "", "<hr width=\"300\" size=\"5\" >"},
+             {"Center", "50%", "", true, "#FF0000", "<hr align=\"center\" width=\"50%\" noshade color=\"#FF0000\" >"},
+             {"Left", "", "", false, "", "<hr align=\"left\" >"},
+         })
+        EXPECT_EQ(rule_markup(c.alignment, c.width, c.size, c.noshade, c.color), c.expected) << c.expected;
+}
+
+TEST_F(page_dialogs, the_rule_dialog_opens_on_no_alignment_and_writes_what_was_chosen)
+{
+    const auto run = [&](std::function<void(DialogDriver&)> script) {
+        CHrProperties dialog(program_templates(), ui);
+        ui.expect_dialog(CHrProperties::IDD, std::move(script));
+        return dialog.DoModal() == IDOK ? dialog.markup : std::string("cancelled");
+    };
+    EXPECT_EQ(run([](DialogDriver& d) {
+        EXPECT_EQ(d.current().get_cur_sel(1080), -1);
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1079));
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1071)) << "the width is in percent";
+        EXPECT_FALSE(d.current().item(1064).enabled);
+        d.ok();
+    }),
+        "<hr align=\"\" width=\"100%\" >");
+    EXPECT_EQ(run([](DialogDriver& d) {
+        d.select(1080, "Default");
+        d.click(1070);
+        d.type(1063, "300");
+        d.click(1081);
+        d.type(1064, "5");
+        d.click(1075);
+        d.select(1076, "Red");
+        d.ok();
+    }),
+        "<hr width=\"300\" size=\"5\" noshade color=\"#FF0000\" >");
+    // A width past its range is refused and the dialog stays open.
+    EXPECT_EQ(run([&](DialogDriver& d) {
+        d.type(1063, "101");
+        ui.expect_message("Please enter an integer between 0 and 100.", MB_OK | MB_ICONEXCLAMATION, IDOK);
+        d.ok();
+        EXPECT_FALSE(d.current().ended());
+        d.cancel();
+    }),
+        "cancelled");
+}
+
+TEST_F(page_dialogs, a_new_marquee_gets_the_defaults_and_the_chosen_sizes)
+{
+    auto element = marquee("");
+    CMarqueeProps dialog(program_templates(), ui);
+    ui.expect_dialog(CMarqueeProps::IDD, [](DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1164));
+        EXPECT_FALSE(d.current().item(1066).enabled) << "the loop count waits while it runs continuously";
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1355));
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1208));
+        EXPECT_EQ(d.current().GetDlgItemText(1349), "10");
+        d.type(1206, "Sale <today> & more");
+        d.click(1214);
+        d.type(1063, "200");
+        d.click(1163);
+        d.click(2073);
+        d.type(1064, "50");
+        d.click(1358);
+        d.click(1210);
+        d.ok();
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    dialog.ApplyToMarquee(element);
+    std::string text;
+    element->inner_text(text);
+    EXPECT_EQ(text, "Sale <today> & more");
+    EXPECT_EQ(element->style()->get("width"), "200px");
+    EXPECT_EQ(element->style()->get("height"), "50%");
+    html::value v;
+    element->get(html::facet::marquee, "loop", v);
+    EXPECT_EQ(v.to_int32(), -1);
+    element->get(html::facet::marquee, "direction", v);
+    EXPECT_EQ(v.to_text(), "up");
+    element->get(html::facet::marquee, "behavior", v);
+    EXPECT_EQ(v.to_text(), "alternate");
+    element->get(html::facet::marquee, "scrollAmount", v);
+    EXPECT_EQ(v.to_int32(), 6);
+    EXPECT_EQ(attribute(element, "bgcolor"), "");
+}
+
+TEST_F(page_dialogs, an_existing_marquee_reads_back_and_automatic_clears_its_colour)
+{
+    struct read_case {
+        std::string attributes;
+        bool continuously;
+        std::string loop_count;
+        int direction_radio;
+        int behavior_radio;
+        std::string width;
+        int width_radio;
+    };
+    for (const auto& c : std::vector<read_case> {
+             {"loop=\"0\" direction=\"up\"", true, "0", 1358, 1208, "", 1070},
+             {"loop=\"-1\" direction=\"sideways\" behavior=\"slide\"", true, "0", 1358, 1209, "", 1070},
+             {"loop=\"3\" direction=\"right\" behavior=\"odd\" width=\"200PX\"", false, "3", 1356, 1210, "200", 1070},
+             {"style=\"width: 50%\"", true, "0", 1355, 1208, "50", 1071},
+         }) {
+        load("<html><body><p id=\"p\">x</p></body></html>");
+        auto element = marquee(c.attributes);
+        CMarqueeProps dialog(element, program_templates(), ui);
+        ui.expect_dialog(CMarqueeProps::IDD, [&](DialogDriver& d) {
+            EXPECT_EQ(d.current().IsDlgButtonChecked(1164), c.continuously) << c.attributes;
+            EXPECT_EQ(d.current().GetDlgItemText(1066), c.loop_count) << c.attributes;
+            EXPECT_TRUE(d.current().IsDlgButtonChecked(c.direction_radio)) << c.attributes;
+            EXPECT_TRUE(d.current().IsDlgButtonChecked(c.behavior_radio)) << c.attributes;
+            EXPECT_EQ(d.current().GetDlgItemText(1063), c.width) << c.attributes;
+            if (!c.width.empty())
+                EXPECT_TRUE(d.current().IsDlgButtonChecked(c.width_radio)) << c.attributes;
+            d.ok();
+        });
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        dialog.ApplyToMarquee(element);
+        html::value loop;
+        element->get(html::facet::marquee, "loop", loop);
+        EXPECT_EQ(loop.to_int32(), c.continuously ? -1 : 3) << c.attributes;
+        EXPECT_EQ(attribute(element, "width"), "") << "the size moved into the style";
+    }
+
+    load("<html><body><p id=\"p\">x</p></body></html>");
+    auto coloured = marquee("bgcolor=\"red\"");
+    CMarqueeProps keep(coloured, program_templates(), ui);
+    ui.expect_dialog(CMarqueeProps::IDD, [](DialogDriver& d) { d.ok(); });
+    ASSERT_EQ(keep.DoModal(), IDOK);
+    keep.ApplyToMarquee(coloured);
+    EXPECT_EQ(core::ascii_lowercase(attribute(coloured, "bgcolor")), "#ff0000");
+
+    CMarqueeProps automatic(coloured, program_templates(), ui);
+    ui.expect_dialog(CMarqueeProps::IDD, [](DialogDriver& d) {
+        d.select(1173, "Automatic");
+        d.ok();
+    });
+    ASSERT_EQ(automatic.DoModal(), IDOK);
+    automatic.ApplyToMarquee(coloured);
+    EXPECT_EQ(attribute(coloured, "bgcolor"), "");
+}
+
+}
+}
