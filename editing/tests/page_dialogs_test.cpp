@@ -1,7 +1,10 @@
 #include "editing/tests/document_fixture.h"
+#include "editing/tests/memory_store.h"
 
 #include "core/markup/ascii.h"
+#include "editing/dialogs/page_dialogs.h"
 #include "editing/dialogs/rule_marquee_dialogs.h"
+#include "platform/registry/profile.h"
 #include "platform/testing/test_services.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/scripted_host.h"
@@ -40,6 +43,12 @@ struct page_dialogs : document_fixture {
 
     platform::testing::test_services services;
     ScriptedHost ui {services.services.strings};
+    memory_store store {services.root.path() + "/work"};
+    core::object_name_counters counters;
+    platform::registry::profile profile {*services.services.registry, "Software\\Holvane\\Talverin"};
+    std::string last_picture_folder;
+    std::string last_sound_folder;
+    ObjectDialogContext context {program_templates(), ui, store, counters, profile, last_picture_folder, "/share/talverin"};
 };
 
 TEST(RuleMarkup, AttributesFollowTheDialogsChoices)
@@ -188,6 +197,148 @@ TEST_F(page_dialogs, an_existing_marquee_reads_back_and_automatic_clears_its_col
     ASSERT_EQ(automatic.DoModal(), IDOK);
     automatic.ApplyToMarquee(coloured);
     EXPECT_EQ(attribute(coloured, "bgcolor"), "");
+}
+
+}
+}
+
+namespace editing::testing {
+namespace {
+
+TEST_F(page_dialogs, the_charset_dialog_takes_a_listed_spelling_or_the_text_as_typed)
+{
+    struct charset_case {
+        std::string preset;
+        int selected;        // the entry selected at the start, -1 for none
+        std::string choose;  // an entry to choose, or "type:<text>"
+        std::string written;
+    };
+    for (const auto& c : std::vector<charset_case> {
+             {"utf-8", 6, "", "UTF-8"},
+             {"windows-1250", -1, "", "windows-1250"},
+             {"iso-8859-1", 0, "Korean (EUC)", "EUC-KR"},
+             {"UTF-8", 6, "type:koi8-r", "koi8-r"},
+         }) {
+        CCharsetDlg dialog(program_templates(), ui);
+        dialog.charset = c.preset;
+        ui.expect_dialog(CCharsetDlg::IDD, [&](DialogDriver& d) {
+            EXPECT_EQ(d.current().get_cur_sel(1038), c.selected) << c.preset;
+            if (c.selected < 0)
+                EXPECT_EQ(d.current().item(1038).text, c.preset);
+            EXPECT_TRUE(d.current().item(IDOK).enabled);
+            if (c.choose.starts_with("type:"))
+                d.type(1038, c.choose.substr(5));
+            else if (!c.choose.empty())
+                d.select(1038, c.choose);
+            d.ok();
+        });
+        ASSERT_EQ(dialog.DoModal(), IDOK) << c.preset;
+        EXPECT_EQ(dialog.charset, c.written);
+    }
+    CCharsetDlg empty(program_templates(), ui);
+    ui.expect_dialog(CCharsetDlg::IDD, [](DialogDriver& d) {
+        EXPECT_FALSE(d.current().item(IDOK).enabled) << "nothing to write yet";
+        d.type(1038, "x");
+        EXPECT_TRUE(d.current().item(IDOK).enabled);
+        d.type(1038, "");
+        EXPECT_FALSE(d.current().item(IDOK).enabled);
+        d.select(1038, "Chinese (Traditional)");
+        EXPECT_TRUE(d.current().item(IDOK).enabled);
+        d.cancel();
+    });
+    EXPECT_EQ(empty.DoModal(), IDCANCEL);
+}
+
+TEST_F(page_dialogs, a_background_picture_is_recorded_first_and_keeps_its_number)
+{
+    auto body = doc->body();
+    const auto set_background = [&](const std::string& path, std::function<void(DialogDriver&)> script) {
+        html::value shown;
+        body->get(html::facet::body, "background", shown);
+        CBgImgPropsDlg dialog(context, shown.to_text());
+        ui.expect_dialog(CBgImgPropsDlg::IDD, [&](DialogDriver& d) {
+            d.type(1006, path);
+            script(d);
+        });
+        return dialog.DoModal() == IDOK && dialog.ApplyToBody(body);
+    };
+    const auto ok = [](DialogDriver& d) { d.ok(); };
+    ASSERT_TRUE(set_background("/pictures/sky.gif", ok));
+    EXPECT_EQ(attribute(body, "quorbis_id"), "picture1");
+    EXPECT_EQ(attribute(body, "background"), store.maps_[0].pictures.at(1).source);
+    ASSERT_TRUE(set_background("/pictures/sea.gif", ok));
+    EXPECT_EQ(attribute(body, "quorbis_id"), "picture1") << "the second picture replaces the first's source";
+    EXPECT_EQ(store.maps_[0].pictures.at(1).title, "sea.gif");
+    EXPECT_EQ(counters.value(core::picture), 1);
+
+    // A picture that cannot be placed is told and changes nothing.
+    const auto before = attribute(body, "background");
+    EXPECT_FALSE(set_background("/unplaceable/x.gif", [&](DialogDriver& d) {
+        d.ok();
+        ui.expect_message("The file /unplaceable/x.gif could not be added to the message: it cannot be copied into "
+                          "the message's working folder.",
+            MB_OK | MB_ICONSTOP, IDOK);
+    }));
+    EXPECT_EQ(attribute(body, "background"), before);
+    EXPECT_EQ(attribute(body, "quorbis_id"), "picture1");
+
+    // A folder or a drive is no picture: OK waits.
+    for (const std::string path : {"C:\\", "/pictures/", "c:x.gif", ""}) {
+        EXPECT_FALSE(set_background(path, [&](DialogDriver& d) {
+            EXPECT_FALSE(d.current().item(IDOK).enabled) << path;
+            d.cancel();
+        }));
+    }
+}
+
+TEST_F(page_dialogs, a_background_sound_plays_forever_silently_under_one_number)
+{
+    load("<html><body><bgsound id=\"s\"><p id=\"p\">x</p></body></html>");
+    auto sound = by_id("s");
+    CBgSound first(context, last_sound_folder, -1, 0, "");
+    ui.expect_dialog(CBgSound::IDD, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1214));
+        EXPECT_EQ(d.current().GetDlgItemText(1163), "0");
+        EXPECT_FALSE(d.current().item(1163).enabled);
+        EXPECT_FALSE(d.current().item(IDOK).enabled) << "no sound chosen yet";
+        ui.expect_open_file(std::string("/sounds/tune.mid"));
+        d.click(3);
+        EXPECT_TRUE(d.current().item(IDOK).enabled);
+        d.ok();
+    });
+    ASSERT_EQ(first.DoModal(), IDOK);
+    EXPECT_EQ(last_sound_folder, "/sounds");
+    ASSERT_TRUE(first.ApplyToBgSound(sound));
+    EXPECT_EQ(attribute(sound, "quorbis_id"), "pullfile1");
+    EXPECT_EQ(attribute(sound, "src"), "");
+    EXPECT_EQ(attribute(sound, "quorbis_src_bgsound"), store.maps_[0].pullfiles.at(1).file.source);
+    EXPECT_EQ(attribute(sound, "loop"), "-1");
+
+    CBgSound again(context, last_sound_folder, 3, 1, attribute(sound, "quorbis_src_bgsound"));
+    ui.expect_dialog(CBgSound::IDD, [&](DialogDriver& d) {
+        EXPECT_FALSE(d.current().IsDlgButtonChecked(1214));
+        EXPECT_EQ(d.current().GetDlgItemText(1163), "3");
+        d.ok();
+    });
+    ASSERT_EQ(again.DoModal(), IDOK);
+    ASSERT_TRUE(again.ApplyToBgSound(sound));
+    EXPECT_EQ(attribute(sound, "quorbis_id"), "pullfile1");
+    EXPECT_EQ(attribute(sound, "loop"), "3");
+    EXPECT_EQ(counters.value(core::pullfile), 1) << "one number over two applications";
+
+    // A sound that cannot be recorded leaves the element as it was.
+    CBgSound lost(context, last_sound_folder, 3, 0, "");
+    ui.expect_dialog(CBgSound::IDD, [&](DialogDriver& d) {
+        d.type(1206, "/unplaceable/gone.wav");
+        d.ok();
+    });
+    ASSERT_EQ(lost.DoModal(), IDOK);
+    ui.expect_message("The file /unplaceable/gone.wav could not be added to the message: it cannot be copied into "
+                      "the message's working folder.",
+        MB_OK | MB_ICONSTOP, IDOK);
+    EXPECT_FALSE(lost.ApplyToBgSound(sound));
+    EXPECT_EQ(attribute(sound, "quorbis_id"), "pullfile1");
+    EXPECT_EQ(counters.value(core::pullfile), 1);
 }
 
 }

@@ -7,6 +7,7 @@
 #include "shell/documents/message_view.h"
 #include "shell/view/commands/form_commands.h"
 #include "shell/view/commands/page_media_commands.h"
+#include "shell/view/commands/redirect_link_commands.h"
 #include "shell/view/commands/table_commands.h"
 #include "shell/view/wizard_view.h"
 
@@ -93,6 +94,7 @@ private:
     FormCommands form_commands_ {context(), *this, form_creation_mode_, secure_submission_};
     TableCommands table_commands_ {context(), *this, manager()};
     PageMediaCommands page_media_commands_ {context(), *this, manager()};
+    RedirectLinkCommands redirect_link_commands_ {context(), *this};
 };
 
 // The factory of the first template's view, over the document manager `manager` gives.

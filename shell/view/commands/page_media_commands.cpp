@@ -1,6 +1,10 @@
 #include "shell/view/commands/page_media_commands.h"
 
+#include "core/util/strings.h"
+#include "core/vocab/object_kinds.h"
+#include "editing/dialogs/element_properties.h"
 #include "editing/dialogs/insert_script_dlg.h"
+#include "editing/dialogs/page_dialogs.h"
 #include "editing/dialogs/rule_marquee_dialogs.h"
 #include "editing/document/marked_objects.h"
 #include "shell/app_context.h"
@@ -39,6 +43,14 @@ void PageMediaCommands::register_commands(platform::ui::CommandRouter& router)
     router.on_command(ID_INSERT_MARQUEE, [this](int) { OnInsertMarquee(); });
     router.on_command(ID_MARQUEE_PROPERTIES, [this](int) { OnMarqueeProperties(); });
     router.on_update(ID_MARQUEE_PROPERTIES, [this](platform::ui::CmdUI& ui) { OnUpdateMarqueeProperties(ui); });
+    router.on_command(ID_SET_BACKGROUND_IMAGE, [this](int) { OnSetBackgroundImage(); });
+    router.on_command(ID_CLEAR_BACKGROUND_IMAGE, [this](int) { OnClearBackgroundImage(); });
+    router.on_command(ID_SET_BACKGROUND_SOUND, [this](int) { OnSetBackgroundSound(); });
+    router.on_command(ID_CLEAR_BACKGROUND_SOUND, [this](int) { OnClearBackgroundSound(); });
+    router.on_command(ID_CHARSET, [this](int) { OnCharset(); });
+    // Without a document manager there is nowhere to record the picture or the sound.
+    for (int id : {ID_SET_BACKGROUND_IMAGE, ID_SET_BACKGROUND_SOUND})
+        router.on_update(id, [this](platform::ui::CmdUI& ui) { ui.Enable(binding_ != nullptr); });
 }
 
 html::element_ptr PageMediaCommands::element_at_point()
@@ -107,6 +119,93 @@ void PageMediaCommands::OnUpdateMarqueeProperties(platform::ui::CmdUI& ui)
 {
     auto element = element_at_point();
     ui.Enable(element && element->has(html::facet::marquee));
+}
+
+void PageMediaCommands::OnSetBackgroundImage()
+{
+    auto pair = view_.GetHTMLDocument();
+    auto body = pair.document ? pair.document->body() : nullptr;
+    if (!body || !body->has(html::facet::body) || !binding_)
+        return;
+    html::value background;
+    (void)body->get(html::facet::body, "background", background);
+    editing::CBgImgPropsDlg dialog(binding_->dialog_context, background.to_text());
+    if (dialog.DoModal() == IDOK)
+        (void)dialog.ApplyToBody(body);
+}
+
+void PageMediaCommands::OnClearBackgroundImage()
+{
+    auto pair = view_.GetHTMLDocument();
+    auto body = pair.document ? pair.document->body() : nullptr;
+    if (!body || !body->has(html::facet::body))
+        return;
+    // The picture's record stays with the message's objects.
+    (void)body->put(html::facet::body, "background", html::value());
+    (void)body->set_attribute("quorbis_id", html::value(std::string()));
+}
+
+void PageMediaCommands::OnSetBackgroundSound()
+{
+    auto pair = view_.GetHTMLDocument();
+    if (!pair.document || !binding_)
+        return;
+    auto sound = editing::find_bgsound_element(pair);
+    int loop = -1;
+    std::int32_t number = 0;
+    std::string location;
+    if (sound) {
+        int kind = core::unknown;
+        int read = 0;
+        editing::read_element_object_id(sound, read, kind);
+        number = kind == core::pullfile ? read : 0;
+        html::value value;
+        (void)sound->get_attribute("quorbis_src_bgsound", value);
+        location = value.to_text();
+        loop = platform::com::failed(sound->get(html::facet::bgsound, "loop", value)) ? -1 : value.to_int32();
+    }
+    editing::CBgSound dialog(binding_->dialog_context, context_.last_sound_folder, loop, number, location);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const bool made = !sound;
+    if (made) {
+        auto& markup = pair.document->markup();
+        auto at = markup.create_pointer();
+        auto body = pair.document->body();
+        if (!body || platform::com::failed(markup.create_element(html::tag_id::bgsound, "", sound))
+            || platform::com::failed(at->move_adjacent_to_element(body, html::adjacency::after_begin))
+            || platform::com::failed(markup.insert_element(sound, *at, *at))) {
+            show_message(IDS_BGSOUND_NOT_INSERTED, platform::prompts::MB_OK | platform::prompts::MB_ICONSTOP);
+            return;
+        }
+    }
+    // A sound that could not be recorded leaves no element of its own behind.
+    if (!dialog.ApplyToBgSound(sound) && made)
+        (void)pair.document->markup().remove_element(sound);
+}
+
+void PageMediaCommands::OnClearBackgroundSound()
+{
+    if (editing::remove_bgsound(view_.GetHTMLDocument()))
+        show_message(IDS_BGSOUND_DELETED, platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION);
+}
+
+void PageMediaCommands::OnCharset()
+{
+    auto pair = view_.GetHTMLDocument();
+    if (!pair.document)
+        return;
+    editing::CCharsetDlg dialog(context_.services.dialogs, context_.services.ui);
+    dialog.charset = pair.document->charset();
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (platform::com::failed(pair.document->put_charset(dialog.charset))) {
+        context_.services.ui.message_box(
+            core::format_text_arguments(context_.services.ui.strings().text(IDS_CHARSET_REFUSED), {dialog.charset}),
+            platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
+        return;
+    }
+    context_.settings.doc_charset = dialog.charset;
 }
 
 }

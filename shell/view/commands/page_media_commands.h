@@ -37,6 +37,10 @@ inline constexpr int ID_INSERT_SYMBOL = 33088;
 // The palette rule of a size command (33040-33047: sizes 1 to 8).
 std::string palette_rule_markup(int command);
 
+inline constexpr unsigned IDS_BGSOUND_NOT_INSERTED = 1179;
+inline constexpr unsigned IDS_BGSOUND_DELETED = 3105;
+inline constexpr unsigned IDS_CHARSET_REFUSED = 21037;
+
 // The script block the script command inserts: language 0 JScript, 1 VBScript.
 std::string script_block_markup(const std::string& script, int language);
 
@@ -54,6 +58,12 @@ public:
     void OnInsertMarquee();
     void OnMarqueeProperties();
     void OnUpdateMarqueeProperties(platform::ui::CmdUI& ui);
+    void OnSetBackgroundImage();
+    void OnClearBackgroundImage();
+    void OnSetBackgroundSound();
+    void OnClearBackgroundSound();
+    // A character set the document refuses is reported; the page and the setting stay.
+    void OnCharset();
 
 private:
     html::element_ptr element_at_point();

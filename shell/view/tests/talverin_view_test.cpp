@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace shell::testing {
@@ -853,6 +854,125 @@ TEST_F(talverin_view, insert_commands_wait_for_a_text_caret_and_the_colours_foll
     for (int id : inserts)
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_FALSE(enabled(ID_DEFAULT_FONT)) << "a control selection gives no text range";
+}
+
+}
+}
+
+namespace shell::testing {
+namespace {
+
+TEST_F(talverin_view, the_charset_command_sets_the_page_and_setting_or_names_a_refused_charset)
+{
+    new_message(letter);
+    context.settings.doc_charset = "ISO-8859-1";
+    host.expect_dialog(268, [](platform::ui::testing::DialogDriver& d) {
+        d.select(1038, "Unicode (UTF-8)");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_CHARSET));
+    EXPECT_EQ(core::ascii_lowercase(pair().document->charset()), "utf-8");
+    EXPECT_EQ(context.settings.doc_charset, "UTF-8");
+
+    host.expect_dialog(268, [&](platform::ui::testing::DialogDriver& d) {
+        EXPECT_EQ(d.current().get_cur_sel(1038), 6);
+        d.type(1038, "no-such-charset");
+        d.ok();
+        host.expect_message("The document cannot be written in the character set no-such-charset. It keeps its "
+                            "character set.",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+    });
+    ASSERT_TRUE(view().commands().execute(ID_CHARSET));
+    EXPECT_EQ(core::ascii_lowercase(pair().document->charset()), "utf-8");
+    EXPECT_EQ(context.settings.doc_charset, "UTF-8");
+}
+
+TEST_F(talverin_view, background_commands_record_the_picture_and_sound_and_clear_them)
+{
+    new_message(letter);
+    const std::string picture = folder + "/sky.gif";
+    std::ofstream(picture) << "GIF89a";
+    const auto body_attribute = [&](std::string_view name) {
+        html::value v;
+        pair().document->body()->get_attribute(name, v);
+        return v.to_text();
+    };
+    host.expect_dialog(264, [&](platform::ui::testing::DialogDriver& d) {
+        d.type(1006, picture);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_SET_BACKGROUND_IMAGE));
+    EXPECT_EQ(body_attribute("quorbis_id"), "picture1");
+    EXPECT_FALSE(body_attribute("background").empty());
+    ASSERT_TRUE(view().commands().execute(ID_CLEAR_BACKGROUND_IMAGE));
+    EXPECT_EQ(body_attribute("background"), "");
+    EXPECT_EQ(body_attribute("quorbis_id"), "");
+    EXPECT_EQ(manager().dictionary().known(0).pictures.count(1), 1u) << "the record stays";
+
+    // Clearing a sound the page lacks says nothing.
+    ASSERT_TRUE(view().commands().execute(ID_CLEAR_BACKGROUND_SOUND));
+    const std::string tune = folder + "/tune.mid";
+    std::ofstream(tune) << "MThd";
+    host.expect_dialog(283, [&](platform::ui::testing::DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1214)) << "a new sound plays forever";
+        d.type(1206, tune);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_SET_BACKGROUND_SOUND));
+    auto sounds = pair().document->all()->tags("BGSOUND");
+    ASSERT_EQ(sounds->length(), 1);
+    html::value id;
+    sounds->item(0)->get_attribute("quorbis_id", id);
+    EXPECT_EQ(id.to_text(), "pullfile1");
+    host.expect_dialog(283, [&](platform::ui::testing::DialogDriver& d) {
+        EXPECT_FALSE(d.current().GetDlgItemText(1206).empty());
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_SET_BACKGROUND_SOUND));
+    EXPECT_EQ(pair().document->all()->tags("BGSOUND")->length(), 1) << "the page keeps one sound";
+    host.expect_message("Background sound was successfully deleted from the document",
+        platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, platform::ui::IDOK);
+    ASSERT_TRUE(view().commands().execute(ID_CLEAR_BACKGROUND_SOUND));
+    EXPECT_EQ(pair().document->all()->tags("BGSOUND")->length(), 0);
+}
+
+TEST_F(talverin_view, redirection_links_open_in_a_new_window_and_only_they_have_properties)
+{
+    EXPECT_EQ(redirect_link_markup("<b>&"),
+        "<a href=\"[pull name=@@REDIRECTORER_NAME@@]\" target=_blank>&lt;b&gt;&amp;</a>");
+    new_message("<html><body><p id=\"p\">x</p><a id=\"web\" href=\"http://example.org/\">web</a>"
+                "<a id=\"pull\" href=\"[pull name=file.zip]\">file</a></body></html>");
+    type_after("p", "");
+    host.expect_dialog(244, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1004, "<b>&");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_REDIRECT_LINK));
+    auto anchors = pair().document->all()->item("p")->all()->tags("A");
+    ASSERT_EQ(anchors->length(), 1);
+    auto link = anchors->item(0);
+    html::value value;
+    link->get_attribute("target", value);
+    EXPECT_EQ(value.to_text(), "_blank");
+    std::string text;
+    link->inner_text(text);
+    EXPECT_EQ(text, "<b>&");
+    EXPECT_TRUE(is_redirect_link(link));
+
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    const auto enabled = [&](const html::element_ptr& under) {
+        port.under = under;
+        platform::ui::CmdUI ui {ID_REDIRECT_LINK_PROPERTIES};
+        view().commands().update(ui);
+        return ui.enabled;
+    };
+    EXPECT_TRUE(enabled(link));
+    EXPECT_FALSE(enabled(pair().document->all()->item("web")));
+    EXPECT_FALSE(enabled(pair().document->all()->item("pull")));
+    EXPECT_FALSE(enabled(nullptr));
+    pair().document->set_hit_test(nullptr);
 }
 
 }
