@@ -5,7 +5,6 @@
 #include "editing/dialogs/element_properties.h"
 #include "editing/dialogs/link_markup.h"
 #include "editing/dialogs/wizard_prop_dlg.h"
-#include "platform/gfx/color_text.h"
 #include "platform/ui/messages.h"
 
 #include <array>
@@ -115,7 +114,7 @@ void CHrProperties::DoDataExchange(DataExchange& exchange)
     const int chosen = get_cur_sel(IDC_RULE_ALIGN);
     alignment = chosen < 0 ? std::string() : std::string(horizontal_alignments.at(static_cast<std::size_t>(chosen)));
     color_index = get_cur_sel(IDC_RULE_COLOR);
-    color_text = color_index == widgets::CColorComboBox::automatic_index ? std::string() : color_combo_.GetSelectedColor();
+    color_text = color_combo_.GetChosenColor();
 }
 
 void CHrProperties::enable_sizes()
@@ -230,12 +229,7 @@ void CMarqueeProps::DoDataExchange(DataExchange& exchange)
     if (!exchange.saving())
         return;
     background_index = get_cur_sel(IDC_MARQUEE_COLOR);
-    // "Automatic" gives no colour, except a page's colour the box could not show, which
-    // stays as it was.
-    background = color_combo_.GetSelectedColor();
-    if (background_index == widgets::CColorComboBox::automatic_index
-        && background == platform::gfx::color_text(color_combo_.GetEntryColor(background_index)))
-        background.clear();
+    background = color_combo_.GetChosenColor();
 }
 
 void CMarqueeProps::enable_controls()

@@ -1,5 +1,5 @@
 #include "editing/tests/document_fixture.h"
-#include "editing/tests/memory_store.h"
+#include "editing/tests/object_dialog_fixture.h"
 
 #include "core/markup/ascii.h"
 #include "core/vocab/object_kinds.h"
@@ -25,7 +25,7 @@ using namespace platform::ui;
 using platform::ui::testing::DialogDriver;
 using platform::ui::testing::ScriptedHost;
 
-struct object_dialogs : document_fixture {
+struct object_dialogs : document_fixture, object_dialog_parts {
     object_dialogs() { load("<html><body><p id=\"p\">x</p><a id=\"target\" href=\"#\">t</a></body></html>"); }
 
     html::element_ptr new_element(std::string_view tag)
@@ -48,13 +48,6 @@ struct object_dialogs : document_fixture {
         return out;
     }
 
-    platform::testing::test_services services;
-    ScriptedHost ui {services.services.strings};
-    memory_store store {services.root.path() + "/work"};
-    core::object_name_counters counters;
-    platform::registry::profile profile {*services.services.registry, "Software\\Holvane\\Talverin"};
-    std::string last_picture_folder;
-    ObjectDialogContext context {program_templates(), ui, store, counters, profile, last_picture_folder, "/share/talverin"};
 };
 
 TEST(LinkMarkup, ContentOfALinkAsATable)

@@ -1,5 +1,5 @@
 #include "editing/tests/document_fixture.h"
-#include "editing/tests/memory_store.h"
+#include "editing/tests/object_dialog_fixture.h"
 
 #include "core/markup/ascii.h"
 #include "editing/dialogs/page_dialogs.h"
@@ -18,7 +18,7 @@ using namespace platform::ui;
 using platform::ui::testing::DialogDriver;
 using platform::ui::testing::ScriptedHost;
 
-struct page_dialogs : document_fixture {
+struct page_dialogs : document_fixture, object_dialog_parts {
     page_dialogs() { load("<html><body><p id=\"p\">x</p></body></html>"); }
 
     html::element_ptr marquee(std::string_view attributes, std::string_view text = "Hi")
@@ -41,14 +41,7 @@ struct page_dialogs : document_fixture {
         return out;
     }
 
-    platform::testing::test_services services;
-    ScriptedHost ui {services.services.strings};
-    memory_store store {services.root.path() + "/work"};
-    core::object_name_counters counters;
-    platform::registry::profile profile {*services.services.registry, "Software\\Holvane\\Talverin"};
-    std::string last_picture_folder;
     std::string last_sound_folder;
-    ObjectDialogContext context {program_templates(), ui, store, counters, profile, last_picture_folder, "/share/talverin"};
 };
 
 TEST(RuleMarkup, AttributesFollowTheDialogsChoices)

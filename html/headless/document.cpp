@@ -326,6 +326,9 @@ constexpr facet_member facet_members[] = {
     {facet::object, "data", "data", member_type::text},
     {facet::object, "type", "type", member_type::text},
     {facet::object, "name", "name", member_type::text},
+    {facet::object, "align", "align", member_type::text},
+    {facet::object, "hspace", "hspace", member_type::number},
+    {facet::object, "vspace", "vspace", member_type::number},
     {facet::marquee, "behavior", "behavior", member_type::text},
     {facet::marquee, "direction", "direction", member_type::text},
     {facet::marquee, "loop", "loop", member_type::number},
@@ -543,6 +546,21 @@ public:
             return platform::com::E_NOINTERFACE;
         if (kind == facet::option && member == "text") {
             out = value(plain_text_of(*n_));
+            return S_OK;
+        }
+        if (kind == facet::object && member == "altHtml") {
+            // What the object shows where it cannot run: its content but the PARAM and
+            // EMBED elements and the line breaks that follow them.
+            std::string html;
+            bool after_param = false;
+            for (const node_ptr& c : n_->children) {
+                const bool param = c->is_element() && (c->name == "PARAM" || c->name == "EMBED");
+                const bool blank = c->is_text() && c->data.find_first_not_of(" \t\r\n") == std::string::npos;
+                if (!param && !(after_param && blank))
+                    html += serialise(*c, true);
+                after_param = param || (after_param && blank);
+            }
+            out = value(std::move(html));
             return S_OK;
         }
         if ((kind == facet::style_element && member == "cssText") || (kind == facet::textarea && member == "value")) {

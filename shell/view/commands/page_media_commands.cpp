@@ -3,6 +3,9 @@
 #include "core/util/strings.h"
 #include "core/vocab/object_kinds.h"
 #include "editing/dialogs/element_properties.h"
+#include "core/markup/ascii.h"
+#include "core/vocab/markup_snippets.h"
+#include "editing/dialogs/flash_dialogs.h"
 #include "editing/dialogs/insert_script_dlg.h"
 #include "editing/dialogs/page_dialogs.h"
 #include "editing/dialogs/rule_marquee_dialogs.h"
@@ -40,6 +43,10 @@ void PageMediaCommands::register_commands(platform::ui::CommandRouter& router)
 {
     router.on_command(ID_HORIZONTAL_LINE_CUSTOM, ID_HORIZONTAL_LINE_8, [this](int id) { OnHorizontalLine(id); });
     router.on_command(ID_INSERT_SCRIPT, [this](int) { OnInsertScript(); });
+    router.on_command(ID_INSERT_FLASH, [this](int) { OnInsertFlash(); });
+    router.on_command(ID_FLASH_PROPERTIES, [this](int) { OnFlashProperties(); });
+    router.on_command(ID_ACTIVATE_FLASH, [this](int) { OnActivateFlash(); });
+    router.on_update(ID_FLASH_PROPERTIES, ID_ACTIVATE_FLASH, [this](platform::ui::CmdUI& ui) { OnUpdateFlashCommand(ui); });
     router.on_command(ID_INSERT_MARQUEE, [this](int) { OnInsertMarquee(); });
     router.on_command(ID_MARQUEE_PROPERTIES, [this](int) { OnMarqueeProperties(); });
     router.on_update(ID_MARQUEE_PROPERTIES, [this](platform::ui::CmdUI& ui) { OnUpdateMarqueeProperties(ui); });
@@ -61,6 +68,18 @@ html::element_ptr PageMediaCommands::element_at_point()
     return element;
 }
 
+html::element_ptr PageMediaCommands::selected_flash_object()
+{
+    auto element = element_at_point();
+    if (!element || !core::equal_ignoring_case(element->tag_name(), "OBJECT"))
+        return nullptr;
+    html::value classid;
+    if (platform::com::failed(element->get(html::facet::object, "classid", classid))
+        || !core::equal_ignoring_case(classid.to_text(), core::GetFlashClassId()))
+        return nullptr;
+    return element;
+}
+
 void PageMediaCommands::show_message(unsigned id, unsigned type)
 {
     context_.services.ui.message_box(context_.services.ui.strings().text(id), type);
@@ -78,6 +97,45 @@ void PageMediaCommands::OnHorizontalLine(int command)
     editing::CHrProperties dialog(context_.services.dialogs, context_.services.ui);
     if (dialog.DoModal() == IDOK)
         editing::paste_marked_html(pair, dialog.markup, false);
+}
+
+void PageMediaCommands::OnInsertFlash()
+{
+    auto pair = view_.GetHTMLDocument();
+    if (!pair.document || !binding_)
+        return;
+    editing::CFlashPropSheet sheet(binding_->dialog_context, context_.element_names, pair);
+    if (sheet.DoModal() != IDOK)
+        return;
+    // The movie is recorded before the page changes: one that cannot be leaves the page as it was.
+    const auto markup = sheet.BuildObjectMarkup(true);
+    if (markup.empty())
+        return;
+    auto object = editing::insert_element_at_selection(pair, html::tag_id::object, false);
+    if (!object || platform::com::failed(object->put_outer_html(markup)))
+        return;
+    show_message(editing::IDS_FLASH_INSERTED, platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION);
+}
+
+void PageMediaCommands::OnFlashProperties()
+{
+    auto object = selected_flash_object();
+    if (!object || !binding_)
+        return;
+    editing::CFlashPropSheet sheet(binding_->dialog_context, object, view_.GetHTMLDocument());
+    if (sheet.DoModal() == IDOK)
+        (void)sheet.ReplaceObjectElement(object);
+}
+
+void PageMediaCommands::OnActivateFlash()
+{
+    if (auto object = selected_flash_object())
+        (void)object->focus();
+}
+
+void PageMediaCommands::OnUpdateFlashCommand(platform::ui::CmdUI& ui)
+{
+    ui.Enable(binding_ && selected_flash_object());
 }
 
 void PageMediaCommands::OnInsertScript()

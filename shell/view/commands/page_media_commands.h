@@ -54,6 +54,10 @@ public:
     void register_commands(platform::ui::CommandRouter& router);
 
     void OnHorizontalLine(int command);
+    void OnInsertFlash();
+    void OnFlashProperties();
+    void OnActivateFlash();
+    void OnUpdateFlashCommand(platform::ui::CmdUI& ui);
     void OnInsertScript();
     void OnInsertMarquee();
     void OnMarqueeProperties();
@@ -67,6 +71,8 @@ public:
 
 private:
     html::element_ptr element_at_point();
+    // The OBJECT under the context-menu point when it is a Flash movie's; null otherwise.
+    html::element_ptr selected_flash_object();
     void show_message(unsigned id, unsigned type);
 
     AppContext& context_;

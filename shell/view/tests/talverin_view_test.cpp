@@ -977,3 +977,61 @@ TEST_F(talverin_view, redirection_links_open_in_a_new_window_and_only_they_have_
 
 }
 }
+
+namespace shell::testing {
+namespace {
+
+TEST_F(talverin_view, a_flash_movie_is_inserted_and_only_flash_objects_take_the_flash_commands)
+{
+    new_message("<html><body><p id=\"p\">x</p><object id=\"other\" classid=\"clsid:00000000-1111\"></object>"
+                "</body></html>");
+    const std::string movie = folder + "/intro.swf";
+    std::ofstream(movie) << "FWS";
+    type_after("p", "");
+    host.expect_dialog(1160, [&](platform::ui::testing::DialogDriver& d) {
+        d.type(1168, movie);
+        d.ok();
+        host.expect_message("Macromedia Flash File was successfully inserted in the document.\nWhile in Edit Mode the "
+                            "Flash Movie will not play. Use HTML-Preview to view.",
+            platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, platform::ui::IDOK);
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_FLASH));
+    auto flash = pair().document->all()->item("ShockwaveFlash1");
+    ASSERT_NE(flash, nullptr);
+    html::value id;
+    flash->get_attribute("quorbis_id", id);
+    EXPECT_EQ(id.to_text(), "flashfile1");
+    EXPECT_EQ(manager().dictionary().known(0).flashfiles.count(1), 1u);
+
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    const auto enabled = [&](const html::element_ptr& under) {
+        port.under = under;
+        std::vector<bool> states;
+        for (int command : {ID_FLASH_PROPERTIES, ID_ACTIVATE_FLASH}) {
+            platform::ui::CmdUI ui {command};
+            view().commands().update(ui);
+            states.push_back(ui.enabled);
+        }
+        return states;
+    };
+    EXPECT_EQ(enabled(pair().document->all()->item("other")), (std::vector<bool> {false, false}));
+    EXPECT_EQ(enabled(pair().document->all()->item("p")), (std::vector<bool> {false, false}));
+    EXPECT_EQ(enabled(flash), (std::vector<bool> {true, true}));
+    host.expect_dialog(1160, [](platform::ui::testing::DialogDriver& d) {
+        d.switch_page(1);
+        d.type(1063, "320");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_FLASH_PROPERTIES));
+    flash = pair().document->all()->item("ShockwaveFlash1");
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->style()->get("width"), "320px");
+    flash->get_attribute("quorbis_id", id);
+    EXPECT_EQ(id.to_text(), "flashfile1") << "the movie keeps its number";
+    pair().document->set_hit_test(nullptr);
+}
+
+}
+}

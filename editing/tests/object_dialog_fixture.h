@@ -1,8 +1,13 @@
 #pragma once
 
-// An object store for the object dialogs' tests.
+// What the object dialogs' tests make them with: a store in memory, scripted answers and
+// the test services.
 
 #include "editing/dialogs/object_store.h"
+#include "editing/tests/document_fixture.h"
+#include "platform/registry/profile.h"
+#include "platform/testing/test_services.h"
+#include "platform/ui/testing/scripted_host.h"
 
 #include <filesystem>
 #include <string>
@@ -29,9 +34,15 @@ public:
         calls.push_back("picture " + std::to_string(id));
         return record;
     }
-    std::optional<shell::flash_record> UpdateFlashFile(int, const std::string&, std::int32_t, std::int32_t) override
+    std::optional<shell::flash_record> UpdateFlashFile(int kind, const std::string& source, std::int32_t pulled,
+        std::int32_t id) override
     {
-        return std::nullopt;
+        if (!placeable(source))
+            return std::nullopt;
+        auto& record = maps_[kind].flashfiles[id];
+        place(record, source, pulled);
+        calls.push_back("flashfile " + std::to_string(id));
+        return record;
     }
     std::optional<shell::pullfile_record> UpdatePullFile(int kind, const std::string& source, std::int32_t pulled,
         const std::string& picture_source, const std::string& picture_text, std::int32_t picture_pulled,
@@ -76,6 +87,17 @@ private:
         record.source = pulled != 0 ? source : folder_ + "/[pull name=" + record.title + "]";
     }
     std::string folder_;
+};
+
+// The object dialogs' context over the memory store and a scripted host.
+struct object_dialog_parts {
+    platform::testing::test_services services;
+    platform::ui::testing::ScriptedHost ui {services.services.strings};
+    memory_store store {services.root.path() + "/work"};
+    core::object_name_counters counters;
+    platform::registry::profile profile {*services.services.registry, "Software\\Holvane\\Talverin"};
+    std::string last_picture_folder;
+    ObjectDialogContext context {program_templates(), ui, store, counters, profile, last_picture_folder, "/share/talverin"};
 };
 
 }
