@@ -4,6 +4,7 @@
 #include "core/markup/ascii.h"
 #include "editing/dialogs/page_dialogs.h"
 #include "editing/dialogs/rule_marquee_dialogs.h"
+#include "editing/dialogs/symbol_dialog.h"
 #include "platform/registry/profile.h"
 #include "platform/testing/test_services.h"
 #include "platform/ui/messages.h"
@@ -332,6 +333,44 @@ TEST_F(page_dialogs, a_background_sound_plays_forever_silently_under_one_number)
     EXPECT_FALSE(lost.ApplyToBgSound(sound));
     EXPECT_EQ(attribute(sound, "quorbis_id"), "pullfile1");
     EXPECT_EQ(counters.value(core::pullfile), 1);
+}
+
+}
+}
+
+namespace editing::testing {
+namespace {
+
+TEST(Symbols, ItemsStandForTheirCharacterCodes)
+{
+    for (auto [item, code, shown] : std::vector<std::tuple<int, int, std::string>> {
+             {0, 32, " "}, {94, 126, "~"}, {95, 128, "\xe2\x82\xac"}, {96, 153, "\xe2\x84\xa2"}, {97, 161, "\xc2\xa1"},
+             {191, 255, "\xc3\xbf"}}) {
+        EXPECT_EQ(symbol_code(item), code) << item;
+        EXPECT_EQ(symbol_text(item), shown) << item;
+    }
+}
+
+TEST_F(page_dialogs, symbols_go_in_at_the_caret_while_the_dialog_stays_open)
+{
+    auto range = doc->selection()->create_range();
+    ASSERT_EQ(range->move_to_element_text(by_id("p")), html::S_OK);
+    range->collapse(false);
+    range->select();
+    CInsertSymbol dialog(program_templates(), ui, pair());
+    ui.expect_dialog(CInsertSymbol::IDD, [&](DialogDriver& d) {
+        EXPECT_EQ(d.current().item(1200).rows.size(), 192u);
+        d.click(1199);
+        EXPECT_EQ(body_html(), "<P id=\"p\">x</P>") << "nothing chosen, nothing inserted";
+        d.select_items(1200, {95});
+        d.click(1199);
+        d.select_items(1200, {97});
+        d.click(1199);
+        EXPECT_FALSE(d.current().ended());
+        d.cancel();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(body_html(), "<P id=\"p\">x\xe2\x82\xac\xc2\xa1</P>");
 }
 
 }

@@ -9,6 +9,7 @@
 #include "editing/dialogs/insert_script_dlg.h"
 #include "editing/dialogs/page_dialogs.h"
 #include "editing/dialogs/rule_marquee_dialogs.h"
+#include "editing/dialogs/symbol_dialog.h"
 #include "editing/document/marked_objects.h"
 #include "shell/app_context.h"
 #include "shell/view/object_dialog_services.h"
@@ -55,6 +56,7 @@ void PageMediaCommands::register_commands(platform::ui::CommandRouter& router)
     router.on_command(ID_SET_BACKGROUND_SOUND, [this](int) { OnSetBackgroundSound(); });
     router.on_command(ID_CLEAR_BACKGROUND_SOUND, [this](int) { OnClearBackgroundSound(); });
     router.on_command(ID_CHARSET, [this](int) { OnCharset(); });
+    router.on_command(ID_INSERT_SYMBOL, [this](int) { OnInsertSymbol(); });
     // Without a document manager there is nowhere to record the picture or the sound.
     for (int id : {ID_SET_BACKGROUND_IMAGE, ID_SET_BACKGROUND_SOUND})
         router.on_update(id, [this](platform::ui::CmdUI& ui) { ui.Enable(binding_ != nullptr); });
@@ -264,6 +266,12 @@ void PageMediaCommands::OnCharset()
         return;
     }
     context_.settings.doc_charset = dialog.charset;
+}
+
+void PageMediaCommands::OnInsertSymbol()
+{
+    editing::CInsertSymbol dialog(context_.services.dialogs, context_.services.ui, view_.GetHTMLDocument());
+    (void)dialog.DoModal();
 }
 
 }

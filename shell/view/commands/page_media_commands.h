@@ -32,6 +32,7 @@ inline constexpr int ID_CLEAR_BACKGROUND_IMAGE = 33048;
 inline constexpr int ID_SET_BACKGROUND_SOUND = 33098;
 inline constexpr int ID_CLEAR_BACKGROUND_SOUND = 33097;
 inline constexpr int ID_CHARSET = 33087;
+inline constexpr int ID_INSERT_SYMBOL = 33088;
 
 // The palette rule of a size command (33040-33047: sizes 1 to 8).
 std::string palette_rule_markup(int command);
@@ -67,6 +68,8 @@ public:
     void OnClearBackgroundSound();
     // A character set the document refuses is reported; the page and the setting stay.
     void OnCharset();
+    // The symbol dialog inserts at the caret itself.
+    void OnInsertSymbol();
 
 private:
     html::element_ptr element_at_point();

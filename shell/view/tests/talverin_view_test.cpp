@@ -876,7 +876,7 @@ TEST_F(talverin_view, insert_commands_wait_for_a_text_caret_and_the_colours_foll
         view().commands().update(ui);
         return ui.enabled;
     };
-    const int inserts[] = {ID_LINE_BREAK, ID_HORIZONTAL_LINE_PALETTE, ID_INSERT_FLASH, ID_INSERT_MARQUEE};
+    const int inserts[] = {ID_LINE_BREAK, ID_HORIZONTAL_LINE_PALETTE, ID_INSERT_FLASH, ID_INSERT_SYMBOL, ID_INSERT_MARQUEE};
     type_after("p", "");
     for (int id : inserts)
         EXPECT_TRUE(enabled(id)) << id;
