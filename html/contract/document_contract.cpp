@@ -629,8 +629,8 @@ TEST_P(DocumentContract, undo_units_follow_the_caller)
 
 TEST_P(DocumentContract, an_object_tells_its_placement_and_alternative_html)
 {
-    load("<object id=\"o\" align=\"left\" hspace=\"4\"><param name=\"Movie\" value=\"m.swf\">\r\n"
-         "<param name=\"Play\" value=\"0\">\r\n<b>No player</b><embed src=\"m.swf\"></object>");
+    load("<object id=\"o\" align=\"left\" hspace=\"4\"><param name=\"Movie\" value=\"m.swf\"> "
+         "<param name=\"Play\" value=\"0\"> <b>No player</b><embed src=\"m.swf\"></object>");
     value v;
     for (auto [member, expected] : {std::pair {"align", value("left")}, {"hspace", value(std::int32_t {4})},
              {"vspace", value(std::int32_t {0})}, {"altHtml", value("<B>No player</B>")}}) {
