@@ -86,6 +86,8 @@ public:
 
     // Typed members: `get`/`put` of a facet member ("href", "align", "loop", "type", ...).
     // Another tag's facet answers E_NOINTERFACE.
+    // The object facet's "altHtml" is read only: the object's content but its PARAM and EMBED
+    // elements.
     virtual bool has(facet kind) const = 0;
     virtual hresult get(facet kind, std::string_view member, value& out) const = 0;
     virtual hresult put(facet kind, std::string_view member, const value& v) = 0;

@@ -106,6 +106,8 @@ struct AppContext {
     core::object_name_counters object_counters;
     // The folder a picture of the object dialogs was last chosen from, for the run.
     std::string last_picture_folder;
+    // The folder a background sound was last chosen from, for the run.
+    std::string last_sound_folder;
     // Finished downloads, filed by the workers and taken by the frame.
     DownloadResults download_results;
     // The background downloads, made by main once the message queue and the internet layer

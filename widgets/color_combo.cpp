@@ -97,6 +97,13 @@ std::string CColorComboBox::GetSelectedColor() const
     return platform::gfx::color_text(GetEntryColor(selected));
 }
 
+std::string CColorComboBox::GetChosenColor() const
+{
+    if (dialog().get_cur_sel(id_) == automatic_index && !unreadable_)
+        return {};
+    return GetSelectedColor();
+}
+
 void CColorComboBox::MeasureItem(const TextContext& measuring, measure_item& request) const
 {
     request.height = measuring.metrics().height + 2;

@@ -44,6 +44,9 @@ public:
     // kept by FindColorIndex for "Automatic" while it stays selected; empty with no entry
     // selected.
     std::string GetSelectedColor() const;
+    // The colour an element takes: as GetSelectedColor, but none for "Automatic" unless the
+    // box keeps a page's colour it cannot show.
+    std::string GetChosenColor() const;
     // The entry's colour: the custom colour for 17, else its palette colour. Throws
     // std::out_of_range for an index that is no entry.
     color GetEntryColor(int index) const;

@@ -1,6 +1,9 @@
 #include "core/markup/escape.h"
 
 #include "core/markup/ascii.h"
+#include "core/util/utf8.h"
+
+#include <utility>
 
 namespace core {
 
@@ -82,6 +85,51 @@ std::string escape_attribute_value(std::string_view text, char quote, escape_mod
 std::string escape_text(std::string_view text, escape_mode mode)
 {
     return escape(text, false, '\0', mode);
+}
+
+std::string decode_basic_references(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, char> named[] {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t length = text[i] == '&' ? reference_length(text, i) : 0;
+        if (length == 0) {
+            out += text[i];
+            continue;
+        }
+        const auto reference = text.substr(i, length);
+        if (reference[1] == '#') {
+            const bool hex = reference[2] == 'x' || reference[2] == 'X';
+            const auto digits = reference.substr(hex ? 3 : 2, reference.size() - (hex ? 4 : 3));
+            char32_t code = 0;
+            for (char c : digits) {
+                code = code * (hex ? 16 : 10) + static_cast<char32_t>(is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+                if (code > 0x10FFFF)
+                    break;
+            }
+            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+                out += reference;
+            } else {
+                append_utf8(out, code);
+            }
+            i += length - 1;
+            continue;
+        }
+        bool known = false;
+        for (const auto& [name, character] : named) {
+            if (equal_ignoring_case(reference, name)) {
+                out += character;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            out += reference;
+        i += length - 1;
+    }
+    return out;
 }
 
 }

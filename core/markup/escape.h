@@ -25,4 +25,8 @@ std::string escape_attribute_value(std::string_view text, char quote = '"',
 // Text between tags: "&", "<" and ">" escaped.
 std::string escape_text(std::string_view text, escape_mode mode = escape_mode::keep_references);
 
+// The references the escapers write ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;") and numeric
+// ones read back, in one pass; any other text stays as it is.
+std::string decode_basic_references(std::string_view text);
+
 }

@@ -627,6 +627,18 @@ TEST_P(DocumentContract, undo_units_follow_the_caller)
     EXPECT_EQ(exec(command::redo), OLECMDERR_E_DISABLED);
 }
 
+TEST_P(DocumentContract, an_object_tells_its_placement_and_alternative_html)
+{
+    load("<object id=\"o\" align=\"left\" hspace=\"4\"><param name=\"Movie\" value=\"m.swf\"> "
+         "<param name=\"Play\" value=\"0\"> <b>No player</b><embed src=\"m.swf\"></object>");
+    value v;
+    for (auto [member, expected] : {std::pair {"align", value("left")}, {"hspace", value(std::int32_t {4})},
+             {"vspace", value(std::int32_t {0})}, {"altHtml", value("<B>No player</B>")}}) {
+        EXPECT_EQ(by_id("o")->get(facet::object, member, v), S_OK) << member;
+        EXPECT_EQ(v, expected) << member;
+    }
+}
+
 TEST_P(DocumentContract, facets_read_typed_members)
 {
     load("<a id=\"a\" href=\"rel/x.htm\">l</a><input id=\"i\"><input id=\"c\" type=\"CHECKBOX\" checked>"

@@ -320,6 +320,9 @@ constexpr facet_member facet_members[] = {
     {facet::object, "data", "data", member_type::text},
     {facet::object, "type", "type", member_type::text},
     {facet::object, "name", "name", member_type::text},
+    {facet::object, "align", "align", member_type::text},
+    {facet::object, "hspace", "hspace", member_type::number},
+    {facet::object, "vspace", "vspace", member_type::number},
     {facet::marquee, "behavior", "behavior", member_type::text},
     {facet::marquee, "direction", "direction", member_type::text},
     {facet::marquee, "loop", "loop", member_type::number},
@@ -537,6 +540,21 @@ public:
             out = value(plain_text_of(*n_));
             return S_OK;
         }
+        if (kind == facet::object && member == "altHtml") {
+            // What the object shows where it cannot run: its content but the PARAM and
+            // EMBED elements and the line breaks that follow them.
+            std::string html;
+            bool after_param = false;
+            for (const node_ptr& c : n_->children) {
+                const bool param = c->is_element() && (c->name == "PARAM" || c->name == "EMBED");
+                const bool blank = c->is_text() && c->data.view().find_first_not_of(" \t\r\n") == std::string::npos;
+                if (!param && !(after_param && blank))
+                    html += serialise(*c, true);
+                after_param = param || (after_param && blank);
+            }
+            out = value(std::move(html));
+            return S_OK;
+        }
         if ((kind == facet::style_element && member == "cssText") || (kind == facet::textarea && member == "value")) {
             std::string text;
             for (const node_ptr& c : n_->children)
@@ -703,8 +721,14 @@ public:
             return E_UNEXPECTED;
         if (in_text_only_element(start().at) || in_text_only_element(end().at))
             return E_INVALIDARG;
+        // A paste over the selection leaves the caret behind what was pasted, as typing does,
+        // so the next paste does not replace it.
+        const bool over_selection = doc().sel_start.positioned && doc().sel_first() == doc().m.normalise(start().at)
+            && doc().sel_last() == doc().m.normalise(end().at);
         unit_guard unit(doc().m);
         paste_over(doc(), start(), end(), html);
+        if (over_selection)
+            doc().select(start().at, end().at);
         return S_OK;
     }
     element_ptr parent_element() const override

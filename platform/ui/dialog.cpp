@@ -488,6 +488,8 @@ void Dialog::user_select(int id, int index)
         SendDlgItemMessage(id, CB_SHOWDROPDOWN, 0);
     set_cur_sel(id, index);
     notify(id, CBN_SELCHANGE);
+    if (item(id).declared.kind == ControlKind::combo_box)
+        notify(id, CBN_SELENDOK);
 }
 
 void Dialog::user_double_click(int id, int index)

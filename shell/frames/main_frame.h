@@ -61,6 +61,7 @@ public:
     void DispatchBroadcast(broadcast::broadcast_ref job);
 
     void HideLinePalette();
+    void HideLineStylesBar() override { HideLinePalette(); }
     void OnCustomize();
 
     widgets::CToolBarXP& form_elements() { return form_elements_; }

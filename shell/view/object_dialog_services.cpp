@@ -84,10 +84,15 @@ const object_maps& DictionaryObjectStore::known(int kind) { return manager_.dict
 
 std::string DictionaryObjectStore::GetTempFolder() { return manager_.GetTempFolder(); }
 
+ObjectDialogBinding::ObjectDialogBinding(AppContext& context, CTalverinDocManager& manager)
+    : store(manager), dialog_context {context.services.dialogs, context.services.ui, store, context.object_counters,
+                          context.services.profile, context.last_picture_folder,
+                          context.services.locations.resources + "/talverin"}
+{
+}
+
 ObjectDialogServices::ObjectDialogServices(AppContext& context, CTalverinDocManager& manager)
-    : context_(context), manager_(manager), store_(manager),
-      dialog_context_ {context.services.dialogs, context.services.ui, store_, context.object_counters,
-          context.services.profile, context.last_picture_folder, context.services.locations.resources + "/talverin"}
+    : context_(context), manager_(manager), binding_(context, manager)
 {
 }
 
@@ -115,7 +120,7 @@ std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command,
     const editing::document_pair& pair)
 {
     using namespace editing;
-    const auto& c = dialog_context_;
+    const auto& c = binding_.dialog_context;
     const bool text_message = document_kind == 2;
     InsertChoice choice;
     switch (command) {

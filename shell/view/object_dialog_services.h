@@ -35,6 +35,17 @@ private:
     CTalverinDocManager& manager_;
 };
 
+// The program's object dialogs over a document manager: its store and what the dialogs are
+// made with.
+struct ObjectDialogBinding {
+    ObjectDialogBinding(AppContext& context, CTalverinDocManager& manager);
+    ObjectDialogBinding(const ObjectDialogBinding&) = delete;
+    ObjectDialogBinding& operator=(const ObjectDialogBinding&) = delete;
+
+    DictionaryObjectStore store;
+    editing::ObjectDialogContext dialog_context;
+};
+
 // Commands 32771-32776 (hyperlink, picture, pull file, click-to, forward to a friend,
 // mail-to), 32778 (bookmark), 291 and 292 (click-to-talk form and button), 32824 (text
 // preview) and 32793 (spelling).
@@ -60,13 +71,12 @@ public:
         int lcid) override;
 
     // What the object dialogs are made with, for the commands of other parts.
-    const editing::ObjectDialogContext& dialog_context() const { return dialog_context_; }
+    const editing::ObjectDialogContext& dialog_context() const { return binding_.dialog_context; }
 
 private:
     AppContext& context_;
     CTalverinDocManager& manager_;
-    DictionaryObjectStore store_;
-    editing::ObjectDialogContext dialog_context_;
+    ObjectDialogBinding binding_;
     editing::spell_dialog_place spell_place_;
 };
 

@@ -6,6 +6,8 @@
 
 #include "shell/documents/message_view.h"
 #include "shell/view/commands/form_commands.h"
+#include "shell/view/commands/page_media_commands.h"
+#include "shell/view/commands/redirect_link_commands.h"
 #include "shell/view/commands/table_commands.h"
 #include "shell/lite/html_lite_wizard_view.h"
 
@@ -20,6 +22,12 @@ inline constexpr int ID_BULLET = 32790;
 inline constexpr int ID_NUMBERED_LIST = 32791;
 inline constexpr int ID_SINGLE_SPACING = 33076;
 inline constexpr int ID_PREVIEW_HTML = 32820;
+inline constexpr int ID_COLORS_TOOLBAR = 32799;
+inline constexpr int ID_DEFAULT_FONT = 33000;
+inline constexpr int ID_LINE_BREAK = 32817;
+inline constexpr int ID_HORIZONTAL_LINE_PALETTE = 33009;
+inline constexpr int ID_UNUSED_32910 = 32910;
+inline constexpr int ID_UNUSED_32985 = 32985;
 
 class CTalverinView final : public CHTMLLiteWizardView, public MessageView {
 public:
@@ -69,6 +77,10 @@ private:
     void register_commands();
     void OnListCommand(html::command editing_command);
     void OnSingleSpacing();
+    // Enabled while the editing component enables its colour command.
+    void OnUpdateColorsToolbar(platform::ui::CmdUI& ui);
+    // Enabled while the document's selection gives a text range.
+    void OnUpdateDefaultFont(platform::ui::CmdUI& ui);
     // The page as it is saved, shown under "HTML Document Preview" from the working folder,
     // where its pictures' relative names resolve.
     void OnPreviewHtml();
@@ -83,6 +95,8 @@ private:
     std::optional<std::string> page_to_show_;
     FormCommands form_commands_ {context(), *this, form_creation_mode_, secure_submission_};
     TableCommands table_commands_ {context(), *this, manager()};
+    PageMediaCommands page_media_commands_ {context(), *this, manager()};
+    RedirectLinkCommands redirect_link_commands_ {context(), *this};
 };
 
 // The factory of the first template's view, over the document manager `manager` gives.

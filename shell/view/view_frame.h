@@ -30,6 +30,8 @@ public:
     virtual void CloseFrame() = 0;
     // The view's area on the screen; none while the frame has no window.
     virtual std::optional<platform::ui::rect> view_area() const = 0;
+    // A frame with the line-style palette hides it; others have none.
+    virtual void HideLineStylesBar() { }
 };
 
 }

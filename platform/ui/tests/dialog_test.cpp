@@ -67,7 +67,8 @@ TEST(Dialog, NotifiesAsThePlatformDoes)
     dialog.user_select(307, 0);
     dialog.user_click(304);
     EXPECT_EQ(dialog.notices, (std::vector<notice> {{306, BN_CLICKED, true}, {301, EN_UPDATE, false},
-                                  {301, EN_CHANGE, false}, {307, CBN_SELCHANGE, false}, {304, BN_CLICKED, false}}));
+                                  {301, EN_CHANGE, false}, {307, CBN_SELCHANGE, false}, {307, CBN_SELENDOK, false},
+                                  {304, BN_CLICKED, false}}));
     EXPECT_FALSE(dialog.IsDlgButtonChecked(305));
     EXPECT_FALSE(dialog.IsDlgButtonChecked(312));
     EXPECT_EQ(dialog.GetDlgItemText(301), "12345"); // typing keeps to the limit

@@ -85,8 +85,8 @@ TEST(DrawnControls, ASubclassHearsItsControlFirst)
     // Its own notifications come back to it before the dialog hears them.
     driver.select(307, "Blue");
     ASSERT_FALSE(dialog.heard.empty());
-    EXPECT_EQ(dialog.heard.back(), (hooked_dialog::heard_message {307, OCM_COMMAND, 307u | (CBN_SELCHANGE << 16)}));
-    EXPECT_EQ(dialog.commands.back(), (std::pair<int, int> {307, CBN_SELCHANGE}));
+    EXPECT_EQ(dialog.heard.back(), (hooked_dialog::heard_message {307, OCM_COMMAND, 307u | (CBN_SELENDOK << 16)}));
+    EXPECT_EQ(dialog.commands.back(), (std::pair<int, int> {307, CBN_SELENDOK}));
     // Its answer stands for the control's; without one the control answers.
     EXPECT_EQ(dialog.SendDlgItemMessage(309, BM_GETCHECK), 42);
     dialog.ValidateItem(304);
@@ -143,7 +143,8 @@ TEST(DrawnControls, AComboOpensAndClosesItsListTellingTheDialog)
     EXPECT_EQ(dialog.SendDlgItemMessage(307, CB_GETDROPPEDSTATE), 1);
     driver.select(307, "Red"); // picking an item closes the list
     EXPECT_FALSE(dialog.item(307).dropped);
-    EXPECT_EQ(dialog.commands, (std::vector<std::pair<int, int>> {{307, CBN_DROPDOWN}, {307, CBN_CLOSEUP}, {307, CBN_SELCHANGE}}));
+    EXPECT_EQ(dialog.commands, (std::vector<std::pair<int, int>> {
+                                   {307, CBN_DROPDOWN}, {307, CBN_CLOSEUP}, {307, CBN_SELCHANGE}, {307, CBN_SELENDOK}}));
     EXPECT_THROW(driver.drop_down(301), platform::ui::testing::ImpossibleInteraction);
 }
 

@@ -37,12 +37,8 @@ html::element_ptr enclosing_table_element(const html::element_ptr& start, std::s
 TableCommands::TableCommands(AppContext& context, CWizardView& view, CTalverinDocManager* manager)
     : context_(context), view_(view)
 {
-    if (!manager)
-        return;
-    store_ = std::make_unique<DictionaryObjectStore>(*manager);
-    dialog_context_ = std::make_unique<editing::ObjectDialogContext>(editing::ObjectDialogContext {
-        context.services.dialogs, context.services.ui, *store_, context.object_counters, context.services.profile,
-        context.last_picture_folder, context.services.locations.resources + "/talverin"});
+    if (manager)
+        binding_ = std::make_unique<ObjectDialogBinding>(context, *manager);
 }
 
 TableCommands::~TableCommands() = default;
@@ -52,7 +48,7 @@ void TableCommands::register_commands(platform::ui::CommandRouter& router)
     router.on_command(ID_INSERT_TABLE, [this](int) { OnInsertTable(); });
     router.on_update(ID_INSERT_TABLE, [this](platform::ui::CmdUI& ui) {
         auto pair = view_.GetHTMLDocument();
-        ui.Enable(dialog_context_ && !editing::is_control_selection(pair) && !editing::is_non_body_element_active(pair));
+        ui.Enable(binding_ && !editing::is_control_selection(pair) && !editing::is_non_body_element_active(pair));
     });
     router.on_command(ID_TABLE_INSERT_ROW, ID_TABLE_DELETE_CELLS, [this](int id) { OnTableCommand(id); });
     router.on_update(ID_TABLE_INSERT_ROW, ID_TABLE_DELETE_CELLS, [this](platform::ui::CmdUI& ui) { OnUpdateTableCommand(ui); });
@@ -62,9 +58,9 @@ void TableCommands::register_commands(platform::ui::CommandRouter& router)
 
 void TableCommands::OnInsertTable()
 {
-    if (!dialog_context_)
+    if (!binding_)
         return;
-    editing::CTablePropertiesDlg dialog(*dialog_context_);
+    editing::CTablePropertiesDlg dialog(binding_->dialog_context);
     if (dialog.DoModal() == IDOK)
         editing::paste_marked_html(view_.GetHTMLDocument(), dialog.BuildTableMarkup(), false);
 }
@@ -99,7 +95,7 @@ void TableCommands::OnTableProperties(int id)
 {
     std::string tag;
     auto element = enclosing_element(tag);
-    if (!element || !dialog_context_)
+    if (!element || !binding_)
         return;
     if (id == ID_TABLE_PROPERTIES) {
         auto table = element;
@@ -107,7 +103,7 @@ void TableCommands::OnTableProperties(int id)
             table = table->parent();
         if (!table || !table->has(html::facet::table))
             return;
-        editing::CTablePropertiesDlg dialog(*dialog_context_, table);
+        editing::CTablePropertiesDlg dialog(binding_->dialog_context, table);
         if (dialog.DoModal() == IDOK)
             dialog.ApplyToTable(table);
     } else if (id == ID_CAPTION_PROPERTIES && tag == "CAPTION") {
@@ -118,7 +114,7 @@ void TableCommands::OnTableProperties(int id)
         if (dialog.DoModal() == IDOK)
             (void)element->put(html::facet::caption, "vAlign", html::value(std::string(at_bottom ? "bottom" : "top")));
     } else if (id == ID_CELL_PROPERTIES && (tag == "TD" || tag == "TH")) {
-        editing::CCellPropertiesDlg dialog(*dialog_context_, element);
+        editing::CCellPropertiesDlg dialog(binding_->dialog_context, element);
         if (dialog.DoModal() == IDOK)
             dialog.ApplyToCell(element);
     }
@@ -130,7 +126,7 @@ void TableCommands::OnUpdateTableProperties(platform::ui::CmdUI& ui)
     const auto element = enclosing_element(tag);
     const bool caption = tag == "CAPTION";
     const bool cell = tag == "TD" || tag == "TH";
-    ui.Enable(element && dialog_context_
+    ui.Enable(element && binding_
         && (ui.id == ID_TABLE_PROPERTIES || (ui.id == ID_CAPTION_PROPERTIES && caption)
             || (ui.id == ID_CELL_PROPERTIES && cell)));
 }

@@ -17,6 +17,7 @@ namespace shell {
 struct AppContext;
 class CWizardView;
 class CTalverinDocManager;
+struct ObjectDialogBinding;
 
 inline constexpr int ID_INSERT_TABLE = 32867;
 inline constexpr int ID_TABLE_INSERT_ROW = 32868;
@@ -72,8 +73,7 @@ private:
 
     AppContext& context_;
     CWizardView& view_;
-    std::unique_ptr<editing::ObjectStore> store_;
-    std::unique_ptr<editing::ObjectDialogContext> dialog_context_;
+    std::unique_ptr<ObjectDialogBinding> binding_;
 };
 
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -688,5 +689,326 @@ TEST_F(image_map_editing, the_real_editor_draws_and_links_an_area_that_the_page_
         std::string::npos)
         << html;
 }
+}
+}
+
+namespace shell::testing {
+namespace {
+
+// A frame that counts how often the view hides its line-style palette.
+struct palette_frame final : ViewFrame {
+    int hidden = 0;
+    platform::ui::window_id frame_window() const override { return 0; }
+    bool OnCmdMsg(int) override { return false; }
+    bool PreTranslateMessage(const platform::ui::message&) override { return false; }
+    void SetMessageText(const std::string&) override { }
+    void ApplyFontCommand(CWizardView&) override { }
+    void CloseFrame() override { }
+    std::optional<platform::ui::rect> view_area() const override { return std::nullopt; }
+    void HideLineStylesBar() override { ++hidden; }
+};
+
+TEST_F(talverin_view, palette_rules_and_the_rule_dialog_go_in_at_the_caret)
+{
+    EXPECT_EQ(palette_rule_markup(33040), "<hr width=\"100 % \" size=\"1\" noshade >");
+    EXPECT_EQ(palette_rule_markup(33047), "<hr width=\"100 % \" size=\"8\" noshade >");
+    new_message(letter);
+    palette_frame frame;
+    auto* shown_in = view().GetParentFrame();
+    view().SetFrame(&frame);
+    const auto rules = [&] { return pair().document->all()->tags("HR")->length(); };
+    for (int command : {33040, 33047}) {
+        type_after("greeting", "");
+        ASSERT_TRUE(view().commands().execute(command));
+    }
+    EXPECT_EQ(frame.hidden, 2);
+    ASSERT_EQ(rules(), 2);
+    html::value size;
+    pair().document->all()->tags("HR")->item(1)->get_attribute("size", size);
+    EXPECT_EQ(size.to_text(), "8");
+
+    host.expect_dialog(187, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1063, "40");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(33039));
+    EXPECT_EQ(frame.hidden, 3);
+    ASSERT_EQ(rules(), 3);
+    html::value width;
+    pair().document->all()->tags("HR")->item(2)->get_attribute("width", width);
+    EXPECT_EQ(width.to_text(), "40%");
+    host.expect_dialog(187, [](platform::ui::testing::DialogDriver& d) { d.cancel(); });
+    ASSERT_TRUE(view().commands().execute(33039));
+    EXPECT_EQ(rules(), 3);
+    view().SetFrame(shown_in);
+}
+
+TEST_F(talverin_view, a_marquee_is_inserted_and_its_properties_follow_the_element_under_the_point)
+{
+    new_message(letter);
+    type_after("greeting", "");
+    host.expect_dialog(282, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1206, "Club news");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_MARQUEE));
+    auto marquees = pair().document->all()->tags("MARQUEE");
+    ASSERT_EQ(marquees->length(), 1);
+    std::string text;
+    marquees->item(0)->inner_text(text);
+    EXPECT_EQ(text, "Club news");
+
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    const auto properties_enabled = [&](const html::element_ptr& under) {
+        port.under = under;
+        platform::ui::CmdUI ui {ID_MARQUEE_PROPERTIES};
+        view().commands().update(ui);
+        return ui.enabled;
+    };
+    EXPECT_FALSE(properties_enabled(pair().document->all()->item("greeting")));
+    EXPECT_FALSE(properties_enabled(nullptr));
+    ASSERT_TRUE(properties_enabled(marquees->item(0)));
+    host.expect_dialog(282, [](platform::ui::testing::DialogDriver& d) {
+        EXPECT_EQ(d.current().GetDlgItemText(1206), "Club news");
+        d.click(1356);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_MARQUEE_PROPERTIES));
+    html::value direction;
+    marquees->item(0)->get(html::facet::marquee, "direction", direction);
+    EXPECT_EQ(direction.to_text(), "right");
+    pair().document->set_hit_test(nullptr);
+}
+
+TEST_F(talverin_view, a_script_goes_in_before_the_end_of_the_caret_block)
+{
+    const std::string page = "<html><body><p id=\"p\">one</p><table><tr><td id=\"c\">cell</td></tr></table>"
+                             "<p id=\"last\">end</p></body></html>";
+    for (const auto& [where, language, expected] : std::vector<std::tuple<std::string, int, std::string>> {
+             {"p", 0, "one&nbsp;<SCRIPT language=\"JScript\">"},
+             {"c", 1, "cell&nbsp;<SCRIPT language=\"VBScript\">"},
+         }) {
+        if (language == 1) // the first page's changes may go
+            host.expect_message("Save changes to Untitled?",
+                platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDNO);
+        new_message(page);
+        type_after(where, "");
+        host.expect_dialog(158, [vb = language == 1](platform::ui::testing::DialogDriver& d) {
+            EXPECT_EQ(d.current().GetDlgItemText(126), "Insert your script here:");
+            if (vb)
+                d.click(127);
+            d.type(126, "var a = 1;");
+            d.ok();
+        });
+        ASSERT_TRUE(view().commands().execute(ID_INSERT_SCRIPT));
+        std::string inner;
+        pair().document->all()->item(where)->inner_html(inner);
+        EXPECT_NE(inner.find(expected), std::string::npos) << inner;
+        EXPECT_NE(inner.find("var a = 1;"), std::string::npos) << inner;
+    }
+}
+
+TEST_F(talverin_view, insert_commands_wait_for_a_text_caret_and_the_colours_follow_the_component)
+{
+    new_message("<html><body><p id=\"p\">one</p><img id=\"i\" src=\"x.gif\"></body></html>");
+    const auto enabled = [&](int id) {
+        platform::ui::CmdUI ui {id};
+        view().commands().update(ui);
+        return ui.enabled;
+    };
+    const int inserts[] = {ID_LINE_BREAK, ID_HORIZONTAL_LINE_PALETTE, ID_INSERT_FLASH, ID_INSERT_SYMBOL, ID_INSERT_MARQUEE};
+    type_after("p", "");
+    for (int id : inserts)
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(ID_DEFAULT_FONT));
+    std::uint32_t flags = 0;
+    pair().target->query_status(html::edit_command_group, 38, flags);
+    EXPECT_EQ(enabled(ID_COLORS_TOOLBAR), (flags & html::OLECMDF_ENABLED) != 0);
+
+    ASSERT_EQ(pair().document->selection()->select_control(pair().document->all()->item("i")), html::S_OK);
+    for (int id : inserts)
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(ID_DEFAULT_FONT)) << "a control selection gives no text range";
+}
+
+}
+}
+
+namespace shell::testing {
+namespace {
+
+TEST_F(talverin_view, the_charset_command_sets_the_page_and_setting_or_names_a_refused_charset)
+{
+    new_message(letter);
+    context.settings.doc_charset = "ISO-8859-1";
+    host.expect_dialog(268, [](platform::ui::testing::DialogDriver& d) {
+        d.select(1038, "Unicode (UTF-8)");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_CHARSET));
+    EXPECT_EQ(core::ascii_lowercase(pair().document->charset()), "utf-8");
+    EXPECT_EQ(context.settings.doc_charset, "UTF-8");
+
+    host.expect_dialog(268, [&](platform::ui::testing::DialogDriver& d) {
+        EXPECT_EQ(d.current().get_cur_sel(1038), 6);
+        d.type(1038, "no-such-charset");
+        d.ok();
+        host.expect_message("The document cannot be written in the character set no-such-charset. It keeps its "
+                            "character set.",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+    });
+    ASSERT_TRUE(view().commands().execute(ID_CHARSET));
+    EXPECT_EQ(core::ascii_lowercase(pair().document->charset()), "utf-8");
+    EXPECT_EQ(context.settings.doc_charset, "UTF-8");
+}
+
+TEST_F(talverin_view, background_commands_record_the_picture_and_sound_and_clear_them)
+{
+    new_message(letter);
+    const std::string picture = folder + "/sky.gif";
+    std::ofstream(picture) << "GIF89a";
+    const auto body_attribute = [&](std::string_view name) {
+        html::value v;
+        pair().document->body()->get_attribute(name, v);
+        return v.to_text();
+    };
+    host.expect_dialog(264, [&](platform::ui::testing::DialogDriver& d) {
+        d.type(1006, picture);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_SET_BACKGROUND_IMAGE));
+    EXPECT_EQ(body_attribute("quorbis_id"), "picture1");
+    EXPECT_FALSE(body_attribute("background").empty());
+    ASSERT_TRUE(view().commands().execute(ID_CLEAR_BACKGROUND_IMAGE));
+    EXPECT_EQ(body_attribute("background"), "");
+    EXPECT_EQ(body_attribute("quorbis_id"), "");
+    EXPECT_EQ(manager().dictionary().known(0).pictures.count(1), 1u) << "the record stays";
+
+    // Clearing a sound the page lacks says nothing.
+    ASSERT_TRUE(view().commands().execute(ID_CLEAR_BACKGROUND_SOUND));
+    const std::string tune = folder + "/tune.mid";
+    std::ofstream(tune) << "MThd";
+    host.expect_dialog(283, [&](platform::ui::testing::DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1214)) << "a new sound plays forever";
+        d.type(1206, tune);
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_SET_BACKGROUND_SOUND));
+    auto sounds = pair().document->all()->tags("BGSOUND");
+    ASSERT_EQ(sounds->length(), 1);
+    html::value id;
+    sounds->item(0)->get_attribute("quorbis_id", id);
+    EXPECT_EQ(id.to_text(), "pullfile1");
+    host.expect_dialog(283, [&](platform::ui::testing::DialogDriver& d) {
+        EXPECT_FALSE(d.current().GetDlgItemText(1206).empty());
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_SET_BACKGROUND_SOUND));
+    EXPECT_EQ(pair().document->all()->tags("BGSOUND")->length(), 1) << "the page keeps one sound";
+    host.expect_message("Background sound was successfully deleted from the document",
+        platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, platform::ui::IDOK);
+    ASSERT_TRUE(view().commands().execute(ID_CLEAR_BACKGROUND_SOUND));
+    EXPECT_EQ(pair().document->all()->tags("BGSOUND")->length(), 0);
+}
+
+TEST_F(talverin_view, redirection_links_open_in_a_new_window_and_only_they_have_properties)
+{
+    EXPECT_EQ(redirect_link_markup("<b>&"),
+        "<a href=\"[pull name=@@REDIRECTORER_NAME@@]\" target=_blank>&lt;b&gt;&amp;</a>");
+    new_message("<html><body><p id=\"p\">x</p><a id=\"web\" href=\"http://example.org/\">web</a>"
+                "<a id=\"pull\" href=\"[pull name=file.zip]\">file</a></body></html>");
+    type_after("p", "");
+    host.expect_dialog(244, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1004, "<b>&");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_REDIRECT_LINK));
+    auto anchors = pair().document->all()->item("p")->all()->tags("A");
+    ASSERT_EQ(anchors->length(), 1);
+    auto link = anchors->item(0);
+    html::value value;
+    link->get_attribute("target", value);
+    EXPECT_EQ(value.to_text(), "_blank");
+    std::string text;
+    link->inner_text(text);
+    EXPECT_EQ(text, "<b>&");
+    EXPECT_TRUE(is_redirect_link(link));
+
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    const auto enabled = [&](const html::element_ptr& under) {
+        port.under = under;
+        platform::ui::CmdUI ui {ID_REDIRECT_LINK_PROPERTIES};
+        view().commands().update(ui);
+        return ui.enabled;
+    };
+    EXPECT_TRUE(enabled(link));
+    EXPECT_FALSE(enabled(pair().document->all()->item("web")));
+    EXPECT_FALSE(enabled(pair().document->all()->item("pull")));
+    EXPECT_FALSE(enabled(nullptr));
+    pair().document->set_hit_test(nullptr);
+}
+
+}
+}
+
+namespace shell::testing {
+namespace {
+
+TEST_F(talverin_view, a_flash_movie_is_inserted_and_only_flash_objects_take_the_flash_commands)
+{
+    new_message("<html><body><p id=\"p\">x</p><object id=\"other\" classid=\"clsid:00000000-1111\"></object>"
+                "</body></html>");
+    const std::string movie = folder + "/intro.swf";
+    std::ofstream(movie) << "FWS";
+    type_after("p", "");
+    host.expect_dialog(1160, [&](platform::ui::testing::DialogDriver& d) {
+        d.type(1168, movie);
+        d.ok();
+        host.expect_message("Macromedia Flash File was successfully inserted in the document.\nWhile in Edit Mode the "
+                            "Flash Movie will not play. Use HTML-Preview to view.",
+            platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, platform::ui::IDOK);
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_FLASH));
+    auto flash = pair().document->all()->item("ShockwaveFlash1");
+    ASSERT_NE(flash, nullptr);
+    html::value id;
+    flash->get_attribute("quorbis_id", id);
+    EXPECT_EQ(id.to_text(), "flashfile1");
+    EXPECT_EQ(manager().dictionary().known(0).flashfiles.count(1), 1u);
+
+    point_at port;
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({3, 4}));
+    const auto enabled = [&](const html::element_ptr& under) {
+        port.under = under;
+        std::vector<bool> states;
+        for (int command : {ID_FLASH_PROPERTIES, ID_ACTIVATE_FLASH}) {
+            platform::ui::CmdUI ui {command};
+            view().commands().update(ui);
+            states.push_back(ui.enabled);
+        }
+        return states;
+    };
+    EXPECT_EQ(enabled(pair().document->all()->item("other")), (std::vector<bool> {false, false}));
+    EXPECT_EQ(enabled(pair().document->all()->item("p")), (std::vector<bool> {false, false}));
+    EXPECT_EQ(enabled(flash), (std::vector<bool> {true, true}));
+    host.expect_dialog(1160, [](platform::ui::testing::DialogDriver& d) {
+        d.switch_page(1);
+        d.type(1063, "320");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_FLASH_PROPERTIES));
+    flash = pair().document->all()->item("ShockwaveFlash1");
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->style()->get("width"), "320px");
+    flash->get_attribute("quorbis_id", id);
+    EXPECT_EQ(id.to_text(), "flashfile1") << "the movie keeps its number";
+    pair().document->set_hit_test(nullptr);
+}
+
 }
 }
