@@ -767,4 +767,10 @@ std::optional<gfx::bitmap> gtk_host::grab_screen(const rect& area)
     return picture;
 }
 
+bool gtk_host::screen_draws_popup_shadows() const
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && gdk_screen_is_composited(screen);
+}
+
 }
