@@ -10,6 +10,9 @@ namespace platform::ui::gtk {
 
 namespace {
 
+// The room the platform adds to the width an owner-drawn menu-bar item measures.
+constexpr int bar_item_spacing = 12;
+
 constexpr auto pointer_events = GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK
     | GDK_LEAVE_NOTIFY_MASK;
 
@@ -117,6 +120,14 @@ bool drawn_menu_bar::drawn_by_owner(const MenuModel& menu)
 
 void drawn_menu_bar::set_menu(MenuModel* menu)
 {
+    // Only a change of the bar's own items measures it again: its menus' items change as
+    // they open (their owner converts and updates them), and an open menu stays open.
+    std::string shape;
+    for (const auto& item : menu ? menu->items() : std::vector<MenuItem> {})
+        shape += std::to_string(item.id) + '\x1f' + item.text + '\x1f' + std::to_string(item.data) + '\x1f';
+    if (menu == menu_ && shape == bar_shape_)
+        return;
+    bar_shape_ = std::move(shape);
     close_menus();
     menu_ = menu;
     places_.clear();
@@ -124,8 +135,9 @@ void drawn_menu_bar::set_menu(MenuModel* menu)
     gtk_widget_set_visible(area_, menu != nullptr);
     if (!menu)
         return;
+    // The bar is one row as high as the platform's menu bar, or as the tallest item measured.
     int left = 0;
-    int height = 1;
+    int height = GetSystemMetrics(SM_CYMENU);
     guarded("menu bar measure", [&] {
         for (std::size_t i = 0; i < menu->count(); ++i) {
             const MenuItem& item = menu->items()[i];
@@ -136,8 +148,9 @@ void drawn_menu_bar::set_menu(MenuModel* menu)
             request.itemData = item.data;
             request.resources = &screen_.paint();
             frame_.send(WM_MEASUREITEM, 0, reinterpret_cast<std::intptr_t>(&request));
-            places_.push_back({left, 0, left + request.itemWidth, request.itemHeight});
-            left += request.itemWidth;
+            const int width = request.itemWidth + bar_item_spacing;
+            places_.push_back({left, 0, left + width, request.itemHeight});
+            left += width;
             height = std::max(height, request.itemHeight);
         }
     });
@@ -290,6 +303,12 @@ void drawn_menu_bar::open_popup_at(MenuModel& menu, int x, int y, int index)
             grab(window);
             return FALSE;
         });
+        // Another program took the pointer: the menus close, as the platform's do.
+        on<gboolean(GtkWidget*, GdkEvent*)>(window, "grab-broken-event", [this](GtkWidget*, GdkEvent*) {
+            grabbed_ = false;
+            close_menus();
+            return TRUE;
+        });
     }
     gtk_window_move(GTK_WINDOW(window), popup->place.left, popup->place.top);
     popups_.push_back(std::move(popup));
@@ -326,6 +345,26 @@ void drawn_menu_bar::close_menus()
         opened_.reset();
         gtk_widget_queue_draw(area_);
     }
+}
+
+bool drawn_menu_bar::open_by_mnemonic(char character)
+{
+    if (!menu_ || !gtk_widget_get_visible(area_))
+        return false;
+    std::intptr_t answer = 0;
+    guarded("menu character", [&] {
+        answer = frame_.send(WM_MENUCHAR, static_cast<unsigned char>(character), reinterpret_cast<std::intptr_t>(menu_));
+    });
+    const auto position = static_cast<std::size_t>(answer & 0xFFFF);
+    if (((answer >> 16) & 0xFFFF) != MNC_EXECUTE || position >= menu_->count())
+        return false;
+    open_bar_item(position);
+    return !popups_.empty();
+}
+
+PopupMenu& drawn_menu_bar::popup_menu(std::size_t depth) const
+{
+    return *popups_.at(depth)->menu;
 }
 
 std::vector<GtkWidget*> drawn_menu_bar::popup_windows() const

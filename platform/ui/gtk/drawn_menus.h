@@ -39,8 +39,14 @@ public:
     // Painted again when the bar's items were enabled or disabled.
     void reconcile();
     void close_menus();
-    // The toolkit's windows of the open pop-ups, outermost first.
+    // Alt with the character: the frame names the bar item of that mnemonic (WM_MENUCHAR),
+    // whose menu opens; false when none did.
+    bool open_by_mnemonic(char character);
+    // The toolkit's windows of the open pop-ups, outermost first, and the model's menus there.
     std::vector<GtkWidget*> popup_windows() const;
+    PopupMenu& popup_menu(std::size_t depth) const;
+    // The bar items' places in the bar.
+    const std::vector<rect>& item_places() const { return places_; }
 
 private:
     struct open_popup;
@@ -74,6 +80,7 @@ private:
     MenuModel* menu_ = nullptr;
     std::vector<rect> places_;
     std::string shown_states_;
+    std::string bar_shape_;
     std::optional<std::size_t> hot_;
     std::optional<std::size_t> opened_;
     std::vector<std::unique_ptr<open_popup>> popups_;

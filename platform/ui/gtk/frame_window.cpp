@@ -435,6 +435,13 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
             return view_keys_(key) ? TRUE : FALSE;
         return FALSE;
     });
+    // Alt with a letter opens the menu of that mnemonic on a menu bar the frame paints.
+    on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
+        const gunichar character = gdk_keyval_to_unicode(key->keyval);
+        if (!(key->state & GDK_MOD1_MASK) || character < 0x21 || character > 0x7E)
+            return FALSE;
+        return drawn_menu_->open_by_mnemonic(static_cast<char>(character)) ? TRUE : FALSE;
+    });
     // What neither took reaches the frame as the key messages.
     on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
         auto* queue = screen_.queue();

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cctype>
+
 namespace platform::ui::gtk {
 namespace {
 
@@ -142,6 +144,19 @@ protected:
             request.itemWidth = bar ? 50 : 80;
             request.itemHeight = bar ? 20 : separator ? 6 : 18;
             return 1;
+        }
+        case WM_MENUCHAR: {
+            // The item whose text has "&" before the character, case ignored.
+            const auto& menu = *reinterpret_cast<const MenuModel*>(received.lparam);
+            const char typed = static_cast<char>(std::tolower(static_cast<unsigned char>(received.wparam & 0xFF)));
+            for (std::size_t i = 0; i < menu.count(); ++i) {
+                const auto& text = menu.items()[i].text;
+                const auto mark = text.find('&');
+                if (mark != std::string::npos && mark + 1 < text.size()
+                    && std::tolower(static_cast<unsigned char>(text[mark + 1])) == typed)
+                    return static_cast<std::intptr_t>(i) | (MNC_EXECUTE << 16);
+            }
+            return 0;
         }
         case WM_DRAWITEM: {
             const auto& request = *reinterpret_cast<const DRAWITEMSTRUCT*>(received.lparam);
@@ -274,7 +289,7 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     GtkWidget* bar = made.named("drawn-menu-bar");
     ASSERT_NE(bar, nullptr);
 
-    // Down skips nothing enabled-or-not but separators; Return on a disabled item does nothing.
+    // Down and Up step over separators only; Return on a disabled item does nothing.
     testing::pointer_event(bar, GDK_BUTTON_PRESS, 25, 10, 1);
     ASSERT_NE(made.popup(0), nullptr);
     testing::press_key(made.popup(0), GDK_KEY_Down);
@@ -288,7 +303,14 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     EXPECT_EQ(made.frame.saves, 1);
     EXPECT_EQ(made.popup(0), nullptr);
 
-    // Escape closes; so does a press outside the menus, which runs nothing.
+    // Alt with a mnemonic opens its menu, a letter there chooses; Escape closes, and so
+    // does a press outside the menus, which runs nothing.
+    testing::press_key(made.shown->window(), GDK_KEY_e, GDK_MOD1_MASK);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_i);
+    fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.italics, 1);
+    EXPECT_EQ(made.popup(0), nullptr);
     testing::pointer_event(bar, GDK_BUTTON_PRESS, 75, 10, 1);
     ASSERT_NE(made.popup(0), nullptr);
     testing::press_key(made.popup(0), GDK_KEY_Escape);
@@ -298,7 +320,7 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     testing::pointer_event(made.popup(0), GDK_BUTTON_PRESS, 400, 300, 1);
     EXPECT_EQ(made.popup(0), nullptr);
     made.settle();
-    EXPECT_EQ(made.frame.italics, 0);
+    EXPECT_EQ(made.frame.italics, 1);
     EXPECT_EQ(made.probe(bar, 75, 10), plain);
 }
 
