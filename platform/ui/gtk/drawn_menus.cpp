@@ -303,10 +303,10 @@ void drawn_menu_bar::open_popup_at(MenuModel& menu, int x, int y, int index)
             grab(window);
             return FALSE;
         });
-        // Another program took the pointer: the menus close, as the platform's do.
+        // Another window took the pointer: the menus stay open for the pointer and keys that
+        // still reach them, so a grab of another program never closes them under the user.
         on<gboolean(GtkWidget*, GdkEvent*)>(window, "grab-broken-event", [this](GtkWidget*, GdkEvent*) {
             grabbed_ = false;
-            close_menus();
             return TRUE;
         });
     }
@@ -340,11 +340,28 @@ void drawn_menu_bar::close_from(std::size_t depth)
 void drawn_menu_bar::close_menus()
 {
     ungrab();
+    const bool closing = !popups_.empty();
     close_from(0);
+    // A tracked menu's wait looks again.
+    if (closing && tracked_)
+        screen_.wake();
     if (opened_) {
         opened_.reset();
         gtk_widget_queue_draw(area_);
     }
+}
+
+int drawn_menu_bar::track(std::shared_ptr<MenuModel> menu, int x, int y)
+{
+    close_menus();
+    int chosen = 0;
+    tracked_ = &chosen;
+    open_popup_at(*menu, x, y, 0);
+    if (!popups_.empty())
+        frame_.queue().run_until([this] { return popups_.empty(); });
+    tracked_ = nullptr;
+    close_menus();
+    return chosen;
 }
 
 bool drawn_menu_bar::open_by_mnemonic(char character)
@@ -414,9 +431,12 @@ void drawn_menu_bar::choose(std::size_t depth, std::size_t position)
     if (!popup.menu->can_choose(position))
         return;
     const int command = item.id;
+    if (tracked_)
+        *tracked_ = command;
+    else
+        frame_.queue().post(frame_.window(), WM_COMMAND, static_cast<std::uintptr_t>(command));
     close_menus();
     hot_.reset();
-    frame_.queue().post(frame_.window(), WM_COMMAND, static_cast<std::uintptr_t>(command));
 }
 
 void drawn_menu_bar::pointer_moved(double root_x, double root_y)
@@ -429,7 +449,7 @@ void drawn_menu_bar::pointer_moved(double root_x, double root_y)
     const auto item = bar_item_at(root_x, root_y);
     if (!popups_.empty()) {
         // Moving along the bar with a menu open opens the menu under the pointer.
-        if (item && item != opened_ && menu_->items()[*item].submenu && menu_->items()[*item].enabled)
+        if (item && opened_ && item != opened_ && menu_->items()[*item].submenu && menu_->items()[*item].enabled)
             open_bar_item(*item);
         return;
     }

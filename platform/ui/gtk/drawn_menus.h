@@ -32,6 +32,8 @@ public:
 
     // Whether a screen shows the menu this way: its bar's items are owner-drawn.
     static bool drawn_by_owner(const MenuModel& menu);
+    // Whether the frame's menus are shown this way now.
+    bool active() const { return menu_ != nullptr; }
 
     GtkWidget* widget() const { return area_; }
     // The bar's items measured again; none hides the bar.
@@ -39,6 +41,9 @@ public:
     // Painted again when the bar's items were enabled or disabled.
     void reconcile();
     void close_menus();
+    // A context menu of the frame at the screen point, painted by the frame like its other
+    // menus, until an item is chosen or the menus close: the chosen command, 0 for none.
+    int track(std::shared_ptr<MenuModel> menu, int x, int y);
     // Alt with the character: the frame names the bar item of that mnemonic (WM_MENUCHAR),
     // whose menu opens; false when none did.
     bool open_by_mnemonic(char character);
@@ -85,6 +90,8 @@ private:
     std::optional<std::size_t> opened_;
     std::vector<std::unique_ptr<open_popup>> popups_;
     bool grabbed_ = false;
+    // While a context menu is tracked: where its chosen command goes, in place of a post.
+    int* tracked_ = nullptr;
 };
 
 }

@@ -324,6 +324,39 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     EXPECT_EQ(made.probe(bar, 75, 10), plain);
 }
 
+TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    MenuModel menu;
+    menu.append({ID_SAVE, "&Save"});
+    menu.append({ID_PRINT, "&Print", false});
+    drawing_frame::draw_by_owner(menu);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(made.shown->window()), &x, &y);
+    const int border = PopupMenu::border;
+
+    // The disabled item answers nothing and the menu stays; the other is answered, not run.
+    fixture.when_shown("drawn-menu", [&](GtkWidget* window) {
+        GtkWidget* items = gtk_bin_get_child(GTK_BIN(window));
+        EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
+        testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 27, 1, GDK_BUTTON1_MASK);
+        EXPECT_EQ(made.popup(0), window);
+        testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 9);
+        EXPECT_EQ(made.probe(items, border + 40, border + 9), selected);
+        testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 9, 1, GDK_BUTTON1_MASK);
+    });
+    EXPECT_EQ(fixture.host().track_popup_menu(menu, x + 100, y + 100), ID_SAVE);
+    EXPECT_EQ(made.frame.opened, 1);
+    made.settle();
+    EXPECT_EQ(made.frame.saves, 0);
+
+    fixture.when_shown("drawn-menu", [](GtkWidget* window) { testing::press_key(window, GDK_KEY_Escape); });
+    EXPECT_EQ(fixture.host().track_popup_menu(menu, x + 100, y + 100), 0);
+    EXPECT_EQ(made.popup(0), nullptr);
+}
+
 TEST(DrawnMenus, AMenuItsOwnerDoesNotPaintStaysTheToolkits)
 {
     screen_fixture fixture;
