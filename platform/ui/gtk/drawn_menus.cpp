@@ -106,6 +106,7 @@ drawn_menu_bar::drawn_menu_bar(gtk_screen& screen, FrameWnd& frame) : screen_(sc
 
 drawn_menu_bar::~drawn_menu_bar()
 {
+    *alive_ = false;
     close_menus();
     gtk_widget_destroy(area_);
     g_object_unref(area_);
@@ -357,8 +358,12 @@ int drawn_menu_bar::track(std::shared_ptr<MenuModel> menu, int x, int y)
     int chosen = 0;
     tracked_ = &chosen;
     open_popup_at(*menu, x, y, 0);
+    auto alive = alive_;
+    auto& queue = frame_.queue();
     if (!popups_.empty())
-        frame_.queue().run_until([this] { return popups_.empty(); });
+        queue.run_until([this, alive] { return !*alive || popups_.empty(); });
+    if (!*alive)
+        return 0;
     tracked_ = nullptr;
     close_menus();
     return chosen;

@@ -47,6 +47,8 @@ public:
     // Alt with the character: the frame names the bar item of that mnemonic (WM_MENUCHAR),
     // whose menu opens; false when none did.
     bool open_by_mnemonic(char character);
+    // A key for the open menus (Escape, arrows, Return, letters); false when none is open.
+    bool key_pressed(const GdkEventKey* key);
     // The toolkit's windows of the open pop-ups, outermost first, and the model's menus there.
     std::vector<GtkWidget*> popup_windows() const;
     PopupMenu& popup_menu(std::size_t depth) const;
@@ -75,7 +77,6 @@ private:
     void pointer_moved(double root_x, double root_y);
     void pressed(double root_x, double root_y);
     void released(double root_x, double root_y);
-    bool key_pressed(const GdkEventKey* key);
     void grab(GtkWidget* window);
     void ungrab();
 
@@ -92,6 +93,8 @@ private:
     bool grabbed_ = false;
     // While a context menu is tracked: where its chosen command goes, in place of a post.
     int* tracked_ = nullptr;
+    // False once the bar is gone: a tracked menu's wait may outlive it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }

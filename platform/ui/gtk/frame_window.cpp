@@ -435,8 +435,11 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
             return view_keys_(key) ? TRUE : FALSE;
         return FALSE;
     });
-    // Alt with a letter opens the menu of that mnemonic on a menu bar the frame paints.
+    // Keys go to the drawn menus while one is open; Alt with a letter opens the menu of that
+    // mnemonic on a menu bar the frame paints.
     on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
+        if (drawn_menu_->key_pressed(key))
+            return TRUE;
         const gunichar character = gdk_keyval_to_unicode(key->keyval);
         if (!(key->state & GDK_MOD1_MASK) || character < 0x21 || character > 0x7E)
             return FALSE;
