@@ -43,6 +43,8 @@ struct drawn_menu_bar::open_popup {
     std::unique_ptr<PopupMenu> menu;
     GtkWidget* window = nullptr;
     std::optional<std::size_t> hot;
+    // The window's place on the screen, as the model placed it.
+    rect place;
 
     ~open_popup()
     {
@@ -50,8 +52,6 @@ struct drawn_menu_bar::open_popup {
             gtk_widget_destroy(window);
         guarded("menu closing", [this] { menu.reset(); });
     }
-    // The window's place on the screen, as the model placed it.
-    rect place;
     // The item's rectangle on the screen.
     rect item_on_screen(std::size_t position) const
     {
