@@ -56,8 +56,13 @@ bool CKestromApp::execute_command(int id)
     CmdUI state;
     state.id = id;
     shown->UpdateCommand(state);
+    // A greyed item cannot be chosen on a screen: a script that asks for one no longer fits
+    // what is shown, so the run stops with status 1, saying why.
     if (!state.enabled) {
         ui_trace("CKestromApp -- command " + std::to_string(id) + " is disabled\n");
+        if (context_.warn)
+            context_.warn("command " + std::to_string(id) + " is greyed here, so the run stops");
+        queue().post_quit(1);
         return true;
     }
     return shown->OnCommand(id);

@@ -471,15 +471,19 @@ bool CTalverinApp::execute_command(int id)
     auto* frame = dynamic_cast<platform::ui::FrameWnd*>(doc_manager() ? doc_manager()->frame() : nullptr);
     if (!frame)
         return Application::execute_command(id);
-    // As on a screen, a greyed item cannot be chosen; the user is told why nothing happened.
+    // As on a screen, a greyed item cannot be chosen. The script asked for what no user could
+    // do, so the answers after it no longer fit: the run stops with status 1, saying why.
     platform::ui::CmdUI state;
     state.id = id;
     frame->UpdateCommand(state);
     if (!state.enabled) {
         TRACE_LOG("CTalverinApp::execute_command() -- command %d is greyed here\n", id);
-        if (context_.services.warn)
-            context_.services.warn("command " + std::to_string(id) + " is greyed out here, so nothing was done: "
-                + frame->GetMessageString(id));
+        if (context_.services.warn) {
+            const std::string prompt = frame->GetMessageString(id);
+            context_.services.warn("command " + std::to_string(id) + " is greyed here, so the run stops"
+                + (prompt.empty() ? std::string() : ": " + prompt));
+        }
+        queue().post_quit(1);
         return true;
     }
     return frame->OnCommand(id);

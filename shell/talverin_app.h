@@ -39,7 +39,8 @@ public:
     bool InitApplication() override;
     bool InitInstance() override;
     bool PreTranslateMessage(const platform::threads::message& message) override;
-    // A menu command goes where the main frame routes it (view, document, frame, application).
+    // A menu command goes where the main frame routes it (view, document, frame, application);
+    // a greyed one is refused and stops the run with status 1.
     bool execute_command(int id) override;
     int ExitInstance() override;
 

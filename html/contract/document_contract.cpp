@@ -234,6 +234,35 @@ TEST_P(DocumentContract, gravity_decides_which_side_of_inserted_content_a_pointe
     }
 }
 
+TEST_P(DocumentContract, a_paste_over_the_selection_leaves_the_caret_behind_what_it_pasted)
+{
+    // The selection's own range pastes twice in a row; a paste through another range leaves
+    // the selection where it was.
+    struct sample {
+        const char* selected;
+        const char* after;
+    };
+    const sample samples[] = {
+        {"", "<P>a<I>1</I><B>2</B>b</P>\r\n<P id=\"q\">cd</P>"},
+        {"b", "<P>a<I>1</I><B>2</B></P>\r\n<P id=\"q\">cd</P>"},
+    };
+    for (const sample& s : samples) {
+        load("<p>ab</p><p id=\"q\">cd</p>");
+        select_text("a", s.selected);
+        ASSERT_EQ(doc->selection()->create_range()->paste_html("<i>1</i>"), S_OK);
+        EXPECT_EQ(doc->selection()->type(), "None") << s.selected;
+        ASSERT_EQ(doc->selection()->create_range()->paste_html("<b>2</b>"), S_OK);
+        EXPECT_EQ(body_html(), s.after) << s.selected;
+    }
+    load("<p>ab</p><p id=\"q\">cd</p>");
+    select_text("a", "");
+    auto elsewhere = doc->selection()->create_range();
+    ASSERT_EQ(elsewhere->move_to_element_text(by_id("q")), S_OK);
+    ASSERT_EQ(elsewhere->paste_html("<i>x</i>"), S_OK);
+    ASSERT_EQ(doc->selection()->create_range()->paste_html("<b>2</b>"), S_OK);
+    EXPECT_EQ(body_html(), "<P>a<B>2</B>b</P>\r\n<P id=\"q\"><I>x</I></P>");
+}
+
 TEST_P(DocumentContract, remove_and_move_split_partly_covered_elements)
 {
     load("<p id=\"p\">one <b>two three</b> four</p><p id=\"q\">five</p>");

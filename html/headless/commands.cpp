@@ -510,6 +510,13 @@ bool clipboard_markup(const clipboard& clip, std::string& html)
 
 void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view html)
 {
+    // A selection inside the pasted-over range (a caret at its place too) is replaced by
+    // the paste: it becomes the caret behind the pasted content, so that what is pasted or
+    // typed next goes after it instead of replacing it.
+    const bool replaces_selection = doc.sel_start.positioned && doc.sel_end.positioned
+        && doc.attached(doc.sel_start.at.container) && doc.attached(doc.sel_end.at.container)
+        && compare(doc.m.normalise(start.at), doc.sel_first()) <= 0
+        && compare(doc.sel_last(), doc.m.normalise(end.at)) <= 0;
     auto nodes = parse_fragment(html);
     auto span = doc.m.isolate(start, end);
     doc.m.remove_nodes(span.container, span.first, span.last - span.first);
@@ -525,6 +532,8 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
     std::size_t count = nodes.size();
     doc.m.insert_nodes(c, at, std::move(nodes));
     start.at = end.at = {c, at + count, 0};
+    if (replaces_selection)
+        doc.select(start.at, end.at);
 }
 
 void insert_typed_text(doc_state& doc, std::string_view text)

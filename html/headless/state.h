@@ -89,7 +89,8 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags);
 // True for the keys that have one (Enter, Backspace, Delete, arrows).
 bool default_key_action(doc_state& doc, int key_code, bool shift);
 void insert_typed_text(doc_state& doc, std::string_view text);
-// Pastes HTML over [start, end); leaves both places after the pasted content.
+// Pastes HTML over [start, end); leaves both places, and a selection it replaces, after the
+// pasted content.
 void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view html);
 
 }

@@ -162,6 +162,14 @@ TEST(KestromProgram, DrawsLinksAndSavesFromItsScriptedAnswers)
     const auto refused = runner.run(KESTROM_PROGRAM, {"-i" EXAMPLE_PICTURE, "-f" + untouched}, options);
     EXPECT_EQ(refused.exit_code, 1) << refused.output;
     EXPECT_FALSE(std::filesystem::exists(untouched));
+
+    // Delete with no area selected is greyed: the run stops there and saves nothing.
+    const auto greyed = folder.file("greyed.map");
+    options.environment = {"TALVERIN_HEADLESS_ANSWERS=command 32776\ncommand 57603\n"};
+    const auto stopped = runner.run(KESTROM_PROGRAM, {"-i" EXAMPLE_PICTURE, "-f" + greyed}, options);
+    EXPECT_EQ(stopped.exit_code, 1) << stopped.output;
+    EXPECT_NE(stopped.output.find("command 32776 is greyed here"), std::string::npos) << stopped.output;
+    EXPECT_FALSE(std::filesystem::exists(greyed));
     const auto bad = runner.run(KESTROM_PROGRAM, {"-i" EXAMPLE_PICTURE, "-q"}, {});
     EXPECT_EQ(bad.exit_code, 0) << bad.output;
     EXPECT_NE(bad.output.find("\"-q\" is not"), std::string::npos) << bad.output;

@@ -2,6 +2,7 @@
 #include "program_run.h"
 
 #include "core/files/file_path.h"
+#include "core/markup/ascii.h"
 #include "platform/registry/registry_text.h"
 
 #include <algorithm>
@@ -233,6 +234,39 @@ TEST_F(ProgramRun, AnHtmlMessageIsSavedAsThenOpensAndSavesAgain)
     EXPECT_NE(saved_again.find("name=GENERATOR>"), std::string::npos) << "written by the view: " << saved_again;
 }
 
+TEST_F(ProgramRun, AFormAndATableAreMadeInANewMessageAndSaved)
+{
+    // Form Creation mode, a one-line text box, then a 2 x 2 table, one after the other in a
+    // new message; the save names the form.
+    const std::string anchor = home.file("form.htm");
+    auto result = run(TALVERIN_PROGRAM, {},
+        "command 34003\ncommand 34004\n150 1\ncommand 32867\n159 1\ncommand 57604\n208 type 1096 signup\n208 1\nfile "
+            + anchor + "\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const auto page = core::ascii_lowercase(read_file(home.file("form_files/Message_Files/Message_Body.htm")));
+    const auto body = page.find("<body");
+    const auto form = page.find("<form");
+    const auto form_end = page.find("</form>");
+    const auto box = page.find("<input name=\"edit1\"");
+    const auto table = page.find("<table");
+    const auto table_end = page.find("</table>");
+    for (auto at : {body, form, form_end, box, table, table_end})
+        ASSERT_NE(at, std::string::npos) << page;
+    EXPECT_LT(body, form) << page;
+    EXPECT_TRUE(form < box && box < form_end) << "the form wrapper holds the text box: " << page;
+    EXPECT_LT(box, table) << "the table follows the text box instead of replacing it: " << page;
+    const auto made = page.substr(table, table_end - table);
+    const auto count = [&](std::string_view tag) {
+        std::size_t n = 0;
+        for (auto at = made.find(tag); at != std::string::npos; at = made.find(tag, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_NE(made.find("<caption>new table</caption>"), std::string::npos) << made;
+    EXPECT_EQ(count("<tr>"), 2u) << made;
+    EXPECT_EQ(count("<td>"), 4u) << made;
+}
+
 TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStarting)
 {
     for (const char* asked : {"--help", "-h", "-bogus"}) {
@@ -399,14 +433,30 @@ TEST_F(ProgramRun, ASettingsStoreThatCannotBeWrittenIsToldOnce)
     EXPECT_FALSE(std::filesystem::exists(home.file("gone")));
 }
 
-TEST_F(ProgramRun, BroadcastIsGreyedInATextMessage)
+TEST_F(ProgramRun, AGreyedCommandStopsTheRunNamingIt)
 {
+    // What a user could not click: Broadcast in a text message, a form field outside Form
+    // Creation mode, a row inserted with the caret in no table. The answers after it are
+    // not played.
     const std::string message = home.file("notes.quorbis_txt");
     std::ofstream(message, std::ios::binary) << "Dear reader,\r\n";
-    auto result = run(TALVERIN_PROGRAM, {message}, "command 33002\n");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_NE(result.errors.find("command 33002 is greyed out here, so nothing was done"), std::string::npos)
-        << result.errors;
+    struct case_ {
+        std::vector<std::string> arguments;
+        std::string answers;
+        std::string said;
+    };
+    const case_ cases[] = {
+        {{message}, "command 33002\ncommand 57604\n", "command 33002 is greyed here, so the run stops"},
+        {{}, "command 34004\n150 1\n", "command 34004 is greyed here, so the run stops"},
+        {{}, "command 34003\ncommand 32868\ncommand 34004\n150 1\n", "command 32868 is greyed here, so the run stops"},
+    };
+    for (const auto& c : cases) {
+        auto result = run(TALVERIN_PROGRAM, c.arguments, c.answers);
+        EXPECT_EQ(result.status, 1) << c.answers << result.errors;
+        EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("dialog 150"), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("command 57604"), std::string::npos) << result.errors;
+    }
 }
 
 TEST_F(ProgramRun, AMessageUnderALongPathSavesAndReopens)

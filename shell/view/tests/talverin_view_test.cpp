@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace shell::testing {
 namespace {
@@ -352,6 +353,40 @@ TEST_F(talverin_view, a_checked_new_radio_button_clears_only_its_own_group)
     EXPECT_TRUE(checked("h1"));
     EXPECT_TRUE(checked("cb"));
     EXPECT_EQ(pair().document->all()->tags("INPUT")->length(), 6);
+}
+
+TEST_F(talverin_view, inserts_in_a_row_all_stay_in_their_order)
+{
+    struct insert {
+        int command;
+        int dialog;
+        const char* made; // what the body holds of it
+    };
+    const insert text_box {ID_FORM_ONE_LINE_TEXT, 150, "<INPUT name=\"edit"};
+    const insert table {ID_INSERT_TABLE, 159, "<TABLE"};
+    const insert check_box {ID_FORM_CHECK_BOX, 170, "type=\"checkbox\""};
+    const std::vector<std::vector<insert>> runs = {{text_box, table}, {table, text_box, check_box}, {check_box, check_box}};
+    for (const auto& inserts : runs) {
+        if (&inserts != &runs.front()) // the last run's changes may go
+            host.expect_message("Save changes to Untitled?",
+                platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDNO);
+        new_message("<html><body><p id=\"text\">words</p><p>after</p></body></html>");
+        ASSERT_TRUE(view().commands().execute(ID_FORM_CREATION));
+        type_after("text", "");
+        for (const insert& one : inserts) {
+            host.expect_dialog(one.dialog, [](platform::ui::testing::DialogDriver& d) { d.ok(); });
+            ASSERT_TRUE(view().commands().execute(one.command)) << one.command;
+        }
+        std::string body;
+        pair().document->body()->inner_html(body);
+        std::size_t at = body.find("words");
+        for (const insert& one : inserts) {
+            at = body.find(one.made, at);
+            ASSERT_NE(at, std::string::npos) << "after the inserts before it: " << one.made << " in " << body;
+            ++at;
+        }
+        EXPECT_LT(at, body.find("after")) << body;
+    }
 }
 
 const std::string two_by_two = "<html><body><p id=\"text\">words</p><table id=\"t\"><caption id=\"cap\">c</caption>"
