@@ -2,6 +2,10 @@ if(TALVERIN_SANITIZE)
   set(_talverin_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_talverin_san})
   add_link_options(${_talverin_san})
+  # The web engine's script library, built without type information, would release its own
+  # shared pointers through our instrumented copy of this library function, whose type check
+  # cannot read a type there: our binaries keep that copy to themselves.
+  add_link_options(-Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/sanitizer_exports.map)
 endif()
 
 option(TALVERIN_TSAN "Build with ThreadSanitizer" OFF)

@@ -47,15 +47,16 @@ if(TALVERIN_TESTS)
 endif()
 
 # talverin_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...] [PREFIX text]
-#                   [ENVIRONMENT name=value ...] [NO_MAIN])
+#                   [ENVIRONMENT name=value ...] [NO_MAIN] [ONE_PROCESS])
 # FIXTURES names ctest fixtures every discovered test requires; PREFIX goes before every
 # discovered test's name; ENVIRONMENT adds to the tests' environment; NO_MAIN leaves the
-# main to the test's own sources.
+# main to the test's own sources; ONE_PROCESS runs all the executable's tests as one test,
+# <PREFIX><name>, for tests whose process is slow to start.
 function(talverin_add_test name)
   if(NOT TALVERIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "NO_MAIN" "PREFIX" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;ONE_PROCESS" "PREFIX" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   talverin_test_code_options(${name})
   target_precompile_headers(${name} REUSE_FROM test_headers)
@@ -64,6 +65,12 @@ function(talverin_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set(_environment ${TALVERIN_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${ARG_PREFIX}${name} COMMAND ${name})
+    set_tests_properties(${ARG_PREFIX}${name} PROPERTIES ENVIRONMENT "${_environment}" ENVIRONMENT_MODIFICATION
+      "${TALVERIN_TEST_UNSET_PROXIES}" LABELS "${ARG_LABELS}" FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS TEST_PREFIX "${ARG_PREFIX}")
   # Discovery splits list values of PROPERTIES, so the environment and labels are set on
   # the discovered tests by a file that ctest reads after the discovery's own.

@@ -26,4 +26,8 @@ public:
 // <resources>/pages/<id>.htm), "http:", "https:", "ftp:" through libcurl on a worker thread.
 std::unique_ptr<url_loader> make_standard_url_loader(ui_queue& queue, std::string resource_folder);
 
+// The file of the resource page a "res:" address names (its last segment is the page's
+// name): <resources>/pages/<name>.htm; empty when it names none.
+std::string resource_page_file(std::string_view resource_folder, std::string_view address);
+
 }

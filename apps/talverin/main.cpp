@@ -8,6 +8,7 @@
 #include "dialup/dunvell_imports.h"
 #include "html/clipboard.h"
 #include "html/headless/headless_document.h"
+#include "html/onscreen/onscreen_module.h"
 #include "platform/clock/utc_clock.h"
 #include "platform/gfx/font_catalogue.h"
 #include "platform/gfx/png_size.h"
@@ -18,6 +19,7 @@
 #include "platform/services.h"
 #include "platform/spell/dictionary_catalogue.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/frame_wnd.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/screen.h"
 #include "shell/broadcasting/program_launch.h"
@@ -182,19 +184,32 @@ int main(int argc, char** argv)
         host.set_ui_queue(&queue);
         if (display)
             display->attach(queue);
-        // Message views edit headless documents whose tasks run on this thread's queue.
+        // Message views edit headless documents whose tasks run on this thread's queue; on a
+        // screen the document is shown in the main frame's view slot.
         shell::ProgramUiQueue pages(queue);
-        context.services.document_factory = [&pages, &context, &services](html::document_host& document_host) {
+        html::onscreen_maker onscreen;
+        if (display) {
+            std::string why;
+            onscreen = html::load_onscreen_module(why);
+            if (!onscreen)
+                print_line("messages are edited without being shown (" + why + ")");
+        }
+        shell::CTalverinApp* running = nullptr;
+        context.services.document_factory = [&pages, &context, &services, &onscreen, &running](html::document_host& document_host) {
             html::headless_ports ports;
             ports.queue = &pages;
             ports.clip = context.services.clipboard;
             ports.resource_folder = services.locations.resources + "/talverin";
+            auto* documents = running ? running->doc_manager() : nullptr;
+            if (auto* frame = dynamic_cast<platform::ui::FrameWnd*>(documents ? documents->frame() : nullptr); onscreen && frame)
+                return onscreen(document_host, std::move(ports), frame->window());
             return html::make_headless_document(document_host, std::move(ports));
         };
         platform::ui::set_desktop(&queue, &host); // the dial-up library's dialogs and notices
         shell::FrameServices frames {context, queue, toolbars, menus, *fonts}; // outlives the frames the app keeps
         frames.dialup = &dialup;
         shell::CTalverinApp app(context, queue, arguments);
+        running = &app;
         shell::install_message_document(context, [&app] { return app.doc_manager(); });
         shell::install_message_view(context, [&app] { return app.doc_manager(); });
         shell::install_text_document(context, [&app] { return app.doc_manager(); });

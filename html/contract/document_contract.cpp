@@ -10,6 +10,12 @@ void DocumentContract::SetUp()
     host.doc = doc.get();
 }
 
+void DocumentContract::TearDown()
+{
+    if (doc && GetParam().check)
+        GetParam().check(*doc);
+}
+
 void DocumentContract::load(std::string_view html)
 {
     ASSERT_EQ(doc->load_bytes(html), S_OK);

@@ -25,6 +25,9 @@ using document_factory = std::function<std::unique_ptr<document>(document_host&,
 struct named_factory {
     std::string name;
     document_factory make;
+    // Run at each test's end on the document it made, when given (an implementation that
+    // shows the document compares what it shows with the document).
+    std::function<void(document&)> check;
 };
 
 inline void PrintTo(const named_factory& factory, std::ostream* out) { *out << factory.name; }
@@ -32,6 +35,7 @@ inline void PrintTo(const named_factory& factory, std::ostream* out) { *out << f
 class DocumentContract : public ::testing::TestWithParam<named_factory> {
 public:
     void SetUp() override;
+    void TearDown() override;
     // Loads a page and lets its ready states arrive.
     void load(std::string_view html);
     std::string body_html() const;

@@ -21,12 +21,6 @@ namespace headless {
 tracked_place::tracked_place(std::shared_ptr<doc_state> d) : doc(std::move(d)) { doc->m.track(&t); }
 tracked_place::~tracked_place() { doc->m.untrack(&t); }
 
-// What a node knows of its live element handle.
-class element_handle_owner {
-protected:
-    ~element_handle_owner() = default;
-};
-
 namespace {
 
 node* find_child(const node* parent, std::string_view name)
@@ -394,15 +388,13 @@ std::int32_t read_number(std::string_view text, std::int32_t fallback)
     return static_cast<std::int32_t>(negative ? -v : v);
 }
 
-class element_impl final : public element,
-                           public element_handle_owner,
-                           public std::enable_shared_from_this<element_impl> {
+class element_impl final : public element, public std::enable_shared_from_this<element_impl> {
 public:
     element_impl(std::shared_ptr<doc_state> doc, node_ptr n) : doc_(std::move(doc)), n_(std::move(n)) { }
     ~element_impl() override
     {
-        if (n_->handle == this)
-            n_->handle = nullptr;
+        if (auto found = doc_->handles.find(n_.get()); found != doc_->handles.end() && found->second == this)
+            doc_->handles.erase(found);
     }
     element_impl(const element_impl&) = delete;
     element_impl& operator=(const element_impl&) = delete;
@@ -1487,11 +1479,12 @@ element_ptr doc_state::wrap(const node_ptr& n)
 {
     if (!n || !(n->is_element() || n->kind == node_kind::comment))
         return nullptr;
-    if (n->handle)
-        if (auto existing = static_cast<element_impl*>(n->handle)->weak_from_this().lock())
+    auto& handle = handles[n.get()];
+    if (handle)
+        if (auto existing = static_cast<element_impl*>(handle)->weak_from_this().lock())
             return existing;
     auto made = std::make_shared<element_impl>(shared_from_this(), n);
-    n->handle = made.get();
+    handle = made.get();
     return made;
 }
 

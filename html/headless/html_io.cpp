@@ -617,6 +617,7 @@ private:
         t.self_closing = raw_mode ? false
             : (ti.raw || ti.escapable_raw) || tag.closing_slash != hevtools::markup::markup_tag::no_slash;
         bool renamed = false;
+        t.attributes.reserve(tag.attributes.size()); // kept by the element at exactly this size
         for (const auto& [key, value] : tag.attributes) {
             std::string_view attribute_name = key.name;
             while (!attribute_name.empty() && attribute_name.back() == '/')

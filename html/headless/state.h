@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace html::headless {
 
@@ -60,6 +61,8 @@ struct doc_state : std::enable_shared_from_this<doc_state> {
     long load_generation = 0;
     command_target* target = nullptr;
     hit_test_port* hit_test = nullptr;
+    // The live element handle of each node that has one; a handle leaves it when it goes.
+    std::unordered_map<const node*, element*> handles;
 
     node* body() const;
     node* html_element() const;

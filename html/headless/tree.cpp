@@ -7,7 +7,9 @@
 #include <memory>
 #include <stdexcept>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
+#include <ostream>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -180,7 +182,7 @@ void child_list::erase(std::size_t at, std::size_t count)
     // The removed children stand right after the gap: they join it. Each leaves the list
     // before it is released, so whatever its release does sees a consistent list.
     for (std::size_t i = 0; i < count; ++i) {
-        value_type* slot = data_ + gap_ + (capacity_ - size_);
+        value_type* slot = data_ + gap_ + (capacity() - size_);
         value_type removed = std::move(*slot);
         std::destroy_at(slot);
         --size_;
@@ -217,9 +219,28 @@ void relocate(child_list::value_type* from, child_list::value_type* to)
 
 }
 
+namespace {
+
+// A child array with its room in the word before the first slot.
+child_list::value_type* allocate_children(std::size_t room)
+{
+    static_assert(alignof(child_list::value_type) <= sizeof(std::size_t));
+    auto* start = static_cast<std::size_t*>(::operator new(sizeof(std::size_t) + room * sizeof(child_list::value_type)));
+    *start = room;
+    return reinterpret_cast<child_list::value_type*>(start + 1);
+}
+
+void free_children(child_list::value_type* slots)
+{
+    ::operator delete(reinterpret_cast<std::size_t*>(slots) - 1);
+}
+
+}
+
 void child_list::make_gap(std::size_t at, std::size_t count)
 {
-    const std::size_t gap_size = capacity_ - size_;
+    const std::size_t room = capacity();
+    const std::size_t gap_size = room - size_;
     if (gap_size >= count) {
         // Slide the children between the old and the new place across the gap.
         if (gap_size > 0) {
@@ -238,16 +259,15 @@ void child_list::make_gap(std::size_t at, std::size_t count)
     const std::size_t needed = static_cast<std::size_t>(size_) + count;
     if (needed > UINT32_MAX)
         throw std::length_error("too many children");
-    const std::size_t grown = std::max<std::size_t>(needed, std::min<std::size_t>(2 * std::size_t {capacity_}, UINT32_MAX));
-    value_type* fresh = std::allocator<value_type>().allocate(grown);
+    const std::size_t grown = std::max<std::size_t>(needed, std::min<std::size_t>(2 * room, UINT32_MAX));
+    value_type* fresh = allocate_children(grown);
     for (std::size_t i = 0; i < size_; ++i) {
         value_type* from = data_ + (i < gap_ ? i : i + gap_size);
         relocate(from, fresh + (i < at ? i : i + (grown - size_)));
     }
     if (data_)
-        std::allocator<value_type>().deallocate(data_, capacity_);
+        free_children(data_);
     data_ = fresh;
-    capacity_ = static_cast<std::uint32_t>(grown);
     gap_ = static_cast<std::uint32_t>(at);
 }
 
@@ -257,19 +277,115 @@ void child_list::release()
         return;
     // Children taken out first, then released, so the list is empty while they go.
     value_type* data = data_;
-    const std::size_t capacity = capacity_, gap = gap_, gap_size = capacity_ - size_;
+    const std::size_t gap = gap_, gap_size = capacity() - size_;
     const std::size_t size = size_;
     data_ = nullptr;
-    size_ = capacity_ = gap_ = 0;
+    size_ = gap_ = 0;
     for (std::size_t i = 0; i < size; ++i)
         std::destroy_at(data + (i < gap ? i : i + gap_size));
-    std::allocator<value_type>().deallocate(data, capacity);
+    free_children(data);
 }
 
-const std::vector<attribute>& attribute_list::none()
+void node_text::assign(std::string_view text)
 {
-    static const std::vector<attribute>* empty = new std::vector<attribute>;
-    return *empty;
+    if (text.empty()) {
+        release();
+        return;
+    }
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("text too long");
+    if (block_ && block_->room >= text.size() && (text.data() < block_->bytes() || text.data() >= block_->bytes() + block_->room)) {
+        std::memcpy(block_->bytes(), text.data(), text.size());
+        block_->size = static_cast<std::uint32_t>(text.size());
+        return;
+    }
+    // Read ones get exactly their size.
+    auto* fresh = static_cast<block*>(::operator new(sizeof(block) + text.size()));
+    fresh->size = fresh->room = static_cast<std::uint32_t>(text.size());
+    std::memcpy(fresh->bytes(), text.data(), text.size());
+    release();
+    block_ = fresh;
+}
+
+node_text& node_text::operator+=(std::string_view more)
+{
+    if (more.empty())
+        return *this;
+    const std::size_t size = this->size(), needed = size + more.size();
+    if (needed > UINT32_MAX)
+        throw std::length_error("text too long");
+    if (block_ && block_->room >= needed) {
+        std::memmove(block_->bytes() + size, more.data(), more.size());
+        block_->size = static_cast<std::uint32_t>(needed);
+        return *this;
+    }
+    // Appending grows the room by half again, so a text put together in many pieces is
+    // copied a few times only.
+    const std::size_t room = std::min<std::size_t>(std::max(needed, size + size / 2), UINT32_MAX);
+    auto* fresh = static_cast<block*>(::operator new(sizeof(block) + room));
+    fresh->size = static_cast<std::uint32_t>(needed);
+    fresh->room = static_cast<std::uint32_t>(room);
+    if (size)
+        std::memcpy(fresh->bytes(), block_->bytes(), size);
+    std::memcpy(fresh->bytes() + size, more.data(), more.size());
+    release();
+    block_ = fresh;
+    return *this;
+}
+
+void node_text::resize(std::size_t size)
+{
+    if (size > this->size())
+        *this += std::string(size - this->size(), '\0');
+    else if (size == 0)
+        release();
+    else
+        block_->size = static_cast<std::uint32_t>(size);
+}
+
+void node_text::release()
+{
+    ::operator delete(block_);
+    block_ = nullptr;
+}
+
+std::ostream& operator<<(std::ostream& out, const node_text& text) { return out << text.view(); }
+
+attribute_list& attribute_list::operator=(std::vector<attribute> list)
+{
+    static_assert(alignof(attribute) <= alignof(block));
+    release();
+    if (list.empty())
+        return *this;
+    auto* fresh = static_cast<block*>(::operator new(sizeof(block) + list.size() * sizeof(attribute)));
+    fresh->size = 0;
+    for (attribute& a : list) {
+        ::new (static_cast<void*>(fresh->items() + fresh->size)) attribute(std::move(a));
+        ++fresh->size;
+    }
+    block_ = fresh;
+    return *this;
+}
+
+std::vector<attribute> attribute_list::take()
+{
+    std::vector<attribute> out;
+    if (!block_)
+        return out;
+    out.reserve(block_->size);
+    for (std::size_t i = 0; i < block_->size; ++i)
+        out.push_back(std::move(block_->items()[i]));
+    release();
+    return out;
+}
+
+void attribute_list::release()
+{
+    if (!block_)
+        return;
+    std::destroy_n(block_->items(), block_->size);
+    ::operator delete(block_);
+    block_ = nullptr;
 }
 
 const attribute* node::find(std::string_view attribute_name) const
@@ -364,11 +480,12 @@ public:
         *static_cast<void**>(p) = free_;
         free_ = p;
     }
+    // Blocks follow each other at the node's own size (a multiple of its alignment).
     void set_block_size(std::size_t size)
     {
         std::lock_guard lock(mutex_);
         if (block_size_ == 0)
-            block_size_ = (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+            block_size_ = std::max(size, sizeof(void*));
     }
     std::size_t block_size() const { return block_size_; }
 
@@ -873,7 +990,9 @@ void model::split_element(node* target, std::size_t at)
     std::size_t place = index_in_parent(*target);
     node_ptr copy = clone_shell(*target);
     // Its id belongs to the first part only.
-    std::erase_if(copy->attributes.edit(), [](const attribute& a) { return equal_ignoring_case(a.name, "id"); });
+    auto attributes = copy->attributes.take();
+    std::erase_if(attributes, [](const attribute& a) { return equal_ignoring_case(a.name, "id"); });
+    copy->attributes = std::move(attributes);
     insert_nodes(parent, place + 1, {copy});
     move_nodes(target, at, target->children.size() - at, copy.get(), 0);
 }
@@ -923,7 +1042,7 @@ long advance_characters(position& p, long count, bool forward, const node* limit
             if (q.index < c->children.size()) {
                 node& child = *c->children[q.index];
                 if (child.is_text()) {
-                    const std::string& d = child.data;
+                    const std::string_view d = child.data;
                     std::size_t o = q.offset;
                     while (o < d.size() && moved < count) {
                         ++o;
@@ -946,7 +1065,7 @@ long advance_characters(position& p, long count, bool forward, const node* limit
         } else {
             if (q.offset > 0 || (q.index > 0 && c->children[q.index - 1]->is_text())) {
                 std::size_t at = q.offset > 0 ? q.index : q.index - 1;
-                const std::string& d = c->children[at]->data;
+                const std::string_view d = c->children[at]->data;
                 std::size_t o = q.offset > 0 ? q.offset : d.size();
                 while (o > 0 && moved < count) {
                     --o;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <iterator>
 #include <new>
 #include <memory>
@@ -27,6 +28,70 @@ struct attribute {
 };
 
 struct node;
+
+// A node's characters: one pointer, null when there are none (elements), else a block
+// holding the size, the room and the bytes. Reads as a std::string_view; copies out to a
+// std::string where one is wanted.
+class node_text {
+public:
+    node_text() = default;
+    node_text(std::string_view text) { assign(text); }
+    node_text(const node_text& other) { assign(other); }
+    node_text(node_text&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    node_text& operator=(std::string_view text) { assign(text); return *this; }
+    node_text& operator=(const node_text& other)
+    {
+        if (this != &other)
+            assign(other);
+        return *this;
+    }
+    node_text& operator=(node_text&& other) noexcept
+    {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~node_text() { release(); }
+
+    std::size_t size() const { return block_ ? block_->size : 0; }
+    bool empty() const { return size() == 0; }
+    const char* data() const { return block_ ? block_->bytes() : ""; }
+    char operator[](std::size_t i) const { return data()[i]; }
+    std::string_view view() const { return {data(), size()}; }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+    std::string substr(std::size_t at, std::size_t count = std::string_view::npos) const
+    {
+        return std::string(view().substr(at, count));
+    }
+    std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
+    node_text& operator+=(std::string_view more);
+    void resize(std::size_t size);
+    void clear() { release(); }
+
+    friend bool operator==(const node_text& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const node_text& a, const char* b) { return a.view() == b; }
+    friend bool operator==(const node_text& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const node_text& a, const node_text& b) { return a.view() == b.view(); }
+    friend std::string operator+(const node_text& a, std::string_view b)
+    {
+        std::string out;
+        out.reserve(a.size() + b.size());
+        out.append(a.view()).append(b);
+        return out;
+    }
+
+private:
+    struct block {
+        std::uint32_t size;
+        std::uint32_t room;
+        char* bytes() { return reinterpret_cast<char*>(this + 1); }
+        const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+    void assign(std::string_view text);
+    void release();
+    block* block_ = nullptr;
+};
+std::ostream& operator<<(std::ostream& out, const node_text& text);
 
 // A node's children: an array with a gap where the last insertion or removal happened, so
 // runs of edits at one place (removing many children of one container from the last, or
@@ -81,8 +146,8 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    value_type& operator[](std::size_t i) { return data_[i < gap_ ? i : i + (capacity_ - size_)]; }
-    const value_type& operator[](std::size_t i) const { return data_[i < gap_ ? i : i + (capacity_ - size_)]; }
+    value_type& operator[](std::size_t i) { return data_[i < gap_ ? i : i + (capacity() - size_)]; }
+    const value_type& operator[](std::size_t i) const { return data_[i < gap_ ? i : i + (capacity() - size_)]; }
     value_type& front() { return (*this)[0]; }
     value_type& back() { return (*this)[size_ - 1]; }
     const value_type& front() const { return (*this)[0]; }
@@ -124,11 +189,13 @@ private:
     void make_gap(std::size_t at, std::size_t count);
     void release();
 
-    // Slots [0, gap_) and [gap_ + capacity_ - size_, capacity_) hold children; the gap's
+    // The room of the array, kept in the word before its first slot.
+    std::size_t capacity() const { return data_ ? reinterpret_cast<const std::size_t*>(data_)[-1] : 0; }
+
+    // Slots [0, gap_) and [gap_ + capacity() - size_, capacity()) hold children; the gap's
     // slots are raw memory.
     value_type* data_ = nullptr;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;
     std::uint32_t gap_ = 0;
 };
 
@@ -181,56 +248,45 @@ inline std::string operator+(const char* a, const node_name& b) { return a + b.s
 inline std::string operator+(const std::string& a, const node_name& b) { return a + b.str(); }
 inline std::string operator+(const node_name& a, const char* b) { return a.str() + b; }
 
-// An element's attributes; most nodes have none and spend one pointer on them.
+// An element's attributes in one block of exactly their number; most nodes have none and
+// spend one pointer on them. Changes go through a list taken out or copied out and put back.
 class attribute_list {
 public:
     attribute_list() = default;
-    attribute_list(const attribute_list& other) { *this = other.get(); }
-    attribute_list(attribute_list&&) noexcept = default;
+    attribute_list(const attribute_list& other) { *this = std::vector<attribute>(other); }
+    attribute_list(attribute_list&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     attribute_list& operator=(const attribute_list& other)
     {
         if (this != &other)
-            *this = other.get();
+            *this = std::vector<attribute>(other);
         return *this;
     }
-    attribute_list& operator=(attribute_list&&) noexcept = default;
-    attribute_list& operator=(std::vector<attribute> list)
+    attribute_list& operator=(attribute_list&& other) noexcept
     {
-        if (list.empty())
-            list_.reset();
-        else
-            list_ = std::make_unique<std::vector<attribute>>(std::move(list));
+        std::swap(block_, other.block_);
         return *this;
     }
+    attribute_list& operator=(std::vector<attribute> list);
+    ~attribute_list() { release(); }
 
-    const std::vector<attribute>& get() const { return list_ ? *list_ : none(); }
-    operator const std::vector<attribute>&() const { return get(); }
-    // The list to change in place.
-    std::vector<attribute>& edit()
-    {
-        if (!list_)
-            list_ = std::make_unique<std::vector<attribute>>();
-        return *list_;
-    }
+    // A copy of the list.
+    operator std::vector<attribute>() const { return std::vector<attribute>(begin(), end()); }
     // Takes the list out, leaving none.
-    std::vector<attribute> take()
-    {
-        std::vector<attribute> out = list_ ? std::move(*list_) : std::vector<attribute>();
-        list_.reset();
-        return out;
-    }
-    std::size_t size() const { return get().size(); }
-    bool empty() const { return get().empty(); }
-    std::vector<attribute>::const_iterator begin() const { return get().begin(); }
-    std::vector<attribute>::const_iterator end() const { return get().end(); }
+    std::vector<attribute> take();
+    std::size_t size() const { return block_ ? block_->size : 0; }
+    bool empty() const { return size() == 0; }
+    const attribute* begin() const { return block_ ? block_->items() : nullptr; }
+    const attribute* end() const { return block_ ? block_->items() + block_->size : nullptr; }
 
 private:
-    static const std::vector<attribute>& none();
-    std::unique_ptr<std::vector<attribute>> list_;
+    struct block {
+        std::size_t size;
+        attribute* items() { return reinterpret_cast<attribute*>(this + 1); }
+        const attribute* items() const { return reinterpret_cast<const attribute*>(this + 1); }
+    };
+    void release();
+    block* block_ = nullptr;
 };
-
-// The element handle handed out for a node, kept by it while the handle lives.
-class element_handle_owner;
 
 struct node : std::enable_shared_from_this<node> {
     node() = default;
@@ -245,12 +301,10 @@ struct node : std::enable_shared_from_this<node> {
     node_name name; // element: upper case
     // text: its characters (UTF-8); comment: what stands between "<!" and ">";
     // declaration: the whole markup; SCRIPT and STYLE content is a text child.
-    std::string data;
+    node_text data;
     attribute_list attributes;
     node* parent = nullptr;
     child_list children;
-    // The live element handle for this node, if any; the handle clears it when it goes.
-    element_handle_owner* handle = nullptr;
 
     bool is_element() const { return kind == node_kind::element; }
     bool is_text() const { return kind == node_kind::text; }

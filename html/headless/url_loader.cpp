@@ -68,11 +68,8 @@ public:
                 path = path.substr(2);
             status = read_whole_file(path, bytes);
         } else if (starts_with_scheme(address, "res:")) {
-            std::string id = address.substr(address.find_last_of('/') == std::string::npos ? 4 : address.find_last_of('/') + 1);
-            if (id.empty() || id.find("..") != std::string::npos)
-                status = E_INVALIDARG;
-            else
-                status = read_whole_file(resources_ + "/pages/" + id + ".htm", bytes);
+            const std::string file = resource_page_file(resources_, address);
+            status = file.empty() ? E_INVALIDARG : read_whole_file(file, bytes);
         } else if (address.find(':') == std::string::npos || address.find(':') == 1) {
             status = read_whole_file(address, bytes); // a plain path
         }
@@ -113,6 +110,15 @@ private:
     std::vector<std::thread> workers_;
 };
 
+}
+
+std::string resource_page_file(std::string_view resource_folder, std::string_view address)
+{
+    const auto slash = address.find_last_of('/');
+    const std::string_view name = address.substr(slash == std::string_view::npos ? 4 : slash + 1);
+    if (resource_folder.empty() || name.empty() || name.find("..") != std::string_view::npos)
+        return {};
+    return std::string(resource_folder) + "/pages/" + std::string(name) + ".htm";
 }
 
 std::unique_ptr<url_loader> make_standard_url_loader(ui_queue& queue, std::string resource_folder)

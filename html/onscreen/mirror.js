@@ -14,7 +14,9 @@
     let refused = [];          // what the DOM refused in the last build
     const observer = new MutationObserver(() => post("stray " + generation));
 
-    function build(item, parent) {
+    // Makes one node of the description, numbers it and puts it into its parent; what its
+    // children are built from, when it has any.
+    function make(item, parent) {
         let made = null;
         try {
             if (typeof item === "string")
@@ -51,14 +53,31 @@
                 refused.push("place of " + (made.nodeName || "node"));
             }
         }
-        if (Array.isArray(item) && item[0] !== "#c")
-            for (const child of item[2])
-                build(child, made || null);
-        if (script) {
-            if (type === null)
-                made.removeAttribute("type");
-            else
-                made.setAttribute("type", type);
+        const children = Array.isArray(item) && item[0] !== "#c" ? item[2] : [];
+        return { made, children, next: 0, script, type };
+    }
+
+    function finish(built) {
+        if (!built.script)
+            return;
+        if (built.type === null)
+            built.made.removeAttribute("type");
+        else
+            built.made.setAttribute("type", built.type);
+    }
+
+    // The item and everything inside it, in document order, without recursion: a message
+    // may nest deeper than the script's stack.
+    function build(item, parent) {
+        const open = [make(item, parent)];
+        while (open.length) {
+            const top = open[open.length - 1];
+            if (top.next === top.children.length) {
+                open.pop();
+                finish(top);
+                continue;
+            }
+            open.push(make(top.children[top.next++], top.made || null));
         }
     }
 
@@ -172,6 +191,11 @@
         selection() {
             const places = JSON.parse(current());
             return places[0] && places[1] ? generation + " " + places[0].join(" ") + " " + places[1].join(" ") : "";
+        },
+        // The number of the element at a point of the view, -1 for none of ours.
+        elementAt(x, y) {
+            const found = document.elementFromPoint(x, y);
+            return found && numbers.has(found) ? numbers.get(found) : -1;
         }
     };
     post("ready");

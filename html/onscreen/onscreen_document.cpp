@@ -43,12 +43,59 @@ private:
     std::function<hresult()> print_;
 };
 
+// The host as the headless document sees it: every call goes on to the real host, and
+// whether a handler cancelled the last mouse-down is noted.
+class noting_host final : public document_host {
+public:
+    explicit noting_host(document_host& host) : host_(host) { }
+    bool mouse_down_cancelled = false;
+
+    void on_activated(command_target& target) override { host_.on_activated(target); }
+    void on_ready_state(int state) override { host_.on_ready_state(state); }
+    void on_load_failed(hresult why) override { host_.on_load_failed(why); }
+    void on_event(event& e) override
+    {
+        host_.on_event(e);
+        if (e.dispid == event_mouse_down)
+            mouse_down_cancelled = e.cancelled();
+    }
+    bool translate_accelerator(int key_code, bool ctrl, bool shift, bool alt) override
+    {
+        return host_.translate_accelerator(key_code, ctrl, shift, alt);
+    }
+    bool show_context_menu(point at) override { return host_.show_context_menu(at); }
+    bool user_mode() const override { return host_.user_mode(); }
+    std::int32_t download_control() const override { return host_.download_control(); }
+    void set_status_text(const std::optional<std::string>& text) override { host_.set_status_text(text); }
+    command_target* host_command_target() override { return host_.host_command_target(); }
+
+private:
+    document_host& host_;
+};
+
+// The element under a point: the page's answer for the point last clicked, else what the
+// host's own port answers.
+class screen_hit_test final : public hit_test_port {
+public:
+    point at {};
+    element_ptr element;
+    hit_test_port* host_port = nullptr;
+
+    element_ptr element_at(point p) override
+    {
+        if (element && p.x == at.x && p.y == at.y)
+            return element;
+        return host_port ? host_port->element_at(p) : nullptr;
+    }
+};
+
 class onscreen_document final : public document {
 public:
-    onscreen_document(document_host& host, onscreen_ports ports) : route_keys_(std::move(ports.route_keys))
+    onscreen_document(document_host& host, onscreen_ports ports) : host_(host), route_keys_(std::move(ports.route_keys))
     {
         ports.headless.screen_moves_caret = true;
-        inner_ = make_headless_document(host, std::move(ports.headless));
+        inner_ = make_headless_document(host_, std::move(ports.headless));
+        inner_->set_hit_test(&hit_);
         state_ = headless::state_of(*inner_);
         mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_);
         state_->m.changed = [this] { mirror_->changed(); };
@@ -112,7 +159,7 @@ public:
     markup_services& markup() override { return inner_->markup(); }
     html::command_target& command_target() override { return *target_; }
     html::input& input() override { return inner_->input(); }
-    void set_hit_test(hit_test_port* port) override { inner_->set_hit_test(port); }
+    void set_hit_test(hit_test_port* port) override { hit_.host_port = port; }
     std::string html() const override { return inner_->html(); }
 
     onscreen::web_mirror& mirror() { return *mirror_; }
@@ -168,13 +215,18 @@ private:
         mirror_->flush();
         return taken;
     }
-    // The keys that waited for the page's answer, in order; each one not taken goes on as
-    // it would have: to the frame's accelerators, then to the web view.
+    // The keys and releases that waited for the page's answer, in order; each key not taken
+    // goes on as it would have: to the frame's accelerators, then to the web view.
     void replay_waiting()
     {
         while (!waiting_.empty() && !mirror_->query_out()) {
             GdkEvent* event = waiting_.front();
             waiting_.pop_front();
+            if (event->type == GDK_BUTTON_RELEASE) {
+                released({static_cast<int>(event->button.x), static_cast<int>(event->button.y)});
+                gdk_event_free(event);
+                continue;
+            }
             GdkEventKey* key = &event->key;
             if (!on_key(key)) {
                 GtkWidget* top = gtk_widget_get_toplevel(mirror_->view());
@@ -206,9 +258,38 @@ private:
         auto* doc = static_cast<onscreen_document*>(self);
         if (event->button == 2)
             return TRUE;
-        if (event->button == 1)
-            doc->mirror_->query_selection([doc] { doc->replay_waiting(); });
+        if (event->button != 1)
+            return FALSE;
+        const point at {static_cast<int>(event->x), static_cast<int>(event->y)};
+        if (event->type == GDK_BUTTON_PRESS)
+            doc->mirror_->query_click(at.x, at.y, [doc, at] {
+                doc->pressed(at);
+                doc->replay_waiting();
+            });
+        else if (event->type == GDK_BUTTON_RELEASE && doc->mirror_->query_out())
+            doc->waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event))); // after its press
+        else if (event->type == GDK_BUTTON_RELEASE)
+            doc->released(at);
         return FALSE;
+    }
+    // The site hears of a click once the page has told what lies under it. The caret stays
+    // where the web engine put it, unless a handler cancelled the click or the click selected
+    // an object: then the document's selection is shown on the page.
+    void pressed(point at)
+    {
+        hit_.at = at;
+        hit_.element = state_->wrap(mirror_->clicked());
+        host_.mouse_down_cancelled = false;
+        inner_->input().mouse(mouse_action::down, at, 1);
+        if (host_.mouse_down_cancelled || state_->selected_control())
+            mirror_->changed();
+        else
+            mirror_->take_click_selection();
+    }
+    void released(point at)
+    {
+        hit_.at = at;
+        inner_->input().mouse(mouse_action::up, at, 1);
     }
     // The web engine's menu never shows: the site's menu does.
     static gboolean context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*, gpointer self)
@@ -222,6 +303,8 @@ private:
         return TRUE;
     }
 
+    noting_host host_;
+    screen_hit_test hit_;
     std::function<void(std::function<bool(GdkEventKey*)>)> route_keys_;
     std::unique_ptr<document> inner_;
     headless::doc_state* state_ = nullptr;

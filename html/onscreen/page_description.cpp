@@ -47,20 +47,22 @@ std::string_view comment_text(const node& n)
     return data;
 }
 
-void describe(page_description& page, node& n)
+// Numbers the node and writes its description up to its children; true for an element,
+// whose children and closing follow.
+bool open_node(page_description& page, node& n)
 {
     page.numbers.emplace(&n, page.nodes.size());
     page.nodes.push_back(&n);
     std::string& out = page.json;
     if (n.is_text()) {
         append_json_string(out, n.data);
-        return;
+        return false;
     }
     if (!n.is_element()) {
         out += "[\"#c\",";
         append_json_string(out, comment_text(n));
         out += ']';
-        return;
+        return false;
     }
     out += '[';
     append_json_string(out, n.name.str());
@@ -75,14 +77,33 @@ void describe(page_description& page, node& n)
         append_json_string(out, a.value);
     }
     out += "],[";
-    first = true;
-    for (const auto& child : n.children) {
-        if (!first)
-            out += ',';
-        first = false;
-        describe(page, *child);
+    return true;
+}
+
+// The node and everything inside it, in document order, without recursion: a message may
+// nest deeper than the stack.
+void describe(page_description& page, node& top)
+{
+    struct open_element {
+        node* n;
+        std::size_t next;
+    };
+    std::vector<open_element> open;
+    if (open_node(page, top))
+        open.push_back({&top, 0});
+    while (!open.empty()) {
+        open_element& element = open.back();
+        if (element.next == element.n->children.size()) {
+            page.json += "]]";
+            open.pop_back();
+            continue;
+        }
+        if (element.next > 0)
+            page.json += ',';
+        node& child = *element.n->children[element.next++];
+        if (open_node(page, child))
+            open.push_back({&child, 0});
     }
-    out += "]]";
 }
 
 }

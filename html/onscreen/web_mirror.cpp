@@ -1,11 +1,14 @@
 #include "html/onscreen/web_mirror.h"
 
 #include "html/onscreen/mirror_script.h"
+#include "html/url_loader.h"
 #include "platform/ui/gtk/view_slot.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -42,6 +45,33 @@ std::string folder_uri(const std::string& file)
     char* uri = g_filename_to_uri(folder.empty() ? "/" : folder.c_str(), nullptr, nullptr);
     std::string out = uri ? std::string(uri) + "/" : std::string("file:///");
     g_free(uri);
+    return out;
+}
+
+// The page's load rules (the web engine's content blocker): everything is blocked, but for
+// files inside the folder (its file URI, ending in "/") and the program's resource pages. No
+// picture, frame, style sheet or font comes from the network or from elsewhere on the disk.
+std::string load_rules(const std::string& folder_uri)
+{
+    // The folder's URI as a pattern, its special characters escaped (each backslash doubled
+    // again for JSON); a URI holds no quotes.
+    std::string pattern = "^";
+    for (char c : folder_uri) {
+        if (std::strchr(".*+?()[]{}|^$\\", c))
+            pattern += "\\\\";
+        pattern += c;
+    }
+    return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
+           R"({"trigger":{"url-filter":")" + pattern + R"(","url-filter-is-case-sensitive":true},)"
+           R"("action":{"type":"ignore-previous-rules"}},)"
+           R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
+}
+
+std::string string_of(JSCValue* value)
+{
+    char* text = jsc_value_to_string(value);
+    std::string out = text ? text : "";
+    g_free(text);
     return out;
 }
 
@@ -89,6 +119,58 @@ struct web_mirror::glue {
             g_error_free(error);
         if (value)
             g_object_unref(value);
+    }
+    struct rules_call {
+        std::shared_ptr<web_mirror*> self;
+        std::string folder;
+    };
+    static void rules_made(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<rules_call> c(static_cast<rules_call*>(data));
+        GError* error = nullptr;
+        WebKitUserContentFilter* rules
+            = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+        web_mirror* m = *c->self;
+        if (m && c->folder == m->rules_for_) {
+            if (rules) {
+                webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(m->view_)), rules);
+                m->rules_in_force_ = true;
+                m->load_skeleton();
+            } else {
+                // Without its rules the page is not shown; the document is edited all the same.
+                g_message("the page's load rules could not be made (%s); the page is not shown", error ? error->message : "");
+            }
+        }
+        if (rules)
+            webkit_user_content_filter_unref(rules);
+        if (error)
+            g_error_free(error);
+    }
+    // "res:" addresses on the page: the program's resource pages, as the document loads them.
+    static void resource(WebKitURISchemeRequest* request, gpointer data)
+    {
+        const std::string file = resource_page_file(*static_cast<const std::string*>(data), webkit_uri_scheme_request_get_uri(request));
+        gchar* bytes = nullptr;
+        gsize size = 0;
+        GError* error = nullptr;
+        if (file.empty() || !g_file_get_contents(file.c_str(), &bytes, &size, &error)) {
+            if (!error)
+                error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such resource page");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        GInputStream* stream = g_memory_input_stream_new_from_data(bytes, static_cast<gssize>(size), g_free);
+        webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), "text/html");
+        g_object_unref(stream);
+    }
+    static gboolean drawn(GtkWidget* view, cairo_t*, gpointer data)
+    {
+        auto* m = static_cast<web_mirror*>(data);
+        g_signal_handler_disconnect(view, m->drawn_handler_);
+        m->drawn_handler_ = 0;
+        g_object_set_data(G_OBJECT(view), platform::ui::gtk::view_pending_key, nullptr);
+        return FALSE;
     }
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
     {
@@ -149,11 +231,28 @@ struct web_mirror::glue {
             m->query_answered();
             return G_SOURCE_REMOVE;
         }
+        if (m->query_point_) {
+            GVariantBuilder arguments;
+            g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(m->query_point_->first));
+            g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(m->query_point_->second));
+            call_script(*m, "return talverin.elementAt(x, y) + ' ' + talverin.selection();", g_variant_builder_end(&arguments),
+                [](web_mirror& m, JSCValue* value) {
+                    std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
+                    std::istringstream words(text);
+                    long number = -1;
+                    words >> number;
+                    const bool current = m.built_edits_ == m.state_.m.edits;
+                    m.clicked_ = current && number >= 0 && static_cast<std::size_t>(number) < m.page_.nodes.size()
+                        ? m.page_.nodes[static_cast<std::size_t>(number)] : nullptr;
+                    std::getline(words >> std::ws, m.click_selection_);
+                    m.query_answered();
+                });
+            return G_SOURCE_REMOVE;
+        }
         call_script(*m, "return talverin.selection();", nullptr, [](web_mirror& m, JSCValue* value) {
             if (value && jsc_value_is_string(value)) {
-                char* text = jsc_value_to_string(value);
-                std::istringstream words(text);
-                g_free(text);
+                std::istringstream words(string_of(value));
                 m.take_selection(words);
             }
             m.query_answered();
@@ -165,6 +264,7 @@ struct web_mirror::glue {
         // The page did not answer in time: it is built again from the document.
         auto* m = static_cast<web_mirror*>(data);
         m->query_timeout_ = 0;
+        m->query_point_.reset();
         g_message("the page did not tell its selection in time; it is built again");
         m->built_edits_ = -1;
         m->changed();
@@ -196,6 +296,13 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
+        [](gpointer folder) { delete static_cast<std::string*>(folder); });
+    if (gchar* folder = g_dir_make_tmp("talverin-page-rules-XXXXXX", nullptr)) {
+        rules_folder_ = folder;
+        rules_store_ = webkit_user_content_filter_store_new(folder);
+        g_free(folder);
+    }
     WebKitSettings* settings = webkit_settings_new();
     // Page scripts never run; only our world's script does.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
@@ -222,6 +329,8 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_press), this);
     gtk_widget_set_can_focus(view_, TRUE);
+    // The frame is not pictured before the first page is painted.
+    g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
     if (slot_) {
         gtk_box_pack_start(GTK_BOX(slot_), view_, TRUE, TRUE, 0);
         gtk_widget_show(view_);
@@ -242,6 +351,12 @@ web_mirror::~web_mirror()
     if (GtkWidget* parent = gtk_widget_get_parent(view_))
         gtk_container_remove(GTK_CONTAINER(parent), view_);
     g_object_unref(view_);
+    if (rules_store_)
+        g_object_unref(rules_store_);
+    if (!rules_folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(rules_folder_, ignored);
+    }
 }
 
 void web_mirror::changed()
@@ -271,10 +386,38 @@ void web_mirror::load_skeleton()
     skeleton_ = doctype + "\n" + base;
     ready_ = false;
     built_edits_ = -1;
-    expecting_load_ = true;
     g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
+    if (drawn_handler_) {
+        g_signal_handler_disconnect(view_, drawn_handler_);
+        drawn_handler_ = 0;
+    }
+    if (base != rules_for_) {
+        restrict_loads(base);
+        return;
+    }
+    if (!rules_in_force_)
+        return; // loaded once they are
+    expecting_load_ = true;
     const std::string page = doctype + "<html><head></head><body></body></html>";
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view_), page.c_str(), base.c_str());
+}
+
+void web_mirror::restrict_loads(const std::string& folder)
+{
+    rules_for_ = folder;
+    rules_in_force_ = false;
+    webkit_user_content_manager_remove_all_filters(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view_)));
+    if (!rules_store_) {
+        g_message("the page's load rules have no place to be made; the page is not shown");
+        return;
+    }
+    const std::string rules = load_rules(folder);
+    GBytes* bytes = g_bytes_new(rules.data(), rules.size());
+    // A name of its own each time, so rules still being made for another folder are not overwritten.
+    const std::string name = "loads-" + std::to_string(++rules_made_);
+    webkit_user_content_filter_store_save(rules_store_, name.c_str(), bytes, nullptr, &glue::rules_made,
+        new glue::rules_call {alive_, folder});
+    g_bytes_unref(bytes);
 }
 
 void web_mirror::sync()
@@ -352,8 +495,10 @@ void web_mirror::on_message(const std::string& message)
     if (!(words >> generation) || generation != generation_ || built_edits_ != state_.m.edits)
         return; // about a page the document has moved on from: it is being rebuilt
     if (kind == "painted") {
-        // The frame may be pictured now (view_slot.h).
-        g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, nullptr);
+        // The web process has painted the built tree; once the view has drawn what it sent,
+        // the window may be pictured (view_slot.h).
+        if (!drawn_handler_)
+            drawn_handler_ = g_signal_connect_after(view_, "draw", G_CALLBACK(&glue::drawn), this);
         return;
     }
     if (kind == "stray") {
@@ -385,6 +530,22 @@ void web_mirror::take_selection(std::istringstream& words)
     state_.m.changed = std::move(told);
 }
 
+void web_mirror::query_click(int x, int y, std::function<void()> done)
+{
+    clicked_ = nullptr;
+    click_selection_.clear();
+    if (!query_timeout_)
+        query_point_ = std::make_pair(x, y);
+    query_selection(std::move(done));
+}
+
+void web_mirror::take_click_selection()
+{
+    std::istringstream words(click_selection_);
+    click_selection_.clear();
+    take_selection(words);
+}
+
 void web_mirror::query_selection(std::function<void()> done)
 {
     query_done_ = std::move(done);
@@ -397,6 +558,7 @@ void web_mirror::query_selection(std::function<void()> done)
 
 void web_mirror::query_answered()
 {
+    query_point_.reset();
     if (query_timeout_) {
         g_source_remove(query_timeout_);
         query_timeout_ = 0;

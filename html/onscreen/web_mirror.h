@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
 
 namespace html::onscreen {
 
@@ -40,6 +42,12 @@ public:
     // document's selection, and then `done` runs. Without an answer in `selection_answer_wait_ms`
     // (a web process too busy or hung to answer) the page is built again and `done` runs.
     void query_selection(std::function<void()> done);
+    // The same for a click at a point of the view: the answer also names the element there
+    // (`clicked`), and the page's selection is kept back until `take_click_selection`, so
+    // the click's handlers run first.
+    void query_click(int x, int y, std::function<void()> done);
+    headless::node* clicked() const { return clicked_; }
+    void take_click_selection();
     bool query_out() const { return query_timeout_ != 0; }
     // The page's tree in the description's form, read through our script, when it answers.
     void read_page(std::function<void(std::string)> done);
@@ -54,6 +62,9 @@ public:
 
 private:
     void load_skeleton();
+    // Compiles the rules that let the page load only from the folder; the skeleton is
+    // loaded once they are in force.
+    void restrict_loads(const std::string& folder);
     void sync();
     void place_selection();
     void on_message(const std::string& message);
@@ -68,8 +79,14 @@ private:
     long built_edits_ = -1;   // the document's edit count the page was built at
     long generation_ = 0;     // of the page's numbering
     std::string skeleton_;    // the doctype and base the page was loaded with
+    WebKitUserContentFilterStore* rules_store_ = nullptr;
+    std::string rules_folder_;   // of the store's files, removed when the mirror ends
+    std::string rules_for_;      // the folder the page's load rules let through
+    bool rules_in_force_ = false;
+    int rules_made_ = 0;
     bool ready_ = false;      // our script answered on the loaded skeleton
     bool expecting_load_ = false;
+    unsigned long drawn_handler_ = 0;   // waits for the view's draw after the page was painted
     unsigned idle_source_ = 0;
     int calls_out_ = 0;
     std::string refused_;
@@ -79,6 +96,9 @@ private:
     unsigned query_idle_ = 0;
     unsigned query_timeout_ = 0;
     std::function<void()> query_done_;
+    std::optional<std::pair<int, int>> query_point_;   // of the click asked about
+    std::string click_selection_;                      // the page's answer to it
+    headless::node* clicked_ = nullptr;
 };
 
 }

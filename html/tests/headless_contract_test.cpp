@@ -9,7 +9,7 @@ INSTANTIATE_TEST_SUITE_P(headless, DocumentContract,
         ports.queue = &queue;
         ports.clip = clip;
         return make_headless_document(host, ports);
-    }}),
+    }, {}}),
     [](const ::testing::TestParamInfo<named_factory>& info) { return info.param.name; });
 
 }

@@ -82,6 +82,55 @@ TEST(child_list, a_deep_tree_goes_without_recursion_and_children_held_elsewhere_
 #include "html/headless/named_references.inc"
 
 // Every named reference reads as its number does; near misses stay as written.
+TEST(node_text, edits_hold_the_characters_a_string_would)
+{
+    // Random appends (pieces of itself among them), assignments of its own parts, and
+    // cuts, beside a std::string.
+    std::mt19937 random(5);
+    node_text text;
+    std::string model;
+    for (int step = 0; step < 4000; ++step) {
+        switch (random() % 6) {
+        case 0:
+        case 1: {
+            const std::string piece(random() % 40, static_cast<char>('a' + step % 26));
+            text += piece;
+            model += piece;
+            break;
+        }
+        case 2: { // a piece of itself, which may move when the room grows
+            const std::size_t at = model.empty() ? 0 : random() % model.size();
+            const std::string_view own = std::string_view(text).substr(at, random() % 30);
+            model += std::string(own);
+            text += own;
+            break;
+        }
+        case 3: {
+            const std::size_t at = model.empty() ? 0 : random() % model.size();
+            model = model.substr(at, random() % 50);
+            text = std::string_view(text).substr(at, model.size());
+            break;
+        }
+        case 4: {
+            const std::size_t size = random() % (model.size() + 8);
+            model.resize(size);
+            text.resize(size);
+            break;
+        }
+        default:
+            if (random() % 8 == 0) {
+                model.clear();
+                text = node_text(); // moved in
+            }
+        }
+        ASSERT_EQ(text.view(), model) << "step " << step;
+        ASSERT_EQ(text.empty(), model.empty());
+    }
+    const node_text copy = text;
+    EXPECT_EQ(copy, text);
+    EXPECT_EQ(static_cast<std::string>(copy), model);
+}
+
 TEST(references, every_name_reads_as_its_number_and_near_misses_stay_text)
 {
     for (const named_reference& r : named_references) {

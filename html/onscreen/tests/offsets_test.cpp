@@ -69,5 +69,18 @@ TEST(Description, NumbersNodesInDocumentOrderAndPlacesRoundTrip)
     EXPECT_FALSE(position_of(page, {7, 4, 0}));
 }
 
+TEST(Description, ATreeDeeperThanTheStackIsDescribedWhole)
+{
+    constexpr int depth = 200000;
+    std::string markup;
+    for (int i = 0; i < depth; ++i)
+        markup += "<div>";
+    auto root = headless::parse_html(markup + "deep");
+    page_description page = describe_tree(*root);
+    EXPECT_EQ(page.nodes.size(), depth + 4u); // document, HTML, BODY, the DIVs, the text
+    EXPECT_NE(page.json.find("[\"DIV\",[],[\"deep\"]]"), std::string::npos);
+    EXPECT_TRUE(page.json.ends_with(std::string(2 * (depth + 2), ']') + "]"));
+}
+
 }
 }

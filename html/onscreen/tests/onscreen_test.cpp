@@ -4,18 +4,27 @@
 
 #include "html/contract/recording_host.h"
 #include "html/onscreen/onscreen_document.h"
+#include "platform/testing/temporary_folder.h"
 #include "platform/ui/gtk/testing/events.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <optional>
-#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <netinet/in.h>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace html {
 namespace {
@@ -37,6 +46,7 @@ protected:
         g_signal_connect(window_, "key-press-event", G_CALLBACK(&onscreen_fixture::key_press), this);
         onscreen_ports ports;
         ports.headless.queue = &queue_;
+        ports.headless.resource_folder = resources_.path();
         ports.slot = slot_;
         ports.route_keys = [this](std::function<bool(GdkEventKey*)> handler) { keys_ = std::move(handler); };
         doc_ = make_onscreen_document(host_, std::move(ports));
@@ -111,27 +121,38 @@ protected:
         events::type_text(window_, text);
         pump_until([this] { return onscreen_settled(*doc_); });
     }
-    // Places the caret at the page's selection within the text: the document hears it.
-    void run_script(const char* body)
+    // Runs a script in our world on the page; what it returns, when that is a string.
+    std::string run_script(const char* body)
     {
-        bool done = false;
+        struct answer {
+            bool done = false;
+            std::string text;
+        } got;
         webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(onscreen_view(*doc_)), body, -1, nullptr,
             "talverin", nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer flag) {
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* got = static_cast<answer*>(data);
                 GError* error = nullptr;
                 JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
                 if (error) {
                     ADD_FAILURE() << error->message;
                     g_error_free(error);
                 }
+                if (value && jsc_value_is_string(value)) {
+                    char* text = jsc_value_to_string(value);
+                    got->text = text;
+                    g_free(text);
+                }
                 if (value)
                     g_object_unref(value);
-                *static_cast<bool*>(flag) = true;
+                got->done = true;
             },
-            &done);
-        ASSERT_TRUE(pump_until([&] { return done; }));
+            &got);
+        EXPECT_TRUE(pump_until([&] { return got.done; })) << "the page did not answer";
+        return got.text;
     }
 
+    platform::testing::temporary_folder resources_;
     manual_ui_queue queue_;
     contract::recording_host host_;
     GtkWidget* window_ = nullptr;
@@ -291,6 +312,99 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
     events::click(onscreen_view(*doc_), 2, 20, 10);
     expect_page_shows_document();
     EXPECT_EQ(body_html(), before);
+}
+
+TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsResources)
+{
+    // A picture of one pixel, inside the message's folder, beside it, and as a resource page.
+    const std::string pixel("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00"
+                            "\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 43);
+    platform::testing::temporary_folder disk;
+    for (const auto* folder : {"message (1)", "other"})
+        std::filesystem::create_directories(disk.file(folder));
+    std::filesystem::create_directories(resources_.file("pages"));
+    for (const auto& file : {disk.file("message (1)/inside.gif"), disk.file("other/outside.gif"), resources_.file("pages/7.htm")})
+        std::ofstream(file, std::ios::binary) << pixel;
+    // A server on 127.0.0.1 that never answers: a load from it would be a connection waiting.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string remote = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    const std::string message = disk.file("message (1)/news.htm");
+    std::ofstream(message) << "<html><head><link rel=stylesheet href='" << remote << "/style.css'></head><body>"
+                           << "<img id=inside src='inside.gif'>"
+                           << "<img id=sibling src='../other/outside.gif'>"
+                           << "<img id=absolute src='file://" << disk.file("other/outside.gif") << "'>"
+                           << "<img id=resource src='res://talverin.exe/7'>"
+                           << "<img id=remote src='" << remote << "/picture.gif'>"
+                           << "<iframe src='" << remote << "/frame.htm'></iframe>"
+                           << "<p style='background: url(" << remote << "/back.gif)'>text</p></body></html>";
+    ASSERT_EQ(doc_->load_file(message), S_OK);
+    ASSERT_TRUE(pump_until([this] { return doc_->ready_state() == 4 && onscreen_settled(*doc_); }));
+    // Every picture has loaded or failed: none is still waiting for the server.
+    ASSERT_TRUE(pump_until([this] {
+        return run_script("return String(Array.from(document.images).every((i) => i.complete));") == "true";
+    })) << "a picture is still loading";
+    EXPECT_EQ(run_script("return Array.from(document.images).map((i) => i.id + '=' + i.naturalWidth).join(' ');"),
+        "inside=1 sibling=0 absolute=0 resource=1 remote=0");
+    const int connection = accept(listener, nullptr, nullptr);
+    EXPECT_LT(connection, 0) << "the page connected to the server";
+    if (connection >= 0)
+        close(connection);
+    close(listener);
+}
+
+TEST_F(onscreen_fixture, AClickOnAPictureAsksTheSiteBeforeSelectingIt)
+{
+    load("<p><img id=pic width=60 height=60> after</p>");
+    // The mouse's events as the site hears them, in order.
+    const auto clicked_on_picture = [this] {
+        host_.events.clear();
+        events::click(onscreen_view(*doc_), 1, 30, 30);
+        EXPECT_TRUE(pump_until([this] { return std::count(host_.events.begin(), host_.events.end(), event_mouse_up) == 1; }))
+            << "the click did not reach the site";
+        std::vector<int> heard;
+        std::copy_if(host_.events.begin(), host_.events.end(), std::back_inserter(heard), [](int dispid) {
+            return dispid == event_control_select || dispid == event_mouse_down || dispid == event_mouse_up;
+        });
+        EXPECT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+        return heard;
+    };
+    const std::vector<int> click_on_picture {event_control_select, event_mouse_down, event_mouse_up};
+    const char* picture_selected_on_page = "const r = document.getSelection().rangeCount ? document.getSelection().getRangeAt(0) : null;"
+        "return String(!!r && r.startContainer.childNodes[r.startOffset] === document.getElementById('pic')"
+        " && r.endContainer === r.startContainer && r.endOffset === r.startOffset + 1);";
+
+    host_.cancel = {event_control_select};
+    EXPECT_EQ(clicked_on_picture(), click_on_picture);
+    EXPECT_NE(doc_->selection()->type(), "Control") << "the site said no";
+
+    host_.cancel.clear();
+    EXPECT_EQ(clicked_on_picture(), click_on_picture);
+    EXPECT_EQ(doc_->selection()->type(), "Control");
+    ASSERT_TRUE(doc_->element_from_point({30, 30}));
+    EXPECT_EQ(doc_->element_from_point({30, 30})->id(), "pic");
+    EXPECT_EQ(run_script(picture_selected_on_page), "true") << "the page shows the picture selected";
+    expect_page_shows_document();
+}
+
+TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
+{
+    load("<p id=t>kept</p>");
+    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    type("A");
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
+    type("B");
+    EXPECT_EQ(body_html(), "<P id=\"t\">keptAB</P>");
+    expect_page_shows_document();
 }
 
 }

@@ -8,6 +8,7 @@
 //     beside the toolkit's own hand-over (g_main_context_invoke); the median of 200.
 // Without a display it says so and measures nothing.
 
+#include "bench/wall_report.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/screen.h"
@@ -33,15 +34,10 @@ extern char** environ;
 
 namespace {
 
+using bench::median;
+using bench::milliseconds;
+using bench::report;
 using clock_type = std::chrono::steady_clock;
-
-double milliseconds(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void report(const char* label, double ours, double peer, double target_ms)
-{
-    std::printf("%-44s ours %8.2f ms, peer %8.2f ms, ratio %5.2f  (target <= %.1f ms)%s\n", label, ours, peer,
-        peer > 0 ? ours / peer : 0.0, target_ms, ours <= target_ms ? "" : "  MISSED");
-}
 
 // A process to its end; its wall time.
 double run_process(std::vector<std::string> arguments, const std::vector<std::string>& extra)
@@ -139,12 +135,6 @@ double peer_dialog()
     const double took = milliseconds(clock_type::now() - start);
     gtk_widget_destroy(window);
     return took;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }

@@ -1,0 +1,184 @@
+// The editable page on a display, each figure beside the web engine alone doing the same in
+// a view of its own, as a ratio, with the target it is held to:
+//   - a 1 MB message opened, to its page painted, beside the engine loading the same markup;
+//   - one typed character on that message to the page updated (the document's edit
+//     included), beside the engine inserting a character by a script call; median and max;
+//   - select all, delete and undo on it, to the page updated, beside the engine's own
+//     commands doing the same.
+// Without a display it says so and measures nothing.
+
+#include "bench/repeated_text.h"
+#include "bench/wall_report.h"
+#include "html/contract/recording_host.h"
+#include "html/onscreen/onscreen_document.h"
+#include "html/ui_queue.h"
+#include "platform/ui/gtk/view_slot.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::median;
+using bench::milliseconds;
+using bench::report;
+using clock_type = std::chrono::steady_clock;
+
+html::manual_ui_queue queue;
+
+// Runs the toolkit's loop and the document's queue until the condition holds (60 s at most).
+bool pump_until(const std::function<bool()>& done)
+{
+    const auto end = clock_type::now() + std::chrono::seconds(60);
+    const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!done() && clock_type::now() < end) {
+        queue.run_pending();
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(tick);
+    return done();
+}
+
+// The engine alone: a view with the markup loaded as it is, in design mode.
+class peer_view {
+public:
+    explicit peer_view(GtkWidget* slot) : view_(webkit_web_view_new())
+    {
+        gtk_box_pack_start(GTK_BOX(slot), view_, TRUE, TRUE, 0);
+        gtk_widget_show(view_);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+            if (event == WEBKIT_LOAD_FINISHED)
+                *static_cast<bool*>(done) = true;
+        }), &loaded_);
+    }
+    ~peer_view() { gtk_widget_destroy(view_); }
+    void load(const std::string& page)
+    {
+        loaded_ = false;
+        webkit_web_view_load_html(WEBKIT_WEB_VIEW(view_), page.c_str(), "file:///");
+        pump_until([this] { return loaded_; });
+        run("document.designMode = 'on'; return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
+    }
+    // A script call to its answer.
+    void run(const char* body)
+    {
+        bool done = false;
+        webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body, -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer flag) {
+                if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
+                    g_object_unref(value);
+                *static_cast<bool*>(flag) = true;
+            },
+            &done);
+        pump_until([&] { return done; });
+    }
+
+private:
+    GtkWidget* view_;
+    bool loaded_ = false;
+};
+
+struct onscreen_page {
+    html::contract::recording_host host;
+    std::unique_ptr<html::document> doc;
+
+    bool painted() const
+    {
+        return doc->ready_state() == 4 && html::onscreen_settled(*doc)
+            && !g_object_get_data(G_OBJECT(html::onscreen_view(*doc)), platform::ui::gtk::view_pending_key);
+    }
+    void settle() { pump_until([this] { return html::onscreen_settled(*doc); }); }
+};
+
+std::unique_ptr<onscreen_page> open(GtkWidget* slot, const std::string& page)
+{
+    auto shown = std::make_unique<onscreen_page>();
+    html::onscreen_ports ports;
+    ports.headless.queue = &queue;
+    ports.slot = slot;
+    shown->doc = html::make_onscreen_document(shown->host, std::move(ports));
+    shown->host.doc = shown->doc.get();
+    shown->doc->load_bytes(page);
+    pump_until([&] { return shown->painted(); });
+    return shown;
+}
+
+void measure(GtkWidget* slot, const std::string& page)
+{
+    // Warm: each once before it is timed.
+    open(slot, page).reset();
+    {
+        peer_view warm(slot);
+        warm.load(page);
+    }
+    auto start = clock_type::now();
+    auto shown = open(slot, page);
+    const double ours_open = milliseconds(clock_type::now() - start);
+    peer_view peer(slot);
+    start = clock_type::now();
+    peer.load(page);
+    const double peer_open = milliseconds(clock_type::now() - start);
+    report("1 MB message opened, to its page painted", ours_open, peer_open, 1500);
+
+    std::vector<double> ours_keys;
+    std::vector<double> peer_keys;
+    for (int key = 0; key < 20; ++key) {
+        start = clock_type::now();
+        shown->doc->input().type_text("x");
+        shown->settle();
+        ours_keys.push_back(milliseconds(clock_type::now() - start));
+        start = clock_type::now();
+        peer.run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer_keys.push_back(milliseconds(clock_type::now() - start));
+    }
+    report("a typed character to the page updated, median", median(ours_keys), median(peer_keys), 5);
+    report("a typed character to the page updated, max", *std::max_element(ours_keys.begin(), ours_keys.end()),
+        *std::max_element(peer_keys.begin(), peer_keys.end()), 16);
+
+    start = clock_type::now();
+    auto range = shown->doc->selection()->create_range();
+    range->move_to_element_text(shown->doc->body());
+    range->select();
+    shown->doc->input().key_down(46); // Delete
+    shown->doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
+        html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+    shown->settle();
+    const double ours_all = milliseconds(clock_type::now() - start);
+    start = clock_type::now();
+    peer.run("document.execCommand('selectAll'); document.execCommand('delete'); document.execCommand('undo');");
+    const double peer_all = milliseconds(clock_type::now() - start);
+    report("select all, delete and undo, to the page updated", ours_all, peer_all, 400);
+
+}
+
+}
+
+int main()
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::printf("webview_bench: no display (DISPLAY); nothing measured\n");
+        return 0;
+    }
+    gtk_init(nullptr, nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    GtkWidget* slot = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), slot);
+    gtk_widget_show_all(window);
+
+    const std::string page = "<html><body>"
+        + bench::repeated("<p>A paragraph of the message, with <b>bold</b> words and <a href=\"more.htm\">a link</a>.</p>\n", 1 << 20)
+        + "</body></html>";
+
+    measure(slot, page);
+    gtk_widget_destroy(window);
+    return 0;
+}
