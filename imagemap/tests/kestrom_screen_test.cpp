@@ -37,6 +37,16 @@ void expect_picture(const platform::gfx::bitmap& picture, const std::string& nam
     EXPECT_FALSE(differs) << *differs;
 }
 
+// A menu without the bands of its shadow, which shade whatever lies under the menu on the
+// display the screen tests share.
+platform::gfx::bitmap without_shadow(const platform::gfx::bitmap& menu)
+{
+    constexpr int shadow = 4;
+    auto kept = platform::gfx::bitmap::blank(menu.width() - shadow, menu.height() - shadow);
+    kept.paint(menu, 0, 0);
+    return kept;
+}
+
 struct kestrom_on_screen {
     screen_fixture fixture;
     platform::testing::temporary_folder folder;
@@ -80,7 +90,7 @@ TEST(KestromOnScreen, TheMenusAreDrawnByTheProgramAndTheirItemsRunTheirCommands)
     look.click_bar_item(3);
     ASSERT_EQ(look.open_menus(), 1u);
     look.hover_item(0, 2);
-    expect_picture(look.menu(0), "kestrom-tools-menu.png");
+    expect_picture(without_shadow(look.menu(0)), "kestrom-tools-menu.png");
     look.release_on_item(0, 2);
     k.fixture.run_until([&] { return tool_checked(k.frame(), imagemap::ID_TOOL_CIRCLE); }, std::chrono::seconds(3));
     EXPECT_TRUE(tool_checked(k.frame(), imagemap::ID_TOOL_CIRCLE));
@@ -90,7 +100,7 @@ TEST(KestromOnScreen, TheMenusAreDrawnByTheProgramAndTheirItemsRunTheirCommands)
     look.click_bar_item(1);
     ASSERT_EQ(look.open_menus(), 1u);
     look.hover_item(0, 4);
-    expect_picture(look.menu(0), "kestrom-edit-menu.png");
+    expect_picture(without_shadow(look.menu(0)), "kestrom-edit-menu.png");
     look.release_on_item(0, 4);
     k.fixture.settle();
     EXPECT_EQ(look.open_menus(), 1u);
