@@ -270,6 +270,14 @@ class hit_test_port {
 public:
     virtual ~hit_test_port() = default;
     virtual element_ptr element_at(point at) = 0;
+    // The top-left corner of the element's box in client coordinates, after scrolling.
+    // A port without a layout answers E_NOTIMPL; an element without a box, E_FAIL.
+    virtual hresult element_origin(const element_ptr& target, point& out)
+    {
+        (void)target;
+        (void)out;
+        return E_NOTIMPL;
+    }
 };
 
 enum class mouse_action { down, up, move };
@@ -316,6 +324,9 @@ public:
     virtual void take_focus() = 0;
     virtual bool has_focus() const = 0;
     virtual element_ptr element_from_point(point at) const = 0;
+    // The element box's top-left corner as the installed hit-test port answers it;
+    // E_NOTIMPL without a port.
+    virtual hresult element_origin(const element_ptr& target, point& out) const = 0;
     virtual std::string charset() const = 0;
     // Refuses names the converter does not know (E_INVALIDARG).
     virtual hresult put_charset(std::string_view name) = 0;

@@ -140,6 +140,9 @@ struct AppContext {
     // The image-map editor the Image Map Editor command runs (<exe dir>/kestrom); empty:
     // the command is disabled.
     std::string kestrom_program;
+    // The program the click-to page is customized in, a child copy of this one; empty: the
+    // customizing is told it cannot start.
+    std::string talverin_program;
     // The frames' XP-style menus, installed at start-up; none before.
     std::unique_ptr<widgets::MenuLook> menu_look;
 };

@@ -164,6 +164,7 @@ int main(int argc, char** argv)
     context.services.dictionary_folders = platform::spell::dictionary_folders(environment);
     // The image-map editor is the program beside this one.
     context.kestrom_program = std::filesystem::path(platform::env::executable_path()).replace_filename("kestrom").string();
+    context.talverin_program = platform::env::executable_path();
 
     DunvellImports dialup;
     broadcast::contacts::file_address_books address_books(shell::read_book_locations(profile, services.locations));

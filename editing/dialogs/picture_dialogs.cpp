@@ -100,6 +100,13 @@ void make_pull_size_texts(bool show_size, const std::string& name, const std::st
         size_text = "(" + core::format_size(*size, "%s Mb", "%s Kb", "%s b", core::grouped_number_format(",")) + ")";
 }
 
+std::string make_pull_size_markup(const std::string& placeholder, const std::string& size_text)
+{
+    if (placeholder.empty())
+        return {};
+    return "<!--with{" + placeholder + "}-->" + core::escape_text(size_text) + "<!--replace-->";
+}
+
 CColoredLinkPropDlg::CColoredLinkPropDlg(const ObjectDialogContext& context, int template_id,
     bool outside_box_follows_image)
     : CWizardPropDlg(context.dialogs.get(template_id), context.host), context_(context),

@@ -41,6 +41,9 @@ std::string make_link_image_attributes(const html::element_ptr& existing_image, 
 // cannot be read.
 void make_pull_size_texts(bool show_size, const std::string& name, const std::string& path, std::string& size_text,
     std::string& placeholder);
+// The size as the page keeps it behind a pull link: "<!--with{", the placeholder, "}-->", the
+// size text escaped and "<!--replace-->"; empty without a placeholder.
+std::string make_pull_size_markup(const std::string& placeholder, const std::string& size_text);
 
 // What the pull-file, e-mail and click-to dialogs share: the link colour (combo 1189 with
 // its "Cu&stom Color..." button 1190), the link's alternate text and its picture.

@@ -297,4 +297,17 @@ void paste_marked_html(const document_pair& pair, std::string_view html_text, bo
         (void)pasted->select();
 }
 
+bool ensure_object_end_marker(const document_pair& pair, const element_ptr& element)
+{
+    if (!pair.document || !element)
+        return false;
+    marked_object ended;
+    if (find_marked_object_end(pair, nullptr, element, ended))
+        return true;
+    auto& markup = pair.document->markup();
+    pointer_ptr after = markup.create_pointer();
+    return !failed(after->move_adjacent_to_element(element, adjacency::after_end))
+        && insert_marker(markup, end_marker_text, *after) != nullptr;
+}
+
 }

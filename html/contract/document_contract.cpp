@@ -707,6 +707,36 @@ TEST_P(DocumentContract, mouse_down_on_a_picture_asks_before_selecting_it)
     EXPECT_FALSE(doc->element_from_point({5, 5}));
 }
 
+TEST_P(DocumentContract, element_origin_is_answered_by_the_installed_port)
+{
+    struct layout_port : hit_test_port {
+        element_ptr placed;
+        element_ptr element_at(point) override { return nullptr; }
+        hresult element_origin(const element_ptr& target, point& out) override
+        {
+            if (!target || target->id() != placed->id())
+                return E_FAIL;
+            out = {40, -12};
+            return S_OK;
+        }
+    } port;
+    struct layoutless_port : hit_test_port {
+        element_ptr element_at(point) override { return nullptr; }
+    } bare;
+    load("<p>x<img id=\"i\" src=\"a.gif\"></p><p id=\"p\">y</p>");
+    point origin {7, 7};
+    EXPECT_EQ(doc->element_origin(by_id("i"), origin), E_NOTIMPL) << "no port";
+    EXPECT_EQ(origin, (point {7, 7}));
+    port.placed = by_id("i");
+    doc->set_hit_test(&port);
+    ASSERT_EQ(doc->element_origin(by_id("i"), origin), S_OK);
+    EXPECT_EQ(origin, (point {40, -12}));
+    EXPECT_EQ(doc->element_origin(by_id("p"), origin), E_FAIL);
+    doc->set_hit_test(&bare);
+    EXPECT_EQ(doc->element_origin(by_id("i"), origin), E_NOTIMPL);
+    doc->set_hit_test(nullptr);
+}
+
 TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)
 {
     load("<p>kept</p>");

@@ -1382,6 +1382,10 @@ public:
     {
         return state_->hit_test ? state_->hit_test->element_at(at) : nullptr;
     }
+    hresult element_origin(const element_ptr& target, point& out) const override
+    {
+        return state_->hit_test ? state_->hit_test->element_origin(target, out) : E_NOTIMPL;
+    }
     std::string charset() const override { return state_->charset; }
     hresult put_charset(std::string_view name) override
     {

@@ -154,6 +154,10 @@ public:
     }
     bool has_focus() const override { return inner_->has_focus(); }
     element_ptr element_from_point(point at) const override { return inner_->element_from_point(at); }
+    hresult element_origin(const element_ptr& target, point& out) const override
+    {
+        return inner_->element_origin(target, out);
+    }
     std::string charset() const override { return inner_->charset(); }
     hresult put_charset(std::string_view name) override { return inner_->put_charset(name); }
     markup_services& markup() override { return inner_->markup(); }

@@ -14,6 +14,7 @@
 #include "shell/documents/recent_forms.h"
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
+#include "shell/lite/clickto_handback.h"
 #include "shell/package/job_commands.h"
 #include "objects/object_file_name.h"
 #include "objects/shell_files.h"
@@ -663,7 +664,7 @@ void CTalverinDoc::write_picture_results()
 {
     // Copies of this run go into a folder of their own, one name each, so that pictures
     // with the same title, or another run's, never overwrite each other.
-    std::string folder = (fs::temp_directory_path() / "talverin-pictures-XXXXXX").string();
+    std::string folder = (fs::temp_directory_path() / (std::string(picture_copies_prefix) + "XXXXXX")).string();
     const bool have_folder = ::mkdtemp(folder.data()) != nullptr;
     std::set<std::string> given;
     std::string lines;

@@ -9,6 +9,7 @@
 #include "core/vocab/object_kinds.h"
 #include "core/vocab/pull_placeholders.h"
 #include "conversion/objects/object_files.h"
+#include "editing/dialogs/picture_dialogs.h"
 #include "editing/document/anchor_keys.h"
 #include "editing/document/block_keys.h"
 #include "editing/document/marked_objects.h"
@@ -704,7 +705,7 @@ void CWizardView::OnInsertObject(int command)
         (void)element->insert_adjacent_html(html::adjacency::after_end, core::escape_text(choice->text_after));
     if (command == ID_INSERT_PULLFILE && !choice->size_placeholder.empty())
         (void)element->insert_adjacent_html(html::adjacency::after_end,
-            "<!--with{" + choice->size_placeholder + "}-->" + core::escape_text(choice->size_text) + "<!--replace-->");
+            editing::make_pull_size_markup(choice->size_placeholder, choice->size_text));
     switch (command) {
     case ID_INSERT_PICTURE:
         if (choice->object_download)

@@ -340,6 +340,10 @@ public:
     void take_focus() override { inner_->take_focus(); }
     bool has_focus() const override { return inner_->has_focus(); }
     html::element_ptr element_from_point(html::point at) const override { return inner_->element_from_point(at); }
+    html::hresult element_origin(const html::element_ptr& target, html::point& out) const override
+    {
+        return inner_->element_origin(target, out);
+    }
     std::string charset() const override { return inner_->charset(); }
     html::hresult put_charset(std::string_view name) override { return inner_->put_charset(name); }
     html::markup_services& markup() override { return inner_->markup(); }
