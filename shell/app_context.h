@@ -132,6 +132,8 @@ struct AppContext {
     editing::element_name_counter element_names;
     // The last number of the views' list-insert elements ("(I<n>)"); a blank page clears it.
     std::int32_t list_insert_counter = 0;
+    // The background-colour command (32962-32978) the editing views last ran; 0 for none.
+    int background_colour_command = 0;
     // What the views' paste, insert commands and downloads go through; each absent until its
     // part of the program binds it (the commands it serves are then disabled).
     FragmentImporter* fragment_importer = nullptr;

@@ -262,7 +262,7 @@ Step ProcessShellCommand(CTalverinApp& app)
 
 Step ShowConfigurationName(CTalverinApp& app)
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(app.doc_manager()->frame()))
+    if (auto* frame = dynamic_cast<CMainFrame*>(app.doc_manager()->main_frame()))
         frame->ShowConfigurationName();
     return std::nullopt;
 }

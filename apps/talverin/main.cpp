@@ -35,6 +35,7 @@
 #include "shell/frames/frame_install.h"
 #include "shell/frames/main_frame.h"
 #include "shell/importer/html_import_binding.h"
+#include "shell/lite/html_lite_wizard_view.h"
 #include "shell/package/job_import.h"
 #include "shell/talverin_app.h"
 #include "shell/view/object_dialog_services.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv)
         running = &app;
         shell::install_message_document(context, [&app] { return app.doc_manager(); });
         shell::install_message_view(context, [&app] { return app.doc_manager(); });
+        shell::install_lite_document(context, [&app] { return app.doc_manager(); });
         shell::install_text_document(context, [&app] { return app.doc_manager(); });
         shell::register_message_commands(context, app);
         platform::system_utc_clock utc;
@@ -224,7 +226,7 @@ int main(int argc, char** argv)
         internet.prompt = broadcast::wininet::make_proxy_login_prompt(dialogs, host, queue.ui_calls(), ending.get_token());
         // The FTP status dialog is the main frame's broadcast dialog while it is open.
         auto register_dialog = [&app](broadcast::registered_broadcast_dialog* dialog) {
-            if (auto* main = dynamic_cast<shell::CMainFrame*>(app.doc_manager() ? app.doc_manager()->frame() : nullptr))
+            if (auto* main = dynamic_cast<shell::CMainFrame*>(app.doc_manager() ? app.doc_manager()->main_frame() : nullptr))
                 main->RegisterBroadcastDialog(dialog);
         };
         const auto internet_layer = platform::inet::make_curl_internet(std::move(internet));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace html::headless {
 
@@ -458,6 +459,31 @@ std::string colour_text(std::int32_t colorref)
     return text;
 }
 
+// The font name (text), HTML size (number) or colour (a COLORREF, -1 for none) at the
+// selection's start, from the nearest FONT that sets it; empty for no name or size.
+hresult font_value(doc_state& doc, int id, value& out)
+{
+    const char* name = id == 36 ? "face" : id == 37 ? "size" : "color";
+    selection_span s = current(doc);
+    node* font = nearest(s.first, [name](const node& n) { return n.name == "FONT" && n.find(name); });
+    const attribute* set = font ? font->find(name) : nullptr;
+    out = id == 38 ? value(std::int32_t {-1}) : value();
+    if (!set)
+        return S_OK;
+    if (id == 36) {
+        out = value(set->value);
+    } else if (id == 37) {
+        if (set->value.size() == 1 && set->value[0] >= '1' && set->value[0] <= '7')
+            out = value(std::int32_t {set->value[0] - '0'});
+    } else if (set->value.size() == 7 && set->value[0] == '#') {
+        char* end = nullptr;
+        const auto rgb = std::strtoul(set->value.c_str() + 1, &end, 16);
+        if (end == set->value.c_str() + 7)
+            out = value(static_cast<std::int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)));
+    }
+    return S_OK;
+}
+
 hresult font_command(doc_state& doc, int id, const value* in)
 {
     if (!in || in->empty())
@@ -694,7 +720,9 @@ bool default_key_action(doc_state& doc, int key, bool shift)
 
 hresult run_command(doc_state& doc, int id, const value* in, value* out)
 {
-    (void)out;
+    // With an output the font commands answer the value at the selection instead.
+    if (out && (id == 36 || id == 37 || id == 38))
+        return font_value(doc, id, *out);
     if (id == 58)
         return doc.m.undo() ? S_OK : OLECMDERR_E_DISABLED;
     if (id == 52)

@@ -143,11 +143,76 @@ DocTemplate* DocManager::template_for(const std::string& path) const
     return templates_.empty() ? nullptr : templates_.front().get();
 }
 
-bool DocManager::current_may_go() { return !document_ || document_->SaveModified(); }
+DocManager::~DocManager()
+{
+    // The frames go first, each told nothing more.
+    for (auto* sets : {&kept_, &closed_}) {
+        for (auto& kept : *sets) {
+            if (kept.frame)
+                kept.frame->set_closed_handler({});
+        }
+    }
+}
+
+DocManager::kept_set* DocManager::set_of(const DocTemplate& doc_template)
+{
+    for (auto& kept : kept_) {
+        if (kept.shown_by == &doc_template)
+            return &kept;
+    }
+    return nullptr;
+}
+
+const DocManager::kept_set* DocManager::set_of(const DocTemplate& doc_template) const
+{
+    return const_cast<DocManager*>(this)->set_of(doc_template);
+}
+
+Document* DocManager::current_document() const
+{
+    const auto* kept = active_ ? set_of(*active_) : nullptr;
+    return kept ? kept->document.get() : nullptr;
+}
+
+Frame* DocManager::frame() const
+{
+    const auto* kept = active_ ? set_of(*active_) : nullptr;
+    return kept ? kept->frame.get() : nullptr;
+}
+
+const std::vector<std::unique_ptr<View>>& DocManager::current_views() const
+{
+    static const std::vector<std::unique_ptr<View>> none;
+    const auto* kept = active_ ? set_of(*active_) : nullptr;
+    return kept ? kept->views : none;
+}
+
+Frame* DocManager::main_frame() const
+{
+    for (const auto& doc_template : templates_) {
+        if (const auto* kept = set_of(*doc_template); kept && kept->frame)
+            return kept->frame.get();
+    }
+    return nullptr;
+}
+
+Document* DocManager::document_of(const DocTemplate& doc_template) const
+{
+    const auto* kept = set_of(doc_template);
+    return kept ? kept->document.get() : nullptr;
+}
+
+bool DocManager::current_may_go(const DocTemplate* doc_template)
+{
+    if (!doc_template)
+        doc_template = templates_.empty() ? nullptr : templates_.front().get();
+    auto* document = doc_template ? document_of(*doc_template) : nullptr;
+    return !document || document->SaveModified();
+}
 
 DocManager::Outcome DocManager::open_document_file(const std::string& path)
 {
-    return current_may_go() ? open_file(path) : Outcome::kept;
+    return current_may_go(template_for(path)) ? open_file(path) : Outcome::kept;
 }
 
 DocManager::Outcome DocManager::on_file_new()
@@ -181,48 +246,82 @@ DocManager::Outcome DocManager::make_new_document()
 
 bool DocManager::keep(const DocTemplate& doc_template, std::unique_ptr<Document> document)
 {
+    // Whatever closed before is no longer on any call stack that opens a document.
+    closed_.clear();
+    auto* kept = set_of(doc_template);
+    if (!kept) {
+        kept_.emplace_back();
+        kept = &kept_.back();
+        kept->shown_by = &doc_template;
+    }
     // The frame comes first, so the view's initial update finds it, as a view made inside
     // its frame does.
-    const bool frame_is_new = !frame_;
-    if (!make_frame(doc_template))
+    const bool frame_is_new = !kept->frame;
+    if (!make_frame(*kept))
         return false;
+    // The view's initial update sees its own frame as the active one.
+    const auto* was_active = active_;
+    active_ = &doc_template;
+    auto drop_new_frame = [this, kept, frame_is_new, was_active] {
+        active_ = was_active;
+        if (!frame_is_new)
+            return;
+        kept->frame.reset(); // made for this document alone
+        if (!kept->document)
+            kept_.remove_if([kept](const kept_set& candidate) { return &candidate == kept; });
+    };
     std::unique_ptr<View> view;
     if (doc_template.factories().view)
         view = doc_template.factories().view();
     if (view) {
         view->SetDocument(document.get());
         document->AddView(*view);
-        view->AttachFrame(frame_.get());
+        view->AttachFrame(kept->frame.get());
         if (!view->OnInitialUpdate()) {
             view->AttachFrame(nullptr);
             document->RemoveView(*view);
-            if (frame_is_new)
-                frame_.reset(); // made for this document alone
+            drop_new_frame();
             return false;
         }
     }
     // The old views go before the document they show.
-    views_.clear();
-    document_ = std::move(document);
+    kept->views.clear();
+    kept->document = std::move(document);
     if (view)
-        views_.push_back(std::move(view));
-    if (frame_) {
-        frame_->set_active_document(document_.get());
-        frame_->SetActiveView(views_.empty() ? nullptr : views_.front().get());
-        frame_->ActivateFrame();
+        kept->views.push_back(std::move(view));
+    if (auto* frame = kept->frame.get()) {
+        frame->set_active_document(kept->document.get());
+        frame->SetActiveView(kept->views.empty() ? nullptr : kept->views.front().get());
+        frame->ActivateFrame();
     }
     return true;
 }
 
-bool DocManager::make_frame(const DocTemplate& shown_by)
+bool DocManager::make_frame(kept_set& kept)
 {
-    if (!frame_ && shown_by.factories().frame) {
-        auto made = shown_by.factories().frame();
-        if (!made || !made->LoadFrame(shown_by.resource_id()))
+    if (!kept.frame && kept.shown_by->factories().frame) {
+        auto made = kept.shown_by->factories().frame();
+        if (!made || !made->LoadFrame(kept.shown_by->resource_id()))
             return false;
-        frame_ = std::move(made);
+        made->set_closed_handler([this](Frame& closed) { frame_closed(closed); });
+        kept.frame = std::move(made);
+        kept.frame_closed = false;
     }
     return true;
+}
+
+void DocManager::frame_closed(Frame& frame)
+{
+    auto closing = std::find_if(kept_.begin(), kept_.end(), [&frame](const kept_set& kept) { return kept.frame.get() == &frame; });
+    if (closing == kept_.end())
+        return;
+    closing->frame_closed = true;
+    auto open = std::find_if(kept_.begin(), kept_.end(), [](const kept_set& kept) { return kept.frame && !kept.frame_closed; });
+    if (open == kept_.end())
+        return; // the last frame: it and its document stay as they are
+    closed_.splice(closed_.end(), kept_, closing);
+    active_ = open->shown_by;
+    open->frame->ActivateFrame();
 }
 
 DocManager::Outcome process_shell_command(DocManager& manager, const ShellCommand& command)

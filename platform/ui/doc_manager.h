@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +108,9 @@ private:
 class Frame {
 public:
     virtual ~Frame() = default;
+    // Who is told once the frame's window has gone (the document manager lets the frame
+    // and its document go then); nothing by default.
+    void set_closed_handler(std::function<void(Frame&)> closed) { closed_ = std::move(closed); }
     // Makes the frame's window for a template's resource id; false when it could not be made.
     virtual bool LoadFrame(unsigned /*resource_id*/) { return true; }
     // Brings the frame forward and brings its bars and menu checks up to date.
@@ -117,9 +121,18 @@ public:
     View* GetActiveView() const { return active_view_; }
     void SetActiveView(View* view) { active_view_ = view; }
 
+protected:
+    // The frame's window has gone: the closed handler is told.
+    void notify_closed()
+    {
+        if (closed_)
+            closed_(*this);
+    }
+
 private:
     Document* active_document_ = nullptr;
     View* active_view_ = nullptr;
+    std::function<void(Frame&)> closed_;
 };
 
 // One kind of document with its frame and view, described by seven strings.
@@ -151,15 +164,22 @@ private:
 // Splits a document-string resource into its seven fields (missing ones empty).
 std::array<std::string, 7> split_doc_strings(const std::string& text);
 
-// The templates of the program, the extension table that maps a template index to its
-// extension, and the current document (one at a time).
+// The templates of the program and the extension table that maps a template index to its
+// extension. Each template is a single-document template: it keeps its own document, the
+// views made for it and its frame, so a document of another template opens beside it in a
+// frame of its own. The frame made last is the active one, which commands go to; when it
+// closes while another frame is still open, its document and views go and the frame
+// opened before it becomes the active one again.
 class DocManager {
 public:
-    // kept: the current document could not let its changes go (the user cancelled, or its
-    // save failed), so it stays and nothing was opened.
+    // kept: the document of the template could not let its changes go (the user cancelled,
+    // or its save failed), so it stays and nothing was opened.
     enum class Outcome { opened, no_document_class, failed, kept };
 
-    virtual ~DocManager() = default;
+    DocManager() = default;
+    virtual ~DocManager();
+    DocManager(const DocManager&) = delete;
+    DocManager& operator=(const DocManager&) = delete;
 
     void AddDocTemplate(std::unique_ptr<DocTemplate> doc_template);
     const std::vector<std::unique_ptr<DocTemplate>>& templates() const { return templates_; }
@@ -170,38 +190,60 @@ public:
     // case), else the first.
     DocTemplate* template_for(const std::string& path) const;
 
-    // Both ask the current document to save its changes before it is replaced.
+    // Both ask the document of the template that opens to save its changes before it is
+    // replaced; the other templates' documents are not asked and stay.
     virtual Outcome open_document_file(const std::string& path);
     virtual Outcome on_file_new();
 
-    Document* current_document() const { return document_.get(); }
-    // The one frame, made with the first document whose template has a frame class.
-    Frame* frame() const { return frame_.get(); }
-    // The views the manager made for the current document.
-    const std::vector<std::unique_ptr<View>>& current_views() const { return views_; }
+    // The active frame's document and the active frame (the one made or activated last).
+    Document* current_document() const;
+    Frame* frame() const;
+    // The views the manager made for the active frame's document.
+    const std::vector<std::unique_ptr<View>>& current_views() const;
+    // The frame of the first template that has one (the program's main frame).
+    Frame* main_frame() const;
+    // The document the template keeps; null without one.
+    Document* document_of(const DocTemplate& doc_template) const;
 
 protected:
-    // True when there is no current document or it lets its changes go (saved, or the
-    // user said they may be dropped).
-    bool current_may_go();
+    // True when the template keeps no document or its document lets its changes go (saved,
+    // or the user said they may be dropped); without a template, the first one's.
+    bool current_may_go(const DocTemplate* doc_template = nullptr);
     // Open and New without asking the current document.
     Outcome open_file(const std::string& path);
     Outcome make_new_document();
 
 private:
-    // Makes the template's frame when there is none yet, then the template's view for the
+    // What one template keeps; the frame goes before the views, the views before the
+    // document they show.
+    struct kept_set {
+        const DocTemplate* shown_by = nullptr;
+        std::unique_ptr<Document> document;
+        std::vector<std::unique_ptr<View>> views;
+        std::unique_ptr<Frame> frame;
+        bool frame_closed = false;
+    };
+
+    kept_set* set_of(const DocTemplate& doc_template);
+    const kept_set* set_of(const DocTemplate& doc_template) const;
+    // Makes the template's frame when it has none yet, then the template's view for the
     // document, tells it its frame, joins them and runs its initial update; then the
-    // document and its view become the current ones and the frame shows them. False when
+    // document and its view become the template's and its frame the active one. False when
     // the frame could not be made or the view could not be made ready.
     bool keep(const DocTemplate& doc_template, std::unique_ptr<Document> document);
     // Makes the frame from the template when there is none; false when it could not be made.
-    bool make_frame(const DocTemplate& shown_by);
+    bool make_frame(kept_set& kept);
+    // A frame's window has gone: with another frame still open, the set it belongs to goes
+    // (once nothing on the call stack can use it any more) and that frame is activated.
+    void frame_closed(Frame& frame);
 
     std::vector<std::unique_ptr<DocTemplate>> templates_;
     std::map<int, std::string> extensions_;
-    std::unique_ptr<Document> document_;
-    std::vector<std::unique_ptr<View>> views_;
-    std::unique_ptr<Frame> frame_; // destroyed before the views and the document it shows
+    std::list<kept_set> kept_;
+    const DocTemplate* active_ = nullptr;
+    // Sets whose frame closed: released at the next open and with the manager, as the
+    // closing frame's own code may still run when it is told.
+    std::list<kept_set> closed_;
 };
 
 // The command line's request to the document manager: a new document, or a file to open.

@@ -53,6 +53,7 @@ bool FrameWnd::LoadFrame(unsigned resource_id)
         window_ = 0;
         for (auto* bar : bars_)
             bar->attach(0, bar->id(), bar->style(), bar->bar_style(), false);
+        notify_closed();
     };
     window_id made = queue_.create_window(std::move(options));
     if (made == 0) {
@@ -60,7 +61,9 @@ bool FrameWnd::LoadFrame(unsigned resource_id)
         return false;
     }
     window_ = made;
-    queue_.set_main_window(made);
+    // A frame opened beside the main window (another document's editor) leaves it the main one.
+    if (queue_.main_window() == 0)
+        queue_.set_main_window(made);
     if (auto* observer = queue_.observer())
         observer->frame_created(*this);
     return true;

@@ -44,8 +44,8 @@ public:
     FrameWnd& operator=(const FrameWnd&) = delete;
 
     // Loads the menu of the resource id (none when it has no menu) and makes the window,
-    // whose WM_CREATE runs OnCreate; a new frame becomes the main window. False when
-    // OnCreate refused (no window is left).
+    // whose WM_CREATE runs OnCreate; the first frame while there is no main window becomes
+    // it. False when OnCreate refused (no window is left).
     bool LoadFrame(unsigned resource_id) override;
     void ActivateFrame() override;
 

@@ -185,7 +185,7 @@ bool take_child_line(std::string_view line, HeadlessAnswers& answers)
     return true;
 }
 
-// The step a "type", "select" or "click" word begins, from the words after it (the control
+// The step a "type", "select", "click" or "check" word begins, from the words after it (the control
 // and, for type and select, the text); false when they do not make one.
 bool read_step(std::string_view word, std::string_view rest, headless_step& step)
 {
@@ -202,8 +202,8 @@ bool read_step(std::string_view word, std::string_view rest, headless_step& step
         step = {headless_step::action::select, control, std::string(trimmed(rest))};
         return true;
     }
-    if (word == "click" && trimmed(rest).empty()) {
-        step = {headless_step::action::click, control, {}};
+    if ((word == "click" || word == "check") && trimmed(rest).empty()) {
+        step = {word == "click" ? headless_step::action::click : headless_step::action::check, control, {}};
         return true;
     }
     return false;
@@ -400,6 +400,10 @@ bool perform_headless_step(Dialog& dialog, const headless_step& step, std::strin
             dialog.user_select(step.control, index);
         return true;
     }
+    case headless_step::action::check:
+        if (control.checked)
+            return true;
+        [[fallthrough]];
     case headless_step::action::click:
         if (actor)
             actor->click(step.control);

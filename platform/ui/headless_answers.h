@@ -18,7 +18,7 @@ class Dialog;
 
 // One thing a user does in a dialog before pressing its closing button.
 struct headless_step {
-    enum class action { type, select, click };
+    enum class action { type, select, click, check };
     action what = action::click;
     int control = 0;
     std::string text; // type: the text typed; select: the item's text, or "#<index>"
@@ -64,6 +64,7 @@ struct sheet_answers {
 //   <dialog id> type <control> <text>      text typed into an edit (the rest of the line)
 //   <dialog id> select <control> <item>    the item with that text, or "#<index>", selected
 //   <dialog id> click <control>            a button clicked that keeps the dialog open
+//   <dialog id> check <control>            a check box clicked unless it is ticked already
 //   command <id>                           a menu command chosen once the program waits
 //   mouse <down|up|double|move|right-up> <x> <y>
 //                                          a mouse message to the active view, in turn

@@ -142,6 +142,15 @@ std::optional<std::string> ConversionBinding::convert_file_for_aol(const std::st
     return body;
 }
 
+std::optional<std::string> ConversionBinding::convert_for_aol(const std::string& html, bool entities)
+{
+    ProgramBodyPasses passes(page_services_);
+    std::optional<std::string> body;
+    if (!done("convert_for_aol", [&] { body = conversion::convert_for_aol(html, entities, passes); }))
+        return std::nullopt;
+    return body;
+}
+
 std::optional<std::string> ConversionBinding::get_page_text(const std::string& url)
 {
     if (!page_services_) {

@@ -2,6 +2,7 @@
 
 #include "conversion/objects/clickto_page.h"
 #include "editing/site/page_loader.h"
+#include "shell/documents/program_body_passes.h"
 #include "shell/documents/conversion_services.h"
 
 #include <functional>
@@ -47,13 +48,16 @@ public:
     bool replace_generated_text(std::string& text) override;
     std::optional<std::string> generate_meta_and_form(std::string_view page) override;
     std::optional<std::string> convert_file_for_aol(const std::string& path) override;
+    std::optional<std::string> convert_for_aol(const std::string& html, bool entities) override;
     std::optional<std::string> get_page_text(const std::string& url) override;
+    conversion::body_passes& page_passes() override { return passes_; }
 
 private:
     conversion::clickto_page_texts page_texts() const;
 
     std::optional<editing::page_services> page_services_;
     std::function<int()> display_delay_;
+    ProgramBodyPasses passes_ {page_services_};
 };
 
 }

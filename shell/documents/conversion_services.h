@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/bodies/body_passes.h"
 #include "objects/object_records.h"
 
 #include <cstdint>
@@ -46,8 +47,12 @@ public:
     virtual std::optional<std::string> generate_meta_and_form(std::string_view page) = 0;
     // The HTML-lite body made from an HTML file.
     virtual std::optional<std::string> convert_file_for_aol(const std::string& path) = 0;
+    // The HTML-lite body made from an HTML text; `entities` as the conversion takes it.
+    virtual std::optional<std::string> convert_for_aol(const std::string& html, bool entities) = 0;
     // The body text of a page, as the off-screen page loader reads it.
     virtual std::optional<std::string> get_page_text(const std::string& url) = 0;
+    // The page passes the views' bodies are derived through (the view's page choice).
+    virtual conversion::body_passes& page_passes() = 0;
 };
 
 }

@@ -337,10 +337,11 @@ std::optional<std::string> ObjectDictionary::known_link_source(int kind, int obj
     return std::nullopt;
 }
 
-void ObjectDictionary::CollectReferencedObjects(int kind, std::string_view body)
+void ObjectDictionary::CollectReferencedObjects(int kind, std::string_view body, bool keep_recorded)
 {
     auto& to = referenced(kind);
-    to = {};
+    if (!keep_recorded)
+        to = {};
     const auto& from = known(kind);
     // One walk collects what follows each placeholder prefix up to the first "]": a title
     // without "]" is placed exactly when it is one of these texts.
@@ -359,11 +360,11 @@ void ObjectDictionary::CollectReferencedObjects(int kind, std::string_view body)
         return body.find(std::string(prefix) + title + "]") != std::string_view::npos;
     };
     for (const auto& [id, record] : from.pictures) {
-        if (placed(record.title))
+        if (!keep_recorded && placed(record.title))
             store(to.pictures, id, record);
     }
     for (const auto& [id, record] : from.flashfiles) {
-        if (placed(record.title))
+        if (!keep_recorded && placed(record.title))
             store(to.flashfiles, id, record);
     }
     for (const auto& [id, record] : from.pullfiles) {

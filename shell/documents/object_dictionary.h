@@ -79,7 +79,9 @@ public:
     void ClearKnownDictionary(int kind) { known(kind) = {}; }
     void ClearBodyDictionary(int kind) { referenced(kind) = {}; }
     // A body without object marks: the known objects whose pull placeholder it holds.
-    void CollectReferencedObjects(int kind, std::string_view body);
+    // With `keep_recorded`, what the kind refers to already stays, and only the pull files
+    // and click-tos whose placeholders the body holds are added.
+    void CollectReferencedObjects(int kind, std::string_view body, bool keep_recorded = false);
     // Both sets of the kind become the HTML body's known objects; for the other kinds the
     // pull files and click-tos lose their companion pictures.
     void CopyDictionaryFromHtml(int kind);

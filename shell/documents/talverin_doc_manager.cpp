@@ -159,8 +159,9 @@ platform::ui::DocManager::Outcome CTalverinDocManager::on_file_new()
 platform::ui::DocManager::Outcome CTalverinDocManager::open_document_file(const std::string& path)
 {
     auto opened = DocManager::open_document_file(path);
-    if (opened == Outcome::opened)
-        context_.current_document = dynamic_cast<CTalverinDoc*>(current_document());
+    // The HTML message stays the current one while a body part opens beside it.
+    if (opened == Outcome::opened && !templates().empty())
+        context_.current_document = dynamic_cast<CTalverinDoc*>(document_of(*templates().front()));
     return opened;
 }
 

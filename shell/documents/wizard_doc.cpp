@@ -167,8 +167,8 @@ bool CWizardDoc::DoSave(const std::string& path, bool replace)
 {
     if (!Document::DoSave(path, replace))
         return false;
-    if (manager_ && !manager_->DocFileExists(2))
-        manager_->SetDocFileName(2, GetPathName());
+    if (manager_ && !manager_->DocFileExists(DocumentKind()))
+        manager_->SetDocFileName(DocumentKind(), GetPathName());
     return true;
 }
 

@@ -50,6 +50,7 @@ void install_frames(AppContext& context, FrameServices& services, std::function<
         };
     }
     context.document_factories[0].frame = [&services] { return std::make_unique<CMainFrame>(services); };
+    context.document_factories[1].frame = [&services] { return std::make_unique<CHTMLLiteWizardFrame>(services); };
     context.document_factories[2].frame = [&services] { return std::make_unique<CWizardFrame>(services); };
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace dunvell {
@@ -30,9 +31,19 @@ public:
         const std::string& pull_path) = 0;
 };
 
+// The component's font name (36) or size (37) command at the caret: whether it is enabled,
+// and its value (a name, or an HTML size) when it has one.
+struct font_command_state {
+    bool enabled = false;
+    std::optional<std::string> name;
+    std::optional<int> size;
+};
+
 // What the frames ask of the active editing view.
 class FrameView : public download_placer {
 public:
+    // The state of the font name or size command; none when the component could not be asked.
+    virtual std::optional<font_command_state> font_state(int command) = 0;
     // A font command on the page: the face and the HTML size 1-7.
     virtual void apply_browser_font(const std::string& face, int html_size) = 0;
     // The face and size in points (0: none) as inline style of the body, XMP and PRE.

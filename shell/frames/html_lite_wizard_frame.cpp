@@ -1,7 +1,9 @@
 #include "shell/frames/html_lite_wizard_frame.h"
 
 #include "core/log/trace_log.h"
+#include "editing/document/editing_commands.h"
 #include "platform/strings/string_table.h"
+#include "platform/ui/messages.h"
 
 namespace shell {
 
@@ -12,6 +14,11 @@ namespace {
 constexpr unsigned IDS_COLOR_AUTOMATIC = 1173; // "Automatic"
 constexpr unsigned IDS_FONT_COLOR = 1174;      // "Font Color"
 constexpr unsigned IDS_COLOR_MORE = 1175;      // "More Colors..."
+constexpr int ID_FIRST_FORMAT_COMMAND = 32782;
+constexpr int font_name_box_width = 150;
+constexpr int font_size_box_width = 50;
+constexpr int font_name_command = 36;
+constexpr int font_size_command = 37;
 
 }
 
@@ -21,6 +28,8 @@ CHTMLLiteWizardFrame::CHTMLLiteWizardFrame(FrameServices& services) : CWizardFra
     router.on_command(ID_VIEW_COLORS, [this](int) { ToggleColorPalette(); });
     router.on_command(ID_VIEW_FORMAT_TOOLBAR, [this](int) { ToggleFormatBar(); });
     router.on_command(ID_DEFAULT_DOCUMENT_FONT, [this](int) { ChooseDefaultFont(); });
+    router.on_update(ID_FONT_NAME_BOX, [this](CmdUI& ui) { OnUpdateFontName(ui); });
+    router.on_update(ID_FONT_SIZE_BOX, [this](CmdUI& ui) { OnUpdateFontSize(ui); });
 }
 
 const std::vector<int>& CHTMLLiteWizardFrame::font_sizes()
@@ -33,6 +42,140 @@ void CHTMLLiteWizardFrame::ActivateFrame()
 {
     CWizardFrame::ActivateFrame();
     CheckToolbarMenuItem(ID_VIEW_FORMAT_TOOLBAR, format_bar_.created() && format_bar_.visible());
+}
+
+bool CHTMLLiteWizardFrame::CreateFrameToolbars(int)
+{
+    unsigned gripper = newer_look() ? CBRS_GRIPPER : 0;
+    if (!CreateToolBar(format_bar_, AFX_IDW_FORMAT_BAR, IDR_FORMATTING_LITE, TBSTYLE_FLAT,
+            CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC | gripper, true)) {
+        TRACE_LOG("Failed to create toolbar\n");
+        return false;
+    }
+    add_font_boxes();
+    format_bar_.SetWindowText("Format");
+    CreateFormatBar();
+    set_formatting_state(0, 0);
+    return true;
+}
+
+void CHTMLLiteWizardFrame::add_font_boxes()
+{
+    ToolControl names;
+    names.id = ID_FONT_NAME_BOX;
+    names.width = font_name_box_width;
+    names.sorted = true;
+    names.font_face = box_font_face;
+    names.font_height = box_font_height;
+    for (auto& family : services().fonts.families(false)) {
+        if (names.find_string_exact(family) < 0)
+            names.add_string(std::move(family));
+    }
+    ToolControl sizes;
+    sizes.id = ID_FONT_SIZE_BOX;
+    sizes.width = font_size_box_width;
+    sizes.drop_list = true;
+    sizes.font_face = box_font_face;
+    sizes.font_height = box_font_height;
+    for (int size : font_sizes())
+        sizes.items.push_back(std::to_string(size));
+    int at = format_bar_.CommandToIndex(ID_FIRST_FORMAT_COMMAND);
+    at = format_bar_.insert_control(at, std::move(names));
+    format_bar_.insert_control(at + 1, std::move(sizes));
+}
+
+void CHTMLLiteWizardFrame::show_font_in_format_bar(const std::string& name, bool name_enabled, int size_index,
+    bool size_enabled)
+{
+    if (auto* names = format_bar_.control(ID_FONT_NAME_BOX)) {
+        if (!name.empty()) {
+            if (int found = names->find_string_exact(name); found >= 0)
+                names->selection = found;
+        }
+        names->enabled = name_enabled;
+    }
+    if (auto* sizes = format_bar_.control(ID_FONT_SIZE_BOX)) {
+        if (size_index != -2 && size_index >= -1 && size_index < static_cast<int>(sizes->items.size()))
+            sizes->selection = size_index;
+        sizes->enabled = size_enabled;
+    }
+}
+
+void CHTMLLiteWizardFrame::set_formatting_state(std::int32_t a, std::int32_t b)
+{
+    formatting_state_[0] = a;
+    formatting_state_[1] = b;
+    if (format_bar_.CommandToIndex(ID_FORMATTING_MARKS_BUTTON) >= 0)
+        format_bar_.CheckButton(ID_FORMATTING_MARKS_BUTTON, a < 5);
+}
+
+void CHTMLLiteWizardFrame::OnFontNameChosen()
+{
+    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* names = format_bar_.control(ID_FONT_NAME_BOX);
+    if (!view || !names || names->selection < 0 || names->selection >= static_cast<int>(names->items.size()))
+        return;
+    view->apply_browser_font(names->items[static_cast<std::size_t>(names->selection)], editing::font_size_unset);
+    queue().post(window(), WM_FOCUS_DOCUMENT, 0, 0);
+}
+
+void CHTMLLiteWizardFrame::OnFontSizeChosen()
+{
+    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* sizes = format_bar_.control(ID_FONT_SIZE_BOX);
+    if (!view || !sizes || sizes->selection < 0)
+        return;
+    view->apply_browser_font({}, sizes->selection + 1);
+    queue().post(window(), WM_FOCUS_DOCUMENT, 0, 0);
+}
+
+void CHTMLLiteWizardFrame::OnUpdateFontName(CmdUI& ui)
+{
+    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* names = format_bar_.control(ID_FONT_NAME_BOX);
+    auto state = view && names ? view->font_state(font_name_command) : std::nullopt;
+    if (!state)
+        return;
+    names->enabled = state->enabled;
+    ui.Enable(state->enabled);
+    if (!state->enabled || format_bar_.focus_control() == ID_FONT_NAME_BOX || !state->name)
+        return;
+    if (int found = names->find_string_exact(*state->name); found >= 0 && found != names->selection)
+        names->selection = found;
+}
+
+void CHTMLLiteWizardFrame::OnUpdateFontSize(CmdUI& ui)
+{
+    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* sizes = format_bar_.control(ID_FONT_SIZE_BOX);
+    auto state = view && sizes ? view->font_state(font_size_command) : std::nullopt;
+    if (!state)
+        return;
+    sizes->enabled = state->enabled;
+    ui.Enable(state->enabled);
+    if (!state->enabled || format_bar_.focus_control() == ID_FONT_SIZE_BOX || !state->size)
+        return;
+    // A size the box has no entry for leaves it as it is.
+    const int index = *state->size - 1;
+    if (index >= 0 && index < static_cast<int>(sizes->items.size()) && index != sizes->selection)
+        sizes->selection = index;
+}
+
+std::intptr_t CHTMLLiteWizardFrame::WindowProc(const platform::threads::message& received)
+{
+    // A box's chosen entry comes once, as the box's selection change.
+    if (received.id == WM_COMMAND && ((received.wparam >> 16) & 0xFFFF) == CBN_SELCHANGE) {
+        const int box = static_cast<int>(received.wparam & 0xFFFF);
+        if (box == ID_FONT_NAME_BOX) {
+            OnFontNameChosen();
+            return 0;
+        }
+        if (box == ID_FONT_SIZE_BOX) {
+            OnFontSizeChosen();
+            return 0;
+        }
+    }
+    return CWizardFrame::WindowProc(received);
 }
 
 void CHTMLLiteWizardFrame::ApplyFontCommand()

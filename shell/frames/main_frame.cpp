@@ -5,6 +5,7 @@
 #include "dialup/dialup_library.h"
 #include "platform/strings/string_table.h"
 #include "shell/customize/customize_sheet.h"
+#include "shell/lite/lite_formatting.h"
 #include "shell/splash.h"
 
 #include <cstdio>
@@ -21,9 +22,6 @@ constexpr unsigned IDS_LINE_STYLE = 33153;    // "Line Style"
 constexpr unsigned IDS_DIAL_FAILED = 33120;
 constexpr unsigned IDS_FORM_MODE_ON = 34012;
 constexpr unsigned IDS_FORM_MODE_OFF = 34013;
-constexpr int ID_FIRST_FORMAT_COMMAND = 32782;
-constexpr int font_name_box_width = 150;
-constexpr int font_size_box_width = 50;
 constexpr std::size_t shown_name_characters = 30;
 constexpr int set_fore_color_command = 38;
 constexpr int dont_prompt = 2;
@@ -46,13 +44,6 @@ std::string shown_configuration_name(const std::string& name)
     if (cut == 0)
         return name;
     return name.substr(0, cut) + "...";
-}
-
-std::string html_colour(std::uint32_t colour)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    return text;
 }
 
 CMainFrame::CMainFrame(FrameServices& services) : CHTMLLiteWizardFrame(services)
@@ -110,27 +101,7 @@ bool CMainFrame::CreateFrameToolbars(int edit_mode)
         }
     }
 
-    ToolControl names;
-    names.id = ID_FONT_NAME_BOX;
-    names.width = font_name_box_width;
-    names.sorted = true;
-    names.font_face = box_font_face;
-    names.font_height = box_font_height;
-    for (auto& family : services().fonts.families(false)) {
-        if (names.find_string_exact(family) < 0)
-            names.add_string(std::move(family));
-    }
-    ToolControl sizes;
-    sizes.id = ID_FONT_SIZE_BOX;
-    sizes.width = font_size_box_width;
-    sizes.drop_list = true;
-    sizes.font_face = box_font_face;
-    sizes.font_height = box_font_height;
-    for (int size : font_sizes())
-        sizes.items.push_back(std::to_string(size));
-    int at = format.CommandToIndex(ID_FIRST_FORMAT_COMMAND);
-    at = format.insert_control(at, std::move(names));
-    format.insert_control(at + 1, std::move(sizes));
+    add_font_boxes();
     CreateFormatBar();
 
     if (CreateToolBar(line_palette_, AFX_IDW_LINE_PALETTE, IDR_LINE_STYLES, TBSTYLE_FLAT,

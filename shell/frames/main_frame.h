@@ -31,9 +31,6 @@ inline constexpr int AFX_IDW_LINE_PALETTE = 0xE823;
 // one cut after its 30th character (never inside one) and followed by "...".
 std::string shown_configuration_name(const std::string& name);
 
-// The "#RRGGBB" text of a colour kept as 0x00BBGGRR.
-std::string html_colour(std::uint32_t colour);
-
 // The main window: the HTML message's frame, with the formatting bar, the form-elements
 // bar, the line-style palette, the configuration name, Customize, the dial-up library's
 // failure and the end of a broadcast, and the timer that deletes files when they are due.

@@ -235,7 +235,7 @@ void CWizardFrame::ApplyFontCommand()
 
 void CWizardFrame::CleanUpDocumentFile(const std::string& path)
 {
-    if (!services_.doc_file_exists || services_.doc_file_exists(2))
+    if (!services_.doc_file_exists || services_.doc_file_exists(frame_kind()))
         return;
     std::filesystem::path htm(path);
     htm.replace_extension(".htm");

@@ -65,7 +65,8 @@ public:
     // The program-wide font on the active editing view's page; its undo steps dropped.
     virtual void ApplyFontCommand();
     // Deletes a document file and its ".htm" twin inside the working folder when the
-    // active message document keeps no stored text body.
+    // active message document keeps no stored body of the frame's kind (the text body
+    // here, the HTML-lite body in the HTML-lite frame).
     virtual void CleanUpDocumentFile(const std::string& path);
     // The editor's own bars; true when they were made.
     virtual bool CreateFrameToolbars(int edit_mode);

@@ -7,7 +7,7 @@
 #include "shell/documents/message_view.h"
 #include "shell/view/commands/form_commands.h"
 #include "shell/view/commands/table_commands.h"
-#include "shell/view/wizard_view.h"
+#include "shell/lite/html_lite_wizard_view.h"
 
 #include <functional>
 #include <optional>
@@ -21,7 +21,7 @@ inline constexpr int ID_NUMBERED_LIST = 32791;
 inline constexpr int ID_SINGLE_SPACING = 33076;
 inline constexpr int ID_PREVIEW_HTML = 32820;
 
-class CTalverinView final : public CWizardView, public MessageView {
+class CTalverinView final : public CHTMLLiteWizardView, public MessageView {
 public:
     CTalverinView(AppContext& context, CTalverinDocManager* manager);
 
@@ -34,6 +34,8 @@ public:
     std::string GetPageText(bool store) override;
     // The start page; Form Creation mode ends.
     void LoadBlankPage() override;
+    // The message's HTML-lite body (flags 17) as the HTML-lite preview.
+    void ShowLitePreview() override;
 
     // MessageView
     bool has_page() const override;

@@ -497,6 +497,28 @@ int CWizardView::PutDownloadedFile(int kind, std::int32_t id, const std::string&
     return result;
 }
 
+std::optional<font_command_state> CWizardView::font_state(int command)
+{
+    auto pair = GetHTMLDocument();
+    if (!pair.target)
+        return std::nullopt;
+    std::uint32_t flags = 0;
+    if (failed(pair.target->query_status(html::edit_command_group, command, flags)))
+        return std::nullopt;
+    font_command_state state;
+    state.enabled = (flags & html::OLECMDF_ENABLED) != 0;
+    if (!state.enabled)
+        return state;
+    html::value out;
+    if (failed(pair.target->exec(html::edit_command_group, command, html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, &out)))
+        return std::nullopt;
+    if (out.is_text())
+        state.name = out.text();
+    else if (out.type() == html::value::kind::int32)
+        state.size = out.int32();
+    return state;
+}
+
 void CWizardView::apply_browser_font(const std::string& face, int html_size)
 {
     auto pair = GetHTMLDocument();

@@ -130,6 +130,7 @@ public:
         const std::string& pull_path) override;
 
     // FrameView: what the frames do on the page.
+    std::optional<font_command_state> font_state(int command) override;
     void apply_browser_font(const std::string& face, int html_size) override;
     void apply_page_font(int points, const std::string& face) override;
     void discard_undo_state() override;
@@ -156,6 +157,7 @@ public:
 
     // Display options sent as edit options 56 and 23.
     bool first_display_option() const { return first_display_option_; }
+    void set_first_display_option(bool on) { first_display_option_ = on; }
 
     // editing::site_owner
     int document_kind() const override { return GetDocumentKind(); }

@@ -178,6 +178,39 @@ TEST(HeadlessAnswers, StepsAreDoneAsAUserWouldBeforeTheButton)
     }
 }
 
+TEST(HeadlessAnswers, ACheckStepTicksABoxOnlyWhenItIsNotTicked)
+{
+    static const auto form = ui::DialogTemplates::parse("dialog 43 \"Options\"\ncheck 1006 \"Tick\"\nbutton 1 \"OK\"\nend\n", "t");
+    struct options_dialog : ui::Dialog {
+        options_dialog(ui::UiHost& host, bool& ticked) : Dialog(form.get(43), host), ticked(ticked) { }
+        bool OnInitDialog() override
+        {
+            Dialog::OnInitDialog();
+            CheckDlgButton(1006, ticked);
+            return true;
+        }
+        void OnOK() override
+        {
+            ticked = IsDlgButtonChecked(1006);
+            Dialog::OnOK();
+        }
+        bool& ticked;
+    };
+    queue_fixture f;
+    ::setenv("TALVERIN_HEADLESS_ANSWERS", "43 check 1006\n43 1", 1);
+    ui::HeadlessHost host(f.services.services.strings);
+    ::unsetenv("TALVERIN_HEADLESS_ANSWERS");
+    // The steps run each time the dialog opens: the box ends ticked both times.
+    bool ticked = false;
+    for (int opening = 0; opening < 2; ++opening) {
+        options_dialog dialog(host, ticked);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ticked) << opening;
+    }
+}
+
 TEST(HeadlessAnswers, ListedButtonIsPressedAsAUserWould)
 {
     queue_fixture f;

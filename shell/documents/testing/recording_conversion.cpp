@@ -110,6 +110,12 @@ std::optional<std::string> RecordingConversion::convert_file_for_aol(const std::
     return core::ReadFileToString(path);
 }
 
+std::optional<std::string> RecordingConversion::convert_for_aol(const std::string& html, bool entities)
+{
+    calls.push_back("convert_for_aol");
+    return entities ? "lite:" + html : html;
+}
+
 std::optional<std::string> RecordingConversion::get_page_text(const std::string& url)
 {
     calls.push_back("get_page_text");

@@ -34,7 +34,12 @@ public:
     bool replace_generated_text(std::string& text) override;
     std::optional<std::string> generate_meta_and_form(std::string_view page) override;
     std::optional<std::string> convert_file_for_aol(const std::string& path) override;
+    // The text unchanged, marked "lite:" when `entities` is set.
+    std::optional<std::string> convert_for_aol(const std::string& html, bool entities) override;
     std::optional<std::string> get_page_text(const std::string& url) override;
+    conversion::body_passes& page_passes() override { return passes; }
+
+    conversion::identity_body_passes passes;
 };
 
 }

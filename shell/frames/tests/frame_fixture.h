@@ -19,6 +19,14 @@ public:
     bool form_mode = false;
     std::uint64_t serial = 0;
 
+    std::map<int, font_command_state> font_states;
+    std::optional<font_command_state> font_state(int command) override
+    {
+        auto found = font_states.find(command);
+        if (found == font_states.end())
+            return std::nullopt;
+        return found->second;
+    }
     int PutDownloadedFile(int kind, std::int32_t id, const std::string& picture, const std::string& pull) override
     {
         calls.push_back("put " + std::to_string(kind) + " " + std::to_string(id) + " " + picture + " " + pull);

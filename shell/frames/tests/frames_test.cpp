@@ -1,4 +1,6 @@
 #include "frame_fixture.h"
+#include "editing/document/editing_commands.h"
+#include "platform/ui/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -320,27 +322,31 @@ TEST(Frames, BaseFontCommandAppliesFaceAndNearestSizeAndDropsUndo)
     EXPECT_TRUE(f.view.calls.empty());
 }
 
-TEST(Frames, CleanUpDeletesOnlyInsideTheWorkingFolderWithoutAStoredTextBody)
+TEST(Frames, CleanUpDeletesOnlyInsideTheWorkingFolderWithoutAStoredBodyOfItsKind)
 {
-    frame_fixture f;
-    auto folder = std::filesystem::path(f.test.services.locations.temp) / "work";
-    std::filesystem::create_directories(folder);
-    auto outside = std::filesystem::path(f.test.services.locations.temp) / "mine.htm";
-    for (const auto& path : {folder / "body.txt", folder / "body.htm", outside})
-        std::ofstream(path) << "x";
-    bool stored = true;
-    f.services.doc_file_exists = [&](int kind) { return kind == 2 && stored; };
-    f.services.in_working_folder = [&](const std::string& path) { return path.rfind(folder.string() + "/", 0) == 0; };
-    CWizardFrame frame(f.services);
-    ASSERT_TRUE(frame.LoadFrame(132));
-    frame.CleanUpDocumentFile((folder / "body.txt").string());
-    EXPECT_TRUE(std::filesystem::exists(folder / "body.txt"));
-    stored = false;
-    frame.CleanUpDocumentFile((folder / "body.txt").string());
-    EXPECT_FALSE(std::filesystem::exists(folder / "body.txt"));
-    EXPECT_FALSE(std::filesystem::exists(folder / "body.htm"));
-    frame.CleanUpDocumentFile((std::filesystem::path(f.test.services.locations.temp) / "mine.txt").string());
-    EXPECT_TRUE(std::filesystem::exists(outside));
+    // The text frame keeps to the text body, the HTML-lite frame to the HTML-lite body.
+    for (const int kind : {2, 1}) {
+        frame_fixture f;
+        auto folder = std::filesystem::path(f.test.services.locations.temp) / "work";
+        std::filesystem::create_directories(folder);
+        auto outside = std::filesystem::path(f.test.services.locations.temp) / "mine.htm";
+        for (const auto& path : {folder / "body.txt", folder / "body.htm", outside})
+            std::ofstream(path) << "x";
+        bool stored = true;
+        f.services.doc_file_exists = [&](int asked) { return asked == kind && stored; };
+        f.services.in_working_folder = [&](const std::string& path) { return path.rfind(folder.string() + "/", 0) == 0; };
+        std::unique_ptr<CWizardFrame> frame = kind == 2 ? std::make_unique<CWizardFrame>(f.services)
+                                                        : std::make_unique<CHTMLLiteWizardFrame>(f.services);
+        ASSERT_TRUE(frame->LoadFrame(kind == 2 ? 132 : 131));
+        frame->CleanUpDocumentFile((folder / "body.txt").string());
+        EXPECT_TRUE(std::filesystem::exists(folder / "body.txt")) << kind;
+        stored = false;
+        frame->CleanUpDocumentFile((folder / "body.txt").string());
+        EXPECT_FALSE(std::filesystem::exists(folder / "body.txt")) << kind;
+        EXPECT_FALSE(std::filesystem::exists(folder / "body.htm")) << kind;
+        frame->CleanUpDocumentFile((std::filesystem::path(f.test.services.locations.temp) / "mine.txt").string());
+        EXPECT_TRUE(std::filesystem::exists(outside)) << kind;
+    }
 }
 
 }
@@ -415,6 +421,67 @@ TEST(Frames, ViewStatusTextGoesToTheMessagePane)
     as_view_frame.SetMessageText("");
     EXPECT_EQ(frame.status().GetPaneText(0), "");
     EXPECT_EQ(as_view_frame.frame_window(), frame.window());
+}
+
+}
+
+namespace {
+
+TEST(Frames, TheLiteFramesFontBoxesApplyTheChoiceAndFollowTheCaret)
+{
+    frame_fixture f;
+    CHTMLLiteWizardFrame frame(f.services);
+    ASSERT_TRUE(frame.LoadFrame(131));
+    EXPECT_EQ(frame.format_bar().resource_id(), IDR_FORMATTING_LITE);
+    EXPECT_TRUE(frame.color_palette().created());
+    auto* names = frame.format_bar().control(ID_FONT_NAME_BOX);
+    auto* sizes = frame.format_bar().control(ID_FONT_SIZE_BOX);
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(sizes, nullptr);
+    ASSERT_GT(names->items.size(), 1u);
+    ASSERT_EQ(sizes->items.size(), 7u);
+
+    // A chosen name goes with the unset size, a chosen size as its index + 1; each time the
+    // keyboard goes back to the page.
+    names->selection = 1;
+    frame.send(WM_COMMAND, static_cast<std::uintptr_t>(ID_FONT_NAME_BOX) | (static_cast<std::uintptr_t>(CBN_SELCHANGE) << 16));
+    sizes->selection = 4;
+    frame.send(WM_COMMAND, static_cast<std::uintptr_t>(ID_FONT_SIZE_BOX) | (static_cast<std::uintptr_t>(CBN_SELCHANGE) << 16));
+    f.queue.pump();
+    EXPECT_EQ(f.view.calls, (std::vector<std::string> {"font " + names->items[1] + " " + std::to_string(editing::font_size_unset),
+                                "font  5", "focus document", "focus document"}));
+
+    auto update = [&frame](int id) {
+        CmdUI ui;
+        ui.id = id;
+        frame.UpdateCommand(ui);
+        return ui;
+    };
+    f.view.font_states[36] = {true, names->items[0], std::nullopt};
+    f.view.font_states[37] = {true, std::nullopt, 3};
+    update(ID_FONT_NAME_BOX);
+    update(ID_FONT_SIZE_BOX);
+    EXPECT_EQ(names->selection, 0);
+    EXPECT_EQ(sizes->items.at(static_cast<std::size_t>(sizes->selection)), "12");
+    // A size without an entry, and a box the user is in, leave the box as it is.
+    for (int size : {0, 8}) {
+        f.view.font_states[37].size = size;
+        update(ID_FONT_SIZE_BOX);
+        EXPECT_EQ(sizes->selection, 2) << size;
+    }
+    f.view.font_states[37].size = 5;
+    frame.format_bar().set_focus_control(ID_FONT_SIZE_BOX);
+    update(ID_FONT_SIZE_BOX);
+    EXPECT_EQ(sizes->selection, 2);
+    // A disabled command disables its box.
+    f.view.font_states[36].enabled = false;
+    EXPECT_FALSE(update(ID_FONT_NAME_BOX).enabled);
+    EXPECT_FALSE(names->enabled);
+
+    frame.set_formatting_state(7, 0);
+    EXPECT_FALSE(frame.format_bar().IsButtonChecked(ID_FORMATTING_MARKS_BUTTON));
+    frame.set_formatting_state(4, 0);
+    EXPECT_TRUE(frame.format_bar().IsButtonChecked(ID_FORMATTING_MARKS_BUTTON));
 }
 
 }

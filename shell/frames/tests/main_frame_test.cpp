@@ -1,4 +1,5 @@
 #include "frame_fixture.h"
+#include "shell/lite/lite_formatting.h"
 #include "shell/splash.h"
 
 #include <gtest/gtest.h>

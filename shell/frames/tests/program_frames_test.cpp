@@ -94,6 +94,41 @@ TEST(ProgramFrames, CustomizeShowsTheNameAgainAfterOk)
 
 namespace {
 
+TEST(ProgramFrames, TheLiteEditorOpensBesideTheMessageAndClosesBackToIt)
+{
+    program_fixture f;
+    const std::string lite_body = "/docs/body.quorbis_lite";
+    f.openable.push_back(lite_body);
+    ASSERT_TRUE(f.start().runs());
+    auto& manager = *f.app->doc_manager();
+    auto* main = dynamic_cast<CMainFrame*>(f.frame());
+    ASSERT_NE(main, nullptr);
+    auto* message = manager.current_document();
+    ASSERT_NE(message, nullptr);
+    // A changed message that nobody answers for could not let its changes go: it is not asked.
+    message->SetModifiedFlag(true);
+
+    ASSERT_EQ(manager.open_document_file(lite_body), DocManager::Outcome::opened);
+    auto* lite = dynamic_cast<CHTMLLiteWizardFrame*>(manager.frame());
+    ASSERT_NE(lite, nullptr);
+    EXPECT_NE(static_cast<Frame*>(lite), static_cast<Frame*>(main));
+    EXPECT_NE(manager.current_document(), message);
+    EXPECT_EQ(manager.main_frame(), main);
+    EXPECT_EQ(manager.document_of(*manager.templates()[0]), message);
+    EXPECT_NE(main->window(), 0u) << "the main frame stays open beside it";
+    EXPECT_EQ(f.queue.main_window(), main->window());
+
+    EXPECT_TRUE(lite->OnClose());
+    EXPECT_EQ(manager.frame(), main);
+    EXPECT_EQ(manager.current_document(), message);
+    EXPECT_TRUE(message->IsModified());
+    EXPECT_NE(main->window(), 0u);
+    // The editor opens again in a frame of its own.
+    ASSERT_EQ(manager.open_document_file(lite_body), DocManager::Outcome::opened);
+    EXPECT_NE(manager.frame(), main);
+    EXPECT_EQ(manager.main_frame(), main);
+}
+
 TEST(ProgramFrames, CleanUpKeepsToTheWorkingFolder)
 {
     program_fixture f;

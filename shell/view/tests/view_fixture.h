@@ -4,6 +4,7 @@
 #include "html/ui_queue.h"
 #include "shell/documents/tests/doc_manager_fixture.h"
 #include "shell/documents/wizard_doc.h"
+#include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/view/view_frame.h"
 #include "shell/view/wizard_view.h"
 
@@ -39,13 +40,7 @@ public:
     std::optional<platform::ui::rect> area;
 };
 
-// The HTML-lite document as far as the view base tells documents apart.
-class lite_document final : public CWizardDoc {
-public:
-    using CWizardDoc::CWizardDoc;
-    unsigned GetBodyPartNameId() const override { return 3092; }
-    int DocumentKind() const override { return 1; }
-};
+using lite_document = CHTMLLiteWizardDoc;
 
 // A started application whose views edit headless documents on a manual queue.
 struct view_fixture : doc_manager_fixture, ::testing::Test {
@@ -64,13 +59,13 @@ struct view_fixture : doc_manager_fixture, ::testing::Test {
     }
 
     // A document of the kind with its view and frame, the view's initial update run.
-    template <class Doc = CWizardDoc>
+    template <class Doc = CWizardDoc, class View = CWizardView>
     std::unique_ptr<Doc> open(const std::string& path = {})
     {
         auto document = std::make_unique<Doc>(context, &manager());
         if (!path.empty())
             EXPECT_TRUE(document->OnOpenDocument(path));
-        view = std::make_unique<CWizardView>(context, &manager());
+        view = std::make_unique<View>(context, &manager());
         view->SetDocument(document.get());
         view->SetFrame(&frame);
         document->AddView(*view);

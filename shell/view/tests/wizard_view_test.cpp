@@ -399,6 +399,8 @@ TEST_F(view_fixture, the_page_source_keeps_its_charset_and_leaves_no_file)
     auto path = folder() + "/kept.quorbis_txt";
     write(folder() + "/kept.htm", "earlier");
     document->SetPathName(path);
+    host.expect_message("The message could not be saved: the HTML-lite body has no editor",
+        MB_OK | platform::prompts::MB_ICONERROR, platform::ui::IDOK);
     EXPECT_FALSE(document->DoFileSave());
     EXPECT_EQ(text_of(folder() + "/kept.htm"), "earlier");
     EXPECT_FALSE(fs::exists(path));

@@ -1,0 +1,62 @@
+#pragma once
+
+// The view of the HTML-lite message and the base of the HTML message's view: the editing
+// view with the lite body producer and preview, and the formatting, font-colour,
+// background-colour, formatting-marks and line-break commands of the lite editor.
+
+#include "core/files/file_path.h"
+#include "shell/view/wizard_view.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace shell {
+
+class CHTMLLiteWizardView : public CWizardView {
+public:
+    CHTMLLiteWizardView(AppContext& context, CTalverinDocManager* manager);
+
+    // The HTML-lite body of the page: the page as the component saves it, through the
+    // document manager's scan with the flags, then the HTML-lite conversion (with entities
+    // when flag bit 0x20 is set). None without an editing document or when the conversion
+    // failed; throws com_error when the page cannot be saved.
+    virtual std::optional<std::string> AdjustDictContent(unsigned flags);
+    // The page as an HTML-lite preview in the default font, titled "HTML-Lite Document
+    // Preview"; without an editing document an empty page.
+    virtual void ShowLitePreview();
+
+    // What the preview shows without an editing document: a well-formed empty page.
+    static constexpr const char* empty_page = "<html><body bgcolor=\"ffffff\"></body></html>";
+
+    // The page's background colour (a COLORREF), written "#RRGGBB" as its bgColor.
+    void set_background_colour(std::uint32_t colour);
+
+protected:
+    // The page shown as the HTML-lite preview.
+    void show_lite_preview(const std::string& page);
+    // The page the view's page choice picks: the stored lite body's ".htm" twin, or the lite
+    // body derived from the document's ".htm" page; else the document's own file.
+    void LoadInitialPage() override;
+
+private:
+    void register_commands();
+    void OnFormatCommand(int id);
+    void OnUpdateFormatCommand(platform::ui::CmdUI& ui);
+    void OnFontColour(int id);
+    void OnUpdateFontColour(platform::ui::CmdUI& ui);
+    void OnBackgroundColour(int id);
+    void OnFormattingMarks();
+    // The colour dialog over the program's custom colours, which it may change; none when
+    // cancelled.
+    std::optional<std::uint32_t> choose_colour(std::uint32_t start);
+
+    // A derived page the view shows, kept while it does.
+    core::file_path shown_page_;
+};
+
+// The factories of the second template: the HTML-lite document and its view, over the
+// document manager `manager` gives once the application has made it.
+void install_lite_document(AppContext& context, std::function<platform::ui::DocManager*()> manager);
+
+}

@@ -1,0 +1,119 @@
+#include "../../view/tests/view_fixture.h"
+#include "shell/lite/html_lite_wizard_doc.h"
+#include "shell/lite/html_lite_wizard_view.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace shell;
+using namespace shell::testing;
+
+namespace {
+
+constexpr unsigned error_box = platform::prompts::MB_OK | platform::prompts::MB_ICONERROR;
+
+struct lite_document_fixture : view_fixture {
+    // The body files lie in the working folder, as the program makes them.
+    std::string body = manager().GetTempFolder() + "/body.quorbis_lite";
+    std::string twin = manager().GetTempFolder() + "/body.htm";
+
+    std::unique_ptr<CHTMLLiteWizardDoc> open_lite(const std::string& page)
+    {
+        write(body, page);
+        return open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(body);
+    }
+    void expect_failure(const std::string& why)
+    {
+        host.expect_message("The message could not be saved: " + why, error_box, platform::prompts::IDOK);
+    }
+};
+
+TEST_F(lite_document_fixture, SavesTheTwinAndTheLiteBodyAndRecordsTheFileOnce)
+{
+    auto document = open_lite("<html><body><p id=\"p\">Hello</p></body></html>");
+    EXPECT_EQ(document->GetTitle(), "HTML-lite body part");
+    EXPECT_EQ(document->DocumentKind(), 1);
+    EXPECT_NE(body_html().find("Hello"), std::string::npos) << "a body without its twin shows itself";
+    ASSERT_FALSE(manager().DocFileExists(1));
+
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_NE(read_file(twin).find("Hello"), std::string::npos);
+    EXPECT_EQ(read_file(body).rfind("lite:", 0), 0u) << "the file holds the HTML-lite conversion";
+    EXPECT_NE(read_file(body).find("Hello"), std::string::npos);
+    EXPECT_EQ(manager().GetDocFileName(1, false), "body.quorbis_lite");
+
+    // The twin is what opens next time; a second save overwrites both.
+    load("<html><body><p id=\"p\">Changed</p></body></html>");
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(read_file(twin).find("Hello"), std::string::npos);
+    EXPECT_NE(read_file(twin).find("Changed"), std::string::npos);
+    EXPECT_NE(read_file(body).find("Changed"), std::string::npos);
+
+    // A save elsewhere leaves the recorded file alone.
+    const auto other = folder() + "/other.quorbis_lite";
+    ASSERT_TRUE(document->DoSave(other));
+    EXPECT_TRUE(std::filesystem::exists(folder() + "/other.htm"));
+    EXPECT_EQ(manager().GetDocFileName(1, false), "body.quorbis_lite");
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(lite_document_fixture, TheTwinOpensInsteadOfTheBody)
+{
+    write(twin, "<html><body><p>From the twin</p></body></html>");
+    auto document = open_lite("<html><body><p>lite body</p></body></html>");
+    EXPECT_NE(body_html().find("From the twin"), std::string::npos);
+    EXPECT_EQ(body_html().find("lite body"), std::string::npos);
+}
+
+TEST_F(lite_document_fixture, AFailedSaveIsToldAndLeavesBothFilesAsTheyWere)
+{
+    // Without a view, and with a view whose editing document could not be made.
+    write(body, "kept body");
+    {
+        CHTMLLiteWizardDoc alone(context, &manager());
+        ASSERT_TRUE(alone.OnOpenDocument(body));
+        expect_failure("the HTML-lite body has no editor");
+        EXPECT_FALSE(alone.DoFileSave());
+    }
+    factory_works = false;
+    {
+        host.expect_message("Failed to create empty document.", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION,
+            platform::prompts::IDOK);
+        auto document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(body);
+        ASSERT_EQ(view->site(), nullptr);
+        expect_failure("the HTML-lite body could not be made from the page");
+        EXPECT_FALSE(document->DoFileSave());
+    }
+    EXPECT_EQ(read_file(body), "kept body");
+    EXPECT_FALSE(std::filesystem::exists(twin));
+    EXPECT_FALSE(manager().DocFileExists(1));
+    factory_works = true;
+
+    const auto is_directory = std::make_error_code(std::errc::is_a_directory).message();
+    const std::string page = "<html><body><p>Edited</p></body></html>";
+    auto document = open_lite(page);
+    // A twin that cannot be written (the editor's loading copy made way for it): the body stays.
+    std::filesystem::remove(twin);
+    std::filesystem::create_directories(twin + "/inside");
+    expect_failure("\"" + twin + "\": " + is_directory);
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(read_file(body), page);
+    // A body that cannot be written: its twin is as it was, or not there when it was not.
+    for (const bool had_twin : {true, false}) {
+        const auto blocked = folder() + (had_twin ? "/blocked.quorbis_lite" : "/blocked2.quorbis_lite");
+        const auto blocked_twin = path_with_extension(blocked, "htm");
+        std::filesystem::create_directories(blocked + "/inside");
+        if (had_twin)
+            write(blocked_twin, "old twin");
+        expect_failure("\"" + blocked + "\": " + is_directory);
+        EXPECT_FALSE(document->DoSave(blocked));
+        EXPECT_EQ(std::filesystem::exists(blocked_twin), had_twin);
+        if (had_twin)
+            EXPECT_EQ(read_file(blocked_twin), "old twin");
+    }
+    EXPECT_FALSE(manager().DocFileExists(1));
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+}

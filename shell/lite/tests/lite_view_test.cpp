@@ -1,0 +1,208 @@
+#include "../../view/tests/view_fixture.h"
+#include "shell/lite/html_lite_wizard_doc.h"
+#include "shell/lite/html_lite_wizard_view.h"
+#include "shell/lite/object_identity.h"
+#include "core/vocab/object_kinds.h"
+
+#include <gtest/gtest.h>
+
+using namespace shell;
+using namespace shell::testing;
+using platform::ui::CmdUI;
+
+namespace {
+
+struct lite_view_fixture : view_fixture {
+    std::unique_ptr<CHTMLLiteWizardDoc> document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>();
+
+    CHTMLLiteWizardView& lite() { return static_cast<CHTMLLiteWizardView&>(*view); }
+    CmdUI state(int id)
+    {
+        CmdUI ui;
+        ui.id = id;
+        ui.enabled = false;
+        view->commands().update(ui);
+        return ui;
+    }
+    void select_text_of(std::string_view id)
+    {
+        auto range = pair().document->selection()->create_range();
+        ASSERT_EQ(range->move_to_element_text(by_id(id)), html::S_OK);
+        range->select();
+    }
+    std::string background()
+    {
+        html::value colour;
+        if (html::failed(pair().document->body()->get_attribute("bgcolor", colour)) || !colour.is_text())
+            return {};
+        return colour.text();
+    }
+};
+
+// The element under every point of the page.
+struct element_port final : html::hit_test_port {
+    html::element_ptr under;
+    html::element_ptr element_at(html::point) override { return under; }
+    html::hresult element_origin(const html::element_ptr&, html::point&) override { return html::E_FAIL; }
+};
+
+std::string attribute(const html::element_ptr& element, std::string_view name)
+{
+    html::value value;
+    return element && !html::failed(element->get_attribute(name, value)) ? value.to_text() : std::string();
+}
+
+TEST(LiteIdentity, HyperlinkAddressesBecomeClicktoTargets)
+{
+    struct row {
+        std::string href;
+        std::string target;
+    };
+    for (const auto& [href, target] : std::vector<row> {{"file:///tmp/x/y/", "/tmp/x/y"}, {"http://a.example/", "http://a.example"},
+             {"http://a.example//", "http://a.example/"}, {"%5Bpull name=a%20b%5D", "[pull name=a b]"}, {"", ""}})
+        EXPECT_EQ(clickto_target_of_href(href), target) << href;
+}
+
+TEST_F(lite_view_fixture, ChangeIdentityTurnsTheLinkUnderThePointBothWays)
+{
+    load("<html><body><p><a id=\"h\" href=\"file:///tmp/x/y/\" quorbis_id=\"hyperlink3\">site</a> text</p></body></html>");
+    element_port port;
+    port.under = by_id("h");
+    pair().document->set_hit_test(&port);
+    const unsigned info = platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION;
+    EXPECT_TRUE(state(ID_CHANGE_IDENTITY).enabled);
+
+    host.expect_message("Object's identity was changed to Clickto", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_CHANGE_IDENTITY));
+    const auto clickto = core::parse_object_id(attribute(by_id("h"), "quorbis_id"));
+    ASSERT_EQ(clickto.kind, core::clickto);
+    const auto& clicktos = manager().dictionary().known(1).clicktos;
+    ASSERT_EQ(clicktos.count(clickto.number), 1u);
+    EXPECT_EQ(clicktos.at(clickto.number).target, "/tmp/x/y");
+    EXPECT_EQ(attribute(by_id("h"), "href"), clicktos.at(clickto.number).file.source);
+
+    host.expect_message("Object's identity was changed to Hyperlink", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_CHANGE_IDENTITY));
+    EXPECT_EQ(core::parse_object_id(attribute(by_id("h"), "quorbis_id")).kind, core::hyperlink);
+    EXPECT_EQ(attribute(by_id("h"), "href"), "/tmp/x/y");
+    EXPECT_TRUE(clicktos.empty());
+
+    // Text that is no link object: disabled, and the command does nothing.
+    load("<html><body><p id=\"p\">plain</p></body></html>");
+    port.under = by_id("p");
+    EXPECT_FALSE(state(ID_CHANGE_IDENTITY).enabled);
+    EXPECT_TRUE(view->commands().execute(ID_CHANGE_IDENTITY));
+    EXPECT_EQ(host.pending(), 0u);
+    pair().document->set_hit_test(nullptr);
+}
+
+TEST_F(lite_view_fixture, ConvertAllSwapsEveryLinkOfTheKindAndLeavesMapAreas)
+{
+    load("<html><body><p><a id=\"a\" href=\"http://a.example/\" quorbis_id=\"hyperlink1\">a</a>"
+         "<a id=\"b\" href=\"http://b.example/\" quorbis_id=\"hyperlink2\">b</a><a id=\"plain\" href=\"http://c.example/\">c</a></p>"
+         "<map name=\"m\"><area id=\"area\" href=\"http://d.example/\" quorbis_id=\"hyperlink5\"></map></body></html>");
+    const unsigned info = platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION;
+    host.expect_message("All Hyperlinks were changed to Clicktos", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_HYPERLINKS_TO_CLICKTOS));
+    for (const char* id : {"a", "b"})
+        EXPECT_EQ(core::parse_object_id(attribute(by_id(id), "quorbis_id")).kind, core::clickto) << id;
+    EXPECT_EQ(manager().dictionary().known(1).clicktos.size(), 2u);
+    EXPECT_EQ(attribute(by_id("plain"), "quorbis_id"), "");
+    EXPECT_EQ(attribute(by_id("area"), "quorbis_id"), "hyperlink5");
+
+    host.expect_message("Nothing to change in this document", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_HYPERLINKS_TO_CLICKTOS));
+    host.expect_message("All Clicktos were changed to Hyperlinks", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_CLICKTOS_TO_HYPERLINKS));
+    EXPECT_EQ(attribute(by_id("a"), "href"), "http://a.example");
+    EXPECT_TRUE(manager().dictionary().known(1).clicktos.empty());
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(lite_view_fixture, FormattingCommandsAndTheirStatus)
+{
+    load("<html><body><p id=\"p\">word</p><table><tr><td><h2 id=\"h\">Head</h2></td></tr></table></body></html>");
+    select_text_of("p");
+    EXPECT_FALSE(state(32782).checked);
+    EXPECT_TRUE(view->commands().execute(32782));
+    EXPECT_NE(body_html().find("word</"), std::string::npos);
+    EXPECT_TRUE(state(32782).checked);
+    EXPECT_TRUE(state(32782).enabled);
+    EXPECT_TRUE(view->commands().execute(32785));
+    EXPECT_TRUE(state(32785).checked) << "Center";
+    EXPECT_FALSE(state(32786).checked) << "Left";
+    // Inside a heading in a cell Bold is neither available nor checked.
+    caret_at_end_of("h");
+    auto bold = state(32782);
+    bold.checked = true;
+    bold.enabled = true;
+    view->commands().update(bold);
+    EXPECT_FALSE(bold.enabled);
+    EXPECT_FALSE(bold.checked);
+    // Bullet and Numbered List have a status and no command in the lite view.
+    EXPECT_FALSE(view->commands().has_handler(32790));
+    EXPECT_TRUE(state(32790).enabled);
+}
+
+TEST_F(lite_view_fixture, FontColourIsCheckedByTheCaretsColour)
+{
+    load("<html><body><p id=\"p\">word</p></body></html>");
+    select_text_of("p");
+    EXPECT_TRUE(view->commands().execute(32953)); // Red
+    EXPECT_NE(body_html().find("#FF0000"), std::string::npos) << body_html();
+    EXPECT_TRUE(state(32953).checked);
+    EXPECT_FALSE(state(32943).checked);
+    host.expect_color(platform::gfx::color {0x12, 0xAB, 0x05});
+    EXPECT_TRUE(view->commands().execute(32961));
+    EXPECT_FALSE(state(32953).checked) << "an unlisted colour checks nothing";
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(lite_view_fixture, BackgroundColourIsSetAndRemembered)
+{
+    load("<html><body><p id=\"p\">word</p></body></html>");
+    EXPECT_TRUE(state(32962).enabled);
+    EXPECT_TRUE(view->commands().execute(32973)); // Yellow
+    EXPECT_EQ(background(), "#FFFF00");
+    EXPECT_EQ(context.background_colour_command, 32973);
+    // More Colors... cancelled changes neither; chosen, it is written red, green, blue.
+    host.expect_color(std::nullopt);
+    EXPECT_TRUE(view->commands().execute(32978));
+    EXPECT_EQ(background(), "#FFFF00");
+    EXPECT_EQ(context.background_colour_command, 32973);
+    host.expect_color(platform::gfx::color {0x12, 0xAB, 0x05});
+    EXPECT_TRUE(view->commands().execute(32978));
+    EXPECT_EQ(background(), "#12AB05");
+    EXPECT_EQ(context.background_colour_command, 32978);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(lite_view_fixture, FormattingMarksToggleAndLineBreak)
+{
+    load("<html><body><p id=\"p\">word</p></body></html>");
+    EXPECT_FALSE(state(32988).checked);
+    EXPECT_TRUE(view->commands().execute(32988));
+    EXPECT_TRUE(state(32988).checked);
+    EXPECT_TRUE(view->first_display_option());
+    EXPECT_TRUE(view->commands().execute(32988));
+    EXPECT_FALSE(state(32988).checked);
+    EXPECT_FALSE(view->first_display_option());
+
+    caret_at_end_of("p");
+    EXPECT_TRUE(view->commands().execute(32817));
+    EXPECT_NE(body_html().find("<BR>"), std::string::npos) << body_html();
+}
+
+TEST_F(lite_view_fixture, TheLiteBodyComesThroughTheManagerAndTheConversion)
+{
+    load("<html><body><p>Lite</p></body></html>");
+    auto with_entities = lite().AdjustDictContent(0x27);
+    ASSERT_TRUE(with_entities);
+    EXPECT_EQ(with_entities->rfind("lite:", 0), 0u);
+    EXPECT_NE(with_entities->find("Lite"), std::string::npos);
+    auto plain = lite().AdjustDictContent(0x11);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain->rfind("lite:", 0), 0u);
+}
+
+}
