@@ -56,6 +56,8 @@ struct KestromContext {
     std::function<void(const std::string&)> warn {}; // one line for the terminal
     // The XP-style menus of the frame; none: the menus keep the system's look.
     widgets::CMenuXP* menu_look = nullptr;
+    // The folder of the toolbars' image strips (toolbar-<id>.png); empty: the buttons have none.
+    std::string bitmaps {};
 };
 
 }

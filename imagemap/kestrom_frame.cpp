@@ -81,8 +81,15 @@ void CKestromFrame::ActivateFrame()
 
 bool CKestromFrame::make_toolbar(ToolBar& bar, int id, int resource)
 {
-    return CreateBar(bar, id, TBSTYLE_FLAT, CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, true)
-        && bar.LoadToolBar(context_.toolbars.find(resource)) && rebar_.AddBar(bar, true);
+    if (!CreateBar(bar, id, TBSTYLE_FLAT, CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, true)
+        || !bar.LoadToolBar(context_.toolbars.find(resource)) || !rebar_.AddBar(bar, true))
+        return false;
+    // The buttons' images: a strip of 16 x 16 pictures per toolbar; without one, none.
+    if (!context_.bitmaps.empty()) {
+        if (auto images = ImageList::load(context_.bitmaps + "/toolbar-" + std::to_string(resource) + ".png", 16))
+            bar.SetImageList(std::make_shared<const ImageList>(std::move(*images)));
+    }
+    return true;
 }
 
 int CKestromFrame::OnCreate()

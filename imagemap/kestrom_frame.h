@@ -2,6 +2,7 @@
 
 #include "imagemap/kestrom_context.h"
 #include "platform/ui/frame_wnd.h"
+#include "widgets/toolbar_xp.h"
 
 namespace imagemap {
 
@@ -39,9 +40,9 @@ private:
     bool make_toolbar(platform::ui::ToolBar& bar, int id, int resource);
 
     KestromContext& context_;
-    platform::ui::ToolBar standard_bar_;
-    platform::ui::ToolBar tools_bar_;
-    platform::ui::ToolBar objects_bar_;
+    widgets::CToolBarXP standard_bar_;
+    widgets::CToolBarXP tools_bar_;
+    widgets::CToolBarXP objects_bar_;
     platform::ui::ReBar rebar_;
     platform::ui::StatusBar status_bar_;
 };

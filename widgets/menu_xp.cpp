@@ -287,8 +287,12 @@ void CMenuXP::DrawItem(const DRAWITEMSTRUCT& request, const FrameWnd& frame)
             (item.data & 0xFF) == 0, (request.itemState & ODS_HOTLIGHT) != 0, (request.itemState & ODS_INACTIVE) != 0,
             (request.itemState & ODS_NOACCEL) != 0);
     }
-    if (opened)
+    if (opened && request.screen_origin) {
+        const auto [x, y] = *request.screen_origin;
+        opened_ = {opened_.left + x, opened_.top + y, opened_.right + x, opened_.bottom + y};
+    } else if (opened) {
         opened_ = frame.client_to_screen(opened_);
+    }
     ++paint_counter_;
 }
 

@@ -120,6 +120,23 @@ std::intptr_t CToolBarXP::OnDropDown(MessageQueue& queue, int button_id)
     return queue.send(frame, WM_COMMAND, command, 0) == 0 ? TBDDRET_TREATPRESSED : TBDDRET_DEFAULT;
 }
 
+void CToolBarXP::paint(platform::gfx::bitmap& picture, const paint_resources& resources, const rect& clip,
+    std::optional<std::pair<int, int>> pointer, bool left_button_down)
+{
+    const point at = pointer ? point {pointer->first, pointer->second} : point {-1, -1};
+    int hot = -1;
+    for (int i = 0; pointer && i < button_count() && hot < 0; ++i) {
+        const Button& shown = button(i);
+        const bool takes_pointer = !(shown.style & TBSTYLE_SEP) && !(shown.state & TBSTATE_HIDDEN)
+            && (shown.state & TBSTATE_ENABLED);
+        if (takes_pointer && contains(item_rect(i), at))
+            hot = i;
+    }
+    SetHotItem(hot);
+    Canvas canvas(picture, resources);
+    OnPaint(canvas, clip, at, left_button_down);
+}
+
 void CToolBarXP::OnPaint(Canvas& target, const rect& clip, point pointer, bool left_button_down)
 {
     if (layout_pending_)

@@ -6,6 +6,8 @@
 #include "widgets/canvas.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace widgets {
 
@@ -58,6 +60,10 @@ public:
     // Paints the buttons meeting the clip box into the canvas (the bar's client area): the
     // pointer in client coordinates and whether the left button is down.
     void OnPaint(Canvas& canvas, const rect& clip, point pointer, bool left_button_down);
+    // A screen's painting: the enabled button under the pointer is the hot one, then OnPaint.
+    bool paints_itself() const override { return true; }
+    void paint(platform::gfx::bitmap& picture, const paint_resources& resources, const rect& clip,
+        std::optional<std::pair<int, int>> pointer, bool left_button_down) override;
 
 private:
     void commit_layout(bool vertical);

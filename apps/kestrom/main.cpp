@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     };
     widgets::MenuLook look(queue, host);
     look.menus().InitializeHook();
-    imagemap::KestromContext context {queue, host, dialogs, menus, toolbars, {}, print_line, &look.menus()};
+    imagemap::KestromContext context {queue, host, dialogs, menus, toolbars, {}, print_line, &look.menus(), resources + "/bitmaps"};
     imagemap::CKestromApp app(context, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (!app.InitInstance()) {
         print_line("the editor's window could not be made");

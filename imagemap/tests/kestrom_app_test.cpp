@@ -41,6 +41,12 @@ TEST(KestromApp, TheFrameCarriesItsBarsTitleAndSmallestSize)
     EXPECT_EQ(frame.rebar().bands().size(), 3u);
     EXPECT_EQ(frame.tools_bar().resource_id(), IDR_TOOLS);
     EXPECT_EQ(frame.objects_bar().resource_id(), IDR_OBJECTS);
+    // Each toolbar paints itself, with a picture for each of its buttons.
+    for (const auto& [bar, pictures] : {std::pair {&frame.standard_bar(), 8}, {&frame.tools_bar(), 4}, {&frame.objects_bar(), 4}}) {
+        EXPECT_TRUE(bar->paints_itself());
+        ASSERT_TRUE(bar->GetImageList()) << bar->resource_id();
+        EXPECT_EQ(bar->GetImageList()->count(), pictures) << bar->resource_id();
+    }
     EXPECT_EQ(frame.status().panes().size(), 4u);
     EXPECT_EQ(k.queue.text(frame.window()), "white.png - Talverin Map Editor");
     EXPECT_EQ(k.queue.min_track_size(frame.window()), (std::pair<int, int> {292, 200}));

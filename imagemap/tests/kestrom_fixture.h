@@ -52,7 +52,7 @@ struct kestrom_fixture {
     MessageQueue queue {clock};
     std::vector<std::string> warnings;
     imagemap::KestromContext context {queue, host, dialogs, menus, toolbars, {},
-        [this](const std::string& line) { warnings.push_back(line); }};
+        [this](const std::string& line) { warnings.push_back(line); }, nullptr, KESTROM_RESOURCES "/bitmaps"};
     std::unique_ptr<imagemap::CKestromApp> app;
 
     kestrom_fixture() { host.set_ui_queue(&queue); }

@@ -3,6 +3,7 @@
 #include "platform/ui/frame_resources.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/owner_draw.h"
 
 #include <cstdint>
 #include <memory>
@@ -231,6 +232,17 @@ public:
     int total_width() const;
     // The screen's rectangles of the buttons, in order; dropped when the buttons change.
     void set_screen_item_rects(std::vector<rect> places) { screen_items_ = std::move(places); }
+
+    // Whether the bar paints its own buttons: a screen then shows the bar's picture in the
+    // places item_rect gives, with the carried controls over it, instead of its own buttons.
+    virtual bool paints_itself() const { return false; }
+    // Paints the buttons meeting the clip box into the picture of the bar's client area:
+    // the pointer in client coordinates (none while it is elsewhere), and whether the left
+    // button is down. Only bars that paint themselves paint anything.
+    virtual void paint(gfx::bitmap& /*picture*/, const paint_resources& /*resources*/, const rect& /*clip*/,
+        std::optional<std::pair<int, int>> /*pointer*/, bool /*left_button_down*/)
+    {
+    }
 
 protected:
     // A row of buttons, a little border around it.

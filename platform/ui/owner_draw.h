@@ -80,6 +80,9 @@ struct DRAWITEMSTRUCT {
     rect rcItem;
     gfx::bitmap* picture = nullptr;
     const paint_resources* resources = nullptr;
+    // Where the picture's top left corner is on the screen, when a screen shows it; none:
+    // at the frame's client area's corner.
+    std::optional<std::pair<int, int>> screen_origin;
 };
 
 // The owner's painting of an owner-drawn control or menu (the template's `ownerdraw`). A

@@ -72,7 +72,7 @@ void PopupMenu::open(int x, int y, int index, bool system_menu)
     options.owner = frame_;
     options.popup = true;
     options.topmost = true;
-    options.class_name = "#32768";
+    options.class_name = std::string(window_class);
     options.bounds = {x, y, x + width_, y + height_};
     options.handler = [this](const message& received) { return window_proc(received); };
     window_ = queue_.create_window(std::move(options));
@@ -159,14 +159,19 @@ std::intptr_t PopupMenu::type(char character)
         reinterpret_cast<std::intptr_t>(&menu_));
 }
 
-bool PopupMenu::choose(std::size_t position)
+bool PopupMenu::can_choose(std::size_t position) const
 {
     if (position >= menu_.count())
         return false;
     const MenuItem& item = menu_.items()[position];
-    if (item.separator() || !item.enabled || item.submenu)
+    return !item.separator() && item.enabled && !item.submenu;
+}
+
+bool PopupMenu::choose(std::size_t position)
+{
+    if (!can_choose(position))
         return false;
-    const int command = item.id;
+    const int command = menu_.items()[position].id;
     close();
     queue_.send(frame_, WM_COMMAND, static_cast<std::uintptr_t>(command));
     return true;

@@ -6,6 +6,7 @@
 #include "platform/ui/owner_draw.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -21,6 +22,7 @@ namespace platform::ui {
 class PopupMenu {
 public:
     static constexpr int border = 3; // the window's non-client border on each side
+    static constexpr std::string_view window_class = "#32768";
 
     PopupMenu(MessageQueue& queue, window_id frame, MenuModel& menu, const paint_resources& resources);
     ~PopupMenu();
@@ -53,6 +55,8 @@ public:
     // The item's command to the frame (WM_COMMAND), then closes; false for a separator,
     // a disabled item or a sub-menu holder.
     bool choose(std::size_t position);
+    // Whether choosing the item would run a command.
+    bool can_choose(std::size_t position) const;
 
 private:
     std::intptr_t window_proc(const message& received);

@@ -31,6 +31,8 @@ int GetSystemMetrics(int index)
         return 1;
     case SM_CXMENUCHECK:
         return 13;
+    case SM_CYMENU:
+        return 19;
     default:
         return 0;
     }

@@ -30,6 +30,7 @@ inline constexpr int COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT;
 
 // System metrics by the platform's numbers; GetSystemMetrics answers 0 for one it does not keep.
 inline constexpr int SM_CYBORDER = 6; // the height of a window border: 1 pixel
+inline constexpr int SM_CYMENU = 15;  // the height of a menu bar's row: 19 pixels
 // The width of a menu's check-mark column, 13 pixels, which the platform adds to the width
 // an owner-drawn menu item measures.
 inline constexpr int SM_CXMENUCHECK = 71;

@@ -83,12 +83,7 @@ void canvas_window::connect_input()
         auto* queue = screen_.queue();
         if (!queue || !queue->is_window(window_))
             return FALSE;
-        const auto& picture = queue->canvas(window_);
-        cairo_surface_flush(picture.surface());
-        cairo_set_source_surface(cr, picture.surface(), 0, 0);
-        // Pictures are whole pixels: a scaled screen shows them sharp, not blurred.
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
+        show_picture(cr, queue->canvas(window_));
         return TRUE;
     });
     on<gboolean(GtkWidget*, GdkEventButton*)>(area_, "button-press-event", [this](GtkWidget* area, GdkEventButton* event) -> gboolean {

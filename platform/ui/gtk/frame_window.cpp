@@ -1,11 +1,14 @@
 #include "platform/ui/gtk/frame_window.h"
 
 #include "platform/strings/string_table.h"
+#include "platform/ui/gtk/drawn_menus.h"
+#include "platform/ui/gtk/drawn_toolbar.h"
 #include "platform/ui/gtk/gtk_screen.h"
 #include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/keys.h"
 #include "platform/ui/gtk/labels.h"
 #include "platform/ui/gtk/menus.h"
+#include "platform/ui/gtk/toolbar_controls.h"
 #include "platform/ui/gtk/view_slot.h"
 #include "platform/ui/messages.h"
 
@@ -45,7 +48,7 @@ rect place_in(GtkWidget* widget, GtkWidget* ancestor)
 void shape_of(const MenuModel& menu, std::string& shape)
 {
     for (const auto& item : menu.items()) {
-        shape += std::to_string(item.id) + '\x1f' + item.text + '\x1f';
+        shape += std::to_string(item.id) + '\x1f' + item.text + (item.owner_drawn ? "\x1f*" : "\x1f");
         if (item.submenu) {
             shape += '{';
             shape_of(*item.submenu, shape);
@@ -198,6 +201,7 @@ private:
             gtk_widget_destroy(item);
         items_.clear();
         handlers_ = handler_set();
+        controls_.forget();
         if (strip_)
             g_object_unref(strip_);
         const std::string path = screen_.resources() + "/bitmaps/" + std::to_string(bar_.resource_id()) + ".png";
@@ -253,40 +257,13 @@ private:
     GtkToolItem* control_item(ToolControl& control)
     {
         GtkToolItem* item = gtk_tool_item_new();
-        GtkWidget* combo = control.drop_list ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
-        name_widget(combo, control.id);
-        gtk_widget_set_size_request(combo, control.width, -1);
-        gtk_container_add(GTK_CONTAINER(item), combo);
-        const int id = control.id;
-        ToolBar* bar = &bar_;
-        handlers_.add(combo, on<void(GtkComboBox*)>(combo, "changed", [this, bar, id, combo](GtkComboBox*) {
-            screen_.post_action([this, bar, id, combo] {
-                auto* target = bar->control(id);
-                const int index = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
-                if (!target || index < 0 || index == target->selection)
-                    return;
-                target->selection = index;
-                frame_.send(WM_COMMAND, static_cast<std::uintptr_t>(id) | (static_cast<std::uintptr_t>(CBN_SELCHANGE) << 16));
-            });
-        }));
+        gtk_container_add(GTK_CONTAINER(item), controls_.make(control, handlers_));
         return item;
     }
 
     void reconcile_control(GtkWidget* item, const ToolControl& control)
     {
-        GtkWidget* combo = gtk_bin_get_child(GTK_BIN(item));
-        if (!GTK_IS_COMBO_BOX_TEXT(combo))
-            return;
-        auto& shown = shown_items_[control.id];
-        if (shown != control.items) {
-            gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(combo));
-            for (const auto& text : control.items)
-                gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), text.c_str());
-            shown = control.items;
-        }
-        if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != control.selection)
-            gtk_combo_box_set_active(GTK_COMBO_BOX(combo), control.selection);
-        gtk_widget_set_sensitive(combo, control.enabled);
+        controls_.reconcile(gtk_bin_get_child(GTK_BIN(item)), control);
         gtk_widget_set_visible(item, control.visible);
     }
 
@@ -297,7 +274,21 @@ private:
     std::vector<GtkWidget*> items_;
     handler_set handlers_;
     GdkPixbuf* strip_ = nullptr;
-    std::map<int, std::vector<std::string>> shown_items_;
+    toolbar_controls controls_ {screen_, frame_, bar_};
+};
+
+// A toolbar that paints itself: its picture, with its controls over it.
+class drawn_toolbar_view final : public bar_view {
+public:
+    drawn_toolbar_view(gtk_screen& screen, FrameWnd& frame, ToolBar& bar)
+        : bar_view(gtk_fixed_new()), drawn_(screen, frame, bar, widget_)
+    {
+    }
+    void reconcile() override { drawn_.reconcile(); }
+    bool measure(GtkWidget*) override { return drawn_.measure(); }
+
+private:
+    drawn_toolbar drawn_;
 };
 
 // The status bar: its panes in their widths, the first taking the room left, and a
@@ -419,6 +410,8 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
     gtk_container_add(GTK_CONTAINER(window_), outer);
     menu_bar_ = gtk_menu_bar_new();
     gtk_box_pack_start(GTK_BOX(outer), menu_bar_, FALSE, FALSE, 0);
+    drawn_menu_ = std::make_unique<drawn_menu_bar>(screen, frame);
+    gtk_box_pack_start(GTK_BOX(outer), drawn_menu_->widget(), FALSE, FALSE, 0);
     client_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(outer), client_, TRUE, TRUE, 0);
     top_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -441,6 +434,16 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
         if (view_keys_ && focus && (focus == view_slot_ || gtk_widget_is_ancestor(focus, view_slot_)))
             return view_keys_(key) ? TRUE : FALSE;
         return FALSE;
+    });
+    // Keys go to the drawn menus while one is open; Alt with a letter opens the menu of that
+    // mnemonic on a menu bar the frame paints.
+    on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
+        if (drawn_menu_->key_pressed(key))
+            return TRUE;
+        const gunichar character = gdk_keyval_to_unicode(key->keyval);
+        if (!(key->state & GDK_MOD1_MASK) || character < 0x21 || character > 0x7E)
+            return FALSE;
+        return drawn_menu_->open_by_mnemonic(static_cast<char>(character)) ? TRUE : FALSE;
     });
     // What neither took reaches the frame as the key messages.
     on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
@@ -477,6 +480,7 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
 
 frame_window::~frame_window()
 {
+    drawn_menu_.reset();
     bars_.clear();
     gtk_widget_destroy(window_);
     g_object_unref(accelerators_);
@@ -507,8 +511,14 @@ void frame_window::build_menu()
     g_object_unref(accelerators_);
     accelerators_ = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
-    gtk_widget_set_visible(menu_bar_, menu != nullptr);
+    // A menu its owner paints shows in the drawn bar, any other in the toolkit's.
+    const bool drawn = menu && drawn_menu_bar::drawn_by_owner(*menu);
+    drawn_menu_->set_menu(drawn ? menu : nullptr);
+    gtk_widget_set_visible(menu_bar_, menu != nullptr && !drawn);
     if (!menu)
+        return;
+    connect_accelerators(accelerators_, *menu, [this](int command) { post_command(command, 1); });
+    if (drawn)
         return;
     auto callbacks = std::make_shared<menu_callbacks>();
     // Accelerators say so (code 1): the frame checks that their command is still enabled.
@@ -516,7 +526,6 @@ void frame_window::build_menu()
     callbacks->opening = [this](MenuModel& opened) { frame_.OnInitMenuPopup(opened); };
     // The bar's own items share its model's lifetime: the frame's menu.
     fill_menu_shell(GTK_MENU_SHELL(menu_bar_), std::shared_ptr<MenuModel>(std::shared_ptr<MenuModel>(), menu), callbacks);
-    connect_accelerators(accelerators_, *menu, [this](int command) { post_command(command, 1); });
     gtk_widget_show_all(menu_bar_);
 }
 
@@ -524,7 +533,9 @@ frame_window::bar_view& frame_window::view_of(ControlBar& bar)
 {
     auto& view = bars_[&bar];
     if (!view) {
-        if (auto* tools = dynamic_cast<ToolBar*>(&bar))
+        if (auto* tools = dynamic_cast<ToolBar*>(&bar); tools && tools->paints_itself())
+            view = std::make_unique<drawn_toolbar_view>(screen_, frame_, *tools);
+        else if (tools)
             view = std::make_unique<toolbar_view>(screen_, frame_, *tools);
         else if (auto* status = dynamic_cast<StatusBar*>(&bar))
             view = std::make_unique<status_view>(*status);
@@ -610,6 +621,7 @@ void frame_window::reconcile()
     if (frame_.window() == 0)
         return;
     build_menu();
+    drawn_menu_->reconcile();
     arrange_bars();
     for (auto& [bar, view] : bars_)
         view->reconcile();

@@ -18,6 +18,7 @@
 
 namespace platform::ui::gtk {
 
+class drawn_menu_bar;
 class gtk_screen;
 
 class frame_window {
@@ -30,6 +31,8 @@ public:
     FrameWnd& frame() const { return frame_; }
     GtkWidget* window() const { return window_; }
     GtkWidget* view_slot() const { return view_slot_; }
+    // The menu bar its owner paints; hidden while the menu is the toolkit's.
+    drawn_menu_bar& drawn_menu() const { return *drawn_menu_; }
     // Keys pressed while the focus is inside the view slot go here first; true takes one.
     void set_view_keys(std::function<bool(GdkEventKey*)> handler) { view_keys_ = std::move(handler); }
 
@@ -58,6 +61,7 @@ private:
     FrameWnd& frame_;
     GtkWidget* window_ = nullptr;
     GtkWidget* menu_bar_ = nullptr;
+    std::unique_ptr<drawn_menu_bar> drawn_menu_;
     GtkWidget* client_ = nullptr;
     GtkWidget* top_ = nullptr;
     GtkWidget* view_slot_ = nullptr;

@@ -5,7 +5,9 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame_resources.h"
 #include "platform/ui/gtk/dialog_view.h"
+#include "platform/ui/gtk/drawn_menus.h"
 #include "platform/ui/gtk/file_filters.h"
+#include "platform/ui/gtk/frame_window.h"
 #include "platform/ui/gtk/gtk_screen.h"
 #include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/keys.h"
@@ -691,6 +693,13 @@ int gtk_host::track_popup_menu(const MenuModel& menu, int screen_x, int screen_y
     return on_ui_thread<int>("track_popup_menu", [&]() -> int {
         if (scripted_)
             return 0;
+        // A frame that paints its menus paints its context menus too.
+        if (auto* queue = screen_.queue()) {
+            for (const window_id owner : {queue->foreground_window(), queue->main_window()}) {
+                if (auto* frame = screen_.frame(owner); frame && frame->drawn_menu().active())
+                    return frame->drawn_menu().track(copy_menu(menu), screen_x, screen_y);
+            }
+        }
         GtkWindow* parent = screen_.parent_window();
         GdkWindow* under = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
         if (!under)
@@ -765,6 +774,12 @@ std::optional<gfx::bitmap> gtk_host::grab_screen(const rect& area)
     cairo_surface_flush(picture.surface());
     g_object_unref(grabbed);
     return picture;
+}
+
+bool gtk_host::screen_draws_popup_shadows() const
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && gdk_screen_is_composited(screen);
 }
 
 }

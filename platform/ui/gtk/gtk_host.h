@@ -41,6 +41,8 @@ public:
     void beep() override;
     std::optional<gfx::color> choose_color(gfx::color initial, std::array<gfx::color, 16>& custom) override;
     std::optional<gfx::bitmap> grab_screen(const rect& area) override;
+    // A compositing screen draws the shadows; on any other our menus draw their own.
+    bool screen_draws_popup_shadows() const override;
 
 private:
     // The call, made on the user-interface thread; from another thread it is that thread

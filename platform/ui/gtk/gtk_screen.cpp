@@ -7,6 +7,7 @@
 #include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/main_loop.h"
 #include "platform/ui/gtk/pictures.h"
+#include "platform/ui/popup_menu.h"
 
 #include <gtk/gtk.h>
 
@@ -164,7 +165,8 @@ frame_window* gtk_screen::frame(window_id window) const
 void gtk_screen::created(window_id window, const window_options& options)
 {
     windows_[window] = {options.owner, options.popup, options.service};
-    if (!options.popup || options.service)
+    // A pop-up menu's window is shown by its frame's menus, which print its picture.
+    if (!options.popup || options.service || options.class_name == PopupMenu::window_class)
         return;
     GtkWindow* owner = nullptr;
     if (auto* frame_of_owner = frame(options.owner))

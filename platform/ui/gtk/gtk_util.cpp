@@ -24,6 +24,23 @@ GdkPixbuf* pixbuf_of(const gfx::bitmap& picture)
     return gdk_pixbuf_get_from_surface(picture.surface(), 0, 0, picture.width(), picture.height());
 }
 
+void show_picture(cairo_t* cr, const gfx::bitmap& picture)
+{
+    cairo_surface_flush(picture.surface());
+    cairo_set_source_surface(cr, picture.surface(), 0, 0);
+    // Pictures are whole pixels: a scaled screen shows them sharp, not blurred.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+}
+
+void fill_picture(gfx::bitmap& picture, gfx::color value)
+{
+    cairo_t* cr = cairo_create(picture.surface());
+    cairo_set_source_rgb(cr, value.red / 255.0, value.green / 255.0, value.blue / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
 std::optional<gfx::bitmap> widget_picture(GtkWidget* widget)
 {
     if (!gtk_widget_get_realized(widget))

@@ -71,6 +71,11 @@ void guarded(const char* where, const std::function<void()>& code);
 // A picture of ours as the toolkit's pixbuf (a new reference).
 GdkPixbuf* pixbuf_of(const gfx::bitmap& picture);
 
+// Our picture painted at the top left corner of the toolkit's drawing, pixel for pixel.
+void show_picture(cairo_t* cr, const gfx::bitmap& picture);
+// Every pixel of the picture in the colour.
+void fill_picture(gfx::bitmap& picture, gfx::color value);
+
 // What the widget shows, drawn off screen at its allocated size (device pixels at its
 // scale); none for a widget never allocated.
 std::optional<gfx::bitmap> widget_picture(GtkWidget* widget);

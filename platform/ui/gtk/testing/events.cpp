@@ -170,7 +170,7 @@ void pointer_event(GtkWidget* widget, GdkEventType type, int x, int y, guint but
     if (type == GDK_MOTION_NOTIFY) {
         aim(event->motion, target);
         event->motion.state = state;
-    } else if (type == GDK_ENTER_NOTIFY) {
+    } else if (type == GDK_ENTER_NOTIFY || type == GDK_LEAVE_NOTIFY) {
         aim(event->crossing, target);
         event->crossing.mode = GDK_CROSSING_NORMAL;
         event->crossing.detail = GDK_NOTIFY_NONLINEAR;

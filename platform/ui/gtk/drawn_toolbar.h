@@ -1,0 +1,60 @@
+#pragma once
+
+// A toolbar that paints its own buttons, on the screen: a drawing area showing the bar's
+// picture in the model's places, painted again as the pointer moves over it, presses and
+// leaves, and when a button's state changes; a click (press and release on one enabled
+// button) posts its command to the frame. The controls the bar carries are the toolkit's
+// widgets over the picture, in their separators' places. A button's tool tip is its
+// command's.
+
+#include "platform/ui/control_bars.h"
+#include "platform/ui/frame_wnd.h"
+#include "platform/ui/gtk/gtk_util.h"
+#include "platform/ui/gtk/toolbar_controls.h"
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace platform::ui::gtk {
+
+class gtk_screen;
+
+class drawn_toolbar {
+public:
+    // `fixed` is the bar's container (a GtkFixed), owned by the caller.
+    drawn_toolbar(gtk_screen& screen, FrameWnd& frame, ToolBar& bar, GtkWidget* fixed);
+    drawn_toolbar(const drawn_toolbar&) = delete;
+    drawn_toolbar& operator=(const drawn_toolbar&) = delete;
+
+    GtkWidget* area() const { return area_; }
+    void reconcile();
+    // The bar's height on the screen into the model; true when it changed.
+    bool measure();
+
+private:
+    void build();
+    // The shown, enabled button at the point of the bar's client area; -1 for none.
+    int button_at(int x, int y) const;
+    void repaint_if_changed();
+
+    gtk_screen& screen_;
+    FrameWnd& frame_;
+    ToolBar& bar_;
+    GtkWidget* fixed_;
+    GtkWidget* area_;
+    std::map<int, GtkWidget*> combos_;
+    handler_set handlers_;
+    toolbar_controls controls_;
+    std::string shape_;
+    std::string states_;
+    std::optional<std::pair<int, int>> pointer_;
+    bool pressed_ = false;
+    int pressed_button_ = -1;
+    int shown_hot_ = -2;
+};
+
+}

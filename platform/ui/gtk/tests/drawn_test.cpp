@@ -1,0 +1,418 @@
+// Menus and toolbars their owners paint, on the screen: the frame measures and paints the
+// menu bar's and pop-ups' items, the toolbar paints its buttons, in the states the pointer,
+// the buttons and the commands give them; clicks and keys run the commands.
+
+#include "platform/ui/frame_wnd.h"
+#include "platform/ui/gtk/drawn_menus.h"
+#include "platform/ui/gtk/frame_window.h"
+#include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/testing/picture_compare.h"
+#include "platform/ui/gtk/tests/screen_test_support.h"
+#include "platform/ui/gtk/gtk_util.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cctype>
+
+namespace platform::ui::gtk {
+namespace {
+
+using testing::screen_fixture;
+
+constexpr int ID_SAVE = 57603;
+constexpr int ID_PRINT = 57607;
+constexpr int ID_BOLD = 32782;
+constexpr int ID_ITALIC = 32783;
+
+// The colours the test painters give each state, so a probe tells the state apart.
+constexpr gfx::color plain {255, 255, 255};
+constexpr gfx::color hot {0, 160, 0};
+constexpr gfx::color selected {0, 0, 200};
+constexpr gfx::color greyed {128, 128, 128};
+constexpr gfx::color pressed {200, 0, 0};
+constexpr gfx::color checked {0, 200, 200};
+
+const MenuResources& test_menus()
+{
+    static const auto menus = MenuResources::parse("menu 128\n"
+                                                   "  popup \"&File\"\n"
+                                                   "    item 57603 \"&Save\"\n"
+                                                   "    item 57607 \"&Print\"\n"
+                                                   "    separator\n"
+                                                   "    popup \"&Style\"\n"
+                                                   "      item 32782 \"&Bold\"\n"
+                                                   "    end\n"
+                                                   "  end\n"
+                                                   "  popup \"&Edit\"\n"
+                                                   "    item 32783 \"&Italic\"\n"
+                                                   "  end\n"
+                                                   "end\n",
+        "menus.txt");
+    return menus;
+}
+
+void fill(gfx::bitmap& picture, const rect& area, gfx::color value)
+{
+    gfx::bitmap::pixel_access pixels(picture);
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, picture.height()); ++y) {
+        for (int x = std::max(area.left, 0); x < std::min(area.right, picture.width()); ++x)
+            pixels.set(x, y, value);
+    }
+}
+
+// A toolbar painting each button in its state's colour, a 1-pixel gap around it.
+class painting_toolbar final : public ToolBar {
+public:
+    bool paints_itself() const override { return true; }
+    void paint(gfx::bitmap& picture, const paint_resources&, const rect& clip, std::optional<std::pair<int, int>> pointer,
+        bool left_button_down) override
+    {
+        fill(picture, clip, {230, 230, 230});
+        for (int i = 0; i < button_count(); ++i) {
+            const auto& shown = button(i);
+            if (shown.style & TBSTYLE_SEP)
+                continue;
+            const rect place = item_rect(i);
+            const bool over = pointer && pointer->first >= place.left && pointer->first < place.right
+                && pointer->second >= place.top && pointer->second < place.bottom;
+            const bool enabled = (shown.state & TBSTATE_ENABLED) != 0;
+            const gfx::color state = !enabled             ? greyed
+                : over && left_button_down                ? pressed
+                : over                                    ? hot
+                : (shown.state & TBSTATE_CHECKED) != 0    ? checked
+                                                          : plain;
+            fill(picture, {place.left + 1, place.top + 1, place.right - 1, place.bottom - 1}, state);
+        }
+    }
+};
+
+// A frame whose menus are owner-drawn: bar items 50 × 20, pop-up items 80 × 18 (a
+// separator 6 high), each painted in its state's colour.
+class drawing_frame final : public FrameWnd {
+public:
+    drawing_frame(MessageQueue& queue, const strings::string_table& strings) : FrameWnd(queue, strings, test_menus())
+    {
+        toolbar.id = 128;
+        toolbar.button_width = 24;
+        toolbar.button_height = 22;
+        toolbar.commands = {ID_SAVE, 0, ID_BOLD};
+        commands().on_command(ID_SAVE, [this](int) { ++saves; });
+        commands().on_update(ID_SAVE, [this](CmdUI& ui) { ui.Enable(can_save); });
+        commands().on_update(ID_PRINT, [](CmdUI& ui) { ui.Enable(false); });
+        commands().on_command(ID_BOLD, [this](int) { bold = !bold; });
+        commands().on_update(ID_BOLD, [this](CmdUI& ui) { ui.SetCheck(bold); });
+        commands().on_command(ID_ITALIC, [this](int) { ++italics; });
+    }
+
+    painting_toolbar tools;
+    ToolbarResource toolbar;
+    int saves = 0;
+    int italics = 0;
+    int opened = 0;
+    bool can_save = true;
+    bool bold = false;
+
+    // Every item of the menu and its sub-menus owner-drawn, as a frame of the drawn look does.
+    static void draw_by_owner(MenuModel& menu)
+    {
+        for (std::size_t i = 0; i < menu.count(); ++i) {
+            menu.at(i).owner_drawn = true;
+            if (menu.at(i).submenu)
+                draw_by_owner(*menu.at(i).submenu);
+        }
+    }
+
+protected:
+    int OnCreate() override
+    {
+        CreateBar(tools, AFX_IDW_TOOLBAR, TBSTYLE_FLAT, CBRS_ALIGN_TOP, true);
+        tools.LoadToolBar(&toolbar);
+        return 0;
+    }
+
+    std::intptr_t WindowProc(const message& received) override
+    {
+        switch (received.id) {
+        case WM_INITMENUPOPUP:
+            ++opened;
+            return 0;
+        case WM_MEASUREITEM: {
+            auto& request = *reinterpret_cast<MEASUREITEMSTRUCT*>(received.lparam);
+            const bool bar = request.menu == GetMenu();
+            const bool separator = request.menu->items()[request.position].separator();
+            request.itemWidth = bar ? 50 : 80;
+            request.itemHeight = bar ? 20 : separator ? 6 : 18;
+            return 1;
+        }
+        case WM_MENUCHAR: {
+            // The item whose text has "&" before the character, case ignored.
+            const auto& menu = *reinterpret_cast<const MenuModel*>(received.lparam);
+            const char typed = static_cast<char>(std::tolower(static_cast<unsigned char>(received.wparam & 0xFF)));
+            for (std::size_t i = 0; i < menu.count(); ++i) {
+                const auto& text = menu.items()[i].text;
+                const auto mark = text.find('&');
+                if (mark != std::string::npos && mark + 1 < text.size()
+                    && std::tolower(static_cast<unsigned char>(text[mark + 1])) == typed)
+                    return static_cast<std::intptr_t>(i) | (MNC_EXECUTE << 16);
+            }
+            return 0;
+        }
+        case WM_DRAWITEM: {
+            const auto& request = *reinterpret_cast<const DRAWITEMSTRUCT*>(received.lparam);
+            const gfx::color state = (request.itemState & ODS_GRAYED) ? greyed
+                : (request.itemState & ODS_SELECTED)                  ? selected
+                : (request.itemState & ODS_HOTLIGHT)                  ? hot
+                                                                      : plain;
+            fill(*request.picture, request.rcItem, state);
+            return 1;
+        }
+        default:
+            return FrameWnd::WindowProc(received);
+        }
+    }
+};
+
+struct shown_frame {
+    screen_fixture& fixture;
+    drawing_frame frame;
+    frame_window* shown = nullptr;
+
+    explicit shown_frame(screen_fixture& f) : fixture(f), frame(f.queue(), f.strings())
+    {
+        EXPECT_TRUE(frame.LoadFrame(128));
+        drawing_frame::draw_by_owner(*frame.GetMenu());
+        frame.ActivateFrame();
+        shown = f.screen().frame(frame.window());
+        settle();
+    }
+    void settle()
+    {
+        fixture.settle(shown->window());
+        fixture.run_until([&] { return false; }, std::chrono::milliseconds(50));
+        fixture.settle(shown->window());
+    }
+    GtkWidget* named(const std::string& name) const { return testing::find_named(shown->window(), name); }
+    drawn_menu_bar& menus() const { return shown->drawn_menu(); }
+    GtkWidget* popup(std::size_t depth) const
+    {
+        const auto windows = menus().popup_windows();
+        return depth < windows.size() ? windows[depth] : nullptr;
+    }
+    // What the widget shows now, drawn afresh.
+    std::optional<gfx::color> probe(GtkWidget* widget, int x, int y)
+    {
+        settle();
+        if (GtkWidget* top = gtk_widget_get_toplevel(widget); top != shown->window())
+            fixture.settle(top);
+        const auto picture = widget_picture(widget);
+        return picture ? picture->pixel(x, y) : std::nullopt;
+    }
+};
+
+TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* bar = made.named("drawn-menu-bar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(gtk_widget_is_visible(bar));
+    EXPECT_EQ(gtk_widget_get_allocated_height(bar), 20);
+    EXPECT_EQ(made.probe(bar, 25, 10), plain);
+
+    // Resting on "File" makes it hot; "Edit" stays as it was.
+    testing::pointer_event(bar, GDK_MOTION_NOTIFY, 25, 10);
+    EXPECT_EQ(made.probe(bar, 25, 10), hot);
+    EXPECT_EQ(made.probe(bar, 75, 10), plain);
+
+    // A press opens its pop-up below it, the item selected; the frame updated the menu first.
+    testing::pointer_event(bar, GDK_BUTTON_PRESS, 25, 10, 1);
+    testing::pointer_event(bar, GDK_BUTTON_RELEASE, 25, 10, 1, GDK_BUTTON1_MASK);
+    GtkWidget* popup = made.popup(0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(made.frame.opened, 1);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+    GtkWidget* items = gtk_bin_get_child(GTK_BIN(popup));
+    // Inside the 3-pixel border: Save at 0, Print (disabled) at 18, the separator, Style at 42.
+    const int border = PopupMenu::border;
+    EXPECT_EQ(made.probe(items, border + 40, border + 9), plain);
+    EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(popup), &x, &y);
+    int bar_x = 0;
+    int bar_y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(bar), &bar_x, &bar_y);
+    EXPECT_EQ(x, bar_x);
+    EXPECT_EQ(y, bar_y + 20);
+
+    // Hovering an item selects it; a disabled one is painted greyed even then, and a
+    // release on it does nothing.
+    testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 9);
+    EXPECT_EQ(made.probe(items, border + 40, border + 9), selected);
+    testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 27);
+    EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
+    EXPECT_EQ(made.probe(items, border + 40, border + 9), plain);
+    testing::pointer_event(items, GDK_BUTTON_PRESS, border + 40, border + 27, 1);
+    testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 27, 1, GDK_BUTTON1_MASK);
+    made.settle();
+    EXPECT_EQ(made.popup(0), popup);
+
+    // Resting on "Style" opens its sub-menu beside it; releasing on "Bold" there runs it and
+    // closes every menu.
+    testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 50);
+    GtkWidget* inner = made.popup(1);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(made.frame.opened, 2);
+    GtkWidget* inner_items = gtk_bin_get_child(GTK_BIN(inner));
+    testing::pointer_event(inner_items, GDK_MOTION_NOTIFY, border + 40, border + 9);
+    EXPECT_EQ(made.probe(inner_items, border + 40, border + 9), selected);
+    testing::pointer_event(inner_items, GDK_BUTTON_RELEASE, border + 40, border + 9, 1, GDK_BUTTON1_MASK);
+    EXPECT_EQ(made.popup(0), nullptr);
+    fixture.run_until([&] { return made.frame.bold; }, std::chrono::seconds(3));
+    EXPECT_TRUE(made.frame.bold);
+    EXPECT_EQ(made.probe(bar, 25, 10), plain);
+
+    // A click on "Save" runs it.
+    testing::pointer_event(bar, GDK_BUTTON_PRESS, 25, 10, 1);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::pointer_event(gtk_bin_get_child(GTK_BIN(made.popup(0))), GDK_BUTTON_RELEASE, border + 40, border + 9, 1,
+        GDK_BUTTON1_MASK);
+    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.saves, 1);
+}
+
+TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* bar = made.named("drawn-menu-bar");
+    ASSERT_NE(bar, nullptr);
+
+    // Down and Up step over separators only; Return on a disabled item does nothing.
+    testing::pointer_event(bar, GDK_BUTTON_PRESS, 25, 10, 1);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_Down);
+    testing::press_key(made.popup(0), GDK_KEY_Down);
+    testing::press_key(made.popup(0), GDK_KEY_Return);
+    made.settle();
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_Up);
+    testing::press_key(made.popup(0), GDK_KEY_Return);
+    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.saves, 1);
+    EXPECT_EQ(made.popup(0), nullptr);
+
+    // Alt with a mnemonic opens its menu, a letter there chooses; Escape closes, and so
+    // does a press outside the menus, which runs nothing.
+    testing::press_key(made.shown->window(), GDK_KEY_e, GDK_MOD1_MASK);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_i);
+    fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.italics, 1);
+    EXPECT_EQ(made.popup(0), nullptr);
+    testing::pointer_event(bar, GDK_BUTTON_PRESS, 75, 10, 1);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_Escape);
+    EXPECT_EQ(made.popup(0), nullptr);
+    testing::pointer_event(bar, GDK_BUTTON_PRESS, 75, 10, 1);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::pointer_event(made.popup(0), GDK_BUTTON_PRESS, 400, 300, 1);
+    EXPECT_EQ(made.popup(0), nullptr);
+    made.settle();
+    EXPECT_EQ(made.frame.italics, 1);
+    EXPECT_EQ(made.probe(bar, 75, 10), plain);
+}
+
+TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    MenuModel menu;
+    menu.append({ID_SAVE, "&Save"});
+    menu.append({ID_PRINT, "&Print", false});
+    drawing_frame::draw_by_owner(menu);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(made.shown->window()), &x, &y);
+    const int border = PopupMenu::border;
+
+    // The disabled item answers nothing and the menu stays; the other is answered, not run.
+    fixture.when_shown("drawn-menu", [&](GtkWidget* window) {
+        GtkWidget* items = gtk_bin_get_child(GTK_BIN(window));
+        EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
+        testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 27, 1, GDK_BUTTON1_MASK);
+        EXPECT_EQ(made.popup(0), window);
+        testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 9);
+        EXPECT_EQ(made.probe(items, border + 40, border + 9), selected);
+        testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 9, 1, GDK_BUTTON1_MASK);
+    });
+    EXPECT_EQ(fixture.host().track_popup_menu(menu, x + 100, y + 100), ID_SAVE);
+    EXPECT_EQ(made.frame.opened, 1);
+    made.settle();
+    EXPECT_EQ(made.frame.saves, 0);
+
+    fixture.when_shown("drawn-menu", [](GtkWidget* window) { testing::press_key(window, GDK_KEY_Escape); });
+    EXPECT_EQ(fixture.host().track_popup_menu(menu, x + 100, y + 100), 0);
+    EXPECT_EQ(made.popup(0), nullptr);
+}
+
+TEST(DrawnMenus, AMenuItsOwnerDoesNotPaintStaysTheToolkits)
+{
+    screen_fixture fixture;
+    drawing_frame frame(fixture.queue(), fixture.strings());
+    ASSERT_TRUE(frame.LoadFrame(128));
+    frame.ActivateFrame();
+    auto* shown = fixture.screen().frame(frame.window());
+    fixture.settle(shown->window());
+    EXPECT_FALSE(gtk_widget_is_visible(shown->drawn_menu().widget()));
+}
+
+TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksRunThem)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* area = made.named("drawn-toolbar-128");
+    ASSERT_NE(area, nullptr);
+    auto& tools = made.frame.tools;
+    const rect save = tools.item_rect(0);
+    const rect bold = tools.item_rect(2);
+    const int middle = (save.top + save.bottom) / 2;
+    const int save_x = (save.left + save.right) / 2;
+    const int bold_x = (bold.left + bold.right) / 2;
+    EXPECT_EQ(made.probe(area, save_x, middle), plain);
+
+    testing::pointer_event(area, GDK_MOTION_NOTIFY, save_x, middle);
+    EXPECT_EQ(made.probe(area, save_x, middle), hot);
+    testing::pointer_event(area, GDK_BUTTON_PRESS, save_x, middle, 1);
+    EXPECT_EQ(made.probe(area, save_x, middle), pressed);
+    testing::pointer_event(area, GDK_BUTTON_RELEASE, save_x, middle, 1, GDK_BUTTON1_MASK);
+    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.saves, 1);
+
+    // A press on one button and a release on another runs neither.
+    testing::pointer_event(area, GDK_BUTTON_PRESS, save_x, middle, 1);
+    testing::pointer_event(area, GDK_BUTTON_RELEASE, bold_x, middle, 1, GDK_BUTTON1_MASK);
+    made.settle();
+    EXPECT_EQ(made.frame.saves, 1);
+    EXPECT_FALSE(made.frame.bold);
+
+    // A check button shows its command's check; a disabled button is greyed and does nothing.
+    testing::click(area, 1, bold_x, middle);
+    fixture.run_until([&] { return made.frame.bold; }, std::chrono::seconds(3));
+    testing::pointer_event(area, GDK_LEAVE_NOTIFY, -1, -1);
+    made.frame.can_save = false;
+    EXPECT_EQ(made.probe(area, bold_x, middle), checked);
+    EXPECT_EQ(made.probe(area, save_x, middle), greyed);
+    testing::click(area, 1, save_x, middle);
+    made.settle();
+    EXPECT_EQ(made.frame.saves, 1);
+
+    const auto picture = widget_picture(area);
+    ASSERT_TRUE(picture);
+    const auto differs = testing::check_picture(*picture, std::string(SCREEN_TEST_DATA) + "/screens/drawn-toolbar.png");
+    EXPECT_FALSE(differs) << *differs;
+}
+
+}
+}

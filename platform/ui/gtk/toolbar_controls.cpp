@@ -1,0 +1,44 @@
+#include "platform/ui/gtk/toolbar_controls.h"
+
+#include "platform/ui/gtk/gtk_screen.h"
+#include "platform/ui/messages.h"
+
+namespace platform::ui::gtk {
+
+GtkWidget* toolbar_controls::make(const ToolControl& control, handler_set& handlers)
+{
+    GtkWidget* combo = control.drop_list ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+    name_widget(combo, control.id);
+    gtk_widget_set_size_request(combo, control.width, -1);
+    const int id = control.id;
+    ToolBar* bar = &bar_;
+    handlers.add(combo, on<void(GtkComboBox*)>(combo, "changed", [this, bar, id, combo](GtkComboBox*) {
+        screen_.post_action([this, bar, id, combo] {
+            auto* target = bar->control(id);
+            const int index = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
+            if (!target || index < 0 || index == target->selection)
+                return;
+            target->selection = index;
+            frame_.send(WM_COMMAND, static_cast<std::uintptr_t>(id) | (static_cast<std::uintptr_t>(CBN_SELCHANGE) << 16));
+        });
+    }));
+    return combo;
+}
+
+void toolbar_controls::reconcile(GtkWidget* combo, const ToolControl& control)
+{
+    if (!GTK_IS_COMBO_BOX_TEXT(combo))
+        return;
+    auto& shown = shown_items_[control.id];
+    if (shown != control.items) {
+        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(combo));
+        for (const auto& text : control.items)
+            gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), text.c_str());
+        shown = control.items;
+    }
+    if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != control.selection)
+        gtk_combo_box_set_active(GTK_COMBO_BOX(combo), control.selection);
+    gtk_widget_set_sensitive(combo, control.enabled);
+}
+
+}
