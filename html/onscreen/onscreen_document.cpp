@@ -74,7 +74,7 @@ private:
 };
 
 // The element under a point: the page's answer for the point last clicked, else what the
-// host's own port answers.
+// host's own port answers; an element's origin is the host port's answer.
 class screen_hit_test final : public hit_test_port {
 public:
     point at {};
@@ -86,6 +86,10 @@ public:
         if (element && p.x == at.x && p.y == at.y)
             return element;
         return host_port ? host_port->element_at(p) : nullptr;
+    }
+    hresult element_origin(const element_ptr& target, point& out) override
+    {
+        return host_port ? host_port->element_origin(target, out) : E_NOTIMPL;
     }
 };
 
