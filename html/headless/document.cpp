@@ -721,14 +721,8 @@ public:
             return E_UNEXPECTED;
         if (in_text_only_element(start().at) || in_text_only_element(end().at))
             return E_INVALIDARG;
-        // A paste over the selection leaves the caret behind what was pasted, as typing does,
-        // so the next paste does not replace it.
-        const bool over_selection = doc().sel_start.positioned && doc().sel_first() == doc().m.normalise(start().at)
-            && doc().sel_last() == doc().m.normalise(end().at);
         unit_guard unit(doc().m);
         paste_over(doc(), start(), end(), html);
-        if (over_selection)
-            doc().select(start().at, end().at);
         return S_OK;
     }
     element_ptr parent_element() const override
