@@ -121,6 +121,17 @@ protected:
         events::type_text(window_, text);
         pump_until([this] { return onscreen_settled(*doc_); });
     }
+    // Places the caret on the page by script, as a click would, and waits until the page has
+    // reported it: the document's caret then stands in the element `id`.
+    void place_caret(const char* script, const char* id)
+    {
+        run_script(script);
+        ASSERT_TRUE(pump_until([this, id] {
+            auto range = doc_->selection()->create_range();
+            auto holder = range ? range->parent_element() : nullptr;
+            return onscreen_settled(*doc_) && holder && holder->id() == id;
+        })) << "the page did not report the caret";
+    }
     // Runs a script in our world on the page; what it returns, when that is a string.
     std::string run_script(const char* body)
     {
@@ -177,13 +188,8 @@ TEST_F(onscreen_fixture, KeysTypedInTheWindowEditTheDocumentAndThePageShowsIt)
 {
     load("<html><body><p id=first>Typed: </p></body></html>");
     // The caret at the paragraph's end, placed on the page as a click would.
-    run_script("const t = document.getElementById('first').firstChild; document.getSelection().collapse(t, t.length);");
-    // The page reports the caret when it gets to it; typing waits until the document has it.
-    ASSERT_TRUE(pump_until([this] {
-        auto range = doc_->selection()->create_range();
-        auto holder = range ? range->parent_element() : nullptr;
-        return onscreen_settled(*doc_) && holder && holder->id() == "first";
-    }));
+    place_caret("const t = document.getElementById('first').firstChild; document.getSelection().collapse(t, t.length);",
+        "first");
     type("Hello");
     EXPECT_EQ(body_html(), "<P id=\"first\">Typed: Hello</P>") << "the space before the caret stays";
     expect_page_shows_document();
@@ -210,8 +216,7 @@ TEST_F(onscreen_fixture, ACaretAfterWideCharactersLandsWhereTheUserPutIt)
 {
     load("<p id=t>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "e\xCC\x81" "z</p>");
     // On the page: after the emoji, which is 2 + 1 units in (é, €), the surrogate pair 2 more.
-    run_script("document.getSelection().collapse(document.getElementById('t').firstChild, 4);");
-    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    place_caret("document.getSelection().collapse(document.getElementById('t').firstChild, 4);", "t");
     type("|");
     EXPECT_EQ(body_html(), "<P id=\"t\">\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80|e\xCC\x81z</P>");
     expect_page_shows_document();
@@ -229,8 +234,7 @@ TEST_F(onscreen_fixture, AChangeThePageMadeByItselfIsUndoneByARebuild)
 TEST_F(onscreen_fixture, UndoOfTypingRestoresThePage)
 {
     load("<p id=t>abc</p>");
-    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 3);");
-    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 3);", "t");
     const std::string before = page_tree();
     type("d");
     EXPECT_NE(page_tree(), before);
@@ -244,8 +248,7 @@ TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
     std::uint32_t flags = 0;
     ASSERT_EQ(doc_->command_target().query_status("", 6, flags), S_OK);
     EXPECT_EQ(flags, OLECMDF_SUPPORTED | OLECMDF_ENABLED);
-    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);");
-    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);", "t");
     // Typed and printed at once: the page is brought up to date before it prints.
     events::type_text(window_, " and more");
     char folder_template[] = "/tmp/talverin-print-XXXXXX";
@@ -398,8 +401,7 @@ TEST_F(onscreen_fixture, AClickOnAPictureAsksTheSiteBeforeSelectingIt)
 TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
 {
     load("<p id=t>kept</p>");
-    run_script("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);");
-    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);", "t");
     type("A");
     webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
     type("B");
