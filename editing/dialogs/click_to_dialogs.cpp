@@ -8,6 +8,7 @@
 #include "editing/dialogs/detail/object_dialog_parts.h"
 #include "editing/dialogs/element_properties.h"
 #include "editing/dialogs/link_markup.h"
+#include "html/attribute_text.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/messages.h"
 

@@ -1,15 +1,16 @@
 #include "editing/dialogs/form_field_dialogs.h"
 
 #include "core/markup/ascii.h"
-#include "editing/dialogs/form_field_markup.h"
 #include "editing/dialogs/detail/object_dialog_parts.h"
+#include "editing/dialogs/form_field_markup.h"
 #include "editing/dialogs/wizard_prop_dlg.h"
+#include "html/attribute_text.h"
 #include "platform/ui/messages.h"
 
 namespace editing {
 
 using namespace platform::ui;
-using detail::attribute_text;
+using html::attribute_text;
 using detail::facet_member;
 using platform::com::succeeded;
 

@@ -7,6 +7,7 @@
 #include "core/vocab/pull_placeholders.h"
 #include "editing/dialogs/detail/object_dialog_parts.h"
 #include "editing/dialogs/element_properties.h"
+#include "html/attribute_text.h"
 #include "platform/gfx/color_text.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/dialog.h"

@@ -5,6 +5,7 @@
 #include "editing/dialogs/element_properties.h"
 #include "editing/dialogs/link_markup.h"
 #include "editing/dialogs/wizard_prop_dlg.h"
+#include "html/attribute_text.h"
 #include "platform/ui/messages.h"
 
 #include <array>
@@ -185,9 +186,9 @@ CMarqueeProps::CMarqueeProps(const html::element_ptr& marquee, const DialogTempl
         height = style->get("height");
     }
     if (width.empty())
-        width = detail::attribute_text(marquee, "width");
+        width = html::attribute_text(marquee, "width");
     if (height.empty())
-        height = detail::attribute_text(marquee, "height");
+        height = html::attribute_text(marquee, "height");
     html::value loop;
     const std::int32_t count = platform::com::failed(marquee->get(html::facet::marquee, "loop", loop)) ? -1 : loop.to_int32();
     continuously = count == -1 || count == 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "core/markup/ascii.h"
 #include "editing/document/editing_commands.h"
+#include "html/attribute_text.h"
 #include "imagemap/areas.h"
 #include "shell/view/wizard_view.h"
 
@@ -10,14 +11,6 @@
 namespace shell {
 
 namespace {
-
-std::string attribute_text(const html::element_ptr& element, std::string_view name)
-{
-    html::value value;
-    if (html::failed(element->get_attribute(name, value)))
-        return {};
-    return value.to_text();
-}
 
 // The shape an area's word starts with; areas of any other shape never hit.
 imagemap::shape_kind shape_of(std::string_view word)

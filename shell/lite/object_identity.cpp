@@ -7,6 +7,7 @@
 #include "core/vocab/object_names.h"
 #include "editing/document/editing_commands.h"
 #include "editing/document/marked_objects.h"
+#include "html/attribute_text.h"
 #include "platform/ui/ui_host.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc_manager.h"
@@ -24,14 +25,6 @@ constexpr unsigned IDS_ALL_TO_CLICKTOS = 1180;       // "All Hyperlinks were cha
 constexpr unsigned IDS_NOTHING_TO_CHANGE = 1181;     // "Nothing to change in this document"
 constexpr unsigned IDS_ALL_TO_HYPERLINKS = 1182;     // "All Clicktos were changed to Hyperlinks"
 constexpr const char* id_attribute = "quorbis_id";
-
-std::string attribute_text(const html::element_ptr& element, std::string_view name)
-{
-    html::value value;
-    if (!element || html::failed(element->get_attribute(name, value)) || value.empty())
-        return {};
-    return value.to_text();
-}
 
 // The object element under the context-menu point and its id.
 std::string object_at_point(CWizardView& view)

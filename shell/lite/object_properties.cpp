@@ -8,11 +8,12 @@
 #include "editing/dialogs/picture_dialogs.h"
 #include "editing/document/click_to_markers.h"
 #include "editing/document/marked_objects.h"
+#include "html/attribute_text.h"
 #include "shell/app_context.h"
 #include "shell/config/wizard_config_set.h"
 #include "shell/documents/talverin_doc_manager.h"
-#include "shell/lite/image_map_hit_test.h"
 #include "shell/link_dialogs/link_dialogs.h"
+#include "shell/lite/image_map_hit_test.h"
 #include "shell/view/image_map_command.h"
 #include "shell/view/wizard_view.h"
 
@@ -38,14 +39,6 @@ bool lies_in(html::element_ptr element, const html::element_ptr& block)
             return true;
     }
     return false;
-}
-
-std::string attribute_text(const html::element_ptr& element, std::string_view name)
-{
-    html::value value;
-    if (!element || html::failed(element->get_attribute(name, value)))
-        return {};
-    return value.to_text();
 }
 
 void set_attribute(const html::element_ptr& element, std::string_view name, const std::string& text)

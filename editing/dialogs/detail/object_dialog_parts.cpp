@@ -5,20 +5,13 @@
 #include "core/util/strings.h"
 #include "core/vocab/object_kinds.h"
 #include "core/vocab/object_names.h"
+#include "html/attribute_text.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/dialog.h"
 
 namespace editing::detail {
 
 using namespace platform::ui;
-
-std::string attribute_text(const html::element_ptr& element, std::string_view name)
-{
-    html::value value;
-    if (!element || element->get_attribute(name, value) != html::S_OK)
-        return {};
-    return value.to_text();
-}
 
 html::value facet_member(const html::element_ptr& element, html::facet kind, std::string_view member)
 {

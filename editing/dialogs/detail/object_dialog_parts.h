@@ -26,8 +26,6 @@ inline constexpr unsigned IDS_BITMAP_REFUSED = 3102;
 inline constexpr unsigned IDS_OBJECT_NOT_PLACED = 20994;
 inline constexpr unsigned IDS_SELECT_IMAGE = 20003;
 
-// The attribute as text; empty when the element or the attribute is missing.
-std::string attribute_text(const html::element_ptr& element, std::string_view name);
 // A typed member of the element's facet; empty when the element or the member is missing.
 html::value facet_member(const html::element_ptr& element, html::facet kind, std::string_view member);
 // A source as the dialogs show it: escapes of the editing component undone, a file URL a path.
