@@ -1,5 +1,6 @@
 #include "html/clipboard.h"
 
+#include "core/markup/ascii.h"
 #include "core/util/utf8.h"
 
 #include <array>
@@ -86,17 +87,6 @@ namespace {
 constexpr std::array<std::string_view, 7> field_names {
     "Version", "StartHTML", "EndHTML", "StartFragment", "EndFragment", "StartSelection", "EndSelection"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 std::string ten_digits(std::size_t value)
 {
@@ -137,12 +127,12 @@ bool next_line(std::string_view text, std::size_t& at, header_line& line)
 bool read_field(std::string_view text, std::size_t& at, std::string_view name, std::size_t& value)
 {
     header_line line;
-    return next_line(text, at, line) && same_name(line.name, name) && read_number(line.value, value) && value != 0;
+    return next_line(text, at, line) && core::equal_ignoring_case(line.name, name) && read_number(line.value, value) && value != 0;
 }
 
-bool is_offset(std::string_view name) { return !same_name(name, "Version"); }
+bool is_offset(std::string_view name) { return !core::equal_ignoring_case(name, "Version"); }
 
-bool starts_with_end(std::string_view name) { return name.size() >= 3 && same_name(name.substr(0, 3), "End"); }
+bool starts_with_end(std::string_view name) { return core::starts_with_ignoring_case(name, "End"); }
 
 struct field {
     std::string name;
@@ -231,7 +221,7 @@ bool extract_fragment(std::string_view text, std::string& fragment)
 bool is_html_format_field(std::string_view name)
 {
     for (std::string_view known : field_names)
-        if (same_name(name, known))
+        if (core::equal_ignoring_case(name, known))
             return true;
     return false;
 }

@@ -4,6 +4,7 @@
 // mutations, and the few primitive mutations every edit is made of. Each primitive records
 // its inverse, which is how undo works.
 
+#include "core/markup/ascii.h"
 #include "html/document.h"
 
 #include <cstddef>
@@ -333,7 +334,7 @@ node_ptr clone_shell(const node& n); // same element, no children
 const tag_info& info(std::string_view upper_name);
 // The tag properties of an element.
 inline const tag_info& info_of(const node& n) { return n.name.info(); }
-bool equal_ignoring_case(std::string_view a, std::string_view b);
+using core::equal_ignoring_case;
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 
