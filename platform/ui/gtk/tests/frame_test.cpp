@@ -66,27 +66,7 @@ protected:
     }
 };
 
-// The frame made and shown, laid out as the toolkit lays it out.
-struct shown_frame {
-    screen_fixture& fixture;
-    test_frame frame;
-    frame_window* shown = nullptr;
-
-    explicit shown_frame(screen_fixture& f) : fixture(f), frame(f.queue(), f.strings())
-    {
-        EXPECT_TRUE(frame.LoadFrame(128));
-        frame.ActivateFrame();
-        shown = f.screen().frame(frame.window());
-        settle();
-    }
-    void settle()
-    {
-        fixture.settle(shown->window());
-        fixture.run_until([&] { return false; }, std::chrono::milliseconds(50));
-        fixture.settle(shown->window());
-    }
-    GtkWidget* named(const std::string& name) const { return testing::find_named(shown->window(), name); }
-};
+using shown_frame = testing::shown_frame<test_frame>;
 
 rect allocation_in(GtkWidget* widget, GtkWidget* ancestor)
 {
