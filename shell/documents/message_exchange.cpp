@@ -187,7 +187,7 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
         dictionary_.ClearBodyDictionary(kind);
     }
     dictionary_.ClearPushFiles();
-    bool complete = true;
+    open_problems_.clear();
     // Working copies made in this exchange: by source, and the names given.
     std::map<std::string, std::string> copies;
     std::set<std::string> given;
@@ -206,10 +206,12 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
                 const auto to = core::path_combine(GetTempFolder(), name);
                 // A working copy that holds the file's bytes already (the message was saved
                 // from this working folder) is the copy: writing it again changes nothing.
-                if (!core::same_file_bytes(from, to) && !copy_file_over(from, to).empty()) {
-                    TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not copied\n", from.c_str());
-                    complete = false;
-                    return;
+                if (!core::same_file_bytes(from, to)) {
+                    if (auto problem = copy_file_over(from, to); !problem.empty()) {
+                        TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not copied\n", from.c_str());
+                        open_problems_.push_back(problem);
+                        return;
+                    }
                 }
                 given.insert(file_name_key(name));
                 copied = copies.emplace(from, to).first;
@@ -222,10 +224,10 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
     for (auto& record : dictionary_.push_files()) {
         if (!record.copied && !make_working_copy(record, GetTempFolder())) {
             TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- push file %s not copied\n", record.path.c_str());
-            complete = false;
+            open_problems_.push_back("\"" + record.path + "\" could not be copied");
         }
     }
-    return complete;
+    return open_problems_.empty();
 }
 
 bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const std::string& push_folder,

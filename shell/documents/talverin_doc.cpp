@@ -44,6 +44,7 @@ namespace {
 constexpr unsigned IDS_IMPORT_PROMPT = 34980;
 constexpr unsigned IDS_MESSAGE_FOLDER_MISSING = 34981;
 constexpr unsigned IDS_FAILED_TO_OPEN = 34982;
+constexpr unsigned IDS_OBJECT_FILES_UNREAD = 34988;
 constexpr unsigned IDS_CLICKTO_CHANGED = 34983;
 constexpr unsigned IDS_NO_SUBMIT_BUTTON = 34984;
 constexpr unsigned IDS_SAVE_FAILED = 34985;
@@ -393,8 +394,17 @@ bool CTalverinDoc::load_body(const std::string& page_path, const document_files&
     if (body.result != platform::files::regular_file::outcome::read)
         return false;
     saved_page_ = body.bytes;
-    return manager_.ExchangeDictionary(0, join_path(files.companion, "Pull_Files"),
-        join_path(files.companion, "Push_Files"), files.manifest);
+    if (!manager_.ExchangeDictionary(0, join_path(files.companion, "Pull_Files"), join_path(files.companion, "Push_Files"),
+            files.manifest)) {
+        // A file of the message removed by hand leaves its object empty, not the whole message
+        // unopenable; a save names it again until its object is taken out or the file is back
+        // and the message opened again.
+        std::string unread;
+        for (const auto& problem : manager_.open_problems())
+            unread += "\n" + problem;
+        context_.services.ui.message_box(IDS_OBJECT_FILES_UNREAD, MB_OK | MB_ICONEXCLAMATION, {page_path, unread});
+    }
+    return true;
 }
 
 bool CTalverinDoc::import_file(const std::string& path)
