@@ -137,6 +137,28 @@ TEST(Frames, MenuItemsAndAcceleratorsPostCommandsTheFrameRoutes)
     EXPECT_EQ(made.frame.saves, 2);
 }
 
+TEST(Frames, AFrameClosedWhileItsIdleUpdateWaitsOnTheQueueIsLetGo)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    const window_id window = made.frame.window();
+    bool closing = false;
+    // As a clipboard read does while a command's state is asked: the queue is dispatched
+    // inside the idle update, and a close posted before it takes the frame away.
+    made.frame.commands().on_update(ID_BOLD, [&](CmdUI&) {
+        if (closing)
+            return;
+        closing = true;
+        fixture.queue().post(window, WM_CLOSE);
+        fixture.queue().run_until([&] { return !fixture.queue().is_window(window); });
+    });
+    fixture.run_until([&] { return !fixture.queue().is_window(window); }, std::chrono::seconds(5));
+    EXPECT_TRUE(closing);
+    EXPECT_FALSE(fixture.queue().is_window(window));
+    EXPECT_EQ(fixture.screen().frame(window), nullptr);
+    fixture.settle();
+}
+
 TEST(Frames, ToggleButtonsPanesAndProgressFollowTheModel)
 {
     screen_fixture fixture;
