@@ -253,6 +253,8 @@ void CWizardFrame::CleanUpDocumentFile(const std::string& path)
 
 bool CWizardFrame::OnClose()
 {
+    if (!may_close())
+        return false;
     if (auto* document = GetActiveDocument(); document && !document->PreCloseFrame())
         return false;
     CloseDocumentFrame();
