@@ -98,7 +98,9 @@ void CHTMLLiteWizardView::OnTimer(std::uintptr_t timer)
     const html::point at {tip_->anchor().x - (area ? area->left : 0), tip_->anchor().y - (area ? area->top : 0)};
     const bool inside = area && at.x >= 0 && at.y >= 0 && at.x < area->width() && at.y < area->height();
     if (!inside || !queue || !frame || queue->foreground_window() != frame->frame_window()) {
-        tip_->ShowTip(0);
+        // Only a shown tip is hidden: a screen is not told of the hidden one at every tick.
+        if (queue && queue->is_visible(tip_->window()))
+            tip_->ShowTip(0);
         return;
     }
     // The tip shows only once the mouse has rested a whole period.
