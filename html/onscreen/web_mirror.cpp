@@ -497,8 +497,10 @@ void web_mirror::on_message(const std::string& message)
     if (kind == "painted") {
         // The web process has painted the built tree; once the view has drawn what it sent,
         // the window may be pictured (view_slot.h).
+        // A draw is asked for, as the view may have drawn its last picture already.
         if (!drawn_handler_)
             drawn_handler_ = g_signal_connect_after(view_, "draw", G_CALLBACK(&glue::drawn), this);
+        gtk_widget_queue_draw(view_);
         return;
     }
     if (kind == "stray") {
