@@ -49,6 +49,19 @@ struct cell_source {
     const Dialog* dialog;
     int id;
     std::size_t column;
+
+    // The list view and the index of the row that the model's row shows; null once the
+    // dialog is gone or the row no longer is.
+    const Control* shown_row(GtkTreeModel* model, GtkTreeIter* iter, std::size_t& row) const
+    {
+        guint index = 0;
+        gtk_tree_model_get(model, iter, 0, &index, -1);
+        auto living = alive.lock();
+        if (!living || !*living || !dialog->has_item(id) || index >= dialog->item(id).rows.size())
+            return nullptr;
+        row = index;
+        return &dialog->item(id);
+    }
 };
 
 std::string moment_text(const calendar_time& moment, bool time)
@@ -98,6 +111,26 @@ void select_rows(GtkTreeView* tree, const std::vector<int>& rows)
         gtk_tree_selection_select_path(selection, path);
         gtk_tree_path_free(path);
     }
+}
+
+// A tree view that gets the focus without a cursor puts one on its first row and, when it
+// selects one row at a time, selects that row, which no user chose: the cursor is placed
+// beforehand and the selection that makes is taken back before anyone hears of it.
+void place_cursor_unselected(GtkTreeView* tree)
+{
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(tree, &cursor, nullptr);
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    GtkTreeIter first;
+    if (cursor || !model || !gtk_tree_model_get_iter_first(model, &first)) {
+        gtk_tree_path_free(cursor);
+        return;
+    }
+    const auto kept = selected_rows(tree);
+    GtkTreePath* path = gtk_tree_path_new_first();
+    gtk_tree_view_set_cursor(tree, path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    select_rows(tree, kept);
 }
 
 PangoAttrList* font_attributes(const LogFont& font)
@@ -345,21 +378,36 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
                 const int width = column < declared.columns.size() ? declared.columns[column].width : 100;
                 gtk_tree_view_column_set_fixed_width(shown, horizontal_pixels(width, screen_.base_units()) / 2 + 20);
                 gtk_tree_view_column_set_resizable(shown, TRUE);
-                gtk_tree_view_column_pack_start(shown, cell, TRUE);
                 const int id = declared.id;
+                if (declared.small_icons && column == 0) {
+                    // Each item's picture before its text.
+                    GtkCellRenderer* picture = gtk_cell_renderer_pixbuf_new();
+                    gtk_tree_view_column_pack_start(shown, picture, FALSE);
+                    auto* pictures = new cell_source {alive_, &dialog_, id, column};
+                    gtk_tree_view_column_set_cell_data_func(shown, picture,
+                        [](GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model, GtkTreeIter* iter, gpointer data) {
+                            std::size_t row = 0;
+                            GdkPixbuf* shown_picture = nullptr;
+                            if (const auto* target = static_cast<cell_source*>(data)->shown_row(model, iter, row)) {
+                                const int index = target->row_image(row);
+                                if (auto image = index >= 0 ? target->small_images->image(index) : std::nullopt)
+                                    shown_picture = pixbuf_of(*image);
+                            }
+                            g_object_set(renderer, "pixbuf", shown_picture, nullptr);
+                            if (shown_picture)
+                                g_object_unref(shown_picture);
+                        },
+                        pictures, [](gpointer data) { delete static_cast<cell_source*>(data); });
+                }
+                gtk_tree_view_column_pack_start(shown, cell, TRUE);
                 auto* source = new cell_source {alive_, &dialog_, id, column};
                 gtk_tree_view_column_set_cell_data_func(shown, cell,
                     [](GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model, GtkTreeIter* iter, gpointer data) {
                         const auto& from = *static_cast<cell_source*>(data);
-                        guint row = 0;
-                        gtk_tree_model_get(model, iter, 0, &row, -1);
+                        std::size_t row = 0;
                         std::string text;
-                        auto alive = from.alive.lock();
-                        if (alive && *alive && from.dialog->has_item(from.id)) {
-                            const auto& target = from.dialog->item(from.id);
-                            if (row < target.rows.size())
-                                text = target.row_text(row, from.column);
-                        }
+                        if (const auto* target = from.shown_row(model, iter, row))
+                            text = target->row_text(row, from.column);
                         g_object_set(renderer, "text", text.c_str(), nullptr);
                     },
                     source, [](gpointer data) { delete static_cast<cell_source*>(data); });
@@ -371,6 +419,8 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
                 gtk_tree_view_append_column(tree, shown);
             }
             gtk_tree_view_set_fixed_height_mode(tree, TRUE);
+            if (declared.small_icons)
+                gtk_tree_view_set_headers_visible(tree, FALSE);
         } else {
             GtkCellRenderer* cell = declared.owner_draw ? gtk_cell_renderer_pixbuf_new() : gtk_cell_renderer_text_new();
             gtk_tree_view_insert_column_with_attributes(tree, -1, "", cell, declared.owner_draw ? "pixbuf" : "text", 0, nullptr);
@@ -971,6 +1021,7 @@ void dialog_view::reconcile_control(control_view& view)
             if (rows != wanted)
                 select_rows(GTK_TREE_VIEW(view.main), wanted);
         }
+        place_cursor_unselected(GTK_TREE_VIEW(view.main));
         break;
     case ControlKind::list_view:
         if (view.rows != control.rows.size()) {
@@ -986,6 +1037,7 @@ void dialog_view::reconcile_control(control_view& view)
         }
         if (selected_rows(GTK_TREE_VIEW(view.main)) != control.selected)
             select_rows(GTK_TREE_VIEW(view.main), control.selected);
+        place_cursor_unselected(GTK_TREE_VIEW(view.main));
         break;
     case ControlKind::up_down: {
         GtkAdjustment* adjustment = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(view.main));

@@ -3,11 +3,16 @@
 // the keys do what a dialog's keys do; message boxes answer as their type says.
 
 #include "platform/ui/gtk/dialog_view.h"
+#include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/testing/picture_compare.h"
 #include "platform/ui/gtk/tests/screen_test_support.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace platform::ui::gtk {
 namespace {
@@ -144,6 +149,51 @@ TEST(Exchange, AHundredThousandRowsOpenWithoutTheirTexts)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(asked, 0u);
     EXPECT_LT(asked, 2000u);
+}
+
+// The program's Symbol dialog as its list shows on the screen: small icons from bitmap 272,
+// 21 pixels each on magenta, one item per picture.
+class symbols_dialog final : public Dialog {
+public:
+    symbols_dialog(const DialogTemplates& templates, UiHost& host) : Dialog(templates.get(271), host) { }
+    bool OnInitDialog() override
+    {
+        Dialog::OnInitDialog();
+        auto& list = item(1200);
+        list.rows.resize(192);
+        for (std::size_t i = 0; i < list.rows.size(); ++i)
+            list.rows[i] = i;
+        if (auto pictures = ImageList::load(testing::test_resources() + "/bitmaps/272.png", 21, gfx::color {255, 0, 255}))
+            list.small_images = std::make_shared<const ImageList>(std::move(*pictures));
+        list.image_of = [](std::size_t value) { return static_cast<int>(value); };
+        return true;
+    }
+};
+
+TEST(Exchange, ASmallIconListShowsEachItemsPictureAndMarksTheItemClicked)
+{
+    screen_fixture fixture;
+    const auto templates = DialogTemplates::load(testing::test_resources() + "/dialogs.txt");
+    symbols_dialog dialog(templates, fixture.host());
+    bool marked = false;
+    std::optional<gfx::bitmap> picture;
+    fixture.when_shown("dialog-271", [&](GtkWidget* window) {
+        EXPECT_EQ(dialog.item(1200).selection_mark, -1);
+        GtkTreePath* path = gtk_tree_path_new_from_indices(5, -1);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(find_control(window, 1200))), path);
+        gtk_tree_path_free(path);
+        marked = fixture.run_until([&] { return dialog.item(1200).selection_mark == 5; });
+        fixture.settle(window);
+        picture = widget_picture(window);
+        click(find_control(window, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_TRUE(dialog.item(1200).small_images);
+    EXPECT_TRUE(marked);
+    ASSERT_TRUE(picture);
+    const auto reference = std::string(std::getenv("TALVERIN_SCREEN_REFERENCES")) + "/dialog-271.png";
+    if (auto problem = testing::check_picture(*picture, reference))
+        ADD_FAILURE() << *problem;
 }
 
 TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
