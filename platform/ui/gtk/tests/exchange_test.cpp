@@ -180,7 +180,7 @@ TEST(Exchange, ASmallIconListShowsEachItemsPictureAndMarksTheItemClicked)
     fixture.when_shown("dialog-271", [&](GtkWidget* window) {
         EXPECT_EQ(dialog.item(1200).selection_mark, -1);
         GtkTreePath* path = gtk_tree_path_new_from_indices(5, -1);
-        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(find_control(window, 1200))), path);
+        gtk_icon_view_select_path(GTK_ICON_VIEW(find_control(window, 1200)), path);
         gtk_tree_path_free(path);
         marked = fixture.run_until([&] { return dialog.item(1200).selection_mark == 5; });
         fixture.settle(window);
