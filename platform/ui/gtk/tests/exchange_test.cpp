@@ -151,6 +151,39 @@ TEST(Exchange, AHundredThousandRowsOpenWithoutTheirTexts)
     EXPECT_LT(asked, 2000u);
 }
 
+TEST(Exchange, AListThatGetsTheFocusSelectsNothingByItself)
+{
+    screen_fixture fixture;
+    struct row {
+        int dialog;
+        int list;
+        int notification;
+        int close;
+    } rows[] = {{1, 17, LBN_SELCHANGE, IDCANCEL}, {4, 30, NM_CLICK, IDOK}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.list);
+        recording_dialog dialog(r.dialog, fixture.host());
+        // The list box has its items from the template; the list view gets three rows.
+        dialog.on_start = [&r](recording_dialog& d) {
+            auto& list = d.item(r.list);
+            if (list.declared.kind != ControlKind::list_view)
+                return;
+            list.rows = {0, 1, 2};
+            list.cell_text = [](std::size_t value, std::size_t) { return "row " + std::to_string(value); };
+        };
+        fixture.when_shown("dialog-" + std::to_string(r.dialog), [&](GtkWidget* window) {
+            testing::focus_window(window);
+            gtk_widget_grab_focus(find_control(window, r.list));
+            fixture.settle(window);
+            click(find_control(window, r.close));
+        });
+        EXPECT_EQ(dialog.DoModal(), r.close);
+        EXPECT_EQ(dialog.count(r.list, r.notification), 0);
+        EXPECT_EQ(dialog.item(r.list).selection, -1);
+        EXPECT_TRUE(dialog.item(r.list).selected.empty());
+    }
+}
+
 // The program's Symbol dialog as its list shows on the screen: small icons from bitmap 272,
 // 21 pixels each on magenta, one item per picture.
 class symbols_dialog final : public Dialog {
