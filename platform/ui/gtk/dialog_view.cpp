@@ -442,8 +442,8 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
                 const int width = column < declared.columns.size() ? declared.columns[column].width : 100;
                 gtk_tree_view_column_set_fixed_width(shown, horizontal_pixels(width, screen_.base_units()) / 2 + 20);
                 gtk_tree_view_column_set_resizable(shown, TRUE);
-                const int id = declared.id;
                 gtk_tree_view_column_pack_start(shown, cell, TRUE);
+                const int id = declared.id;
                 auto* source = new cell_source {alive_, &dialog_, id, column};
                 gtk_tree_view_column_set_cell_data_func(shown, cell,
                     [](GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model, GtkTreeIter* iter, gpointer data) {
