@@ -445,6 +445,7 @@ void web_mirror::sync()
     }
     built_edits_ = state_.m.edits;
     ++generation_;
+    ++(whole ? builds_ : batches_);
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "changes", g_variant_new_string(changes.c_str()));

@@ -60,7 +60,10 @@ public:
     const std::string& refused() const { return refused_; }
     // How many times the page was rebuilt after changes it did not get from us.
     int stray_rebuilds() const { return stray_rebuilds_; }
-    // How many batches the page could not make whole, so that it was built again.
+    // How many times the page was built whole, how many batches of changes it repeated, and
+    // how many of those it could not make whole (it was built again after them).
+    int builds() const { return builds_; }
+    int batches() const { return batches_; }
     int failed_batches() const { return failed_batches_; }
 
     struct glue;
@@ -99,6 +102,8 @@ private:
     int calls_out_ = 0;
     std::string refused_;
     int stray_rebuilds_ = 0;
+    int builds_ = 0;
+    int batches_ = 0;
     int failed_batches_ = 0;
     long last_restart_ = 0;   // monotonic microseconds of the last restart after a crash
     std::shared_ptr<web_mirror*> alive_;
