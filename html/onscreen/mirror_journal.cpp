@@ -132,14 +132,16 @@ void mirror_journal::inserted(node& container, std::size_t index, std::size_t co
     op.what = mirror_op::kind::insert;
     op.target = container.serial;
     op.other = next_shown(container, index + count);
-    for (std::size_t i = index; i < index + count && !whole_; ++i) {
+    for (std::size_t i = index; i < index + count; ++i) {
         node& child = *container.children[i];
         if (!mirrored(container, child))
             continue;
         learn(child);
+        if (whole_)
+            return; // too big to repeat: not copied
         op.trees.push_back(copy_with_serials(child));
     }
-    if (!whole_ && !op.trees.empty())
+    if (!op.trees.empty())
         ops_.push_back(std::move(op));
 }
 

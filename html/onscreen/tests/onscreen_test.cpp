@@ -428,6 +428,28 @@ TEST_F(onscreen_fixture, AChangeThePageCannotMakeIsSkippedAndTheRestOfTheBatchGo
     EXPECT_EQ(onscreen_counts(*doc_).builds, before.builds);
 }
 
+TEST_F(onscreen_fixture, NamesTheDomRefusesAreSkippedOrPlaceholdersAndChangesStillReachWhatIsInside)
+{
+    // The document refuses such names itself; a description that holds them still builds.
+    load("<p id=t>x</p>");
+    auto p = doc_->all()->item("t");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->set_attribute("a b", value("1")), E_INVALIDARG);
+    // An element name the page refuses stands as a placeholder holding its content, and a
+    // change inside it still reaches the page.
+    const std::string answer = run_script(
+        "const answer = talverin.rebuild(JSON.stringify([1, [['HTML', 2, [], [['BODY', 3, [], ["
+        "['A B', 4, ['id', 'f', 'c d', '1'], [[0, 5, 'y']]]]]]]]]), 99, null, null);"
+        "const f = document.querySelector('talverin-refused');"
+        "const shown = f ? f.id + ' ' + f.textContent : 'none';"
+        "talverin.apply(JSON.stringify([['d', 5, 0, 1, 'changed']]), 100, null, null);"
+        "return answer + ' ' + shown + ' ' + document.getElementById('f').textContent + ' '"
+        " + JSON.stringify(talverin.describe());");
+    EXPECT_EQ(answer, "[\"element A B\",\"attribute c d\"] f y changed "
+        "\"[1,[[\\\"HTML\\\",2,[],[[\\\"BODY\\\",3,[],[[\\\"A B\\\",4,[\\\"id\\\",\\\"f\\\"],"
+        "[[0,5,\\\"changed\\\"]]]]]]]]]\"");
+}
+
 // Real pages edited at random: after every edit, undo and redo the page holds the
 // document's tree, node for node and serial for serial. The seeds are fixed, so a failure
 // repeats; every page is edited in this one process, which starts the web engine once.
