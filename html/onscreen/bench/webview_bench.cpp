@@ -150,12 +150,14 @@ void measure(GtkWidget* slot, const std::string& page)
     shown->doc->input().key_down(46); // Delete
     shown->doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
         html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+    const double ours_document = milliseconds(clock_type::now() - start);
     shown->settle();
     const double ours_all = milliseconds(clock_type::now() - start);
     start = clock_type::now();
     peer.run("document.execCommand('selectAll'); document.execCommand('delete'); document.execCommand('undo');");
     const double peer_all = milliseconds(clock_type::now() - start);
     report("select all, delete and undo, to the page updated", ours_all, peer_all, 400);
+    std::printf("  of which the document's own select all, delete and undo: %.2f ms\n", ours_document);
 
 }
 
