@@ -2,8 +2,8 @@
 // choose edits, undos and redos. The journal of each one, as one batch, is applied by the
 // applier's twin to a copy of the tree taken when the page was last built: the copy must
 // be the document's tree again, node for node with the same serials, no change of the
-// batch may be skipped, the page's list of nodes must be the tree's, and the document must
-// hold together.
+// batch may be skipped, every node of the tree must be known to the page as itself, and
+// the document must hold together.
 #include "fuzz/document_edits.h"
 #include "html/headless/state.h"
 #include "html/onscreen/mirror_journal.h"
@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,15 @@ using namespace fuzz_edits;
 
 namespace {
 
-std::set<std::uint64_t> serials_of(const onscreen::page_nodes& nodes)
+// Every node of the tree is known to the page as itself (the page knows removed ones too).
+bool knows_all(const onscreen::page_nodes& page, const onscreen::page_nodes& tree)
 {
-    std::set<std::uint64_t> out;
-    for (const auto& entry : nodes)
-        out.insert(entry.first);
-    return out;
+    for (const auto& [serial, n] : tree) {
+        auto found = page.find(serial);
+        if (found == page.end() || found->second != n)
+            return false;
+    }
+    return true;
 }
 
 }
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto expected = onscreen::describe_tree(*state.m.root);
         require(onscreen::describe_tree(twin->root()).json == expected.json,
             "mirror_journal: the applied batch does not give the document's tree");
-        require(serials_of(page.nodes) == serials_of(expected.nodes), "mirror_journal: the page's nodes are not the tree's");
+        require(knows_all(page.nodes, expected.nodes), "mirror_journal: a node of the tree is unknown to the page");
     };
     batch();
 

@@ -171,33 +171,48 @@
         }
     }
 
+    // Runs `change`, which puts nodes into `parent`: into a SCRIPT element they go while it
+    // has a type no engine runs, as when it was built.
+    function intoInert(parent, change) {
+        if (parent.nodeName !== "SCRIPT")
+            return change();
+        const type = parent.getAttribute("type");
+        parent.setAttribute("type", "text/x-talverin-inert");
+        try {
+            change();
+        } finally {
+            finish({ made: parent, script: true, type });
+        }
+    }
+
     // One change of the document, as the journal wrote it.
     function apply(op) {
         switch (op[0]) {
         case "i": {
             const parent = known(op[1]);
             const before = op[2] ? known(op[2]) : null;
-            for (const item of op[3])
-                build(item, parent, before);
+            intoInert(parent, () => {
+                for (const item of op[3])
+                    build(item, parent, before);
+            });
             break;
         }
         case "m": {
             const parent = known(op[1]);
             const before = op[2] ? known(op[2]) : null;
-            for (const serial of op[3])
-                parent.insertBefore(known(serial), before);
+            intoInert(parent, () => {
+                for (const serial of op[3])
+                    parent.insertBefore(known(serial), before);
+            });
             break;
         }
-        case "r":
-            for (const serial of op[1]) {
-                const n = known(serial);
-                forget(n);
-                n.remove();
-            }
+        case "r": // kept, with their serials: an undo moves them back
+            for (const serial of op[1])
+                known(serial).remove();
             break;
         case "s": {
             const text = known(op[1]);
-            name(text.splitText(op[2]), op[3]);
+            intoInert(text.parentNode || text, () => name(text.splitText(op[2]), op[3]));
             break;
         }
         case "j": {

@@ -84,6 +84,8 @@ void mirror_journal::restart(page_description& page)
     page_ = &page;
     ops_.clear();
     weight_ = 0;
+    built_size_ = page.nodes.size();
+    held_ = 0;
     whole_ = false;
 }
 
@@ -107,11 +109,6 @@ std::uint64_t mirror_journal::next_shown(const node& container, std::size_t inde
     return 0;
 }
 
-void mirror_journal::forget(node& top)
-{
-    weigh(each_node(top, [this](node& n) { page_->nodes.erase(n.serial); }));
-}
-
 void mirror_journal::learn(node& top)
 {
     weigh(each_node(top, [this](node& n) { page_->nodes.emplace(n.serial, &n); }));
@@ -128,21 +125,39 @@ void mirror_journal::inserted(node& container, std::size_t index, std::size_t co
 {
     if (whole_ || !shown(container))
         return;
+    // In order, each before the same node: runs of removed nodes the page still holds are
+    // moved back, the others built.
+    const std::uint64_t before = next_shown(container, index + count);
     mirror_op op;
-    op.what = mirror_op::kind::insert;
-    op.target = container.serial;
-    op.other = next_shown(container, index + count);
+    auto flush = [&] {
+        if (!op.trees.empty() || !op.serials.empty())
+            ops_.push_back(std::move(op));
+        op = mirror_op {};
+        op.target = container.serial;
+        op.other = before;
+    };
+    flush();
     for (std::size_t i = index; i < index + count; ++i) {
         node& child = *container.children[i];
         if (!mirrored(container, child))
             continue;
-        learn(child);
+        const auto kind = shown(child) ? mirror_op::kind::move : mirror_op::kind::insert;
+        if (kind != op.what)
+            flush();
+        op.what = kind;
+        if (kind == mirror_op::kind::move) {
+            op.serials.push_back(child.serial);
+            weigh(1);
+        } else {
+            learn(child);
+            if (whole_)
+                return; // too big to repeat: not copied
+            op.trees.push_back(copy_with_serials(child));
+        }
         if (whole_)
-            return; // too big to repeat: not copied
-        op.trees.push_back(copy_with_serials(child));
+            return;
     }
-    if (!op.trees.empty())
-        ops_.push_back(std::move(op));
+    flush();
 }
 
 void mirror_journal::removing(node& container, std::size_t index, std::size_t count)
@@ -160,8 +175,11 @@ void mirror_journal::remove_shown(node& container, std::size_t index, std::size_
         if (!shown(child))
             continue;
         op.serials.push_back(child.serial);
-        forget(child);
+        held_ += each_node(child, [](node&) { });
+        weigh(1);
     }
+    if (held_ > 2 * built_size_ + smallest_rebuild)
+        start_over();
     if (!whole_ && !op.serials.empty())
         ops_.push_back(std::move(op));
 }

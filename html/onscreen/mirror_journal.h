@@ -12,7 +12,10 @@
 //   ["a", element, ["name", "value", ...]]        an element's attributes, all of them
 //   ["d", node, units, count, "characters"]       `count` units at `units` replaced
 // A batch that touches more than half of the tree is not worth repeating: the page is
-// built again instead.
+// built again instead. Removed nodes stay known, on the page as off it, and follow their
+// changes there, so an undo puts the same nodes back by a move instead of building them
+// again; once the removed nodes outnumber twice the tree the page was built with, it is
+// built again, which lets them go.
 
 #include "html/headless/tree.h"
 #include "html/onscreen/page_description.h"
@@ -32,7 +35,7 @@ struct mirror_op {
     std::size_t units = 0;      // split, data: where, in UTF-16 units
     std::size_t count = 0;      // data: how many units are replaced
     std::string text;           // data: what replaces them
-    std::vector<std::uint64_t> serials;        // move, remove
+    std::vector<std::uint64_t> serials;        // move (from anywhere, off the page included), remove
     std::vector<headless::node_ptr> trees;     // insert: copies of the new nodes, serials kept
     std::vector<headless::attribute> attributes;
 };
@@ -66,7 +69,6 @@ private:
     std::uint64_t next_shown(const headless::node& container, std::size_t index) const;
     // Children [index, index + count) of the container leave the page.
     void remove_shown(headless::node& container, std::size_t index, std::size_t count);
-    void forget(headless::node& top);
     void learn(headless::node& top);
     // Counts nodes the batch touches; past half the tree the batch becomes a rebuild.
     void weigh(std::size_t nodes);
@@ -74,6 +76,8 @@ private:
     page_description* page_ = nullptr;
     std::vector<mirror_op> ops_;
     std::size_t weight_ = 0;
+    std::size_t built_size_ = 0;   // nodes the page was built with
+    std::size_t held_ = 0;         // removed nodes kept since
     bool whole_ = true;
 };
 

@@ -95,16 +95,24 @@ void mirror_twin::apply(const mirror_op& op)
     }
     case mirror_op::kind::move: {
         node& container = find(op.target);
-        for (std::uint64_t serial : op.serials)
-            place(container, op.other, detach(find(serial)));
+        for (std::uint64_t serial : op.serials) {
+            node& n = find(serial);
+            node_ptr moving;
+            if (n.parent) {
+                moving = detach(n);
+            } else if (auto found = held_.find(serial); found != held_.end() && found->second.get() == &n) {
+                moving = std::move(found->second);
+                held_.erase(found);
+            } else {
+                throw std::invalid_argument("node " + std::to_string(serial) + " is nowhere");
+            }
+            place(container, op.other, std::move(moving));
+        }
         return;
     }
     case mirror_op::kind::remove:
-        for (std::uint64_t serial : op.serials) {
-            node& n = find(serial);
-            forget(n);
-            detach(n);
-        }
+        for (std::uint64_t serial : op.serials)
+            held_[serial] = detach(find(serial));
         return;
     case mirror_op::kind::split: {
         node& text = find(op.target);

@@ -38,6 +38,8 @@ private:
 
     headless::node_ptr root_;
     std::unordered_map<std::uint64_t, headless::node*> nodes_;
+    // Removed nodes, kept as the page keeps them, for a move to put back.
+    std::unordered_map<std::uint64_t, headless::node_ptr> held_;
     std::vector<std::string> skipped_;
 };
 

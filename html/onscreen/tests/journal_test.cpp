@@ -47,9 +47,9 @@ protected:
         EXPECT_EQ(twin_->skipped(), std::vector<std::string>());
         const auto expected = describe_tree(*m_.root);
         EXPECT_EQ(describe_tree(twin_->root()).json, expected.json) << json;
-        EXPECT_EQ(page_.nodes.size(), expected.nodes.size()) << json;
         for (const auto& [serial, n] : expected.nodes)
-            EXPECT_EQ(page_.nodes.count(serial), 1u) << "node " << serial << " is not known after " << json;
+            EXPECT_TRUE(page_.nodes.contains(serial) && page_.nodes.at(serial) == n)
+                << "node " << serial << " is not known after " << json;
         return json;
     }
     node* find(std::string_view upper_name)
@@ -106,9 +106,20 @@ TEST_F(journal_fixture, EachPrimitiveIsOneChangeNamingNodesBySerialWithOffsetsIn
     m_.remove_nodes(div, 0, 2);
     EXPECT_EQ(batch(), "[[\"r\",[" + s(i) + "," + s(b) + "]]]");
 
-    m_.undo(); // the removed nodes come back as they were, under their own serials
-    const std::string back = batch();
-    EXPECT_NE(back.find("[\"I\"," + s(i)), std::string::npos) << back;
+    // Removed nodes stay on the page: changed there while off the tree, then moved back.
+    m_.set_attributes(i, {{"id", "off", false}});
+    m_.undo();
+    m_.undo();
+    EXPECT_EQ(batch(), "[[\"a\"," + s(i) + ",[\"id\",\"off\"]],[\"a\"," + s(i) + ",[]],[\"m\"," + s(div) + "," + s(hr.get())
+        + ",[" + s(i) + "," + s(b) + "]]]");
+
+    // Nodes moved back and new ones in one insertion keep their order.
+    auto removed = m_.remove_nodes(div, 0, 1);
+    auto fresh = headless::make_element("SPAN");
+    removed.insert(removed.begin(), fresh);
+    m_.insert_nodes(div, 1, removed);
+    EXPECT_EQ(batch(), "[[\"r\",[" + s(i) + "]],[\"i\"," + s(div) + "," + s(hr.get()) + ",[[\"SPAN\"," + s(fresh.get())
+        + ",[],[]]]],[\"m\"," + s(div) + "," + s(hr.get()) + ",[" + s(i) + "]]]");
 }
 
 TEST_F(journal_fixture, ChangesOutsideThePageAreNotInTheBatch)
@@ -125,20 +136,47 @@ TEST_F(journal_fixture, ChangesOutsideThePageAreNotInTheBatch)
         + ",[\"id\",\"d\"],[[0," + s(detached->children[0].get()) + ",\"t\"]]]]]]") << "described as it is when it comes";
 }
 
-TEST_F(journal_fixture, ABatchOverHalfTheTreeIsARebuild)
+TEST_F(journal_fixture, ABatchOverHalfTheTreeIsARebuildAndRemovedNodesComeBackByAMove)
 {
     std::string page;
     for (int i = 0; i < 200; ++i)
-        page += "<p>" + std::to_string(i) + "</p>";
-    load(page);
+        page += "<p>" + std::to_string(i) + " <b>b</b> <i>i</i></p>";
+    load(page); // 1404 nodes
     node* body = find("BODY");
-    m_.remove_nodes(body, 0, 150);
-    EXPECT_TRUE(journal_.whole()) << "300 of 403 nodes";
+
+    // Removing all and putting them back is one change each on the page: repeated.
+    auto removed = m_.remove_nodes(body, 0, 200);
+    m_.insert_nodes(body, 0, removed);
+    EXPECT_FALSE(journal_.whole());
+    const std::string json = batch();
+    EXPECT_TRUE(json.starts_with("[[\"r\",[" + s(removed[0].get()) + ",")) << json;
+    EXPECT_NE(json.find("]],[\"m\"," + s(body) + ",0,[" + s(removed[0].get()) + ","), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"P\""), std::string::npos) << "serials only, no descriptions: " << json;
+
+    // New nodes over half the tree are built, not described one by one.
+    std::vector<headless::node_ptr> fresh;
+    for (int i = 0; i < 800; ++i) {
+        auto p = headless::make_element("P");
+        p->children.push_back(headless::make_text("new"));
+        p->children.back()->parent = p.get();
+        fresh.push_back(p);
+    }
+    m_.insert_nodes(body, 0, fresh);
+    EXPECT_TRUE(journal_.whole()) << "over half the tree new";
     EXPECT_TRUE(journal_.empty()) << "nothing is kept for a batch that is not sent";
     rebuild();
-    m_.remove_nodes(body, 0, 10);
-    EXPECT_FALSE(journal_.whole());
-    batch();
+
+    // Removed nodes are kept until they outnumber twice the tree the page was built with
+    // (3004 nodes): 200 paragraphs of 7 nodes a round.
+    int rounds = 0;
+    while (rounds < 100 && !journal_.whole()) {
+        ++rounds;
+        auto gone = m_.remove_nodes(body, 800, 200);
+        m_.insert_nodes(body, 800, gone);
+        if (!journal_.whole())
+            batch();
+    }
+    EXPECT_EQ(rounds, 5) << "the page lets removed nodes go by being built again";
 }
 
 TEST(Serials, APooledNodesBlockComesBackUnderANewSerial)
