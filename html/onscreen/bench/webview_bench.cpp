@@ -158,6 +158,8 @@ void measure(GtkWidget* slot, const std::string& page)
     const double peer_all = milliseconds(clock_type::now() - start);
     report("select all, delete and undo, to the page updated", ours_all, peer_all, 400);
     std::printf("  of which the document's own select all, delete and undo: %.2f ms\n", ours_document);
+    const auto counts = html::onscreen_counts(*shown->doc);
+    std::printf("  the page was built %d times and followed %d batches\n", counts.builds, counts.batches);
 
 }
 
