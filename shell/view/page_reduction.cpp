@@ -184,7 +184,15 @@ std::string reduce_page(std::string_view page)
 {
     body_extractor extractor(page.size());
     run_html_parser(page, extractor);
-    return std::string(core::trim_view(extractor.text()));
+    // Trimmed in place: the reduction of a large page is not copied once more.
+    auto& text = extractor.text();
+    const auto trimmed = core::trim_view(text);
+    if (trimmed.empty())
+        return {};
+    const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
+    text.erase(start + trimmed.size());
+    text.erase(0, start);
+    return std::move(text);
 }
 
 bool page_shows_nothing(std::string_view laid_out_page)
