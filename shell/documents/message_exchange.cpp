@@ -16,9 +16,14 @@
 #include "objects/object_file_name.h"
 #include "objects/shell_text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <set>
+#include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace shell {
 
@@ -104,14 +109,42 @@ std::string CTalverinDocManager::body_source_file(int kind) const
 
 bool CTalverinDocManager::SaveBodyParts(const std::string& path) const
 {
-    std::array<std::optional<std::string>, 3> bodies;
-    for (int kind = 0; kind < 3; ++kind) {
-        auto file = body_source_file(kind);
-        if (!file.empty() && core::file_path(file).exists())
-            bodies[static_cast<std::size_t>(kind)] = core::ReadFileToString(file);
+    std::array<std::string, 3> sources;
+    std::array<bool, 3> present {};
+    for (std::size_t kind = 0; kind < sources.size(); ++kind) {
+        sources[kind] = body_source_file(static_cast<int>(kind));
+        present[kind] = !sources[kind].empty() && core::file_path(sources[kind]).exists();
     }
     try {
-        write_string_to_file(format_body_parts(bodies), path);
+        // The bodies go through in pieces: a large message is never held in memory here.
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const auto written = [&] {
+            if (!out)
+                throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+        };
+        written();
+        std::vector<char> buffer(1 << 20);
+        write_body_parts(
+            present,
+            [&](std::string_view piece) {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                written();
+            },
+            [&](int kind) {
+                const auto& source = sources[static_cast<std::size_t>(kind)];
+                std::ifstream in(source, std::ios::binary);
+                while (in) {
+                    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                    out.write(buffer.data(), in.gcount());
+                    written();
+                }
+                // A body that cannot be read whole fails the save: an empty or cut body must
+                // not be stored as the message.
+                if (!in.eof())
+                    throw std::runtime_error("Cannot read the file " + source + ": " + std::strerror(errno));
+            });
+        out.close();
+        written();
     } catch (const std::exception& e) {
         TRACE_LOG("CTalverinDocManager::SaveBodyParts() -- %s\n", e.what());
         save_problem_ = e.what();

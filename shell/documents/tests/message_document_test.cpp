@@ -57,13 +57,13 @@ TEST_F(message_document, saved_message_opens_again_and_file_new_empties_it)
 
     new_document();
     EXPECT_EQ(doc().base_path(), "");
-    EXPECT_EQ(doc().saved_page(), "");
+    EXPECT_TRUE(doc().saved_page().empty());
     EXPECT_EQ(doc().source_name(), "");
     EXPECT_FALSE(doc().HasMessageParts());
 
     ASSERT_TRUE(open(files.anchor));
     EXPECT_EQ(doc().base_path(), path("news"));
-    EXPECT_EQ(doc().saved_page(), page_1);
+    EXPECT_TRUE(doc().saved_page().is(page_1));
     EXPECT_EQ(view.shown, page_1);
     EXPECT_FALSE(doc().IsModified());
     view.page = page_2;
