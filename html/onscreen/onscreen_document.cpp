@@ -93,7 +93,7 @@ public:
     }
 };
 
-class onscreen_document final : public document {
+class onscreen_document final : public document, public onscreen::mirror_owner {
 public:
     onscreen_document(document_host& host, onscreen_ports ports) : host_(host), route_keys_(std::move(ports.route_keys))
     {
@@ -101,21 +101,13 @@ public:
         inner_ = make_headless_document(host_, std::move(ports.headless));
         inner_->set_hit_test(&hit_);
         state_ = headless::state_of(*inner_);
-        mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_);
+        im_ = gtk_im_multicontext_new();
+        g_signal_connect(im_, "commit", G_CALLBACK(&onscreen_document::committed), this);
+        mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_, *this);
         state_->m.changed = [this] { mirror_->changed(); };
         // The host is handed the commands with Print when the document is ready.
         target_ = std::make_unique<print_target>(inner_->command_target(), [this] { return print(); });
         state_->target = target_.get();
-        im_ = gtk_im_multicontext_new();
-        g_signal_connect(im_, "commit", G_CALLBACK(&onscreen_document::committed), this);
-        GtkWidget* view = mirror_->view();
-        g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
-        g_signal_connect(view, "focus-out-event", G_CALLBACK(&onscreen_document::focus_out), this);
-        g_signal_connect(view, "context-menu", G_CALLBACK(&onscreen_document::context_menu), this);
-        g_signal_connect(view, "button-press-event", G_CALLBACK(&onscreen_document::button), this);
-        g_signal_connect(view, "button-release-event", G_CALLBACK(&onscreen_document::button), this);
-        // Drops would put content into the page past the importer and our document.
-        gtk_drag_dest_unset(view);
         if (route_keys_)
             route_keys_([this](GdkEventKey* key) { return on_key(key); });
     }
@@ -137,7 +129,14 @@ public:
     hresult load_file(std::string_view path) override { return inner_->load_file(path); }
     hresult load_url(std::string_view url) override { return inner_->load_url(url); }
     hresult load_bytes(std::string_view bytes, bool source_filter) override { return inner_->load_bytes(bytes, source_filter); }
-    hresult save(std::string_view path, bool remember) override { return inner_->save(path, remember); }
+    hresult save(std::string_view path, bool remember) override
+    {
+        const hresult saved = inner_->save(path, remember);
+        // A message saved into another folder is shown from there.
+        if (remember)
+            mirror_->changed();
+        return saved;
+    }
     std::string current_file() const override { return inner_->current_file(); }
     bool is_dirty() const override { return inner_->is_dirty(); }
     hresult close(bool save) override { return inner_->close(save); }
@@ -188,6 +187,19 @@ public:
     }
 
 private:
+    void view_made(GtkWidget* view) override
+    {
+        g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
+        g_signal_connect(view, "focus-out-event", G_CALLBACK(&onscreen_document::focus_out), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(&onscreen_document::context_menu), this);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(&onscreen_document::button), this);
+        g_signal_connect(view, "button-release-event", G_CALLBACK(&onscreen_document::button), this);
+        // Drops would put content into the page past the importer and our document.
+        gtk_drag_dest_unset(view);
+        gtk_im_context_set_client_window(im_, nullptr);
+    }
+    void tell(const std::string& line) override { host_.set_status_text(line); }
+
     // A key pressed while the page has the focus, before the frame's accelerators and
     // before the web engine: the document's handlers and default action first, then the
     // input method for characters. An untaken Ctrl or Alt key goes on to the accelerators;

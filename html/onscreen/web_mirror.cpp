@@ -1,6 +1,7 @@
 #include "html/onscreen/web_mirror.h"
 
 #include "html/onscreen/mirror_script.h"
+#include "html/onscreen/web_process_sandbox.h"
 #include "html/url_loader.h"
 #include "platform/ui/gtk/view_slot.h"
 
@@ -33,7 +34,8 @@ std::string doctype_of(const headless::node& root)
     return {};
 }
 
-std::string folder_uri(const std::string& file)
+// The folder of the document's file, else the working folder.
+std::string folder_of(const std::string& file)
 {
     std::string folder;
     if (auto slash = file.rfind('/'); !file.empty() && slash != std::string::npos)
@@ -42,8 +44,13 @@ std::string folder_uri(const std::string& file)
         folder = here;
         g_free(here);
     }
-    char* uri = g_filename_to_uri(folder.empty() ? "/" : folder.c_str(), nullptr, nullptr);
-    std::string out = uri ? std::string(uri) + "/" : std::string("file:///");
+    return folder.empty() ? "/" : folder;
+}
+
+std::string folder_uri(const std::string& folder)
+{
+    char* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+    std::string out = uri ? std::string(uri) + (folder == "/" ? "" : "/") : std::string("file:///");
     g_free(uri);
     return out;
 }
@@ -91,6 +98,7 @@ GVariant* place_variant(const std::optional<page_place>& at)
 struct web_mirror::glue {
     struct call {
         std::shared_ptr<web_mirror*> self;
+        long epoch;   // of the page process asked
         std::function<void(web_mirror&, JSCValue*)> done;
     };
 
@@ -98,7 +106,7 @@ struct web_mirror::glue {
         std::function<void(web_mirror&, JSCValue*)> done)
     {
         ++m.calls_out_;
-        auto* c = new call {m.alive_, std::move(done)};
+        auto* c = new call {m.alive_, m.view_epoch_, std::move(done)};
         webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(m.view_), body, -1, arguments, world, nullptr,
             nullptr, &glue::answered, c);
     }
@@ -108,7 +116,8 @@ struct web_mirror::glue {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         web_mirror* m = *c->self;
-        if (m) {
+        // An answer from a page process that has ended since is about a page no longer shown.
+        if (m && c->epoch == m->view_epoch_) {
             --m->calls_out_;
             if (error)
                 g_message("the page's script failed: %s", error->message);
@@ -215,8 +224,10 @@ struct web_mirror::glue {
         m->ready_ = false;
         m->calls_out_ = 0;
         const gint64 now = g_get_monotonic_time();
+        ++m->view_epoch_;
         if (m->last_restart_ != 0 && now - m->last_restart_ < restart_interval_us) {
             g_message("the page's web process ended again within 10 s: the page is shown at the next change");
+            m->owner_.tell("The message's page stopped again; it is shown at your next change.");
             m->skeleton_.clear();
             return;
         }
@@ -290,19 +301,57 @@ struct web_mirror::glue {
     }
 };
 
-web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
-    : slot_(slot), state_(state), alive_(std::make_shared<web_mirror*>(this))
+web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner& owner)
+    : slot_(slot), state_(state), owner_(owner), alive_(std::make_shared<web_mirror*>(this))
 {
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_set_spell_checking_enabled(context, FALSE);
-    webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
-        [](gpointer folder) { delete static_cast<std::string*>(folder); });
     if (gchar* folder = g_dir_make_tmp("talverin-page-rules-XXXXXX", nullptr)) {
         rules_folder_ = folder;
         rules_store_ = webkit_user_content_filter_store_new(folder);
         g_free(folder);
     }
+    make_view(folder_of(state_.file));
+    changed();
+}
+
+web_mirror::~web_mirror()
+{
+    *alive_ = nullptr;
+    for (unsigned source : {idle_source_, query_idle_, query_timeout_})
+        if (source)
+            g_source_remove(source);
+    end_view();
+    if (rules_store_)
+        g_object_unref(rules_store_);
+    if (!rules_folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(rules_folder_, ignored);
+    }
+}
+
+void web_mirror::make_view(const std::string& folder)
+{
+    // A context of the view's own: the sandbox's folders are fixed when its first page
+    // process starts.
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    // A folder that is not there cannot be put into the sandbox (its process would not
+    // start); the page then loads nothing of the user's.
+    if (folder != "/" && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+        webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+    // A font set of the user's own choosing is read by the page too, so the page's text is
+    // drawn in the fonts the window has.
+    if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts)) {
+        gchar* fonts_folder = g_path_get_dirname(fonts);
+        if (std::string_view(fonts_folder) != "/" && g_file_test(fonts_folder, G_FILE_TEST_IS_DIR))
+            webkit_web_context_add_path_to_sandbox(context, fonts_folder, TRUE);
+        g_free(fonts_folder);
+    }
+    view_folder_ = folder;
+    sandbox_checked_ = false;
+    webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
+        [](gpointer resources) { delete static_cast<std::string*>(resources); });
     WebKitSettings* settings = webkit_settings_new();
     // Page scripts never run; only our world's script does.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
@@ -335,15 +384,23 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
         gtk_box_pack_start(GTK_BOX(slot_), view_, TRUE, TRUE, 0);
         gtk_widget_show(view_);
     }
-    changed();
+    // The new view's content manager has no load rules yet.
+    rules_for_.clear();
+    rules_in_force_ = false;
+    ready_ = false;
+    calls_out_ = 0;
+    ++view_epoch_;
+    owner_.view_made(view_);
 }
 
-web_mirror::~web_mirror()
+void web_mirror::end_view()
 {
-    *alive_ = nullptr;
-    for (unsigned source : {idle_source_, query_idle_, query_timeout_})
-        if (source)
-            g_source_remove(source);
+    if (!view_)
+        return;
+    if (drawn_handler_) {
+        g_signal_handler_disconnect(view_, drawn_handler_);
+        drawn_handler_ = 0;
+    }
     WebKitWebView* web = WEBKIT_WEB_VIEW(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web), this);
@@ -351,11 +408,21 @@ web_mirror::~web_mirror()
     if (GtkWidget* parent = gtk_widget_get_parent(view_))
         gtk_container_remove(GTK_CONTAINER(parent), view_);
     g_object_unref(view_);
-    if (rules_store_)
-        g_object_unref(rules_store_);
-    if (!rules_folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(rules_folder_, ignored);
+    view_ = nullptr;
+}
+
+// The page processes run in the sandbox, or the user is told that they do not.
+void web_mirror::check_sandbox()
+{
+    if (sandbox_checked_)
+        return;
+    const sandbox_state found = web_process_sandbox();
+    if (found == sandbox_state::unknown)
+        return;
+    sandbox_checked_ = true;
+    if (found == sandbox_state::unconfined) {
+        g_warning("the page's web process runs without its sandbox: it can read every file this program can");
+        owner_.tell("Warning: the message's page is shown without the sandbox; it can read all your files.");
     }
 }
 
@@ -382,7 +449,18 @@ bool web_mirror::settled() const
 void web_mirror::load_skeleton()
 {
     const std::string doctype = doctype_of(*state_.m.root);
-    const std::string base = folder_uri(state_.file);
+    const std::string folder = folder_of(state_.file);
+    const std::string base = folder_uri(folder);
+    if (folder != view_folder_) {
+        // Another folder (the message was saved elsewhere): a new view, as the sandbox's
+        // folders cannot change once its page process runs.
+        GtkWidget* top = gtk_widget_get_toplevel(view_);
+        const bool focused = GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == view_;
+        end_view();
+        make_view(folder);
+        if (focused)
+            gtk_widget_grab_focus(view_);
+    }
     skeleton_ = doctype + "\n" + base;
     ready_ = false;
     built_edits_ = -1;
@@ -422,7 +500,7 @@ void web_mirror::restrict_loads(const std::string& folder)
 
 void web_mirror::sync()
 {
-    if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(state_.file)) {
+    if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(folder_of(state_.file))) {
         load_skeleton();
         return;
     }
@@ -483,6 +561,7 @@ void web_mirror::on_message(const std::string& message)
     words >> kind;
     if (kind == "ready") {
         ready_ = true;
+        check_sandbox();
         built_edits_ = -1;
         sync();
         return;
@@ -495,6 +574,7 @@ void web_mirror::on_message(const std::string& message)
     if (!(words >> generation) || generation != generation_ || built_edits_ != state_.m.edits)
         return; // about a page the document has moved on from: it is being rebuilt
     if (kind == "painted") {
+        check_sandbox();
         // The web process has painted the built tree; once the view has drawn what it sent,
         // the window may be pictured (view_slot.h).
         if (!drawn_handler_)

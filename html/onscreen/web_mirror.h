@@ -22,10 +22,23 @@ namespace html::onscreen {
 // How long keys typed after a click or a navigation key wait for the page to report its caret.
 inline constexpr unsigned selection_answer_wait_ms = 2000;
 
+// What the mirror tells the document it shows.
+class mirror_owner {
+public:
+    virtual ~mirror_owner() = default;
+    // A view was made and put into the slot: the first one, or a new one in the old one's
+    // place when the message moved to another folder. The input's handlers go to it.
+    virtual void view_made(GtkWidget* view) = 0;
+    // A line for the status bar about the page.
+    virtual void tell(const std::string& line) = 0;
+};
+
 class web_mirror {
 public:
-    // The view goes into the slot (a box) and stays there until the mirror ends.
-    web_mirror(GtkWidget* slot, headless::doc_state& state);
+    // The view goes into the slot (a box) and stays there until the mirror ends, or until the
+    // message moves to another folder: then a new view, whose sandbox holds that folder,
+    // takes its place.
+    web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner& owner);
     ~web_mirror();
     web_mirror(const web_mirror&) = delete;
     web_mirror& operator=(const web_mirror&) = delete;
@@ -61,6 +74,10 @@ public:
     struct glue;
 
 private:
+    // A view whose page process sees, of the user's files, only the folder, read-only.
+    void make_view(const std::string& folder);
+    void end_view();
+    void check_sandbox();
     void load_skeleton();
     // Compiles the rules that let the page load only from the folder; the skeleton is
     // loaded once they are in force.
@@ -74,7 +91,10 @@ private:
 
     GtkWidget* slot_;
     GtkWidget* view_ = nullptr;
+    std::string view_folder_;   // the folder the view's sandbox holds
+    bool sandbox_checked_ = false;
     headless::doc_state& state_;
+    mirror_owner& owner_;
     page_description page_;
     long built_edits_ = -1;   // the document's edit count the page was built at
     long generation_ = 0;     // of the page's numbering
@@ -89,6 +109,7 @@ private:
     unsigned long drawn_handler_ = 0;   // waits for the view's draw after the page was painted
     unsigned idle_source_ = 0;
     int calls_out_ = 0;
+    long view_epoch_ = 0;     // counts the page processes the calls went to
     std::string refused_;
     int stray_rebuilds_ = 0;
     long last_restart_ = 0;   // monotonic microseconds of the last restart after a crash

@@ -4,6 +4,7 @@
 
 #include "html/contract/recording_host.h"
 #include "html/onscreen/onscreen_document.h"
+#include "html/onscreen/web_process_sandbox.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/ui/gtk/testing/events.h"
 
@@ -15,6 +16,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +46,13 @@ protected:
         slot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(window_), slot_);
         g_signal_connect(window_, "key-press-event", G_CALLBACK(&onscreen_fixture::key_press), this);
+        make_document();
+        gtk_widget_show_all(window_);
+        gtk_widget_grab_focus(onscreen_view(*doc_));
+    }
+    void make_document()
+    {
+        doc_.reset();
         onscreen_ports ports;
         ports.headless.queue = &queue_;
         ports.headless.resource_folder = resources_.path();
@@ -51,8 +60,6 @@ protected:
         ports.route_keys = [this](std::function<bool(GdkEventKey*)> handler) { keys_ = std::move(handler); };
         doc_ = make_onscreen_document(host_, std::move(ports));
         host_.doc = doc_.get();
-        gtk_widget_show_all(window_);
-        gtk_widget_grab_focus(onscreen_view(*doc_));
     }
     void TearDown() override
     {
@@ -163,6 +170,23 @@ protected:
         return got.text;
     }
 
+    // Loads the message file and waits until every picture on the page has loaded or failed.
+    void load_message(const std::string& file)
+    {
+        ASSERT_EQ(doc_->load_file(file), S_OK);
+        ASSERT_TRUE(pump_until([this] { return doc_->ready_state() == 4 && onscreen_settled(*doc_); }));
+        ASSERT_TRUE(pump_until([this] {
+            return run_script("return String(Array.from(document.images).every((i) => i.complete));") == "true";
+        })) << "a picture is still loading";
+    }
+    std::string picture_widths()
+    {
+        return run_script("return Array.from(document.images).map((i) => i.id + '=' + i.naturalWidth).join(' ');");
+    }
+
+    // A picture of one pixel.
+    const std::string pixel = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00"
+                                          "\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 43);
     platform::testing::temporary_folder resources_;
     manual_ui_queue queue_;
     contract::recording_host host_;
@@ -320,8 +344,6 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
 TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsResources)
 {
     // A picture of one pixel, inside the message's folder, beside it, and as a resource page.
-    const std::string pixel("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00"
-                            "\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 43);
     platform::testing::temporary_folder disk;
     for (const auto* folder : {"message (1)", "other"})
         std::filesystem::create_directories(disk.file(folder));
@@ -349,14 +371,9 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
                            << "<img id=remote src='" << remote << "/picture.gif'>"
                            << "<iframe src='" << remote << "/frame.htm'></iframe>"
                            << "<p style='background: url(" << remote << "/back.gif)'>text</p></body></html>";
-    ASSERT_EQ(doc_->load_file(message), S_OK);
-    ASSERT_TRUE(pump_until([this] { return doc_->ready_state() == 4 && onscreen_settled(*doc_); }));
     // Every picture has loaded or failed: none is still waiting for the server.
-    ASSERT_TRUE(pump_until([this] {
-        return run_script("return String(Array.from(document.images).every((i) => i.complete));") == "true";
-    })) << "a picture is still loading";
-    EXPECT_EQ(run_script("return Array.from(document.images).map((i) => i.id + '=' + i.naturalWidth).join(' ');"),
-        "inside=1 sibling=0 absolute=0 resource=1 remote=0");
+    load_message(message);
+    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 remote=0");
     const int connection = accept(listener, nullptr, nullptr);
     EXPECT_LT(connection, 0) << "the page connected to the server";
     if (connection >= 0)
@@ -407,6 +424,68 @@ TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
     type("B");
     EXPECT_EQ(body_html(), "<P id=\"t\">keptAB</P>");
     expect_page_shows_document();
+}
+
+}
+}
+
+namespace html {
+namespace {
+
+// Whether each page process of this test sees the file: inside its sandbox, only the
+// message's folder of the user's files is there.
+std::vector<bool> seen_by_page_processes(const std::string& file)
+{
+    std::vector<bool> seen;
+    for (pid_t pid : onscreen::web_processes())
+        seen.push_back(std::filesystem::exists("/proc/" + std::to_string(pid) + "/root" + file));
+    return seen;
+}
+
+TEST_F(onscreen_fixture, ThePageProcessSeesOnlyTheMessagesFolderAlsoAfterTheMessageIsSavedElsewhere)
+{
+    platform::testing::temporary_folder disk;
+    for (const auto* folder : {"first", "second", "other"})
+        std::filesystem::create_directories(disk.file(folder));
+    for (const auto& file : {disk.file("first/pic.gif"), disk.file("second/pic.gif"), disk.file("other/secret.gif")})
+        std::ofstream(file, std::ios::binary) << pixel;
+    std::ofstream(disk.file("first/news.htm")) << "<p><img id=pic src='pic.gif'> news</p>";
+
+    load_message(disk.file("first/news.htm"));
+    EXPECT_EQ(picture_widths(), "pic=1") << "the folder's picture is shown";
+    EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::confined);
+    ASSERT_FALSE(onscreen::web_processes().empty());
+    EXPECT_EQ(seen_by_page_processes(disk.file("first/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), true));
+    EXPECT_EQ(seen_by_page_processes(disk.file("other/secret.gif")), std::vector<bool>(onscreen::web_processes().size(), false));
+
+    // Saved into another folder, the page is shown by a process that sees that folder and
+    // no longer the first; the keyboard stays with the page.
+    ASSERT_EQ(doc_->save(disk.file("second/news.htm"), true), S_OK);
+    ASSERT_TRUE(pump_until([this] {
+        return onscreen_settled(*doc_) && run_script("return document.baseURI;").find("/second/") != std::string::npos;
+    })) << "the page was not shown from the new folder";
+    ASSERT_TRUE(pump_until([this] {
+        return run_script("return String(Array.from(document.images).every((i) => i.complete));") == "true";
+    }));
+    EXPECT_EQ(picture_widths(), "pic=1");
+    EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::confined);
+    EXPECT_EQ(seen_by_page_processes(disk.file("second/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), true));
+    EXPECT_EQ(seen_by_page_processes(disk.file("first/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), false));
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), onscreen_view(*doc_));
+    EXPECT_TRUE(host_.status_texts.empty());
+}
+
+TEST_F(onscreen_fixture, APageProcessStartedWithoutTheSandboxIsReportedOnTheStatusBar)
+{
+    // The user's own choice (the web engine's variable) takes the sandbox away: the page is
+    // shown, and the user is told.
+    ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    make_document();
+    load("<p>shown</p>");
+    ::unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+    EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::unconfined);
+    ASSERT_EQ(host_.status_texts.size(), 1u);
+    EXPECT_NE(host_.status_texts[0].value_or("").find("without the sandbox"), std::string::npos);
 }
 
 }
