@@ -73,24 +73,43 @@ private:
     document_host& host_;
 };
 
-// The element under a point: the page's answer for the point last clicked, else what the
-// host's own port answers; an element's origin is the host port's answer.
+// The element under a point and its origin: the page's layout's answer for the point the
+// mouse was last at, else what the host's own port answers.
 class screen_hit_test final : public hit_test_port {
 public:
-    point at {};
-    element_ptr element;
     hit_test_port* host_port = nullptr;
 
+    void answered(point p, headless::doc_state& state, const onscreen::element_at_point& found)
+    {
+        at_ = p;
+        element_ = state.wrap(found.element);
+        origins_.clear();
+        for (const auto& [element, origin] : found.origins)
+            origins_.emplace_back(element->shared_from_this(), point {origin.first, origin.second});
+    }
+    // The button goes up where the element it went down on is taken to be.
+    void released_at(point p) { at_ = p; }
     element_ptr element_at(point p) override
     {
-        if (element && p.x == at.x && p.y == at.y)
-            return element;
+        if (element_ && p.x == at_.x && p.y == at_.y)
+            return element_;
         return host_port ? host_port->element_at(p) : nullptr;
     }
     hresult element_origin(const element_ptr& target, point& out) override
     {
+        const headless::node_ptr asked = target ? headless::node_of(target) : nullptr;
+        for (const auto& [element, origin] : origins_)
+            if (asked && asked == element) {
+                out = origin;
+                return S_OK;
+            }
         return host_port ? host_port->element_origin(target, out) : E_NOTIMPL;
     }
+
+private:
+    point at_ {};
+    element_ptr element_;
+    std::vector<std::pair<headless::node_ptr, point>> origins_;
 };
 
 class onscreen_document final : public document, public onscreen::mirror_owner {
@@ -194,6 +213,7 @@ private:
         g_signal_connect(view, "context-menu", G_CALLBACK(&onscreen_document::context_menu), this);
         g_signal_connect(view, "button-press-event", G_CALLBACK(&onscreen_document::button), this);
         g_signal_connect(view, "button-release-event", G_CALLBACK(&onscreen_document::button), this);
+        g_signal_connect(view, "motion-notify-event", G_CALLBACK(&onscreen_document::motion), this);
         // Drops would put content into the page past the importer and our document.
         gtk_drag_dest_unset(view);
         gtk_im_context_set_client_window(im_, nullptr);
@@ -208,7 +228,7 @@ private:
     {
         // While the page is asked where the caret went, later keys wait their turn, so none
         // is applied at the old caret.
-        if (mirror_->query_out()) {
+        if (busy()) {
             waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(key)));
             return true;
         }
@@ -239,11 +259,16 @@ private:
     // goes on as it would have: to the frame's accelerators, then to the web view.
     void replay_waiting()
     {
-        while (!waiting_.empty() && !mirror_->query_out()) {
+        while (!waiting_.empty() && !busy()) {
             GdkEvent* event = waiting_.front();
             waiting_.pop_front();
-            if (event->type == GDK_BUTTON_RELEASE) {
-                released({static_cast<int>(event->button.x), static_cast<int>(event->button.y)});
+            if (event->type == GDK_MOTION_NOTIFY) {
+                moved(&event->motion);
+                gdk_event_free(event);
+                continue;
+            }
+            if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
+                left_button(event->button);
                 gdk_event_free(event);
                 continue;
             }
@@ -280,25 +305,34 @@ private:
             return TRUE;
         if (event->button != 1)
             return FALSE;
-        const point at {static_cast<int>(event->x), static_cast<int>(event->y)};
-        if (event->type == GDK_BUTTON_PRESS)
-            doc->mirror_->query_click(at.x, at.y, [doc, at] {
-                doc->pressed(at);
-                doc->replay_waiting();
-            });
-        else if (event->type == GDK_BUTTON_RELEASE && doc->mirror_->query_out())
-            doc->waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event))); // after its press
-        else if (event->type == GDK_BUTTON_RELEASE)
-            doc->released(at);
+        // A double click's second press comes twice, as a press and as a double press: the
+        // site hears the press.
+        if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
+            return FALSE;
+        if (doc->busy())
+            doc->waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event))); // in its turn
+        else
+            doc->left_button(*event);
         return FALSE;
+    }
+    void left_button(const GdkEventButton& event)
+    {
+        const point at {static_cast<int>(event.x), static_cast<int>(event.y)};
+        if (event.type == GDK_BUTTON_RELEASE) {
+            released(at);
+            return;
+        }
+        mirror_->query_click(at.x, at.y, [this, at] {
+            pressed(at);
+            replay_waiting();
+        });
     }
     // The site hears of a click once the page has told what lies under it. The caret stays
     // where the web engine put it, unless a handler cancelled the click or the click selected
     // an object: then the document's selection is shown on the page.
     void pressed(point at)
     {
-        hit_.at = at;
-        hit_.element = state_->wrap(mirror_->clicked());
+        hit_.answered(at, *state_, mirror_->clicked());
         host_.mouse_down_cancelled = false;
         inner_->input().mouse(mouse_action::down, at, 1);
         if (host_.mouse_down_cancelled || state_->selected_control())
@@ -308,10 +342,48 @@ private:
     }
     void released(point at)
     {
-        hit_.at = at;
+        hit_.released_at(at);
         inner_->input().mouse(mouse_action::up, at, 1);
     }
-    // The web engine's menu never shows: the site's menu does.
+    // A move of the mouse reaches the site once the page has told what lies under it. Moves
+    // come faster than the page answers: one question is out at a time, and of the moves
+    // made meanwhile only the last is asked about next, in its turn with the other input.
+    static gboolean motion(GtkWidget*, GdkEventMotion* event, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        if (!doc->busy()) {
+            doc->moved(event);
+            return FALSE;
+        }
+        GdkEvent* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+        if (!doc->waiting_.empty() && doc->waiting_.back()->type == GDK_MOTION_NOTIFY) {
+            gdk_event_free(doc->waiting_.back());
+            doc->waiting_.back() = copy;
+        } else {
+            doc->waiting_.push_back(copy);
+        }
+        return FALSE;
+    }
+    void moved(const GdkEventMotion* event)
+    {
+        const point at {static_cast<int>(event->x), static_cast<int>(event->y)};
+        // The buttons held, as the site numbers them: left 1, right 2, middle 4.
+        const int button = (event->state & GDK_BUTTON1_MASK) ? 1 : (event->state & GDK_BUTTON3_MASK) ? 2
+            : (event->state & GDK_BUTTON2_MASK)              ? 4 : 0;
+        const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+        const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+        move_out_ = true;
+        mirror_->query_element(at.x, at.y, [this, at, button, ctrl, shift](onscreen::element_at_point found) {
+            move_out_ = false;
+            hit_.answered(at, *state_, found);
+            inner_->input().mouse(mouse_action::move, at, button, ctrl, shift);
+            replay_waiting();
+        });
+    }
+    bool busy() const { return move_out_ || mirror_->query_out(); }
+
+    // The web engine's menu never shows: the site's menu does, once the page has told what
+    // lies under the point (an image map's areas are found from the picture's place).
     static gboolean context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*, gpointer self)
     {
         auto* doc = static_cast<onscreen_document*>(self);
@@ -319,7 +391,11 @@ private:
         gdouble y = 0;
         if (event)
             gdk_event_get_coords(event, &x, &y);
-        doc->inner_->input().context_menu({static_cast<int>(x), static_cast<int>(y)});
+        const point at {static_cast<int>(x), static_cast<int>(y)};
+        doc->mirror_->query_element(at.x, at.y, [doc, at](onscreen::element_at_point found) {
+            doc->hit_.answered(at, *doc->state_, found);
+            doc->inner_->input().context_menu(at);
+        });
         return TRUE;
     }
 
@@ -332,6 +408,7 @@ private:
     std::unique_ptr<print_target> target_;
     GtkIMContext* im_ = nullptr;
     std::deque<GdkEvent*> waiting_;
+    bool move_out_ = false;   // a move's question to the page is out
 };
 
 onscreen_document& shown(document& doc)

@@ -116,13 +116,15 @@ struct web_mirror::glue {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         web_mirror* m = *c->self;
-        // An answer from a page process that has ended since is about a page no longer shown.
         if (m && c->epoch == m->view_epoch_) {
             --m->calls_out_;
             if (error)
                 g_message("the page's script failed: %s", error->message);
             if (c->done)
                 c->done(*m, value);
+        } else if (m && c->done) {
+            // The page process asked has ended since: no answer, and no call of the new one's.
+            c->done(*m, nullptr);
         }
         if (error)
             g_error_free(error);
@@ -247,16 +249,12 @@ struct web_mirror::glue {
             g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
             g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(m->query_point_->first));
             g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(m->query_point_->second));
-            call_script(*m, "return talverin.elementAt(x, y) + ' ' + talverin.selection();", g_variant_builder_end(&arguments),
+            call_script(*m, "return talverin.at(x, y) + ';' + talverin.selection();", g_variant_builder_end(&arguments),
                 [](web_mirror& m, JSCValue* value) {
-                    std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
-                    std::istringstream words(text);
-                    long number = -1;
-                    words >> number;
-                    const bool current = m.built_edits_ == m.state_.m.edits;
-                    m.clicked_ = current && number >= 0 && static_cast<std::size_t>(number) < m.page_.nodes.size()
-                        ? m.page_.nodes[static_cast<std::size_t>(number)] : nullptr;
-                    std::getline(words >> std::ws, m.click_selection_);
+                    const std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
+                    const auto split = text.find(';');
+                    m.clicked_ = m.element_answered(text.substr(0, split));
+                    m.click_selection_ = split == std::string::npos ? std::string() : text.substr(split + 1);
                     m.query_answered();
                 });
             return G_SOURCE_REMOVE;
@@ -612,11 +610,46 @@ void web_mirror::take_selection(std::istringstream& words)
 
 void web_mirror::query_click(int x, int y, std::function<void()> done)
 {
-    clicked_ = nullptr;
+    clicked_ = {};
     click_selection_.clear();
     if (!query_timeout_)
         query_point_ = std::make_pair(x, y);
     query_selection(std::move(done));
+}
+
+element_at_point web_mirror::element_answered(const std::string& answer) const
+{
+    element_at_point found;
+    if (built_edits_ != state_.m.edits)
+        return found;
+    std::istringstream words(answer);
+    long number = -1;
+    std::pair<int, int> origin;
+    for (bool first = true; words >> number >> origin.first >> origin.second; first = false) {
+        if (number < 0 || static_cast<std::size_t>(number) >= page_.nodes.size())
+            break;
+        headless::node* element = page_.nodes[static_cast<std::size_t>(number)];
+        if (first)
+            found.element = element;
+        found.origins.emplace_back(element, origin);
+    }
+    return found;
+}
+
+void web_mirror::query_element(int x, int y, std::function<void(element_at_point)> done)
+{
+    if (!ready_) {
+        done({});
+        return;
+    }
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(x));
+    g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(y));
+    glue::call_script(*this, "return talverin.at(x, y);", g_variant_builder_end(&arguments),
+        [done = std::move(done)](web_mirror& m, JSCValue* value) {
+            done(m.element_answered(value && jsc_value_is_string(value) ? string_of(value) : std::string()));
+        });
 }
 
 void web_mirror::take_click_selection()

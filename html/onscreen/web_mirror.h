@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
@@ -21,6 +23,14 @@ namespace html::onscreen {
 
 // How long keys typed after a click or a navigation key wait for the page to report its caret.
 inline constexpr unsigned selection_answer_wait_ms = 2000;
+
+// An element of the page at a point, as the page's layout answers: the document's node
+// (null for none of its), and where the content boxes of it and, over an image map's area,
+// of the picture showing the map begin, in the view's coordinates.
+struct element_at_point {
+    headless::node* element = nullptr;
+    std::vector<std::pair<headless::node*, std::pair<int, int>>> origins;
+};
 
 // What the mirror tells the document it shows.
 class mirror_owner {
@@ -59,7 +69,10 @@ public:
     // (`clicked`), and the page's selection is kept back until `take_click_selection`, so
     // the click's handlers run first.
     void query_click(int x, int y, std::function<void()> done);
-    headless::node* clicked() const { return clicked_; }
+    const element_at_point& clicked() const { return clicked_; }
+    // The element at a point, asked apart from the input's ordered queue (the mouse's moves
+    // ask it): `done` hears the page's answer, or nothing found when the page is not there.
+    void query_element(int x, int y, std::function<void(element_at_point)> done);
     void take_click_selection();
     bool query_out() const { return query_timeout_ != 0; }
     // The page's tree in the description's form, read through our script, when it answers.
@@ -88,6 +101,8 @@ private:
     // "generation kind node offset kind node offset": the user's selection on the page.
     void take_selection(std::istringstream& words);
     void query_answered();
+    // "number x y ...", as the script's `at` answers, about the page as it stands.
+    element_at_point element_answered(const std::string& answer) const;
 
     GtkWidget* slot_;
     GtkWidget* view_ = nullptr;
@@ -119,7 +134,7 @@ private:
     std::function<void()> query_done_;
     std::optional<std::pair<int, int>> query_point_;   // of the click asked about
     std::string click_selection_;                      // the page's answer to it
-    headless::node* clicked_ = nullptr;
+    element_at_point clicked_;
 };
 
 }

@@ -295,12 +295,80 @@ TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
     rmdir(folder.c_str());
 }
 
-TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuNotTheWebEngines)
+TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuWithThePicturesPlaceFromThePagesLayout)
 {
-    load("<p id=t>menu here</p>");
-    events::click(onscreen_view(*doc_), 3, 40, 20);
+    // The picture's content box begins past the body's margin (8), the block above it (30),
+    // its border (2) and padding (3): an image map's areas count from there.
+    load("<html><body style='margin: 8px'><div id=above style='height: 30px'></div>"
+         "<img id=pic usemap='#m' width=80 height=40 style='border: 2px solid; padding: 3px; display: block'>"
+         "<map name=m><area shape=rect coords='0,0,40,40' href='a.htm'></map></body></html>");
+    events::click(onscreen_view(*doc_), 3, 30, 50);
     ASSERT_TRUE(pump_until([this] { return !host_.menus.empty(); })) << "no menu was asked for";
-    EXPECT_EQ(host_.menus.size(), 1u);
+    EXPECT_EQ(host_.menus.size(), 1u) << "the web engine's menu is not shown, and ours once";
+    EXPECT_EQ(host_.menus[0].x, 30);
+    EXPECT_EQ(host_.menus[0].y, 50);
+    auto picture = doc_->all()->item("pic");
+    ASSERT_TRUE(picture);
+    point origin {};
+    ASSERT_EQ(doc_->element_origin(picture, origin), S_OK);
+    EXPECT_EQ(origin.x, 8 + 2 + 3);
+    EXPECT_EQ(origin.y, 8 + 30 + 2 + 3);
+    // The point is on the map's area, which the page finds there, as it finds a link.
+    ASSERT_TRUE(doc_->element_from_point({30, 50}));
+    EXPECT_EQ(doc_->element_from_point({30, 50})->tag_name(), "AREA");
+    point elsewhere {};
+    EXPECT_NE(doc_->element_origin(doc_->all()->item("above"), elsewhere), S_OK) << "only what the page told";
+}
+
+TEST_F(onscreen_fixture, MovesOfTheMouseReachTheSiteOneQuestionAtATimeWithTheLastPlaceAndTheKeysHeld)
+{
+    load("<p id=t>moved over</p>");
+    GtkWidget* view = onscreen_view(*doc_);
+    events::pointer_event(view, GDK_ENTER_NOTIFY, 1, 1);
+    // Twenty moves at once: the first is asked about, the rest wait and only the last of
+    // them follows, so the page is asked twice, not twenty times.
+    for (int step = 1; step <= 20; ++step)
+        events::pointer_event(view, GDK_MOTION_NOTIFY, step * 5, 12,
+            0, step == 20 ? GdkModifierType(GDK_BUTTON1_MASK | GDK_CONTROL_MASK) : GdkModifierType(0));
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    std::vector<event> moves;
+    std::copy_if(host_.heard.begin(), host_.heard.end(), std::back_inserter(moves),
+        [](const event& e) { return e.dispid == event_mouse_move; });
+    ASSERT_EQ(moves.size(), 2u);
+    struct expected {
+        int x;
+        int button;
+        bool ctrl;
+    };
+    const expected heard[] = {{5, 0, false}, {100, 1, true}};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].client.x, heard[i].x) << i;
+        EXPECT_EQ(moves[i].client.y, 12) << i;
+        EXPECT_EQ(moves[i].button, heard[i].button) << i;
+        EXPECT_EQ(moves[i].ctrl, heard[i].ctrl) << i;
+        EXPECT_FALSE(moves[i].shift) << i;
+    }
+    ASSERT_TRUE(moves[1].source) << "the site is told the element under the mouse";
+    EXPECT_EQ(moves[1].source->id(), "t");
+}
+
+TEST_F(onscreen_fixture, ADoubleClickSelectsTheWordAndTheSiteHearsBothClicks)
+{
+    load("<p id=t>first second third</p>");
+    GtkWidget* view = onscreen_view(*doc_);
+    // As the display server sends a double click: two presses, the second also as a double press.
+    events::pointer_event(view, GDK_ENTER_NOTIFY, 12, 16);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE})
+        events::pointer_event(view, type, 12, 16, 1, type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : GdkModifierType(0));
+    EXPECT_TRUE(pump_until([this] {
+        auto range = doc_->selection()->create_range();
+        std::string text;
+        return onscreen_settled(*doc_) && range && range->text(text) == S_OK && text == "first";
+    })) << "the word is not the document's selection";
+    std::vector<int> clicks;
+    std::copy_if(host_.events.begin(), host_.events.end(), std::back_inserter(clicks),
+        [](int dispid) { return dispid == event_mouse_down || dispid == event_mouse_up; });
+    EXPECT_EQ(clicks, (std::vector<int> {event_mouse_down, event_mouse_up, event_mouse_down, event_mouse_up}));
 }
 
 TEST_F(onscreen_fixture, AHostilePageRunsNothingAndGoesNowhere)
@@ -423,6 +491,16 @@ TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
     webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
     type("B");
     EXPECT_EQ(body_html(), "<P id=\"t\">keptAB</P>");
+    expect_page_shows_document();
+    EXPECT_TRUE(host_.status_texts.empty());
+
+    // Ended again at once: the user is told on the status bar, and the next key shows the
+    // page again with every edit in it.
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
+    ASSERT_TRUE(pump_until([this] { return !host_.status_texts.empty(); })) << "the status bar was not told";
+    EXPECT_NE(host_.status_texts[0].value_or("").find("stopped again"), std::string::npos);
+    type("C");
+    EXPECT_EQ(body_html(), "<P id=\"t\">keptABC</P>");
     expect_page_shows_document();
 }
 
