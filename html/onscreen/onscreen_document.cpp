@@ -122,6 +122,8 @@ public:
         state_ = headless::state_of(*inner_);
         im_ = gtk_im_multicontext_new();
         g_signal_connect(im_, "commit", G_CALLBACK(&onscreen_document::committed), this);
+        g_signal_connect(im_, "preedit-changed", G_CALLBACK(&onscreen_document::preedit_changed), this);
+        g_signal_connect(im_, "preedit-end", G_CALLBACK(&onscreen_document::preedit_changed), this);
         mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_, *this);
         state_->m.changed = [this] { mirror_->changed(); };
         // The host is handed the commands with Print when the document is ready.
@@ -138,6 +140,7 @@ public:
         g_signal_handlers_disconnect_by_data(im_, this);
         gtk_im_context_set_client_window(im_, nullptr);
         g_object_unref(im_);
+        preedit_.attach(nullptr);
         for (GdkEvent* event : waiting_)
             gdk_event_free(event);
         state_->m.changed = nullptr;
@@ -189,6 +192,7 @@ public:
     std::string html() const override { return inner_->html(); }
 
     onscreen::web_mirror& mirror() { return *mirror_; }
+    GtkWidget* preedit_widget() const { return preedit_.widget(); }
 
     // Prints the page as it stands after every change so far, with the print dialog over
     // the frame (the toolkit's own loop runs it; our queue keeps going in it).
@@ -216,7 +220,9 @@ private:
         g_signal_connect(view, "motion-notify-event", G_CALLBACK(&onscreen_document::motion), this);
         // Drops would put content into the page past the importer and our document.
         gtk_drag_dest_unset(view);
+        gtk_im_context_reset(im_);
         gtk_im_context_set_client_window(im_, nullptr);
+        preedit_.attach(view);
     }
     void tell(const std::string& line) override { host_.set_status_text(line); }
 
@@ -246,7 +252,10 @@ private:
         if (is_modifier_key(key_code))
             return false;
         mirror_->flush();
-        bool taken = key_code != 0 && inner_->input().key_down(key_code, ctrl, shift, alt);
+        // While the input method composes, its keys (Backspace, Enter, Escape too) are its own.
+        bool taken = preediting_ && gtk_im_context_filter_keypress(im_, key);
+        if (!taken)
+            taken = key_code != 0 && inner_->input().key_down(key_code, ctrl, shift, alt);
         if (!taken && !ctrl && !alt && !is_navigation_key(key_code)) {
             if (GdkWindow* window = gtk_widget_get_window(mirror_->view()))
                 gtk_im_context_set_client_window(im_, window);
@@ -254,6 +263,42 @@ private:
         }
         mirror_->flush();
         return taken;
+    }
+    // The composed text is shown at the caret, and the input method told where that is (its
+    // own windows go beside it); the document gets only what is committed.
+    static void preedit_changed(GtkIMContext* im, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        gchar* text = nullptr;
+        PangoAttrList* attributes = nullptr;
+        gtk_im_context_get_preedit_string(im, &text, &attributes, nullptr);
+        doc->preediting_ = text && *text;
+        if (!doc->preediting_) {
+            doc->preedit_.hide();
+        } else {
+            std::shared_ptr<PangoAttrList> kept(attributes ? pango_attr_list_ref(attributes) : pango_attr_list_new(),
+                &pango_attr_list_unref);
+            doc->mirror_->query_caret([doc, shown = std::string(text), kept](std::optional<onscreen::caret_box> at) {
+                if (at) {
+                    const GdkRectangle caret {at->x, at->y, at->width, at->height};
+                    gtk_im_context_set_cursor_location(doc->im_, &caret);
+                }
+                // Still composing that text: a later change has its own answer coming.
+                if (doc->preediting_ && doc->preedit_text() == shown)
+                    doc->preedit_.show(shown.c_str(), kept.get(), at.value_or(onscreen::caret_box {}));
+            });
+        }
+        g_free(text);
+        if (attributes)
+            pango_attr_list_unref(attributes);
+    }
+    std::string preedit_text() const
+    {
+        gchar* text = nullptr;
+        gtk_im_context_get_preedit_string(im_, &text, nullptr, nullptr);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
     }
     // The keys and releases that waited for the page's answer, in order; each key not taken
     // goes on as it would have: to the frame's accelerators, then to the web view.
@@ -407,6 +452,8 @@ private:
     std::unique_ptr<onscreen::web_mirror> mirror_;
     std::unique_ptr<print_target> target_;
     GtkIMContext* im_ = nullptr;
+    onscreen::preedit_popover preedit_;
+    bool preediting_ = false;
     std::deque<GdkEvent*> waiting_;
     bool move_out_ = false;   // a move's question to the page is out
 };
@@ -427,6 +474,7 @@ std::unique_ptr<document> make_onscreen_document(document_host& host, onscreen_p
 }
 
 GtkWidget* onscreen_view(document& doc) { return shown(doc).mirror().view(); }
+GtkWidget* onscreen_preedit(document& doc) { return shown(doc).preedit_widget(); }
 bool onscreen_settled(document& doc) { return shown(doc).mirror().settled(); }
 void read_onscreen_page(document& doc, std::function<void(std::string)> done)
 {

@@ -7,6 +7,7 @@
 
 #include "html/headless/state.h"
 #include "html/onscreen/page_description.h"
+#include "html/onscreen/preedit_popover.h"
 
 #include <functional>
 #include <memory>
@@ -75,6 +76,9 @@ public:
     void query_element(int x, int y, std::function<void(element_at_point)> done);
     void take_click_selection();
     bool query_out() const { return query_timeout_ != 0; }
+    // Where the page's caret (the selection's end) stands, when the page answers; nothing
+    // when it has no selection or is not there.
+    void query_caret(std::function<void(std::optional<caret_box>)> done);
     // The page's tree in the description's form, read through our script, when it answers.
     void read_page(std::function<void(std::string)> done);
     // The description the page was last built from, in its form.

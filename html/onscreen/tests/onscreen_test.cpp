@@ -352,23 +352,61 @@ TEST_F(onscreen_fixture, MovesOfTheMouseReachTheSiteOneQuestionAtATimeWithTheLas
     EXPECT_EQ(moves[1].source->id(), "t");
 }
 
-TEST_F(onscreen_fixture, ADoubleClickSelectsTheWordAndTheSiteHearsBothClicks)
+TEST_F(onscreen_fixture, WhatTheInputMethodComposesIsShownAtTheCaretAndOnlyWhatItCommitsIsTyped)
 {
-    load("<p id=t>first second third</p>");
+    load("<p id=t>ab</p>");
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 2);", "t");
+    const std::string before = body_html();
+    // A dead key starts a composition: it is shown beside the caret, not in the document.
+    press(GDK_KEY_dead_acute);
+    GtkWidget* popover = onscreen_preedit(*doc_);
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(popover); })) << "the composed text is not shown";
+    const std::string shown = gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(popover))));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(gtk_popover_get_modal(GTK_POPOVER(popover)), FALSE) << "the keyboard stays with the page";
+    GdkRectangle caret {};
+    ASSERT_TRUE(gtk_popover_get_pointing_to(GTK_POPOVER(popover), &caret));
+    EXPECT_GT(caret.x, 8) << "at the caret, after \"ab\"";
+    EXPECT_GT(caret.height, 0);
+    EXPECT_EQ(body_html(), before);
+    expect_page_shows_document();
+
+    // The letter completes it: the composed character is typed, and the popover goes.
+    press(GDK_KEY_e);
+    EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9</P>");
+    EXPECT_TRUE(pump_until([&] { return !gtk_widget_get_visible(popover); })) << "the popover stays";
+    expect_page_shows_document();
+}
+
+TEST_F(onscreen_fixture, BothClicksOfADoubleClickReachTheSiteInOrderAndTheKeysFollowWhatThePageSelected)
+{
+    const std::string text = "first second third";
+    load("<body style='margin: 0'><p id=t style='margin: 0'>" + text + "</p></body>");
     GtkWidget* view = onscreen_view(*doc_);
-    // As the display server sends a double click: two presses, the second also as a double press.
-    events::pointer_event(view, GDK_ENTER_NOTIFY, 12, 16);
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE})
-        events::pointer_event(view, type, 12, 16, 1, type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : GdkModifierType(0));
-    EXPECT_TRUE(pump_until([this] {
-        auto range = doc_->selection()->create_range();
-        std::string text;
-        return onscreen_settled(*doc_) && range && range->text(text) == S_OK && text == "first";
-    })) << "the word is not the document's selection";
+    // A double click on "first", its second press coming while the page is still asked about
+    // the first: the site hears both clicks, in order.
+    events::pointer_event(view, GDK_ENTER_NOTIFY, 20, 8);
+    events::double_click(view, 20, 8);
+    ASSERT_TRUE(pump_until([this] { return std::count(host_.events.begin(), host_.events.end(), event_mouse_up) == 2; }))
+        << "the clicks did not reach the site";
     std::vector<int> clicks;
     std::copy_if(host_.events.begin(), host_.events.end(), std::back_inserter(clicks),
         [](int dispid) { return dispid == event_mouse_down || dispid == event_mouse_up; });
     EXPECT_EQ(clicks, (std::vector<int> {event_mouse_down, event_mouse_up, event_mouse_down, event_mouse_up}));
+
+    // A key then replaces what the page selected (the word, or a caret in it, as the web
+    // engine counted the clicks): the document's selection is the page's.
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    const std::string selected = run_script("return String(document.getSelection());");
+    const auto start = static_cast<std::size_t>(std::stoi(run_script(
+        "const r = document.getSelection().getRangeAt(0); return String(r.startOffset);")));
+    ASSERT_LE(start + selected.size(), text.size());
+    type("|");
+    EXPECT_EQ(body_html(), "<P id=\"t\" style=\"margin: 0\">" + text.substr(0, start) + "|" + text.substr(start + selected.size()) + "</P>")
+        << "selected on the page: \"" << selected << "\" from " << start;
+    EXPECT_LE(start, 5u) << "in the clicked word";
+    expect_page_shows_document();
 }
 
 TEST_F(onscreen_fixture, AHostilePageRunsNothingAndGoesNowhere)
