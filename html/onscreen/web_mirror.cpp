@@ -34,17 +34,21 @@ std::string doctype_of(const headless::node& root)
     return {};
 }
 
-// The folder of the document's file, else the working folder.
+// The folder of the document's file, else the working folder; absolute, as a file name
+// given on the command line may be relative.
 std::string folder_of(const std::string& file)
 {
     std::string folder;
     if (auto slash = file.rfind('/'); !file.empty() && slash != std::string::npos)
         folder = file.substr(0, slash);
-    else if (char* here = g_get_current_dir()) {
-        folder = here;
-        g_free(here);
-    }
-    return folder.empty() ? "/" : folder;
+    if (folder.empty() && !file.empty() && file[0] == '/')
+        return "/";
+    std::error_code failed;
+    const auto absolute = std::filesystem::absolute(folder.empty() ? "." : folder, failed).lexically_normal();
+    std::string out = failed ? std::string("/") : absolute.string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
 }
 
 std::string folder_uri(const std::string& folder)
@@ -72,6 +76,22 @@ std::string load_rules(const std::string& folder_uri)
            R"({"trigger":{"url-filter":")" + pattern + R"(","url-filter-is-case-sensitive":true},)"
            R"("action":{"type":"ignore-previous-rules"}},)"
            R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
+}
+
+// A folder the page process may read. One that is not there cannot be put into the sandbox
+// (bubblewrap would not start the process). Nor can anything when the home folder is missing:
+// the web engine then ends the program while it checks the path.
+void add_to_sandbox(WebKitWebContext* context, const std::string& folder)
+{
+    std::error_code missing;
+    const std::string real = std::filesystem::canonical(folder, missing).string();
+    if (missing || real == "/" || !std::filesystem::is_directory(real, missing))
+        return;
+    if (!std::filesystem::is_directory(g_get_home_dir(), missing)) {
+        g_message("the home folder %s is missing: the page's process is not given %s", g_get_home_dir(), real.c_str());
+        return;
+    }
+    webkit_web_context_add_path_to_sandbox(context, real.c_str(), TRUE);
 }
 
 std::string string_of(JSCValue* value)
@@ -334,18 +354,11 @@ void web_mirror::make_view(const std::string& folder)
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(context, FALSE);
     webkit_web_context_set_sandbox_enabled(context, TRUE);
-    // A folder that is not there cannot be put into the sandbox (its process would not
-    // start); the page then loads nothing of the user's.
-    if (folder != "/" && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
-        webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+    add_to_sandbox(context, folder);
     // A font set of the user's own choosing is read by the page too, so the page's text is
     // drawn in the fonts the window has.
-    if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts)) {
-        gchar* fonts_folder = g_path_get_dirname(fonts);
-        if (std::string_view(fonts_folder) != "/" && g_file_test(fonts_folder, G_FILE_TEST_IS_DIR))
-            webkit_web_context_add_path_to_sandbox(context, fonts_folder, TRUE);
-        g_free(fonts_folder);
-    }
+    if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts))
+        add_to_sandbox(context, std::filesystem::path(fonts).parent_path().string());
     view_folder_ = folder;
     sandbox_checked_ = false;
     webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
