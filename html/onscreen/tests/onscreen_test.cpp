@@ -7,6 +7,7 @@
 #include "html/onscreen/web_process_sandbox.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/view_slot.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -94,6 +95,10 @@ protected:
         ASSERT_EQ(doc_->load_bytes(page), S_OK);
         ASSERT_TRUE(pump_until([this] { return doc_->ready_state() == 4 && onscreen_settled(*doc_); }))
             << "the page was not shown";
+        // Input aimed at the page finds its layout only once the view has drawn it.
+        ASSERT_TRUE(pump_until([this] {
+            return !g_object_get_data(G_OBJECT(onscreen_view(*doc_)), platform::ui::gtk::view_pending_key);
+        })) << "the page was not drawn";
     }
     // The page's tree, read through our script once every change has reached it.
     std::string page_tree()
