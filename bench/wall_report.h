@@ -21,6 +21,16 @@ inline double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The value that `share` of the values (0.99: 99 %) are at most.
+inline double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(share * static_cast<double>(values.size()) + 0.999999);
+    return values[std::min(values.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
+
 inline void report(const char* label, double ours, double peer, double target_ms)
 {
     std::printf("%-48s ours %8.2f ms, peer %8.2f ms, ratio %6.2f  (target <= %.1f ms)%s\n", label, ours, peer,

@@ -47,16 +47,17 @@ if(TALVERIN_TESTS)
 endif()
 
 # talverin_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...] [PREFIX text]
-#                   [ENVIRONMENT name=value ...] [NO_MAIN] [ONE_PROCESS])
-# FIXTURES names ctest fixtures every discovered test requires; PREFIX goes before every
-# discovered test's name; ENVIRONMENT adds to the tests' environment; NO_MAIN leaves the
-# main to the test's own sources; ONE_PROCESS runs all the executable's tests as one test,
-# <PREFIX><name>, for tests whose process is slow to start.
+#                   [ENVIRONMENT name=value ...] [NO_MAIN] [PROCESS_PER_TEST])
+# An executable's tests run in one process, as one ctest test named <PREFIX><name>: starting
+# a sanitized process costs about half a second, more than most tests. PROCESS_PER_TEST
+# instead runs each test in a process of its own, named <PREFIX><suite>.<test>.
+# FIXTURES names ctest fixtures the tests require; ENVIRONMENT adds to the tests'
+# environment; NO_MAIN leaves the main to the test's own sources.
 function(talverin_add_test name)
   if(NOT TALVERIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "NO_MAIN;ONE_PROCESS" "PREFIX" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;PROCESS_PER_TEST" "PREFIX" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   talverin_test_code_options(${name})
   target_precompile_headers(${name} REUSE_FROM test_headers)
@@ -64,8 +65,11 @@ function(talverin_add_test name)
   if(NOT ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  if("tsan" IN_LIST ARG_LABELS)
+    add_dependencies(tsan_tests ${name})
+  endif()
   set(_environment ${TALVERIN_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
-  if(ARG_ONE_PROCESS)
+  if(NOT ARG_PROCESS_PER_TEST)
     add_test(NAME ${ARG_PREFIX}${name} COMMAND ${name})
     set_tests_properties(${ARG_PREFIX}${name} PROPERTIES ENVIRONMENT "${_environment}" ENVIRONMENT_MODIFICATION
       "${TALVERIN_TEST_UNSET_PROXIES}" LABELS "${ARG_LABELS}" FIXTURES_REQUIRED "${ARG_FIXTURES}")
@@ -80,9 +84,6 @@ function(talverin_add_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${_environment}\" ENVIRONMENT_MODIFICATION \"${TALVERIN_TEST_UNSET_PROXIES}\" LABELS \"${ARG_LABELS}\" FIXTURES_REQUIRED \"${ARG_FIXTURES}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_properties_file})
-  if("tsan" IN_LIST ARG_LABELS)
-    add_dependencies(tsan_tests ${name})
-  endif()
 endfunction()
 
 # talverin_add_fuzz(<name> SOURCES ... LIBS ...)
@@ -110,4 +111,36 @@ function(talverin_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# Every library reuses one precompiled header of the standard headers most sources include:
+# they make up most of each source's compile time. Libraries built with other language
+# settings (hidden visibility) keep their own compile.
+file(WRITE ${CMAKE_BINARY_DIR}/library_headers.cpp "")
+add_library(library_headers OBJECT ${CMAKE_BINARY_DIR}/library_headers.cpp)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(library_headers PRIVATE "SHELL:-Xclang -fno-pch-timestamp") # so ccache can keep it
+endif()
+# Threads are a language setting a precompiled header must share with its users; the toolkit's
+# libraries ask for them, so every library has them.
+target_compile_options(library_headers PRIVATE -pthread)
+target_precompile_headers(library_headers PRIVATE
+  <algorithm> <array> <chrono> <cstdint> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+  <optional> <sstream> <stdexcept> <string> <string_view> <utility> <vector>)
+
+function(talverin_share_library_headers directory)
+  get_property(_targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_visibility ${_target} CXX_VISIBILITY_PRESET)
+    if(_type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$" AND NOT _target STREQUAL "library_headers"
+       AND NOT _visibility)
+      target_precompile_headers(${_target} REUSE_FROM library_headers)
+      target_compile_options(${_target} PRIVATE -pthread)
+    endif()
+  endforeach()
+  get_property(_subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(_subdirectory IN LISTS _subdirectories)
+    talverin_share_library_headers(${_subdirectory})
+  endforeach()
 endfunction()

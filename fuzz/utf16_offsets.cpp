@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto root = html::headless::parse_html(page);
     auto description = html::onscreen::describe_tree(*root);
-    for (std::size_t i = 1; i < description.nodes.size(); ++i) {
-        html::headless::node* n = description.nodes[i];
+    for (const auto& [serial, n] : description.nodes) {
+        if (n == root.get())
+            continue; // its declarations are not on the page
         if (n->is_text())
             check_text(n->data);
         const std::size_t count = n->children.size();

@@ -3,6 +3,7 @@
 #include "core/errors/errors.h"
 #include "core/files/file_path.h"
 #include "objects/object_file_name.h"
+#include "platform/files/copy_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -77,9 +78,8 @@ std::string copy_file_over(const std::string& from, const std::string& to)
         if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
             return {};
     }
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? "\"" + to + "\": " + ec.message() : std::string();
+    const auto error = platform::files::copy_regular_file(from, to);
+    return error ? "\"" + to + "\": " + error.message() : std::string();
 }
 
 void remove_working_copy(push_file_record& record)

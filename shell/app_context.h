@@ -2,6 +2,7 @@
 
 #include "core/vocab/object_names.h"
 #include "platform/gfx/font_catalogue.h"
+#include "platform/gfx/text_engine.h"
 #include "editing/dialogs/element_properties.h"
 #include "editing/site/site.h"
 #include "html/clipboard.h"
@@ -59,6 +60,7 @@ struct AppServices {
     std::function<std::optional<BitmapSize>(int id)> bitmap_size; // of a bitmap resource
     std::function<void(const std::string&)> warn;     // one line for the user's terminal
     const platform::gfx::font_catalogue* fonts = nullptr; // the screen's fonts; none: no font dialog
+    const platform::gfx::text_engine* text = nullptr; // measures the views' hover tips; none: no tip
     // Makes the editing document of a view (main binds the headless document on the
     // user-interface queue and the shared clipboard); absent: views have no editor.
     editing::document_factory document_factory {};

@@ -173,6 +173,15 @@ int GetNearestFontSize(int size, int* position)
     return sizes[best];
 }
 
+std::optional<int> chosen_html_font_size(const Settings& settings)
+{
+    if (settings.size <= 0)
+        return std::nullopt;
+    int position = 0;
+    GetNearestFontSize(settings.size, &position);
+    return position + 1;
+}
+
 namespace {
 
 // The subkey name of a document: its name without extension; none for a name with a

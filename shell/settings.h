@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -85,6 +86,9 @@ std::string limit_face_name(const std::string& name);
 // The nearest of the HTML font point sizes 8, 10, 12, 14, 18, 24, 36 (a tie goes to the
 // smaller); `position` receives its index 0-6.
 int GetNearestFontSize(int size, int* position);
+// The program-wide font's HTML size 1-7 (the nearest standard size's position + 1); none
+// while no size was chosen (a size of 0 or less), so pages keep their own sizes.
+std::optional<int> chosen_html_font_size(const Settings& settings);
 
 // The per-document "SaveMask" under SaveSettings\<document name>. A name holding "\" or
 // "/" is not a document name: reading gives the default and writing stores nothing.

@@ -354,6 +354,12 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
 {
     auto& router = commands();
     router.on_command(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
+    // File, "E&xit": the main window closes as its close box closes it, asking first. Posted,
+    // as the close box's is: the frame is not destroyed inside its own menu's command.
+    router.on_command(ID_APP_EXIT, [this](int) {
+        if (auto main = this->queue().main_window(); main != 0)
+            this->queue().post(main, platform::ui::WM_CLOSE);
+    });
     router.on_command(ID_FILE_NEW, [this](int) { doc_manager()->on_file_new(); });
     router.on_command(ID_FILE_OPEN, [this](int) {
         std::string chosen;

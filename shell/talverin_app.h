@@ -15,6 +15,7 @@ inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;
 inline constexpr int ID_FILE_PRINT_SETUP = 57606;
 inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_HELP = 57670;
 inline constexpr int ID_SPELLING_SETUP = 32794;
 inline constexpr unsigned IDP_OLE_INIT_FAILED = 100;

@@ -24,6 +24,14 @@ bool CWizardToolTip::Create()
     options.popup = true;
     options.topmost = true;
     options.visible = false;
+    options.handler = [this](const message& received) -> std::intptr_t {
+        if (received.id == WM_PAINT) {
+            const paint_resources resources {measuring_, colors_};
+            Canvas canvas(queue_.canvas(received.window), resources);
+            Paint(canvas);
+        }
+        return 0;
+    };
     window_ = queue_.create_window(std::move(options));
     return window_ != 0;
 }
@@ -47,6 +55,7 @@ void CWizardToolTip::ShowTip(int show, unsigned string_id)
     const int y = anchor_.y + height;
     queue_.move_window(window_, {x, y, x + width, y + height});
     queue_.show_window(window_, true);
+    queue_.invalidate(window_);
 }
 
 void CWizardToolTip::SetPosition(point anchor)

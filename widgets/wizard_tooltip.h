@@ -2,6 +2,7 @@
 
 #include "platform/gfx/text_engine.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/sys_colors.h"
 #include "widgets/canvas.h"
 
 #include <string>
@@ -25,7 +26,8 @@ public:
     CWizardToolTip(const CWizardToolTip&) = delete;
     CWizardToolTip& operator=(const CWizardToolTip&) = delete;
 
-    // The hidden window, without owner; false when it could not be made.
+    // The hidden window, without owner, painting itself as Paint does; false when it could
+    // not be made.
     bool Create();
     platform::ui::window_id window() const { return window_; }
 
@@ -54,6 +56,7 @@ private:
     bool reshow_ = false;
     point anchor_;
     std::string text_;
+    platform::ui::system_colors colors_;
 };
 
 }

@@ -159,6 +159,8 @@ int main(int argc, char** argv)
         print_line});
     auto fonts = platform::gfx::make_system_font_catalogue();
     context.services.fonts = fonts.get();
+    auto tip_text = platform::gfx::make_system_text_engine();
+    context.services.text = tip_text.get();
     context.services.menus = &menus;
     context.services.clipboard = display ? std::make_shared<html::clipboard>(display->clipboard())
                                          : std::make_shared<html::clipboard>();

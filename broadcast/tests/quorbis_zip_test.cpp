@@ -4,6 +4,7 @@
 #include "core/files/file_path.h"
 #include "core/tools/console_tool.h"
 #include "platform/testing/file_contents.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/scripted_runner.h"
 #include "program_folders.h"
 
@@ -49,8 +50,7 @@ protected:
     void TearDown() override
     {
         core::set_console_tool_runner(nullptr);
-        if (saved_path_)
-            ::setenv("PATH", saved_path_->c_str(), 1);
+        path_.reset();
         BroadcastFolders::TearDown();
     }
 
@@ -71,15 +71,14 @@ protected:
 
     void empty_path()
     {
-        saved_path_ = std::getenv("PATH");
-        ::setenv("PATH", root.file("bin").c_str(), 1);
+        path_.emplace("PATH", root.file("bin"));
     }
 
     broadcast::command_file_inputs inputs {{}, broadcast::service_account {"ann", "pw"}, "1.0.0.0", false};
     broadcast::system_time_zone zone;
 
 private:
-    std::optional<std::string> saved_path_;
+    std::optional<platform::testing::scoped_environment> path_;
 };
 
 TEST_F(QuorbisZip, TheArchiveUnpacksToThePackageByteForByte)

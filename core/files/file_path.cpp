@@ -4,6 +4,7 @@
 #include "core/log/trace_log.h"
 #include "core/util/program_environment.h"
 #include "platform/env/locations.h"
+#include "platform/files/copy_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -254,11 +255,8 @@ bool file_path::copy_to(std::string_view target, bool overwrite) const
         if (!overwrite)
             return false;
     }
-    std::error_code ec;
-    std::filesystem::copy_file(path_, destination,
-        overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none, ec);
-    if (ec) {
-        TRACE_LOG("file_path::copy_to() -- %s to %s: %s", path_.c_str(), destination.c_str(), ec.message().c_str());
+    if (auto error = platform::files::copy_regular_file(path_, destination)) {
+        TRACE_LOG("file_path::copy_to() -- %s to %s: %s", path_.c_str(), destination.c_str(), error.message().c_str());
         return false;
     }
     return true;

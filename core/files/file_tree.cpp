@@ -1,5 +1,6 @@
 #include "core/files/file_tree.h"
 
+#include "platform/files/copy_file.h"
 #include "platform/files/unique_fd.h"
 
 #include <algorithm>
@@ -103,9 +104,26 @@ std::string copy_tree(const std::string& source, const std::string& target)
     fs::create_directories(target, ec);
     if (ec)
         return "\"" + target + "\": " + ec.message();
-    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    fs::recursive_directory_iterator walk(source, ec);
     if (ec)
         return "copying \"" + source + "\" to \"" + target + "\": " + ec.message();
+    // Each file by our own copy, so a full disk is named as such.
+    for (; walk != fs::recursive_directory_iterator(); walk.increment(ec)) {
+        if (ec)
+            return "copying \"" + source + "\" to \"" + target + "\": " + ec.message();
+        const auto to = fs::path(target) / walk->path().lexically_relative(source);
+        const auto status = walk->symlink_status(ec);
+        if (!ec && fs::is_symlink(status))
+            fs::copy_symlink(walk->path(), to, ec);
+        else if (!ec && fs::is_directory(status))
+            fs::create_directory(to, ec);
+        else if (!ec && fs::is_regular_file(status))
+            ec = platform::files::copy_regular_file(walk->path().string(), to.string());
+        else if (!ec)
+            return "\"" + walk->path().string() + "\" is not a file, folder or link";
+        if (ec)
+            return "\"" + to.string() + "\": " + ec.message();
+    }
     return {};
 }
 

@@ -63,7 +63,7 @@ std::string header_text(std::string_view text)
     return encoded_words(clean);
 }
 
-std::string quoted(std::string_view text)
+std::string quoted_string(std::string_view text)
 {
     std::string out = "\"";
     for (char c : text) {
@@ -79,8 +79,8 @@ std::string mailbox(const mail::mapi_recipient& who)
     std::string name = blanks_for_line_breaks(who.name);
     if (name.empty() || name == who.address)
         return "<" + who.address + ">";
-    if (plain_ascii(name) && quoted(name).size() <= max_plain_header_text)
-        return quoted(name) + "\n <" + who.address + ">";
+    if (plain_ascii(name) && quoted_string(name).size() <= max_plain_header_text)
+        return quoted_string(name) + "\n <" + who.address + ">";
     return encoded_words(name) + "\n <" + who.address + ">";
 }
 
@@ -90,7 +90,7 @@ std::string file_name_parameter(std::string_view parameter, std::string_view nam
 {
     std::string clean = blanks_for_line_breaks(name);
     if (plain_ascii(clean) && clean.size() <= 200)
-        return std::string(parameter) + "=" + quoted(clean);
+        return std::string(parameter) + "=" + quoted_string(clean);
     static constexpr char hex[] = "0123456789ABCDEF";
     std::vector<std::string> pieces(1);
     for (unsigned char c : clean) {

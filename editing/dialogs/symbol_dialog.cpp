@@ -27,8 +27,8 @@ std::string symbol_text(int item)
     return text;
 }
 
-CInsertSymbol::CInsertSymbol(const DialogTemplates& dialogs, UiHost& host, const document_pair& pair)
-    : Dialog(dialogs.get(IDD), host), pair_(pair)
+CInsertSymbol::CInsertSymbol(const DialogTemplates& dialogs, UiHost& host, const document_pair& pair, std::string bitmaps_folder)
+    : Dialog(dialogs.get(IDD), host), pair_(pair), bitmaps_folder_(std::move(bitmaps_folder))
 {
 }
 
@@ -40,7 +40,14 @@ bool CInsertSymbol::OnInitDialog()
     list.rows.resize(symbol_count);
     for (std::size_t i = 0; i < list.rows.size(); ++i)
         list.rows[i] = i;
-    list.cell_text = [](std::size_t symbol, std::size_t) { return symbol_text(static_cast<int>(symbol)); };
+    auto pictures = ImageList::load(bitmaps_folder_ + "/" + std::to_string(symbol_bitmap_id) + ".png", symbol_picture_width,
+        symbol_picture_mask);
+    if (pictures) {
+        list.small_images = std::make_shared<const ImageList>(std::move(*pictures));
+        list.image_of = [](std::size_t symbol) { return static_cast<int>(symbol); };
+    } else {
+        list.cell_text = [](std::size_t symbol, std::size_t) { return symbol_text(static_cast<int>(symbol)); };
+    }
     return true;
 }
 
@@ -50,9 +57,8 @@ void CInsertSymbol::OnCommand(int control, int code)
         Dialog::OnCommand(control, code);
         return;
     }
-    // Nothing is chosen yet: there is nothing to insert.
-    const auto& selected = selected_items(IDC_SYMBOLS);
-    const int chosen = selected.empty() ? -1 : selected.back();
+    // Before any choice the mark is -1: there is nothing to insert.
+    const int chosen = item(IDC_SYMBOLS).selection_mark;
     if (chosen < 0 || chosen >= symbol_count)
         return;
     paste_marked_html(pair_, "&#" + std::to_string(symbol_code(chosen)) + ";", false);

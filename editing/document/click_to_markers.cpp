@@ -230,6 +230,16 @@ bool write_c2t_button_object(const document_pair& pair, const platform::strings:
     return write_placeholder(pair, find_c2t_button_div(pair), placeholder);
 }
 
+html::element_ptr enclosing_c2t_placeholder(html::element_ptr element)
+{
+    for (; element; element = element->parent()) {
+        const auto id = element->id();
+        if (core::equal_ignoring_case(element->tag_name(), "DIV") && (id == form_block_id || id == button_block_id))
+            return element;
+    }
+    return nullptr;
+}
+
 void parse_c2t_form_marker(const document_pair& pair, c2t_form_settings& settings)
 {
     if (auto block = find_c2t_form_div(pair))

@@ -69,6 +69,8 @@ bool write_c2t_form_object(const document_pair& pair, const platform::strings::s
     const c2t_form_settings& settings);
 bool write_c2t_button_object(const document_pair& pair, const platform::strings::string_table& strings,
     const c2t_button_settings& settings);
+// The click-to form or button placeholder that is the element or holds it; null when none does.
+html::element_ptr enclosing_c2t_placeholder(html::element_ptr element);
 // Read the page's placeholder back; without one every setting stays as the caller set it.
 void parse_c2t_form_marker(const document_pair& pair, c2t_form_settings& settings);
 void parse_c2t_button_marker(const document_pair& pair, c2t_button_settings& settings);

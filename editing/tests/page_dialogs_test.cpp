@@ -10,7 +10,9 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/scripted_host.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace editing::testing {
 namespace {
@@ -357,9 +359,16 @@ TEST_F(page_dialogs, symbols_go_in_at_the_caret_while_the_dialog_stays_open)
     ASSERT_EQ(range->move_to_element_text(by_id("p")), html::S_OK);
     range->collapse(false);
     range->select();
-    CInsertSymbol dialog(program_templates(), ui, pair());
+    CInsertSymbol dialog(program_templates(), ui, pair(), platform::testing::share_folder() + "/talverin/bitmaps");
     ui.expect_dialog(CInsertSymbol::IDD, [&](DialogDriver& d) {
-        EXPECT_EQ(d.current().item(1200).rows.size(), 192u);
+        const auto& list = d.current().item(1200);
+        ASSERT_EQ(list.rows.size(), 192u);
+        ASSERT_TRUE(list.small_images);
+        EXPECT_EQ(list.small_images->count(), 192);
+        for (std::size_t row : {0u, 95u, 191u}) {
+            EXPECT_EQ(list.row_image(row), static_cast<int>(row)) << "each item shows its own picture";
+            EXPECT_EQ(list.row_text(row, 0), "");
+        }
         d.click(1199);
         EXPECT_EQ(body_html(), "<P id=\"p\">x</P>") << "nothing chosen, nothing inserted";
         d.select_items(1200, {95});
@@ -371,6 +380,43 @@ TEST_F(page_dialogs, symbols_go_in_at_the_caret_while_the_dialog_stays_open)
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(body_html(), "<P id=\"p\">x\xe2\x82\xac\xc2\xa1</P>");
+
+    // Without its pictures the list still offers every symbol, as its text.
+    CInsertSymbol bare(program_templates(), ui, pair(), "/nonexistent");
+    ui.expect_dialog(CInsertSymbol::IDD, [&](DialogDriver& d) {
+        const auto& list = d.current().item(1200);
+        EXPECT_FALSE(list.small_images);
+        EXPECT_EQ(list.row_image(96), -1);
+        EXPECT_EQ(list.row_text(96, 0), "\xe2\x84\xa2");
+        d.cancel();
+    });
+    EXPECT_EQ(bare.DoModal(), IDCANCEL);
+}
+
+TEST(Symbols, EachPictureIsItsSymbolsGlyphOnAClearGround)
+{
+    // Item 0 is the blank; every other cell holds ink, and no two cells look alike but the soft
+    // hyphen (173, item 109), which shows as the hyphen (45, item 13).
+    const auto pictures = platform::ui::ImageList::load(
+        platform::testing::share_folder() + "/talverin/bitmaps/272.png", symbol_picture_width, symbol_picture_mask);
+    ASSERT_TRUE(pictures);
+    ASSERT_EQ(pictures->count(), symbol_count);
+    EXPECT_EQ(pictures->height(), symbol_picture_width);
+    std::map<std::vector<bool>, int> looks;
+    for (int item = 0; item < symbol_count; ++item) {
+        const auto cell = pictures->image(item);
+        ASSERT_TRUE(cell);
+        std::vector<bool> ink;
+        for (int y = 0; y < cell->height(); ++y)
+            for (int x = 0; x < cell->width(); ++x)
+                ink.push_back(cell->pixel(x, y).has_value());
+        EXPECT_FALSE(cell->pixel(0, 0)) << "the ground is clear, item " << item;
+        const bool inked = std::find(ink.begin(), ink.end(), true) != ink.end();
+        EXPECT_EQ(inked, item != 0) << "item " << item << " " << symbol_text(item);
+        const auto [first, fresh] = looks.emplace(ink, item);
+        if (inked && !fresh)
+            EXPECT_TRUE(item == 109 && first->second == 13) << "item " << item << " looks like item " << first->second;
+    }
 }
 
 }

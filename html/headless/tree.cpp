@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -523,7 +524,13 @@ struct pool_allocator {
 
 }
 
-node_ptr new_node() { return std::allocate_shared<node>(pool_allocator<node>()); }
+node_ptr new_node()
+{
+    static std::atomic<std::uint64_t> last_serial {0};
+    auto n = std::allocate_shared<node>(pool_allocator<node>());
+    n->serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+    return n;
+}
 
 node_ptr make_element(std::string_view upper_name) { return make_element(node_name(upper_name)); }
 
@@ -676,6 +683,8 @@ void model::reset(node_ptr new_root)
     discard_undo();
     dirty = false;
     ++edits;
+    if (observer)
+        observer->reset();
     if (changed)
         changed();
 }
@@ -771,6 +780,8 @@ void model::apply(step& s)
         node& left = *c->children[s.index];
         node& right = *c->children[s.index + 1];
         std::size_t left_size = left.data.size();
+        if (observer)
+            observer->joining(*c, s.index);
         std::string joined = left.data + right.data;
         for (tracked* p : pointers_) {
             if (!p->positioned || p->at.container != c)
@@ -808,6 +819,8 @@ void model::insert_nodes(node* container, std::size_t index, std::vector<node_pt
     for (node_ptr& n : nodes)
         n->parent = container;
     container->children.insert(index, nodes.begin(), nodes.end());
+    if (observer)
+        observer->inserted(*container, index, count);
     for (tracked* p : pointers_) {
         if (!p->positioned || p->at.container != container)
             continue;
@@ -827,6 +840,8 @@ std::vector<node_ptr> model::remove_nodes(node* container, std::size_t index, st
     std::vector<node_ptr> removed = container->children.slice(index, count);
     if (count == 0)
         return removed;
+    if (observer)
+        observer->removing(*container, index, count);
     for (tracked* p : pointers_) {
         if (!p->positioned)
             continue;
@@ -883,6 +898,8 @@ void model::move_nodes(node* from, std::size_t index, std::size_t count, node* t
     for (node_ptr& n : moving)
         n->parent = to;
     to->children.insert(to_index, moving.begin(), moving.end());
+    if (observer)
+        observer->moved(*from, *to, to_index, count);
     for (tracked* p : pointers_) {
         if (!p->positioned || p->at.container != to)
             continue;
@@ -912,6 +929,8 @@ void model::split_text(node* container, std::size_t index, std::size_t offset)
     tail->parent = container;
     text.data.resize(offset);
     container->children.insert(index + 1, tail);
+    if (observer)
+        observer->split(*container, index);
     for (tracked* p : pointers_) {
         if (!p->positioned || p->at.container != container)
             continue;
@@ -934,6 +953,8 @@ void model::set_attributes(node* target, std::vector<attribute> attributes)
     inverse->container = target->shared_from_this();
     inverse->attributes = target->attributes.take();
     target->attributes = std::move(attributes);
+    if (observer)
+        observer->attributes_set(*target);
     record(std::move(inverse));
 }
 
@@ -944,6 +965,8 @@ void model::set_data(node* target, std::string data)
     inverse->container = target->shared_from_this();
     inverse->data = std::move(target->data);
     target->data = std::move(data);
+    if (observer)
+        observer->data_set(*target, inverse->data);
     if (target->parent && target->is_text()) {
         std::size_t at = index_in_parent(*target);
         for (tracked* p : pointers_)

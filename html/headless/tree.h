@@ -297,6 +297,9 @@ struct node : std::enable_shared_from_this<node> {
     node& operator=(const node&) = delete;
 
     node_kind kind = node_kind::element;
+    // Names the node for views that mirror the tree: given when the node is made, never
+    // given again (a pooled node's block is reused; its serial is not). 0 names none.
+    std::uint64_t serial = 0;
     // Where it stood in its parent when last seen; only a hint, checked before use.
     mutable std::uint32_t index_hint = 0;
     node_name name; // element: upper case
@@ -386,6 +389,28 @@ void walk_range(const position& start, const position& end, Visitor& v)
     }
 }
 
+// Told of each primitive change of the tree, as it happens, by the model: a view that
+// mirrors the tree repeats the changes instead of reading the tree again.
+class journal {
+public:
+    virtual ~journal() = default;
+    // After nodes went in as children [index, index + count) of the container.
+    virtual void inserted(node& container, std::size_t index, std::size_t count) = 0;
+    // Before children [index, index + count) of the container leave.
+    virtual void removing(node& container, std::size_t index, std::size_t count) = 0;
+    // After children of `from` became children [index, index + count) of `to`.
+    virtual void moved(node& from, node& to, std::size_t index, std::size_t count) = 0;
+    // After the text child `index` was split: its tail is the child after it.
+    virtual void split(node& container, std::size_t index) = 0;
+    // Before text child `index + 1` is joined to the end of text child `index`.
+    virtual void joining(node& container, std::size_t index) = 0;
+    virtual void attributes_set(node& target) = 0;
+    // After a node's characters changed from `before`.
+    virtual void data_set(node& target, std::string_view before) = 0;
+    // After the whole tree was replaced.
+    virtual void reset() = 0;
+};
+
 // A pointer the model keeps in place while the tree changes.
 struct tracked {
     position at;
@@ -445,6 +470,8 @@ public:
     // Told after every mutation (undo and redo included) and every new selection, so a
     // view showing the tree can bring itself up to date.
     std::function<void()> changed;
+    // Told of every primitive change, undo and redo included; none when null.
+    journal* observer = nullptr;
 
 private:
     void record(std::unique_ptr<step> s);

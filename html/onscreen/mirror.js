@@ -1,59 +1,72 @@
 // The page's side of the on-screen document, in the isolated world "talverin": builds the
-// page from the document's description by DOM calls, places the selection the document
-// has, and reports the selection the user makes (clicks, navigation keys). Page scripts
-// never run; this world is the only script on the page.
+// page from the document's description by DOM calls, repeats the document's changes on it
+// in batches, places the selection the document has, and reports the selection the user
+// makes (clicks, navigation keys). Page scripts never run; this world is the only script
+// on the page.
 (function () {
     "use strict";
     // Messages are words and numbers: "ready", "stray <generation>", "painted <generation>",
     // "selection <generation> <kind> <node> <offset> <kind> <node> <offset>".
     const post = (message) => window.webkit.messageHandlers.talverin.postMessage(message);
-    let nodes = [];            // by number, as the document numbers them
-    let numbers = new Map();   // node → number
-    let generation = 0;        // of the description the page shows
+    let nodes = new Map();     // serial → node, for the nodes the page holds
+    let serials = new WeakMap(); // node → serial
+    let generation = 0;        // of the page's last change from the document
     let placed = "";           // the selection the document made, which is not reported back
-    let refused = [];          // what the DOM refused in the last build
+    let refused = [];          // what the DOM refused in the last build or batch
+    const refusedNames = new WeakMap(); // placeholder element → the name the DOM refused
     const observer = new MutationObserver(() => post("stray " + generation));
 
-    // Makes one node of the description, numbers it and puts it into its parent; what its
-    // children are built from, when it has any.
-    function make(item, parent) {
-        let made = null;
-        try {
-            if (typeof item === "string")
-                made = document.createTextNode(item);
-            else if (item[0] === "#c")
-                made = document.createComment(item[1]);
-            else {
-                made = document.createElement(item[0]);
-                const attributes = item[1];
-                for (let i = 0; i + 1 < attributes.length; i += 2) {
-                    try {
-                        made.setAttribute(attributes[i], attributes[i + 1]);
-                    } catch (e) {
-                        refused.push("attribute " + attributes[i]);
-                    }
-                }
+    function name(node, serial) {
+        nodes.set(serial, node);
+        serials.set(node, serial);
+    }
+
+    // Sets an element's attributes; a name the DOM refuses is skipped and noted.
+    function setAttributes(element, attributes) {
+        for (let i = 0; i + 1 < attributes.length; i += 2) {
+            try {
+                element.setAttribute(attributes[i], attributes[i + 1]);
+            } catch (e) {
+                refused.push("attribute " + attributes[i]);
             }
-        } catch (e) {
-            refused.push(typeof item === "string" ? "text" : "element " + item[0]);
         }
-        numbers.set(made, nodes.length);
-        nodes.push(made);
+    }
+
+    // Makes one node of the description, names it and puts it into its parent (before
+    // `before`, else at its end); what its children are built from, when it has any.
+    function make(item, parent, before) {
+        let made;
+        if (item[0] === 0)
+            made = document.createTextNode(item[2]);
+        else if (item[0] === 1)
+            made = document.createComment(item[2]);
+        else {
+            try {
+                made = document.createElement(item[0]);
+            } catch (e) {
+                // A name the DOM refuses: a placeholder keeps the node's place and children.
+                refused.push("element " + item[0]);
+                made = document.createElement("talverin-refused");
+                refusedNames.set(made, item[0]);
+            }
+            setAttributes(made, item[2]);
+        }
+        name(made, item[1]);
         // A SCRIPT element put into the page would run there, whatever the settings say about
         // scripts in markup: it goes in, and gets its text, under a type no engine runs, and
         // has its own type back only then (a type change never runs a script).
-        const script = made && item[0] === "SCRIPT";
+        const script = item[0] === "SCRIPT";
         const type = script ? made.getAttribute("type") : null;
         if (script)
             made.setAttribute("type", "text/x-talverin-inert");
-        if (made && parent) {
+        if (parent) {
             try {
-                parent.appendChild(made);
+                parent.insertBefore(made, before || null);
             } catch (e) {
-                refused.push("place of " + (made.nodeName || "node"));
+                refused.push("place of " + made.nodeName);
             }
         }
-        const children = Array.isArray(item) && item[0] !== "#c" ? item[2] : [];
+        const children = typeof item[0] === "string" ? item[3] : [];
         return { made, children, next: 0, script, type };
     }
 
@@ -68,8 +81,8 @@
 
     // The item and everything inside it, in document order, without recursion: a message
     // may nest deeper than the script's stack.
-    function build(item, parent) {
-        const open = [make(item, parent)];
+    function build(item, parent, before) {
+        const open = [make(item, parent, before)];
         while (open.length) {
             const top = open[open.length - 1];
             if (top.next === top.children.length) {
@@ -77,7 +90,7 @@
                 finish(top);
                 continue;
             }
-            open.push(make(top.children[top.next++], top.made || null));
+            open.push(make(top.children[top.next++], top.made, null));
         }
     }
 
@@ -89,7 +102,7 @@
     // A place as [kind, number, offset] on the page: a DOM boundary point.
     function boundary(text) {
         const place = text.split(" ").map(Number);
-        const target = nodes[place[1]];
+        const target = nodes.get(place[1]);
         if (!target)
             return null;
         if (place[0] === 0)
@@ -103,30 +116,133 @@
     // A DOM boundary point as the document names it.
     function place(container, offset) {
         if (container.nodeType === Node.TEXT_NODE)
-            return numbers.has(container) ? [0, numbers.get(container), offset] : null;
+            return serials.has(container) ? [0, serials.get(container), offset] : null;
         const children = container.childNodes;
         for (let i = offset; i < children.length; ++i)
-            if (numbers.has(children[i]))
-                return [1, numbers.get(children[i]), 0];
-        return numbers.has(container) ? [2, numbers.get(container), 0] : null;
+            if (serials.has(children[i]))
+                return [1, serials.get(children[i]), 0];
+        return serials.has(container) ? [2, serials.get(container), 0] : null;
     }
 
-    function describe(n) {
-        if (n.nodeType === Node.TEXT_NODE)
-            return n.data;
-        if (n.nodeType !== Node.ELEMENT_NODE)
-            return ["#c", n.data];
-        const attributes = [];
-        for (const a of n.attributes)
-            attributes.push(a.name.toLowerCase(), a.value);
-        return [n.nodeName.toUpperCase(), attributes, Array.from(n.childNodes).map(describe)];
+    // The node and everything inside it in the description's form, without recursion.
+    function describe(top) {
+        const shell = (n) => {
+            const serial = serials.has(n) ? serials.get(n) : -1;
+            if (n.nodeType === Node.TEXT_NODE)
+                return [0, serial, n.data];
+            if (n.nodeType !== Node.ELEMENT_NODE)
+                return [1, serial, n.data];
+            const attributes = [];
+            for (const a of n.attributes)
+                attributes.push(a.name.toLowerCase(), a.value);
+            const tag = refusedNames.has(n) ? refusedNames.get(n) : n.nodeName.toUpperCase();
+            return [tag, serial, attributes, []];
+        };
+        const described = shell(top);
+        const open = [[top, described]];
+        while (open.length) {
+            const [n, item] = open.pop();
+            for (const child of n.childNodes) {
+                const made = shell(child);
+                item[3].push(made);
+                if (typeof made[0] === "string")
+                    open.push([child, made]);
+            }
+        }
+        return described;
+    }
+
+    function known(serial) {
+        const n = nodes.get(serial);
+        if (!n)
+            throw new Error("no node " + serial);
+        return n;
+    }
+
+    // Forgets the node and everything inside it.
+    function forget(top) {
+        const open = [top];
+        while (open.length) {
+            const n = open.pop();
+            if (serials.has(n))
+                nodes.delete(serials.get(n));
+            for (const child of n.childNodes)
+                open.push(child);
+        }
+    }
+
+    // Runs `change`, which puts nodes into `parent`: into a SCRIPT element they go while it
+    // has a type no engine runs, as when it was built.
+    function intoInert(parent, change) {
+        if (parent.nodeName !== "SCRIPT")
+            return change();
+        const type = parent.getAttribute("type");
+        parent.setAttribute("type", "text/x-talverin-inert");
+        try {
+            change();
+        } finally {
+            finish({ made: parent, script: true, type });
+        }
+    }
+
+    // One change of the document, as the journal wrote it.
+    function apply(op) {
+        switch (op[0]) {
+        case "i": {
+            const parent = known(op[1]);
+            const before = op[2] ? known(op[2]) : null;
+            intoInert(parent, () => {
+                for (const item of op[3])
+                    build(item, parent, before);
+            });
+            break;
+        }
+        case "m": {
+            const parent = known(op[1]);
+            const before = op[2] ? known(op[2]) : null;
+            intoInert(parent, () => {
+                for (const serial of op[3])
+                    parent.insertBefore(known(serial), before);
+            });
+            break;
+        }
+        case "r": // kept, with their serials: an undo moves them back
+            for (const serial of op[1])
+                known(serial).remove();
+            break;
+        case "s": {
+            const text = known(op[1]);
+            intoInert(text.parentNode || text, () => name(text.splitText(op[2]), op[3]));
+            break;
+        }
+        case "j": {
+            const text = known(op[1]);
+            const next = known(op[2]);
+            text.appendData(next.data);
+            forget(next);
+            next.remove();
+            break;
+        }
+        case "a": {
+            const element = known(op[1]);
+            for (const a of Array.from(element.attributes))
+                element.removeAttribute(a.name);
+            setAttributes(element, op[2]);
+            break;
+        }
+        case "d":
+            known(op[1]).replaceData(op[2], op[3], op[4]);
+            break;
+        default:
+            throw new Error("unknown change " + op[0]);
+        }
     }
 
     function select(anchor, focus, control) {
         const selection = document.getSelection();
-        if (control !== undefined && nodes[control]) {
+        if (control !== undefined && nodes.has(control)) {
             const range = document.createRange();
-            range.selectNode(nodes[control]);
+            range.selectNode(nodes.get(control));
             selection.removeAllRanges();
             selection.addRange(range);
         } else {
@@ -163,19 +279,42 @@
         rebuild(description, newGeneration, anchor, focus, control) {
             observer.disconnect();
             generation = newGeneration;
-            nodes = [document];
-            numbers = new Map([[document, 0]]);
+            const page = JSON.parse(description);
+            nodes = new Map();
+            serials = new WeakMap();
+            name(document, page[0]);
             refused = [];
             for (const old of pageChildren(document))
                 document.removeChild(old);
-            for (const item of JSON.parse(description))
-                build(item, document);
+            for (const item of page[1])
+                build(item, document, null);
             document.designMode = "on";
             select(anchor, focus, control);
             observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
             // Painted once the frame after next begins: the built page has been drawn.
             requestAnimationFrame(() => requestAnimationFrame(() => post("painted " + newGeneration)));
             return JSON.stringify(refused);
+        },
+        // Repeats a batch of the document's changes, each on its own: one that fails is
+        // skipped and listed, the rest go on. Changes someone else made to the page before
+        // the batch are reported as stray; the batch's own are not.
+        // Answers what the DOM refused and what failed: two JSON lists, a line each.
+        apply(batch, newGeneration, anchor, focus, control) {
+            if (observer.takeRecords().length)
+                post("stray " + newGeneration);
+            generation = newGeneration;
+            refused = [];
+            const failed = [];
+            for (const op of JSON.parse(batch)) {
+                try {
+                    apply(op);
+                } catch (e) {
+                    failed.push(op[0] + " " + op[1] + ": " + e.message);
+                }
+            }
+            observer.takeRecords();
+            select(anchor, focus, control);
+            return JSON.stringify(refused) + "\n" + JSON.stringify(failed);
         },
         select(newGeneration, anchor, focus, control) {
             if (newGeneration !== generation)
@@ -184,7 +323,7 @@
         },
         // The page's tree, in the description's form, for comparing with the document's.
         describe() {
-            return JSON.stringify(pageChildren(document).map(describe));
+            return JSON.stringify([serials.get(document), pageChildren(document).map(describe)]);
         },
         // The selection now, after the input sent before this call: "generation" and its
         // two places, as the "selection" message carries them.
@@ -195,7 +334,7 @@
         // The number of the element at a point of the view, -1 for none of ours.
         elementAt(x, y) {
             const found = document.elementFromPoint(x, y);
-            return found && numbers.has(found) ? numbers.get(found) : -1;
+            return found && serials.has(found) ? serials.get(found) : -1;
         }
     };
     post("ready");

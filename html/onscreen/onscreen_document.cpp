@@ -344,6 +344,11 @@ void read_onscreen_page(document& doc, std::function<void(std::string)> done)
     shown(doc).mirror().read_page(std::move(done));
 }
 std::string onscreen_document_tree(document& doc) { return shown(doc).mirror().document_description(); }
+onscreen_mirror_counts onscreen_counts(document& doc)
+{
+    const auto& mirror = shown(doc).mirror();
+    return {mirror.builds(), mirror.batches(), mirror.failed_batches()};
+}
 
 void print_onscreen_to_pdf(document& doc, const std::string& path, std::function<void(bool)> done)
 {

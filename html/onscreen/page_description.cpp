@@ -3,6 +3,7 @@
 #include "html/onscreen/utf16_offsets.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace html::onscreen {
 
@@ -18,6 +19,14 @@ void append_json_string(std::string& out, std::string_view text)
             out += '\\';
             out += c;
         } else if (byte < 0x20) {
+            // Written as the script writes it back, so the two descriptions compare equal.
+            static constexpr std::string_view short_forms = "\b\f\n\r\t";
+            static constexpr std::string_view short_letters = "bfnrt";
+            if (std::size_t which = short_forms.find(c); which != std::string_view::npos) {
+                out += '\\';
+                out += short_letters[which];
+                continue;
+            }
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out += escaped;
@@ -28,10 +37,6 @@ void append_json_string(std::string& out, std::string_view text)
     out += '"';
 }
 
-namespace {
-
-// Whether the page holds the node: the document itself holds only elements and comments
-// (its declarations are the skeleton's doctype).
 bool mirrored(const node& parent, const node& child)
 {
     if (parent.kind != node_kind::document)
@@ -39,81 +44,85 @@ bool mirrored(const node& parent, const node& child)
     return child.is_element() || child.kind == node_kind::comment;
 }
 
-std::string_view comment_text(const node& n)
+std::string_view page_text(node_kind kind, std::string_view data)
 {
-    std::string_view data = n.data;
-    if (n.kind == node_kind::comment && data.size() >= 4 && data.starts_with("--") && data.ends_with("--"))
+    if (kind == node_kind::comment && data.size() >= 4 && data.starts_with("--") && data.ends_with("--"))
         return data.substr(2, data.size() - 4);
     return data;
 }
 
-// Numbers the node and writes its description up to its children; true for an element,
-// whose children and closing follow.
-bool open_node(page_description& page, node& n)
+void append_attributes(std::string& out, std::span<const headless::attribute> attributes)
 {
-    page.numbers.emplace(&n, page.nodes.size());
-    page.nodes.push_back(&n);
-    std::string& out = page.json;
-    if (n.is_text()) {
-        append_json_string(out, n.data);
-        return false;
+    out += '[';
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        if (i)
+            out += ',';
+        append_json_string(out, headless::to_lower(attributes[i].name));
+        out += ',';
+        append_json_string(out, attributes[i].value);
     }
+    out += ']';
+}
+
+namespace {
+
+// Notes the node and writes its description up to its children; true for an element,
+// whose children and closing follow.
+bool open_node(std::string& out, page_nodes& nodes, node& n)
+{
+    nodes.emplace(n.serial, &n);
+    const std::string serial = std::to_string(n.serial);
     if (!n.is_element()) {
-        out += "[\"#c\",";
-        append_json_string(out, comment_text(n));
+        out += n.is_text() ? "[0," : "[1,";
+        out += serial;
+        out += ',';
+        append_json_string(out, page_text(n));
         out += ']';
         return false;
     }
     out += '[';
     append_json_string(out, n.name.str());
+    out += ',';
+    out += serial;
+    out += ',';
+    append_attributes(out, {n.attributes.begin(), n.attributes.size()});
     out += ",[";
-    bool first = true;
-    for (const auto& a : n.attributes) {
-        if (!first)
-            out += ',';
-        first = false;
-        append_json_string(out, headless::to_lower(a.name));
-        out += ',';
-        append_json_string(out, a.value);
-    }
-    out += "],[";
     return true;
+}
+
 }
 
 // The node and everything inside it, in document order, without recursion: a message may
 // nest deeper than the stack.
-void describe(page_description& page, node& top)
+void describe_node(std::string& out, page_nodes& nodes, node& top)
 {
     struct open_element {
         node* n;
         std::size_t next;
     };
     std::vector<open_element> open;
-    if (open_node(page, top))
+    if (open_node(out, nodes, top))
         open.push_back({&top, 0});
     while (!open.empty()) {
         open_element& element = open.back();
         if (element.next == element.n->children.size()) {
-            page.json += "]]";
+            out += "]]";
             open.pop_back();
             continue;
         }
         if (element.next > 0)
-            page.json += ',';
+            out += ',';
         node& child = *element.n->children[element.next++];
-        if (open_node(page, child))
+        if (open_node(out, nodes, child))
             open.push_back({&child, 0});
     }
-}
-
 }
 
 page_description describe_tree(node& root)
 {
     page_description page;
-    page.numbers.emplace(&root, 0);
-    page.nodes.push_back(&root);
-    page.json = "[";
+    page.nodes.emplace(root.serial, &root);
+    page.json = "[" + std::to_string(root.serial) + ",[";
     bool first = true;
     for (const auto& child : root.children) {
         if (!mirrored(root, *child))
@@ -121,9 +130,9 @@ page_description describe_tree(node& root)
         if (!first)
             page.json += ',';
         first = false;
-        describe(page, *child);
+        describe_node(page.json, page.nodes, *child);
     }
-    page.json += ']';
+    page.json += "]]";
     return page;
 }
 
@@ -131,9 +140,9 @@ std::optional<page_place> page_place_of(const page_description& page, const head
 {
     if (!at.container)
         return std::nullopt;
-    auto number = [&page](const node* n) -> std::optional<std::size_t> {
-        auto found = page.numbers.find(n);
-        return found == page.numbers.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    auto number = [&page](const node* n) -> std::optional<std::uint64_t> {
+        auto found = page.nodes.find(n->serial);
+        return found == page.nodes.end() || found->second != n ? std::nullopt : std::optional<std::uint64_t>(n->serial);
     };
     const node& c = *at.container;
     if (at.index < c.children.size()) {
@@ -153,9 +162,10 @@ std::optional<page_place> page_place_of(const page_description& page, const head
 
 std::optional<headless::position> position_of(const page_description& page, const page_place& at)
 {
-    if (at.node >= page.nodes.size())
+    auto found = page.nodes.find(at.node);
+    if (found == page.nodes.end())
         return std::nullopt;
-    node* n = page.nodes[at.node];
+    node* n = found->second;
     if (at.kind == 2)
         return headless::position {n, n->children.size(), 0};
     if (!n->parent || (at.kind != 0 && at.kind != 1))

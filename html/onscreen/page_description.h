@@ -1,35 +1,51 @@
 #pragma once
 
 // The headless tree as the page's script builds it, node for node, by DOM calls: a JSON
-// array of the document's element and comment children, each
-//   text:     "its characters"
-//   comment:  ["#c", "its text"]        (declarations inside the page are comments there)
-//   element:  ["TAG", ["name", "value", ...], [children...]]
-// Nodes are numbered in document order as the script meets them: 0 is the document.
-// Places travel as [kind, node number, offset]: kind 0 inside a text (UTF-16 units), 1
-// before a node, 2 at the end of a container.
+// array [serial of the document, [its element and comment children...]], each
+//   text:     [0, serial, "its characters"]
+//   comment:  [1, serial, "its text"]      (declarations inside the page are comments there)
+//   element:  ["TAG", serial, ["name", "value", ...], [children...]]
+// The page knows each node by the headless node's serial (never reused), so changes can
+// name the nodes they touch. Places travel as [kind, serial, offset]: kind 0 inside a text
+// (UTF-16 units), 1 before a node, 2 at the end of a container.
 
 #include "html/headless/tree.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace html::onscreen {
 
+// The nodes the page holds, by serial: the document and everything inside it that the page
+// shows.
+using page_nodes = std::unordered_map<std::uint64_t, headless::node*>;
+
 struct page_description {
     std::string json;
-    std::vector<headless::node*> nodes;                  // by number
-    std::unordered_map<const headless::node*, std::size_t> numbers;
+    page_nodes nodes;
 };
 
 page_description describe_tree(headless::node& root);
+// Appends the description of a node and everything inside it, noting each node.
+void describe_node(std::string& out, page_nodes& nodes, headless::node& top);
+// Whether the page holds the child: the document itself holds only elements and comments
+// (its declarations are the skeleton's doctype).
+bool mirrored(const headless::node& parent, const headless::node& child);
+// The characters the page holds for a text or a comment (a comment without its dashes).
+std::string_view page_text(headless::node_kind kind, std::string_view data);
+inline std::string_view page_text(const headless::node& n) { return page_text(n.kind, n.data); }
+// Appends an element's attributes as the description lists them: ["name", "value", ...].
+void append_attributes(std::string& out, std::span<const headless::attribute> attributes);
 
 struct page_place {
     int kind = 0;
-    std::size_t node = 0;
+    std::uint64_t node = 0; // its serial
     std::size_t offset = 0;
     bool operator==(const page_place&) const = default;
 };

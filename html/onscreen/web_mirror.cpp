@@ -240,11 +240,11 @@ struct web_mirror::glue {
                 [](web_mirror& m, JSCValue* value) {
                     std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
                     std::istringstream words(text);
-                    long number = -1;
-                    words >> number;
+                    long long serial = -1;
+                    words >> serial;
                     const bool current = m.built_edits_ == m.state_.m.edits;
-                    m.clicked_ = current && number >= 0 && static_cast<std::size_t>(number) < m.page_.nodes.size()
-                        ? m.page_.nodes[static_cast<std::size_t>(number)] : nullptr;
+                    auto found = serial > 0 ? m.page_.nodes.find(static_cast<std::uint64_t>(serial)) : m.page_.nodes.end();
+                    m.clicked_ = current && found != m.page_.nodes.end() ? found->second : nullptr;
                     std::getline(words >> std::ws, m.click_selection_);
                     m.query_answered();
                 });
@@ -328,6 +328,7 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
     g_signal_connect(view_, "load-changed", G_CALLBACK(&glue::load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_press), this);
+    state_.m.observer = &journal_;
     gtk_widget_set_can_focus(view_, TRUE);
     // The frame is not pictured before the first page is painted.
     g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
@@ -341,6 +342,7 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
 web_mirror::~web_mirror()
 {
     *alive_ = nullptr;
+    state_.m.observer = nullptr;
     for (unsigned source : {idle_source_, query_idle_, query_timeout_})
         if (source)
             g_source_remove(source);
@@ -432,45 +434,60 @@ void web_mirror::sync()
         place_selection();
         return;
     }
-    page_ = describe_tree(*state_.m.root);
+    const bool whole = built_edits_ < 0 || journal_.whole();
+    std::string changes;
+    if (whole) {
+        page_ = describe_tree(*state_.m.root);
+        journal_.restart(page_);
+        changes = page_.json;
+    } else {
+        changes = batch_json(journal_.take());
+    }
     built_edits_ = state_.m.edits;
     ++generation_;
-    state_.ensure_selection();
-    auto control = state_.selected_control();
+    ++(whole ? builds_ : batches_);
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "description", g_variant_new_string(page_.json.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "changes", g_variant_new_string(changes.c_str()));
+    add_selection(arguments);
+    // The page is built again, or repeats the batch, and shows the document's selection.
+    const char* body = whole
+        ? "return talverin.rebuild(changes, generation, anchor || null, focus || null, control < 0 ? undefined : control);"
+        : "return talverin.apply(changes, generation, anchor || null, focus || null, control < 0 ? undefined : control);";
+    glue::call_script(*this, body, g_variant_builder_end(&arguments), [](web_mirror& m, JSCValue* value) {
+        if (!value || !jsc_value_is_string(value))
+            return;
+        const std::string text = string_of(value);
+        const std::size_t line = text.find('\n');
+        m.refused_ = text.substr(0, line);
+        if (m.refused_ != "[]")
+            g_message("the page refused what the document holds: %s", m.refused_.c_str());
+        if (line != std::string::npos && text.compare(line + 1, std::string::npos, "[]") != 0) {
+            // A change the page could not make leaves it unlike the document: it is built again.
+            g_message("the page could not make the document's changes %s; it is built again", text.c_str() + line + 1);
+            ++m.failed_batches_;
+            m.built_edits_ = -1;
+            m.changed();
+        }
+    });
+}
+
+void web_mirror::add_selection(GVariantBuilder& arguments)
+{
+    state_.ensure_selection();
+    auto control = state_.selected_control();
+    const bool shown = control && page_.nodes.contains(control->serial);
     g_variant_builder_add(&arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
     g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, state_.sel_start.at)));
     g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, state_.sel_end.at)));
-    auto found = control ? page_.numbers.find(control.get()) : page_.numbers.end();
-    g_variant_builder_add(&arguments, "{sv}", "control",
-        g_variant_new_int32(found != page_.numbers.end() ? static_cast<gint32>(found->second) : -1));
-    glue::call_script(*this,
-        "return talverin.rebuild(description, generation, anchor || null, focus || null, control < 0 ? undefined : control);",
-        g_variant_builder_end(&arguments), [](web_mirror& m, JSCValue* value) {
-            if (value && jsc_value_is_string(value)) {
-                char* text = jsc_value_to_string(value);
-                m.refused_ = text;
-                g_free(text);
-                if (m.refused_ != "[]")
-                    g_message("the page refused what the document holds: %s", m.refused_.c_str());
-            }
-        });
+    g_variant_builder_add(&arguments, "{sv}", "control", g_variant_new_double(shown ? static_cast<double>(control->serial) : -1));
 }
 
 void web_mirror::place_selection()
 {
-    state_.ensure_selection();
-    auto control = state_.selected_control();
-    auto found = control ? page_.numbers.find(control.get()) : page_.numbers.end();
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
-    g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, state_.sel_start.at)));
-    g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, state_.sel_end.at)));
-    g_variant_builder_add(&arguments, "{sv}", "control",
-        g_variant_new_int32(found != page_.numbers.end() ? static_cast<gint32>(found->second) : -1));
+    add_selection(arguments);
     glue::call_script(*this,
         "talverin.select(generation, anchor || null, focus || null, control < 0 ? undefined : control);",
         g_variant_builder_end(&arguments), nullptr);
@@ -497,8 +514,10 @@ void web_mirror::on_message(const std::string& message)
     if (kind == "painted") {
         // The web process has painted the built tree; once the view has drawn what it sent,
         // the window may be pictured (view_slot.h).
+        // A draw is asked for, as the view may have drawn its last picture already.
         if (!drawn_handler_)
             drawn_handler_ = g_signal_connect_after(view_, "draw", G_CALLBACK(&glue::drawn), this);
+        gtk_widget_queue_draw(view_);
         return;
     }
     if (kind == "stray") {

@@ -1,11 +1,13 @@
 #pragma once
 
-// The page that shows a headless document: a web view whose tree is rebuilt from the
-// document's by DOM calls (never by the web engine's parser, which reshapes trees), with the
-// document's selection placed on it and the selection the user makes there (clicks,
-// navigation keys) reported back. The web engine never edits the page itself.
+// The page that shows a headless document: a web view whose tree is built from the
+// document's by DOM calls (never by the web engine's parser, which reshapes trees) and then
+// follows it by the document's journal, one batch of changes at a time, with the document's
+// selection placed on it and the selection the user makes there (clicks, navigation keys)
+// reported back. The web engine never edits the page itself.
 
 #include "html/headless/state.h"
+#include "html/onscreen/mirror_journal.h"
 #include "html/onscreen/page_description.h"
 
 #include <functional>
@@ -16,6 +18,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
+typedef struct _GVariantBuilder GVariantBuilder;
 
 namespace html::onscreen {
 
@@ -57,6 +60,11 @@ public:
     const std::string& refused() const { return refused_; }
     // How many times the page was rebuilt after changes it did not get from us.
     int stray_rebuilds() const { return stray_rebuilds_; }
+    // How many times the page was built whole, how many batches of changes it repeated, and
+    // how many of those it could not make whole (it was built again after them).
+    int builds() const { return builds_; }
+    int batches() const { return batches_; }
+    int failed_batches() const { return failed_batches_; }
 
     struct glue;
 
@@ -67,6 +75,8 @@ private:
     void restrict_loads(const std::string& folder);
     void sync();
     void place_selection();
+    // The document's selection as the script's calls take it: generation, anchor, focus, control.
+    void add_selection(GVariantBuilder& arguments);
     void on_message(const std::string& message);
     // "generation kind node offset kind node offset": the user's selection on the page.
     void take_selection(std::istringstream& words);
@@ -75,9 +85,10 @@ private:
     GtkWidget* slot_;
     GtkWidget* view_ = nullptr;
     headless::doc_state& state_;
-    page_description page_;
-    long built_edits_ = -1;   // the document's edit count the page was built at
-    long generation_ = 0;     // of the page's numbering
+    page_description page_;   // what the page holds, kept up to date by the journal
+    mirror_journal journal_;  // the changes since the last batch
+    long built_edits_ = -1;   // the document's edit count the page was brought to; -1: to be built
+    long generation_ = 0;     // of the page's last change from the document
     std::string skeleton_;    // the doctype and base the page was loaded with
     WebKitUserContentFilterStore* rules_store_ = nullptr;
     std::string rules_folder_;   // of the store's files, removed when the mirror ends
@@ -91,6 +102,9 @@ private:
     int calls_out_ = 0;
     std::string refused_;
     int stray_rebuilds_ = 0;
+    int builds_ = 0;
+    int batches_ = 0;
+    int failed_batches_ = 0;
     long last_restart_ = 0;   // monotonic microseconds of the last restart after a crash
     std::shared_ptr<web_mirror*> alive_;
     unsigned query_idle_ = 0;

@@ -20,8 +20,9 @@ Application::~Application()
 int Application::Run()
 {
     // Scripted menu commands and mouse messages (a host without a screen) are played one
-    // at a time, each once nothing else waits, as a user's would be.
-    for (queue_.pump(); !queue_.quit_pending(); queue_.pump()) {
+    // at a time, each once nothing else waits, as a user's would be; none once the last
+    // window has closed.
+    for (queue_.pump(); !queue_.quit_pending() && queue_.user_window_count() != 0; queue_.pump()) {
         auto input = host_.next_input();
         if (!input)
             break;

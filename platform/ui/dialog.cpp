@@ -512,6 +512,11 @@ void Dialog::user_spin(int id, int steps)
 void Dialog::user_select_items(int id, std::vector<int> indices)
 {
     move_focus(id);
+    auto& list = item(id);
+    // A list view marks the item clicked last; a click beside the items keeps the mark.
+    if (list.declared.kind == ControlKind::list_view && !indices.empty() && indices.back() >= 0
+        && static_cast<std::size_t>(indices.back()) < list.rows.size())
+        list.selection_mark = indices.back();
     set_selected_items(id, std::move(indices));
     notify(id, item(id).declared.kind == ControlKind::list_view ? NM_CLICK : LBN_SELCHANGE);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/image_list.h"
 #include "platform/ui/owner_draw.h"
 #include "platform/ui/ui_host.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +71,12 @@ struct Control {
     // copies no text.
     std::vector<std::size_t> rows;
     std::function<std::string(std::size_t value, std::size_t column)> cell_text;
+    // List view in small-icon view: the pictures its rows show, the picture of a row's value
+    // (an index into them; -1 or none: no picture) and the selection mark, the item the user
+    // selected last (LVM_GETSELECTIONMARK): -1 before any.
+    std::shared_ptr<const ImageList> small_images;
+    std::function<int(std::size_t value)> image_of;
+    int selection_mark = -1;
     calendar_time moment; // date and time picker
     int clicked_column = -1; // list view: the column whose heading was clicked last
     placement place;
@@ -89,6 +97,12 @@ struct Control {
     std::string row_text(std::size_t row, std::size_t column) const
     {
         return cell_text ? cell_text(rows.at(row), column) : std::string();
+    }
+    // The picture of a list view's row: an index into small_images, -1 for none.
+    int row_image(std::size_t row) const
+    {
+        const int index = image_of ? image_of(rows.at(row)) : -1;
+        return small_images && index >= 0 && index < small_images->count() ? index : -1;
     }
 };
 

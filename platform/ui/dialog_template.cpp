@@ -228,6 +228,10 @@ DialogTemplates DialogTemplates::parse(std::string_view text, std::string_view f
                     && control.kind != ControlKind::push_button)
                     throw fail("ownerdraw is for combo, list and button controls");
                 control.owner_draw = true;
+            } else if (name == "smallicons") {
+                if (control.kind != ControlKind::list_view)
+                    throw fail("smallicons is for listview controls");
+                control.small_icons = true;
             } else if (name == "at") {
                 unit_rect place;
                 if (!to_unit_rect(value, place))

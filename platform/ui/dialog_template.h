@@ -40,6 +40,7 @@ struct ControlTemplate {
     bool multi = false;               // list, list view: several items may be selected
     bool sorted = false;              // list: items are kept in order, case ignored
     std::vector<ListColumn> columns;  // list view
+    bool small_icons = false;         // list view: small-icon view, each item its picture, no headings
     bool time_of_day = false;         // date and time picker: shows the time, else the date
     int low = 0;                      // up-down, progress range
     int high = 100;
@@ -82,7 +83,7 @@ public:
 //   end
 // Options: password limit=<n> auto group editable items="a|b" range=<low>..<high> buddy=<id>
 // bitmap=<id> tip=<string id> help=<context> disabled hidden multi sorted columns="title:width|..."
-// time multiline readonly ownerdraw (combo, list, button) at=<x>,<y>,<width>,<height> (dialog
+// time multiline readonly ownerdraw (combo, list, button) smallicons (list view) at=<x>,<y>,<width>,<height> (dialog
 // units) default (button). Blank lines and "#" comments are skipped.
 class DialogTemplates {
 public:

@@ -148,8 +148,10 @@ DocManager::~DocManager()
     // The frames go first, each told nothing more.
     for (auto* sets : {&kept_, &closed_}) {
         for (auto& kept : *sets) {
-            if (kept.frame)
+            if (kept.frame) {
                 kept.frame->set_closed_handler({});
+                kept.frame->set_closing_handler({});
+            }
         }
     }
 }
@@ -304,6 +306,7 @@ bool DocManager::make_frame(kept_set& kept)
         if (!made || !made->LoadFrame(kept.shown_by->resource_id()))
             return false;
         made->set_closed_handler([this](Frame& closed) { frame_closed(closed); });
+        made->set_closing_handler([this](Frame& closing) { return others_closed_before(closing); });
         kept.frame = std::move(made);
         kept.frame_closed = false;
     }
@@ -322,6 +325,23 @@ void DocManager::frame_closed(Frame& frame)
     closed_.splice(closed_.end(), kept_, closing);
     active_ = open->shown_by;
     open->frame->ActivateFrame();
+}
+
+bool DocManager::others_closed_before(Frame& frame)
+{
+    if (&frame != main_frame())
+        return true;
+    // The others are gathered first: each close moves its set out of the list.
+    std::vector<Frame*> others;
+    for (const auto& kept : kept_) {
+        if (kept.frame && !kept.frame_closed && kept.frame.get() != &frame)
+            others.push_back(kept.frame.get());
+    }
+    for (auto* other : others) {
+        if (!other->OnClose())
+            return false;
+    }
+    return true;
 }
 
 DocManager::Outcome process_shell_command(DocManager& manager, const ShellCommand& command)

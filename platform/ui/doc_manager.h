@@ -111,6 +111,12 @@ public:
     // Who is told once the frame's window has gone (the document manager lets the frame
     // and its document go then); nothing by default.
     void set_closed_handler(std::function<void(Frame&)> closed) { closed_ = std::move(closed); }
+    // Who is asked before the frame closes; its false keeps the frame open (the document
+    // manager closes the other frames first when the main frame closes).
+    void set_closing_handler(std::function<bool(Frame&)> closing) { closing_ = std::move(closing); }
+    // Closes the frame as the user's close does (its document may refuse); true when it
+    // went. A frame without a window cannot close.
+    virtual bool OnClose() { return false; }
     // Makes the frame's window for a template's resource id; false when it could not be made.
     virtual bool LoadFrame(unsigned /*resource_id*/) { return true; }
     // Brings the frame forward and brings its bars and menu checks up to date.
@@ -128,11 +134,14 @@ protected:
         if (closed_)
             closed_(*this);
     }
+    // Before the frame's own close: false when the closing handler keeps the frame open.
+    bool may_close() { return !closing_ || closing_(*this); }
 
 private:
     Document* active_document_ = nullptr;
     View* active_view_ = nullptr;
     std::function<void(Frame&)> closed_;
+    std::function<bool(Frame&)> closing_;
 };
 
 // One kind of document with its frame and view, described by seven strings.
@@ -169,7 +178,8 @@ std::array<std::string, 7> split_doc_strings(const std::string& text);
 // views made for it and its frame, so a document of another template opens beside it in a
 // frame of its own. The frame made last is the active one, which commands go to; when it
 // closes while another frame is still open, its document and views go and the frame
-// opened before it becomes the active one again.
+// opened before it becomes the active one again. The main frame closes last: the other
+// frames close before it, each as its own close does, so no editor is left without it.
 class DocManager {
 public:
     // kept: the document of the template could not let its changes go (the user cancelled,
@@ -236,6 +246,10 @@ private:
     // A frame's window has gone: with another frame still open, the set it belongs to goes
     // (once nothing on the call stack can use it any more) and that frame is activated.
     void frame_closed(Frame& frame);
+    // A frame is about to close: when it is the main frame, every other open frame closes
+    // first; false when one of them stayed open (its document refused), so the main frame
+    // stays too.
+    bool others_closed_before(Frame& frame);
 
     std::vector<std::unique_ptr<DocTemplate>> templates_;
     std::map<int, std::string> extensions_;

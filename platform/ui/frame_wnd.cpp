@@ -134,6 +134,8 @@ std::intptr_t FrameWnd::send(std::uint32_t id, std::uintptr_t wparam, std::intpt
 
 bool FrameWnd::OnClose()
 {
+    if (!may_close())
+        return false;
     if (auto* document = GetActiveDocument()) {
         if (!document->PreCloseFrame())
             return false;

@@ -88,8 +88,9 @@ public:
 
     // Sends the frame a message as its window would get it.
     std::intptr_t send(std::uint32_t id, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
-    // WM_CLOSE: the active document may refuse; otherwise the window goes. True when it went.
-    virtual bool OnClose();
+    // WM_CLOSE: the closing handler and then the active document may refuse; otherwise the
+    // window goes. True when it went.
+    bool OnClose() override;
     bool DestroyWindow();
 
 protected:

@@ -86,6 +86,8 @@ std::string listed_items(const Control& control)
         list += "#" + std::to_string(i) + " \"";
         list += i < control.items.size() ? control.items[i] : control.row_text(i, 0);
         list += "\"";
+        if (i < control.rows.size() && control.row_image(i) >= 0)
+            list += " picture " + std::to_string(control.row_image(i));
     }
     return list;
 }

@@ -70,7 +70,7 @@ struct sheet_answers {
 //                                          a mouse message to the active view, in turn
 //                                          with the commands (client coordinates)
 //   child: <line>                          a line of the next child program's answers
-//   file <path>                            the file named in the next file dialog
+//   file <path>                            the file (folder) in the next file dialog (folder chooser)
 //   color #RRGGBB                          the colour chosen in the next colour dialog
 //   box <string id> <button>               a message box's answer: ok, cancel, yes, no,
 //   box "<first words>" <button>             abort, retry or ignore

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 #include <unistd.h>
@@ -331,6 +332,16 @@ void HeadlessHost::help_key(const std::string& keyword)
 
 std::optional<std::string> HeadlessHost::browse_folder(const std::string& title, const std::string&)
 {
+    // `file` lines answer folder choosers too; as on the screen, only a folder that exists.
+    while (auto next = script_.next_file()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*next, error)) {
+            print_line(std::string(application_title) + ": " + title + ": " + *next + " is no folder\n");
+            continue;
+        }
+        print_line(std::string(application_title) + ": " + title + ": " + *next + "\n");
+        return *next;
+    }
     print_line(std::string(application_title) + ": " + title + ": cancelled (no screen)\n");
     return std::nullopt;
 }

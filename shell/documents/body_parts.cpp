@@ -35,24 +35,31 @@ int opened_kind(std::string_view line)
 
 }
 
+void write_body_parts(const std::array<bool, 3>& present, const std::function<void(std::string_view)>& write,
+    const std::function<void(int)>& write_body)
+{
+    for (int kind = 0; kind < kind_count; ++kind) {
+        if (!present[static_cast<std::size_t>(kind)])
+            continue;
+        write(std::string(body_part_marker(kind, false)) + "\n");
+        write_body(kind);
+        write("\n" + std::string(body_part_marker(kind, true)) + "\n");
+    }
+}
+
 std::string format_body_parts(const std::array<std::optional<std::string>, 3>& bodies)
 {
     std::string text;
     std::size_t size = 0;
-    for (const auto& body : bodies)
-        size += body ? body->size() + 64 : 0;
-    text.reserve(size);
-    for (int kind = 0; kind < kind_count; ++kind) {
-        const auto& body = bodies[static_cast<std::size_t>(kind)];
-        if (!body)
-            continue;
-        text += body_part_marker(kind, false);
-        text += '\n';
-        text += *body;
-        text += '\n';
-        text += body_part_marker(kind, true);
-        text += '\n';
+    std::array<bool, 3> present {};
+    for (std::size_t kind = 0; kind < bodies.size(); ++kind) {
+        present[kind] = bodies[kind].has_value();
+        size += present[kind] ? bodies[kind]->size() + 64 : 0;
     }
+    text.reserve(size);
+    write_body_parts(
+        present, [&](std::string_view piece) { text += piece; },
+        [&](int kind) { text += *bodies[static_cast<std::size_t>(kind)]; });
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@ namespace shell {
 // 2 text), in kind order, each as its start marker line, the body, "\n", and its end
 // marker line (shell::body_part_marker); a missing body has no section.
 std::string format_body_parts(const std::array<std::optional<std::string>, 3>& bodies);
+// The same layout written piece by piece, for bodies too large to hold twice: `write` gets
+// every piece in order, and `write_body(kind)` writes the body of each kind `present` marks.
+void write_body_parts(const std::array<bool, 3>& present, const std::function<void(std::string_view)>& write,
+    const std::function<void(int)>& write_body);
 
 // The exact body of a kind's section: the text between its marker lines, less the "\n" the
 // writer put after it. Sections are passed over whole, so a body holding another kind's

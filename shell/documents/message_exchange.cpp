@@ -16,9 +16,14 @@
 #include "objects/object_file_name.h"
 #include "objects/shell_text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <set>
+#include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace shell {
 
@@ -104,14 +109,42 @@ std::string CTalverinDocManager::body_source_file(int kind) const
 
 bool CTalverinDocManager::SaveBodyParts(const std::string& path) const
 {
-    std::array<std::optional<std::string>, 3> bodies;
-    for (int kind = 0; kind < 3; ++kind) {
-        auto file = body_source_file(kind);
-        if (!file.empty() && core::file_path(file).exists())
-            bodies[static_cast<std::size_t>(kind)] = core::ReadFileToString(file);
+    std::array<std::string, 3> sources;
+    std::array<bool, 3> present {};
+    for (std::size_t kind = 0; kind < sources.size(); ++kind) {
+        sources[kind] = body_source_file(static_cast<int>(kind));
+        present[kind] = !sources[kind].empty() && core::file_path(sources[kind]).exists();
     }
     try {
-        write_string_to_file(format_body_parts(bodies), path);
+        // The bodies go through in pieces: a large message is never held in memory here.
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const auto written = [&] {
+            if (!out)
+                throw std::runtime_error("Cannot write the file " + path + ": " + std::strerror(errno));
+        };
+        written();
+        std::vector<char> buffer(1 << 20);
+        write_body_parts(
+            present,
+            [&](std::string_view piece) {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                written();
+            },
+            [&](int kind) {
+                const auto& source = sources[static_cast<std::size_t>(kind)];
+                std::ifstream in(source, std::ios::binary);
+                while (in) {
+                    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                    out.write(buffer.data(), in.gcount());
+                    written();
+                }
+                // A body that cannot be read whole fails the save: an empty or cut body must
+                // not be stored as the message.
+                if (!in.eof())
+                    throw std::runtime_error("Cannot read the file " + source + ": " + std::strerror(errno));
+            });
+        out.close();
+        written();
     } catch (const std::exception& e) {
         TRACE_LOG("CTalverinDocManager::SaveBodyParts() -- %s\n", e.what());
         save_problem_ = e.what();
@@ -187,7 +220,7 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
         dictionary_.ClearBodyDictionary(kind);
     }
     dictionary_.ClearPushFiles();
-    bool complete = true;
+    open_problems_.clear();
     // Working copies made in this exchange: by source, and the names given.
     std::map<std::string, std::string> copies;
     std::set<std::string> given;
@@ -206,10 +239,12 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
                 const auto to = core::path_combine(GetTempFolder(), name);
                 // A working copy that holds the file's bytes already (the message was saved
                 // from this working folder) is the copy: writing it again changes nothing.
-                if (!core::same_file_bytes(from, to) && !copy_file_over(from, to).empty()) {
-                    TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not copied\n", from.c_str());
-                    complete = false;
-                    return;
+                if (!core::same_file_bytes(from, to)) {
+                    if (auto problem = copy_file_over(from, to); !problem.empty()) {
+                        TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not copied\n", from.c_str());
+                        open_problems_.push_back(problem);
+                        return;
+                    }
                 }
                 given.insert(file_name_key(name));
                 copied = copies.emplace(from, to).first;
@@ -222,10 +257,10 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
     for (auto& record : dictionary_.push_files()) {
         if (!record.copied && !make_working_copy(record, GetTempFolder())) {
             TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- push file %s not copied\n", record.path.c_str());
-            complete = false;
+            open_problems_.push_back("\"" + record.path + "\" could not be copied");
         }
     }
-    return complete;
+    return open_problems_.empty();
 }
 
 bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const std::string& push_folder,

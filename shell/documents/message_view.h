@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/view/stored_page.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +37,7 @@ public:
     virtual bool form_creation_mode() const = 0;
     virtual void set_form_creation_mode(bool on) = 0;
     // The current page equals the saved one, both reduced to their body.
-    virtual bool is_page_unchanged(std::string_view saved_page) = 0;
+    virtual bool is_page_unchanged(const stored_page& saved_page) = 0;
     // The value of the page's hidden input of that name; empty when none.
     virtual std::string form_field(std::string_view name) = 0;
     // Writes the hidden inputs "KDV-form" and "KDV-db" into the form.

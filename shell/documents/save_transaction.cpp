@@ -3,6 +3,7 @@
 #include "core/files/delete_path.h"
 #include "core/files/file_tree.h"
 #include "platform/files/atomic_write.h"
+#include "platform/files/copy_file.h"
 #include "platform/files/regular_file.h"
 
 #include <algorithm>
@@ -413,17 +414,14 @@ std::string install_message(const document_files& target, const unpacked_message
             if (auto problem = core::copy_tree(source.companion, staged.companion); !problem.empty())
                 return problem;
         }
-        std::error_code ec;
         for (auto [from, to] : {std::pair {&source.body_parts, &staged.body_parts},
                  std::pair {&source.manifest, &staged.manifest}}) {
-            fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
-            if (ec)
-                return "cannot copy \"" + *from + "\": " + ec.message();
+            if (auto error = platform::files::copy_regular_file(*from, *to))
+                return "cannot copy \"" + *from + "\" to \"" + *to + "\": " + error.message();
         }
         if (source.page) {
-            fs::copy_file(*source.page, staged.anchor, fs::copy_options::overwrite_existing, ec);
-            if (ec)
-                return "cannot copy \"" + *source.page + "\": " + ec.message();
+            if (auto error = platform::files::copy_regular_file(*source.page, staged.anchor))
+                return "cannot copy \"" + *source.page + "\" to \"" + staged.anchor + "\": " + error.message();
         } else if (auto error = platform::files::atomic_write(staged.anchor, "to be deleted", 0644)) {
             return "cannot write \"" + staged.anchor + "\": " + error.message();
         }

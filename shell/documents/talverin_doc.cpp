@@ -45,6 +45,7 @@ namespace {
 constexpr unsigned IDS_IMPORT_PROMPT = 34980;
 constexpr unsigned IDS_MESSAGE_FOLDER_MISSING = 34981;
 constexpr unsigned IDS_FAILED_TO_OPEN = 34982;
+constexpr unsigned IDS_OBJECT_FILES_UNREAD = 34988;
 constexpr unsigned IDS_CLICKTO_CHANGED = 34983;
 constexpr unsigned IDS_NO_SUBMIT_BUTTON = 34984;
 constexpr unsigned IDS_SAVE_FAILED = 34985;
@@ -173,9 +174,9 @@ void CTalverinDoc::DetachFromFile()
     SetModifiedFlag(true);
 }
 
-void CTalverinDoc::KeepLoadedPage(std::string written)
+void CTalverinDoc::KeepLoadedPage(std::string_view written)
 {
-    saved_page_ = std::move(written);
+    saved_page_ = stored_page(written);
     awaits_loaded_page_ = false;
 }
 
@@ -277,7 +278,7 @@ bool CTalverinDoc::OnNewDocument()
     manager_.ClearPushFiles();
     manager_.DeleteDocFiles();
     manager_.SetPendingChange(0);
-    saved_page_.clear();
+    saved_page_ = {};
     awaits_loaded_page_ = false;
     source_name_.clear();
     doc_path_.clear();
@@ -298,9 +299,9 @@ bool CTalverinDoc::OnOpenDocument(const std::string& path)
         }
         doc_path_ = path;
         source_name_ = file_name_of(path);
-        saved_page_ = page.bytes;
+        saved_page_ = stored_page(page.bytes);
         awaits_loaded_page_ = true;
-        show(saved_page_);
+        show(page.bytes);
         SetModifiedFlag(false);
         return true;
     }
@@ -365,7 +366,8 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     if (!files)
         return false;
     (void)GetDocumentFilePath(true);
-    if (!load_body(page_path, *files)) {
+    const auto page = load_body(page_path, *files);
+    if (!page) {
         context_.services.ui.message_box(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
         return false;
     }
@@ -375,34 +377,42 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     // File Save writes back to the page opened.
     SetPathName(page_path);
     SetModifiedFlag(false);
+    saved_page_ = stored_page(*page);
     awaits_loaded_page_ = true;
-    show(saved_page_);
+    show(*page);
     return true;
 }
 
-bool CTalverinDoc::load_body(const std::string& page_path, const document_files& files)
+std::optional<std::string> CTalverinDoc::load_body(const std::string& page_path, const document_files& files)
 {
     if (!is_file(files.body_parts)) {
         // A page never saved as a message (a greetings page): its text is the HTML body.
         auto page = platform::files::read_regular_file(page_path, max_page_size);
         if (page.result != platform::files::regular_file::outcome::read)
-            return false;
+            return std::nullopt;
         manager_.DeleteDocFiles();
         auto body = manager_.MakeDocFileName(0);
         if (body.empty() || !manager_.SetDocFileName(0, body)
             || platform::files::atomic_write(body, page.bytes, 0600))
-            return false;
-        saved_page_ = page.bytes;
-        return true;
+            return std::nullopt;
+        return std::move(page.bytes);
     }
     if (!manager_.LoadBodyParts(files.body_parts))
-        return false;
+        return std::nullopt;
     auto body = platform::files::read_regular_file(manager_.GetDocFileName(0, true), max_page_size);
     if (body.result != platform::files::regular_file::outcome::read)
-        return false;
-    saved_page_ = body.bytes;
-    return manager_.ExchangeDictionary(0, join_path(files.companion, "Pull_Files"),
-        join_path(files.companion, "Push_Files"), files.manifest);
+        return std::nullopt;
+    if (!manager_.ExchangeDictionary(0, join_path(files.companion, "Pull_Files"), join_path(files.companion, "Push_Files"),
+            files.manifest)) {
+        // A file of the message removed by hand leaves its object empty, not the whole message
+        // unopenable; a save names it again until its object is taken out or the file is back
+        // and the message opened again.
+        std::string unread;
+        for (const auto& problem : manager_.open_problems())
+            unread += "\n" + problem;
+        context_.services.ui.message_box(IDS_OBJECT_FILES_UNREAD, MB_OK | MB_ICONEXCLAMATION, {page_path, unread});
+    }
+    return std::move(body.bytes);
 }
 
 bool CTalverinDoc::import_file(const std::string& path)
@@ -433,7 +443,7 @@ bool CTalverinDoc::import_file(const std::string& path)
             return false;
         }
         doc_path_.clear();
-        saved_page_.clear();
+        saved_page_ = {};
         awaits_loaded_page_ = false;
         source_name_ = file_name_of(path);
         SetPathName({}, false);
@@ -558,9 +568,13 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure("the path \"" + base + "\" is too long to name its files");
         return false;
     }
+    // What the unchanged test keeps of this page once the save has succeeded; the page itself
+    // is then stripped in place, so that no second copy of a large message is made.
+    const stored_page saved(*page);
     // The page goes into the HTML body file first, so that every copy made of the body
     // below is this save's page.
-    auto stored = *page;
+    auto stored = std::move(*page);
+    page.reset();
     manager_.StripObjectMarkers(stored, 0);
     auto html_body = manager_.GetDocFileName(0, true);
     if (html_body.empty()) {
@@ -626,7 +640,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure(error.what());
         return false;
     }
-    saved_page_ = std::move(*page);
+    saved_page_ = saved;
     awaits_loaded_page_ = false;
     return true;
 }
@@ -663,7 +677,7 @@ bool CTalverinDoc::save_clickto_page(const std::string& path)
         write_picture_results();
     SetModifiedFlag(false);
     auto marked = message_view->page_text(page_flags_store).value_or(*page);
-    saved_page_ = core::break_html_lines(marked, true, true, "", "\r\n");
+    saved_page_ = stored_page(core::break_html_lines(marked, true, true, "", "\r\n"));
     awaits_loaded_page_ = false;
     return true;
 }

@@ -89,6 +89,9 @@ public:
     // Why the last SaveBodyParts or saving ExchangeDictionary failed, naming the path that
     // could not be written and the cause.
     const std::string& save_problem() const { return save_problem_; }
+    // The files the last opening ExchangeDictionary could not copy, one reason each (the
+    // path and the cause); their records keep pointing into the message folders.
+    const std::vector<std::string>& open_problems() const { return open_problems_; }
     // The bodies of the message into a body-parts file: a kind whose body file exists has
     // its section. False when the file could not be written.
     [[nodiscard]] bool SaveBodyParts(const std::string& path) const;
@@ -128,6 +131,7 @@ private:
     std::string document_name_;
     std::string document_base_;
     mutable std::string save_problem_;
+    std::vector<std::string> open_problems_;
     std::int32_t pending_change_ = 0;
     std::string working_folder_;
     std::map<int, std::string> body_files_;

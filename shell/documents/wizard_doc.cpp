@@ -3,6 +3,7 @@
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
 #include "platform/files/atomic_write.h"
+#include "platform/files/regular_file.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui_host.h"
 #include "shell/app_context.h"
@@ -10,6 +11,8 @@
 #include "shell/view/wizard_view.h"
 
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <unistd.h>
 
 namespace shell {
@@ -18,6 +21,16 @@ namespace {
 
 constexpr unsigned IDS_EMPTY_TEXT = 3095;
 constexpr unsigned IDS_SAVE_CHANGES = 61699; // "Save changes to %1?"
+constexpr unsigned IDS_SAVE_FAILED = 34985; // "The message could not be saved: %1"
+
+// What a file held before it is replaced; none when it did not exist.
+std::optional<std::string> previous_content(const std::string& path)
+{
+    auto read = platform::files::read_regular_file(path, std::numeric_limits<std::size_t>::max());
+    if (read.result != platform::files::regular_file::outcome::read)
+        return std::nullopt;
+    return std::move(read.bytes);
+}
 
 void remove_file(const std::string& path)
 {
@@ -109,17 +122,33 @@ bool CWizardDoc::Serialize(const std::string& path)
         markup = view->GetPageHTML(0x41);
         text = view->GetPageText(true);
     } catch (const std::exception& e) {
-        TRACE_LOG("CWizardDoc::Serialize() - the page could not be read: %s\n", e.what());
+        report_save_failure(std::string("the page could not be read: ") + e.what());
         return false;
     }
     if (text.empty())
         text = context_.services.ui.strings().text(IDS_EMPTY_TEXT);
-    if (auto ec = platform::files::atomic_write(path_with_extension(path, "htm"), markup, 0644)) {
-        TRACE_LOG("CWizardDoc::Serialize() - %s\n", ec.message().c_str());
+    return write_body_files(path, markup, text);
+}
+
+void CWizardDoc::report_save_failure(const std::string& why) const
+{
+    TRACE_LOG("CWizardDoc::Serialize() - %s\n", why.c_str());
+    context_.services.ui.message_box(IDS_SAVE_FAILED, platform::prompts::MB_OK | platform::prompts::MB_ICONERROR, {why});
+}
+
+bool CWizardDoc::write_body_files(const std::string& path, const std::string& page, const std::string& body) const
+{
+    const auto twin = path_with_extension(path, "htm");
+    const auto twin_before = previous_content(twin);
+    if (auto error = platform::files::atomic_write(twin, page, 0644)) {
+        report_save_failure("\"" + twin + "\": " + error.message());
         return false;
     }
-    if (auto ec = platform::files::atomic_write(path, text, 0644)) {
-        TRACE_LOG("CWizardDoc::Serialize() - %s\n", ec.message().c_str());
+    if (auto error = platform::files::atomic_write(path, body, 0644)) {
+        report_save_failure("\"" + path + "\": " + error.message());
+        if (twin_before ? static_cast<bool>(platform::files::atomic_write(twin, *twin_before, 0644))
+                        : ::unlink(twin.c_str()) != 0)
+            TRACE_LOG("CWizardDoc::Serialize() - %s could not be put back\n", twin.c_str());
         return false;
     }
     return true;

@@ -26,8 +26,9 @@ public:
     bool OnNewDocument() override { return true; }
     // The view loads the page itself: the document takes the path.
     bool OnOpenDocument(const std::string& path) override;
-    // The visible text into the file, the markup into its ".htm" companion; false, nothing
-    // written, when the page cannot be read back.
+    // The visible text into the file, the markup into its ".htm" companion, both or neither;
+    // when the page cannot be read back or a file cannot be written the user is told and
+    // the answer is false.
     bool Serialize(const std::string& path) override;
     bool IsModified() override;
     // The title is always the body-part name.
@@ -63,6 +64,11 @@ public:
 protected:
     AppContext& context() const { return context_; }
     CTalverinDocManager* manager() const { return manager_; }
+    // Tells the user the save failed ("The message could not be saved: <why>").
+    void report_save_failure(const std::string& why) const;
+    // The page into P's ".htm" twin, then `body` into P, both or neither (the twin as it was
+    // when P cannot be written); a failure is reported and answers false.
+    bool write_body_files(const std::string& path, const std::string& page, const std::string& body) const;
 
 private:
     std::string body_part_name() const;

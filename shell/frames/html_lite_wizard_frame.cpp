@@ -189,10 +189,10 @@ void CHTMLLiteWizardFrame::ApplyFontCommand()
         }
         names->enabled = true;
     }
+    // Without a chosen size the box keeps showing the size of the text at the caret.
     if (auto* sizes = format_bar_.control(ID_FONT_SIZE_BOX)) {
-        int position = 0;
-        GetNearestFontSize(settings.size, &position);
-        sizes->selection = position;
+        if (auto size = chosen_html_font_size(settings))
+            sizes->selection = *size - 1;
         sizes->enabled = true;
     }
 }

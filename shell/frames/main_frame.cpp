@@ -213,8 +213,9 @@ void CMainFrame::ApplyFontCommand()
     if (!view)
         return;
     const auto& settings = context().settings;
-    int position = 0;
-    view->apply_page_font(GetNearestFontSize(settings.size, &position), settings.current_font);
+    // Without a chosen size the page keeps its own (0 points leaves sizes alone).
+    const auto size = chosen_html_font_size(settings);
+    view->apply_page_font(size ? GetNearestFontSize(settings.size, nullptr) : 0, settings.current_font);
     auto colour = static_cast<std::uint32_t>(settings.color);
     view->set_body_text_color(html_colour(colour));
     view->exec_editing_command(set_fore_color_command, static_cast<std::int32_t>(colour), dont_prompt);

@@ -1,6 +1,7 @@
 #include "shell/frames/wizard_frame.h"
 
 #include "core/log/trace_log.h"
+#include "editing/document/editing_commands.h"
 #include "platform/strings/string_table.h"
 #include "shell/documents/wizard_doc.h"
 #include "shell/view/wizard_view.h"
@@ -227,9 +228,8 @@ void CWizardFrame::ApplyFontCommand()
     auto* view = services_.active_view ? services_.active_view() : nullptr;
     if (!view)
         return;
-    int position = 0;
-    GetNearestFontSize(context().settings.size, &position);
-    view->apply_browser_font(context().settings.current_font, position + 1);
+    const auto& settings = context().settings;
+    view->apply_browser_font(settings.current_font, chosen_html_font_size(settings).value_or(editing::font_size_unset));
     view->discard_undo_state();
 }
 
@@ -253,6 +253,8 @@ void CWizardFrame::CleanUpDocumentFile(const std::string& path)
 
 bool CWizardFrame::OnClose()
 {
+    if (!may_close())
+        return false;
     if (auto* document = GetActiveDocument(); document && !document->PreCloseFrame())
         return false;
     CloseDocumentFrame();

@@ -75,8 +75,9 @@ public:
     // frames built on it.
     virtual int frame_kind() const { return 2; }
 
-    // WM_CLOSE: the active document may refuse (it asks to save); otherwise it and the
-    // frame close as CloseDocumentFrame does.
+    // WM_CLOSE: the frames the closing handler closes first and then the active document
+    // may refuse (it asks to save); otherwise it and the frame close as CloseDocumentFrame
+    // does.
     bool OnClose() override;
     // Closes the active document and the frame without asking: a text or HTML-lite
     // document is told the frame's kind first (its scratch files go), the views let go of

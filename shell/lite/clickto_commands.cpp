@@ -14,6 +14,7 @@
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/lite/clickto_handback.h"
 #include "shell/lite/image_map_hit_test.h"
+#include "shell/lite/pointed_object.h"
 #include "shell/view/wizard_view.h"
 
 #include <filesystem>
@@ -32,18 +33,6 @@ namespace {
 constexpr unsigned IDS_CUSTOMIZE_NOT_STARTED = 297; // "The click-to page could not be opened for customizing:\n%1"
 constexpr unsigned IDS_EXISTING_FILE_NAME = 33116;  // "Existing filename.\nEnter another name."
 constexpr unsigned IDS_EMPTY_FILE_NAME = 33117;     // "Not valid filename.\nEnter a file name."
-
-// The object kind and number of the element under the context-menu point (the nearest
-// object element at or above it); kind 7 when it has none.
-core::object_id object_at_point(CWizardView& view)
-{
-    html::element_ptr element;
-    std::string tag_name;
-    view.GetElementAtPoint(element, tag_name);
-    html::element_ptr found;
-    const auto id = element ? editing::find_object_element(element, tag_name, found) : std::string();
-    return id.empty() ? core::object_id {} : core::parse_object_id(id);
-}
 
 // A copies folder of the child's is removed once the last of its files is gone; only a
 // folder of ours, never through a link.
@@ -100,7 +89,7 @@ std::optional<clickto_at_point> find_clickto_at_point(CWizardView& view, CTalver
     clickto_at_point found;
     found.document_kind = view.GetDocumentKind() == 0 ? 0 : 1;
     const auto& table = manager.dictionary().known(found.document_kind).clicktos;
-    const auto object = object_at_point(view);
+    const auto object = object_at_point(view).id;
     if (object.kind == core::clickto) {
         if (!table.contains(object.number))
             return std::nullopt;
@@ -206,7 +195,7 @@ void OnCustomizeClickToFilename(CWizardView& view, AppContext& context, CTalveri
 
 void OnUpdateClickToCommand(CWizardView& view, platform::ui::CmdUI& ui)
 {
-    const auto object = object_at_point(view);
+    const auto object = object_at_point(view).id;
     html::element_ptr selected;
     std::string tag_name;
     view.GetSelectionElement(selected, tag_name);

@@ -23,7 +23,6 @@ public:
 
 private:
     CHTMLLiteWizardView* FindLiteView() const;
-    void report_save_failure(const std::string& why) const;
 };
 
 }

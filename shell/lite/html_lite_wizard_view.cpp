@@ -12,6 +12,7 @@
 #include "shell/lite/lite_formatting.h"
 #include "shell/lite/object_commands.h"
 #include "shell/lite/object_identity.h"
+#include "shell/lite/pointed_object.h"
 #include "shell/lite/view_page_choice.h"
 #include "shell/view/preview/shown_preview.h"
 #include "widgets/color_menu.h"
@@ -26,6 +27,8 @@ using platform::com::failed;
 
 constexpr unsigned aol_entities_flag = 0x20;
 constexpr unsigned IDS_LITE_PREVIEW_TITLE = 20026; // "HTML-Lite Document Preview"
+constexpr unsigned IDS_TIP_HYPERLINK = 1169;       // "Hyperlink"
+constexpr unsigned IDS_TIP_CLICKTO = 1170;         // "Clickto"
 
 void throw_if_failed(html::hresult hr)
 {
@@ -43,6 +46,73 @@ std::uint32_t window_text_colour()
 CHTMLLiteWizardView::CHTMLLiteWizardView(AppContext& context, CTalverinDocManager* manager) : CWizardView(context, manager)
 {
     register_commands();
+}
+
+bool CHTMLLiteWizardView::OnInitialUpdate()
+{
+    if (!CWizardView::OnInitialUpdate())
+        return false;
+    auto& ui = context().services.ui;
+    auto* queue = ui.ui_queue();
+    const auto* text = context().services.text;
+    if (!queue || !text || tip_)
+        return true;
+    auto tip = std::make_unique<widgets::CWizardToolTip>(*queue, ui.strings(), *text);
+    auto timers = std::make_unique<platform::ui::TimerWindow>(*queue, [this](std::uintptr_t timer) { OnTimer(timer); });
+    if (!tip->Create() || !timers->SetTimer(tip_timer, tip_period)) {
+        TRACE_LOG("CHTMLLiteWizardView::OnInitialUpdate() -- no hover tip: its window could not be made\n");
+        return true;
+    }
+    tip_ = std::move(tip);
+    timers_ = std::move(timers);
+    return true;
+}
+
+void CHTMLLiteWizardView::OnDestroy()
+{
+    timers_.reset();
+    tip_.reset();
+    CWizardView::OnDestroy();
+}
+
+void CHTMLLiteWizardView::OnEditorMouseMove(int key_flags, int x, int y)
+{
+    CWizardView::OnEditorMouseMove(key_flags, x, y);
+    if (tip_)
+        tip_->SetPosition({x, y});
+}
+
+void CHTMLLiteWizardView::OnEditorMouseButton()
+{
+    if (tip_)
+        tip_->ShowTip(0);
+}
+
+void CHTMLLiteWizardView::OnTimer(std::uintptr_t timer)
+{
+    if (timer != tip_timer || !tip_)
+        return;
+    const auto area = view_area();
+    auto* queue = context().services.ui.ui_queue();
+    const auto* frame = GetParentFrame();
+    const html::point at {tip_->anchor().x - (area ? area->left : 0), tip_->anchor().y - (area ? area->top : 0)};
+    const bool inside = area && at.x >= 0 && at.y >= 0 && at.x < area->width() && at.y < area->height();
+    if (!inside || !queue || !frame || queue->foreground_window() != frame->frame_window()) {
+        // Only a shown tip is hidden: a screen is not told of the hidden one at every tick.
+        if (queue && queue->is_visible(tip_->window()))
+            tip_->ShowTip(0);
+        return;
+    }
+    // The tip shows only once the mouse has rested a whole period.
+    if (tip_->reshow()) {
+        tip_->clear_reshow();
+        return;
+    }
+    const auto kind = object_at(GetHTMLDocument(), at).id.kind;
+    if (kind == core::hyperlink)
+        tip_->ShowTip(1, IDS_TIP_HYPERLINK);
+    else if (kind == core::clickto)
+        tip_->ShowTip(1, IDS_TIP_CLICKTO);
 }
 
 void CHTMLLiteWizardView::register_commands()

@@ -5,9 +5,13 @@
 // background-colour, formatting-marks and line-break commands of the lite editor.
 
 #include "core/files/file_path.h"
+#include "platform/ui/timer_window.h"
 #include "shell/view/wizard_view.h"
+#include "widgets/wizard_tooltip.h"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,7 +19,27 @@ namespace shell {
 
 class CHTMLLiteWizardView : public CWizardView {
 public:
+    // The hover tip's timer and its period.
+    static constexpr std::uintptr_t tip_timer = 1;
+    static constexpr std::chrono::milliseconds tip_period {300};
+
     CHTMLLiteWizardView(AppContext& context, CTalverinDocManager* manager);
+
+    // The base's initial update, then the hover tip's window and timer (none without a
+    // user-interface queue or a text engine to measure the tip with).
+    bool OnInitialUpdate() override;
+    // The tip and its timer go with the view's window.
+    void OnDestroy() override;
+    // The mouse in the page (screen coordinates) moves the tip's anchor, which hides it;
+    // a button hides it.
+    void OnEditorMouseMove(int key_flags, int x, int y) override;
+    void OnEditorMouseButton() override;
+    // WM_TIMER of the view. The tip's timer: while the anchor lies in the view and its
+    // frame is the active window, a tick after the mouse moved only notes that it rests;
+    // the next names the link under it ("Hyperlink", "Clickto"). Elsewhere the tip hides.
+    void OnTimer(std::uintptr_t timer);
+    // The tip; none before the initial update or without a queue or text engine.
+    const widgets::CWizardToolTip* tip() const { return tip_.get(); }
 
     // The HTML-lite body of the page: the page as the component saves it, through the
     // document manager's scan with the flags, then the HTML-lite conversion (with entities
@@ -53,6 +77,8 @@ private:
 
     // A derived page the view shows, kept while it does.
     core::file_path shown_page_;
+    std::unique_ptr<widgets::CWizardToolTip> tip_;
+    std::unique_ptr<platform::ui::TimerWindow> timers_;
 };
 
 // The factories of the second template: the HTML-lite document and its view, over the

@@ -12,6 +12,7 @@
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/lite/image_map_hit_test.h"
+#include "shell/lite/pointed_object.h"
 #include "shell/view/wizard_view.h"
 
 namespace shell {
@@ -25,16 +26,6 @@ constexpr unsigned IDS_ALL_TO_CLICKTOS = 1180;       // "All Hyperlinks were cha
 constexpr unsigned IDS_NOTHING_TO_CHANGE = 1181;     // "Nothing to change in this document"
 constexpr unsigned IDS_ALL_TO_HYPERLINKS = 1182;     // "All Clicktos were changed to Hyperlinks"
 constexpr const char* id_attribute = "quorbis_id";
-
-// The object element under the context-menu point and its id.
-std::string object_at_point(CWizardView& view)
-{
-    html::element_ptr element;
-    std::string tag_name;
-    view.GetElementAtPoint(element, tag_name);
-    html::element_ptr found;
-    return element ? editing::find_object_element(element, tag_name, found) : std::string();
-}
 
 // The A elements of the page in document order.
 html::collection_ptr links_of(CWizardView& view)
@@ -122,8 +113,9 @@ std::string text_of(AppContext& context, unsigned id)
 
 void OnChangeIdentity(CWizardView& view, AppContext& context, CTalverinDocManager& manager)
 {
-    const auto id = object_at_point(view);
-    const auto object = core::parse_object_id(id);
+    const auto pointed = object_at_point(view);
+    const auto& id = pointed.id_text;
+    const auto object = pointed.id;
     if (id.empty() || (object.kind != core::clickto && object.kind != core::hyperlink))
         return;
     platform::ui::WaitCursor wait(context.services.ui);
@@ -158,7 +150,7 @@ void OnConvertAll(CWizardView& view, AppContext& context, CTalverinDocManager& m
 
 void OnUpdateChangeIdentity(CWizardView& view, platform::ui::CmdUI& ui)
 {
-    const auto object = core::parse_object_id(object_at_point(view));
+    const auto object = object_at_point(view).id;
     if (object.kind == core::clickto || object.kind == core::hyperlink) {
         ui.Enable(true);
         return;

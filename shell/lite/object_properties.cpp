@@ -14,6 +14,7 @@
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/link_dialogs/link_dialogs.h"
 #include "shell/lite/image_map_hit_test.h"
+#include "shell/lite/pointed_object.h"
 #include "shell/view/image_map_command.h"
 #include "shell/view/wizard_view.h"
 
@@ -44,29 +45,6 @@ bool lies_in(html::element_ptr element, const html::element_ptr& block)
 void set_attribute(const html::element_ptr& element, std::string_view name, const std::string& text)
 {
     (void)element->set_attribute(name, html::value(text), html::attribute_keep_case);
-}
-
-// The object under the context-menu point: the nearest object element at or above the
-// element there, with its kind and number (kind 7 without one).
-struct pointed_object {
-    html::element_ptr element;
-    html::element_ptr object;
-    core::object_id id;
-    bool has_id = false;
-};
-
-pointed_object object_at_point(CWizardView& view)
-{
-    pointed_object pointed;
-    std::string tag_name;
-    view.GetElementAtPoint(pointed.element, tag_name);
-    if (!pointed.element)
-        return pointed;
-    const auto id = editing::find_object_element(pointed.element, tag_name, pointed.object);
-    pointed.has_id = !id.empty();
-    if (pointed.has_id)
-        pointed.id = core::parse_object_id(id);
-    return pointed;
 }
 
 // The centre and service the click-to-talk dialogs chose become the current
@@ -415,7 +393,7 @@ void OnObjectProperties(CWizardView& view, AppContext& context, CTalverinDocMana
         return;
     }
 
-    int kind = pointed.has_id ? pointed.id.kind : core::unknown;
+    int kind = pointed.has_id() ? pointed.id.kind : core::unknown;
     editing::marked_object object;
     const bool around_selection = kind == core::unknown || kind == core::picture || kind == core::pullfile;
     bool found = around_selection ? editing::find_object_at_selection(pair, object)
@@ -437,7 +415,7 @@ void OnObjectProperties(CWizardView& view, AppContext& context, CTalverinDocMana
 void OnUpdateObjectProperties(CWizardView& view, platform::ui::CmdUI& ui)
 {
     const auto pointed = object_at_point(view);
-    if (pointed.has_id) {
+    if (pointed.has_id()) {
         ui.Enable(pointed.id.kind != core::flashfile);
         return;
     }

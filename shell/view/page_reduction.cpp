@@ -184,7 +184,15 @@ std::string reduce_page(std::string_view page)
 {
     body_extractor extractor(page.size());
     run_html_parser(page, extractor);
-    return std::string(core::trim_view(extractor.text()));
+    // Trimmed in place: the reduction of a large page is not copied once more.
+    auto& text = extractor.text();
+    const auto trimmed = core::trim_view(text);
+    if (trimmed.empty())
+        return {};
+    const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
+    text.erase(start + trimmed.size());
+    text.erase(0, start);
+    return std::move(text);
 }
 
 bool page_shows_nothing(std::string_view laid_out_page)
@@ -196,18 +204,17 @@ bool page_shows_nothing(std::string_view laid_out_page)
     return callback.still_empty();
 }
 
-bool is_written_page_unchanged(std::string_view written_page, std::string_view stored_page)
+bool is_written_page_unchanged(std::string_view written_page, const stored_page& stored)
 {
-    if (written_page == stored_page)
+    if (stored.is(written_page))
         return true;
-    if (stored_page.empty())
+    if (stored.empty())
         return page_shows_nothing(core::break_html_lines(written_page, true, true, "", "\r\n"));
     // Each intermediate page is dropped as soon as it has been compared: on a large message
     // they are as large as the page itself.
-    const auto stored = reduce_page(stored_page);
-    if (reduce_page(core::break_html_lines(written_page, true, true, "", "\r\n")) == stored)
+    if (stored.has_reduction(reduce_page(core::break_html_lines(written_page, true, true, "", "\r\n"))))
         return true;
-    return reduce_page(written_page) == stored;
+    return stored.has_reduction(reduce_page(written_page));
 }
 
 }

@@ -6,6 +6,7 @@
 // body attributes but the background colour) never counts as a change.
 
 #include "core/markup/markup_parser.h"
+#include "shell/view/stored_page.h"
 
 #include <string>
 #include <string_view>
@@ -60,7 +61,7 @@ std::string reduce_page(std::string_view page);
 bool page_shows_nothing(std::string_view laid_out_page);
 
 // The unchanged test of the HTML message: `written_page` is the page as the view writes it
-// for the test, `stored_page` the document's stored page text (empty for a new message).
-bool is_written_page_unchanged(std::string_view written_page, std::string_view stored_page);
+// for the test, `stored` what the document keeps of its stored page (empty for a new message).
+bool is_written_page_unchanged(std::string_view written_page, const stored_page& stored);
 
 }

@@ -54,7 +54,7 @@ public:
     void set_form_creation_mode(bool on) override { form_creation_mode_ = on; }
     // Whether the message's form posts to the service's secure address.
     bool secure_submission() const { return secure_submission_; }
-    bool is_page_unchanged(std::string_view stored_page) override;
+    bool is_page_unchanged(const stored_page& stored) override;
     std::string form_field(std::string_view name) override;
     void set_form_registration(const std::string& form_name, const std::string& database) override;
     bool has_submit_input() override;

@@ -86,7 +86,7 @@ public:
     // document without one). On failure the error is shown, the frame closed, false.
     bool OnInitialUpdate() override;
     // The view's window is gone: the site is closed and released.
-    void OnDestroy();
+    virtual void OnDestroy();
 
     // 0 HTML message, 1 HTML-lite message, 2 the text message.
     int GetDocumentKind() const;

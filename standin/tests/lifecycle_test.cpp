@@ -1,5 +1,6 @@
 #include "platform/process/process.h"
 #include "platform/testing/file_contents.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/temporary_folder.h"
 #include "standin/fixture/quorbis_stand_in.h"
 
@@ -90,11 +91,12 @@ TEST(Lifecycle, ABrokenPython3FirstOnPathDoesNotMatter)
     platform::testing::temporary_folder folder;
     platform::testing::write_file(folder.file("python3"), "#!/bin/sh\nexit 97\n");
     ::chmod(folder.file("python3").c_str(), 0755);
-    std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (folder.path() + ":" + saved).c_str(), 1);
     std::unique_ptr<standin::QuorbisStandIn> stand_in;
-    EXPECT_NO_THROW(stand_in = std::make_unique<standin::QuorbisStandIn>());
-    ::setenv("PATH", saved.c_str(), 1);
+    {
+        const char* path = std::getenv("PATH");
+        platform::testing::scoped_environment first("PATH", folder.path() + ":" + (path ? path : ""));
+        EXPECT_NO_THROW(stand_in = std::make_unique<standin::QuorbisStandIn>());
+    }
     ASSERT_TRUE(stand_in);
     EXPECT_NE(stand_in->port("http"), 0);
 }

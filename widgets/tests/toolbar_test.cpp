@@ -222,6 +222,10 @@ TEST(WizardToolTip, ShowsBelowItsAnchorAndHidesWhenTheAnchorMoves)
     const int height = 13 + 8;
     EXPECT_EQ(queue.bounds(tip.window()), (rect {100 - width / 3, 50 + height, 100 - width / 3 + width, 50 + 2 * height}));
     EXPECT_TRUE(queue.is_visible(tip.window()));
+    // The window paints itself, so a screen shows the text on the tip colour.
+    queue.pump();
+    EXPECT_EQ(queue.canvas(tip.window()).pixel(0, 0), CWizardToolTip::tip_color);
+    EXPECT_EQ(queue.canvas(tip.window()).pixel(1, 6), (color {0, 0, 0}));
 
     tip.SetPosition({100, 50});
     EXPECT_TRUE(queue.is_visible(tip.window()));

@@ -19,6 +19,38 @@ struct run_result {
     std::string output;
 };
 
+// Runs `program` with `arguments` and exactly `environment` ("NAME=value"), its standard output
+// and errors written to the files named (left as they are when a name is empty), and waits for
+// it: its exit status, 128 + the signal that ended it, or -1 when it could not start.
+inline int run_program(const std::string& program, std::vector<std::string> arguments,
+    std::vector<std::string> environment, const std::string& output, const std::string& errors)
+{
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    int result = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
 class ProgramRun : public ::testing::Test {
 protected:
     platform::testing::temporary_folder home;
@@ -43,29 +75,10 @@ protected:
         env.insert(env.end(), extra_environment.begin(), extra_environment.end());
         if (!answers.empty())
             env.push_back("TALVERIN_HEADLESS_ANSWERS=" + answers);
-        std::vector<char*> envp;
-        for (auto& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        auto errors = home.file("stderr.txt");
-        auto output = home.file("stdout.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        arguments.insert(arguments.begin(), program);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
+        const auto errors = home.file("stderr.txt");
+        const auto output = home.file("stdout.txt");
         run_result result;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        result.status = run_program(program, std::move(arguments), std::move(env), output, errors);
         result.errors = platform::testing::read_file(errors);
         result.output = platform::testing::read_file(output);
         return result;

@@ -2,19 +2,10 @@
 // dialog and frame by frame, each picture held against its reference; the frames of the
 // child copies' edit modes; a doubled scale; and a display that cannot be opened.
 
-#include "platform/testing/file_contents.h"
-#include "platform/testing/temporary_folder.h"
+#include "program_run.h"
 #include "platform/ui/gtk/testing/picture_compare.h"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 extern char** environ;
 
@@ -22,11 +13,6 @@ namespace {
 
 using platform::testing::read_file;
 using platform::ui::gtk::testing::check_picture;
-
-struct run_result {
-    int status = -1;
-    std::string errors;
-};
 
 class ScreenRoad : public ::testing::Test {
 protected:
@@ -51,27 +37,9 @@ protected:
             std::erase_if(environment, [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
             environment.push_back(entry);
         }
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
         const auto errors = home.file("stderr.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        arguments.insert(arguments.begin(), TALVERIN_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
         run_result result;
-        if (posix_spawn(&pid, TALVERIN_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        result.status = run_program(TALVERIN_PROGRAM, std::move(arguments), std::move(environment), {}, errors);
         result.errors = read_file(errors);
         return result;
     }

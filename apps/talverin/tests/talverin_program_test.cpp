@@ -459,6 +459,36 @@ TEST_F(ProgramRun, AGreyedCommandStopsTheRunNamingIt)
     }
 }
 
+TEST_F(ProgramRun, FileExitClosesTheProgramAskingFirstAboutChanges)
+{
+    // An imported page is a new message with changes: Exit asks before it ends the run, and
+    // the answers after it are never played.
+    const std::string page = home.file("club.htm");
+    std::ofstream(page) << "<html><body><p>We meet on Friday.</p></body></html>\n";
+    auto result = run(TALVERIN_PROGRAM, {page}, "265 6\ncommand 57665\nbox \"Save changes\" no\ncommand 57604\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("Save changes to club?"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("command 57604"), std::string::npos) << result.errors;
+}
+
+TEST_F(ProgramRun, AJobExportedIsImportedIntoTheFolderTheAnswersName)
+{
+    const std::string page = home.file("club.htm");
+    std::ofstream(page) << "<html><body><p>We meet on Friday.</p></body></html>\n";
+    const std::string job = home.file("Caf\xC3\xA9 job.gz");
+    auto result = run(TALVERIN_PROGRAM, {page},
+        "265 6\ncommand 57604\nfile " + home.file("club news.htm") + "\ncommand 33200\nfile " + job + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    ASSERT_TRUE(std::filesystem::exists(job)) << result.errors;
+
+    const std::string destination = home.file("moved here");
+    std::filesystem::create_directories(destination);
+    result = run(TALVERIN_PROGRAM, {}, "command 33201\nfile " + job + "\nfile " + destination + "\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const auto body = read_file(destination + "/Caf\xC3\xA9 job_files/Message_Files/Message_Body.htm");
+    EXPECT_NE(body.find("We meet on Friday."), std::string::npos) << result.errors;
+}
+
 TEST_F(ProgramRun, AMessageUnderALongPathSavesAndReopens)
 {
     const auto page = home.file("page.htm");

@@ -5,6 +5,7 @@
 #include "platform/testing/scripted_runner.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/testing/file_contents.h"
+#include "platform/testing/scoped_environment.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -70,7 +71,7 @@ TEST(ConsoleTool, StandardInputAndOutputCanBeFiles)
 TEST(ConsoleTool, AMissingToolGivesMinusOneAndSaysWhatToInstall)
 {
     platform::testing::temporary_folder empty;
-    ::setenv("PATH", empty.path().c_str(), 1);
+    platform::testing::scoped_environment path("PATH", empty.path());
     auto tar = core::console_tool_init_from_resource(core::tar_tool_id);
     EXPECT_EQ(tar->path, "");
     console_tool run(tar, {"-cf", "x.tar", "--", "a"});

@@ -2,7 +2,8 @@
 // a view of its own, as a ratio, with the target it is held to:
 //   - a 1 MB message opened, to its page painted, beside the engine loading the same markup;
 //   - one typed character on that message to the page updated (the document's edit
-//     included), beside the engine inserting a character by a script call; median and max;
+//     included), beside the engine inserting a character by a script call; median and 99th
+//     percentile over 60 keys;
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
 //     commands doing the same.
 // Without a display it says so and measures nothing.
@@ -17,7 +18,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@ namespace {
 
 using bench::median;
 using bench::milliseconds;
+using bench::percentile;
 using bench::report;
 using clock_type = std::chrono::steady_clock;
 
@@ -130,7 +131,7 @@ void measure(GtkWidget* slot, const std::string& page)
 
     std::vector<double> ours_keys;
     std::vector<double> peer_keys;
-    for (int key = 0; key < 20; ++key) {
+    for (int key = 0; key < 60; ++key) {
         start = clock_type::now();
         shown->doc->input().type_text("x");
         shown->settle();
@@ -140,8 +141,7 @@ void measure(GtkWidget* slot, const std::string& page)
         peer_keys.push_back(milliseconds(clock_type::now() - start));
     }
     report("a typed character to the page updated, median", median(ours_keys), median(peer_keys), 5);
-    report("a typed character to the page updated, max", *std::max_element(ours_keys.begin(), ours_keys.end()),
-        *std::max_element(peer_keys.begin(), peer_keys.end()), 16);
+    report("a typed character to the page updated, p99", percentile(ours_keys, 0.99), percentile(peer_keys, 0.99), 16);
 
     start = clock_type::now();
     auto range = shown->doc->selection()->create_range();
@@ -150,12 +150,16 @@ void measure(GtkWidget* slot, const std::string& page)
     shown->doc->input().key_down(46); // Delete
     shown->doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
         html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+    const double ours_document = milliseconds(clock_type::now() - start);
     shown->settle();
     const double ours_all = milliseconds(clock_type::now() - start);
     start = clock_type::now();
     peer.run("document.execCommand('selectAll'); document.execCommand('delete'); document.execCommand('undo');");
     const double peer_all = milliseconds(clock_type::now() - start);
     report("select all, delete and undo, to the page updated", ours_all, peer_all, 400);
+    std::printf("  of which the document's own select all, delete and undo: %.2f ms\n", ours_document);
+    const auto counts = html::onscreen_counts(*shown->doc);
+    std::printf("  the page was built %d times and followed %d batches\n", counts.builds, counts.batches);
 
 }
 

@@ -38,26 +38,45 @@ TEST(Offsets, BytesAndUnitsMeetAtEveryCharactersEdge)
     EXPECT_EQ(utf8_bytes_before("\xFF" "a", 1), 1u);
 }
 
-TEST(Description, NumbersNodesInDocumentOrderAndPlacesRoundTrip)
+// The nodes in document order, the document first.
+std::vector<headless::node*> in_order(headless::node& root)
 {
-    auto root = headless::parse_html("<!DOCTYPE html><p id=a title='x\"y'>caf\xC3\xA9 <b>\xF0\x9F\x98\x80</b><!--note--></p>");
+    std::vector<headless::node*> out;
+    std::vector<headless::node*> open {&root};
+    while (!open.empty()) {
+        headless::node* n = open.back();
+        open.pop_back();
+        out.push_back(n);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            open.push_back(it->get());
+    }
+    return out;
+}
+
+TEST(Description, NamesNodesBySerialAndPlacesRoundTrip)
+{
+    auto root = headless::parse_html("<!DOCTYPE html><p id=a title='x\"y'>caf\xC3\xA9\n<b>\xF0\x9F\x98\x80</b><!--note--></p>");
     page_description page = describe_tree(*root);
+    const auto n = in_order(*root); // document, doctype, HTML, BODY, P, text, B, text, comment
+    ASSERT_EQ(n.size(), 9u);
+    auto serial = [&n](std::size_t i) { return std::to_string(n[i]->serial); };
     EXPECT_EQ(page.json,
-        "[[\"HTML\",[],[[\"BODY\",[],[[\"P\",[\"id\",\"a\",\"title\",\"x\\\"y\"],"
-        "[\"caf\xC3\xA9 \",[\"B\",[],[\"\xF0\x9F\x98\x80\"]],[\"#c\",\"note\"]]]]]]]]");
-    ASSERT_EQ(page.nodes.size(), 8u); // document, HTML, BODY, P, text, B, text, comment
-    headless::node* p = page.nodes[3];
-    headless::node* emoji = page.nodes[6];
+        "[" + serial(0) + ",[[\"HTML\"," + serial(2) + ",[],[[\"BODY\"," + serial(3) + ",[],[[\"P\"," + serial(4)
+            + ",[\"id\",\"a\",\"title\",\"x\\\"y\"],[[0," + serial(5) + ",\"caf\xC3\xA9\\n\"],[\"B\"," + serial(6)
+            + ",[],[[0," + serial(7) + ",\"\xF0\x9F\x98\x80\"]]],[1," + serial(8) + ",\"note\"]]]]]]]]]");
+    EXPECT_EQ(page.nodes.size(), 8u) << "the doctype is the skeleton's, not a node of the page";
+    headless::node* p = n[4];
+    headless::node* emoji = n[7];
     struct row {
         const char* name;
         headless::position at;
         page_place place;
     };
     const row rows[] = {
-        {"inside a text, after the accent", {p, 0, 5}, {0, 4, 4}},
-        {"after the surrogate pair", {emoji->parent, 0, 4}, {0, 6, 2}},
-        {"before an element", {p, 1, 0}, {1, 5, 0}},
-        {"at a container's end", {p, 3, 0}, {2, 3, 0}},
+        {"inside a text, after the accent", {p, 0, 5}, {0, n[5]->serial, 4}},
+        {"after the surrogate pair", {emoji->parent, 0, 4}, {0, emoji->serial, 2}},
+        {"before an element", {p, 1, 0}, {1, n[6]->serial, 0}},
+        {"at a container's end", {p, 3, 0}, {2, p->serial, 0}},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(page_place_of(page, r.at), r.place) << r.name;
@@ -65,8 +84,9 @@ TEST(Description, NumbersNodesInDocumentOrderAndPlacesRoundTrip)
         ASSERT_TRUE(back) << r.name;
         EXPECT_EQ(*back, r.at) << r.name;
     }
-    EXPECT_FALSE(position_of(page, {0, 99, 0}));
-    EXPECT_FALSE(position_of(page, {7, 4, 0}));
+    EXPECT_FALSE(position_of(page, {0, n[8]->serial + 1000, 0})) << "a serial the page does not hold";
+    EXPECT_FALSE(position_of(page, {7, n[5]->serial, 0})) << "no such kind of place";
+    EXPECT_FALSE(page_place_of(page, {root.get(), 0, 0})) << "before the doctype, which the page does not hold";
 }
 
 TEST(Description, ATreeDeeperThanTheStackIsDescribedWhole)
@@ -78,8 +98,8 @@ TEST(Description, ATreeDeeperThanTheStackIsDescribedWhole)
     auto root = headless::parse_html(markup + "deep");
     page_description page = describe_tree(*root);
     EXPECT_EQ(page.nodes.size(), depth + 4u); // document, HTML, BODY, the DIVs, the text
-    EXPECT_NE(page.json.find("[\"DIV\",[],[\"deep\"]]"), std::string::npos);
-    EXPECT_TRUE(page.json.ends_with(std::string(2 * (depth + 2), ']') + "]"));
+    EXPECT_NE(page.json.find(",\"deep\"]]]"), std::string::npos);
+    EXPECT_TRUE(page.json.ends_with(std::string(2 * (depth + 2), ']') + "]]"));
 }
 
 }

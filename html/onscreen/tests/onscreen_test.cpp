@@ -409,5 +409,132 @@ TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
     expect_page_shows_document();
 }
 
+TEST_F(onscreen_fixture, AChangeThePageCannotMakeIsSkippedAndTheRestOfTheBatchGoesOn)
+{
+    load("<p id=t>kept</p>");
+    const auto before = onscreen_counts(*doc_);
+    // A batch whose first change names a node the page does not hold.
+    const std::string answer = run_script(
+        "return talverin.apply(JSON.stringify([['d', 987654321, 0, 0, 'lost'], ['d', 0, 0, 0, 'x']]), 1, null, null);");
+    EXPECT_EQ(answer.substr(0, answer.find('\n')), "[]") << "nothing refused: " << answer;
+    EXPECT_NE(answer.find("no node 987654321"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("no node 0"), std::string::npos) << "the second change was tried too: " << answer;
+
+    // The document's own changes after a failed batch still reach the page.
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);", "t");
+    type("!");
+    expect_page_shows_document();
+    EXPECT_GT(onscreen_counts(*doc_).batches, before.batches) << "typing is repeated on the page, not built again";
+    EXPECT_EQ(onscreen_counts(*doc_).builds, before.builds);
+}
+
+TEST_F(onscreen_fixture, NamesTheDomRefusesAreSkippedOrPlaceholdersAndChangesStillReachWhatIsInside)
+{
+    // The document refuses such names itself; a description that holds them still builds.
+    load("<p id=t>x</p>");
+    auto p = doc_->all()->item("t");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->set_attribute("a b", value("1")), E_INVALIDARG);
+    // An element name the page refuses stands as a placeholder holding its content, and a
+    // change inside it still reaches the page.
+    const std::string answer = run_script(
+        "const answer = talverin.rebuild(JSON.stringify([1, [['HTML', 2, [], [['BODY', 3, [], ["
+        "['A B', 4, ['id', 'f', 'c d', '1'], [[0, 5, 'y']]]]]]]]]), 99, null, null);"
+        "const f = document.querySelector('talverin-refused');"
+        "const shown = f ? f.id + ' ' + f.textContent : 'none';"
+        "talverin.apply(JSON.stringify([['d', 5, 0, 1, 'changed']]), 100, null, null);"
+        "return answer + ' ' + shown + ' ' + document.getElementById('f').textContent + ' '"
+        " + JSON.stringify(talverin.describe());");
+    EXPECT_EQ(answer, "[\"element A B\",\"attribute c d\"] f y changed "
+        "\"[1,[[\\\"HTML\\\",2,[],[[\\\"BODY\\\",3,[],[[\\\"A B\\\",4,[\\\"id\\\",\\\"f\\\"],"
+        "[[0,5,\\\"changed\\\"]]]]]]]]]\"");
+}
+
+// Real pages edited at random: after every edit, undo and redo the page holds the
+// document's tree, node for node and serial for serial. The seeds are fixed, so a failure
+// repeats; every page is edited in this one process, which starts the web engine once.
+TEST_F(onscreen_fixture, RandomEditsOnRealPagesAreFollowedByThePageAfterEveryBatch)
+{
+    std::vector<std::filesystem::path> pages;
+    if (std::filesystem::is_directory(TALVERIN_HTML_CORPUS))
+        for (const auto& entry : std::filesystem::directory_iterator(TALVERIN_HTML_CORPUS))
+            if (entry.path().extension() == ".html" && entry.file_size() <= 16 * 1024)
+                pages.push_back(entry.path());
+    if (pages.empty())
+        GTEST_SKIP() << "no real pages at " << TALVERIN_HTML_CORPUS << " (set TALVERIN_HTML_CORPUS)";
+    std::sort(pages.begin(), pages.end());
+    pages.resize(std::min<std::size_t>(pages.size(), 3));
+
+    const char* const pastes[] = {"<b>pasted</b> text", "<ul><li>one<li>two</ul>", "<table><tr><td>c</td></tr></table>tail",
+        "caf\xC3\xA9 \xF0\x9F\x98\x80", "<p>para</p><!--note-->"};
+    const int commands[] = {28, 43, 57, 60, 47, 42, 48, 44};
+    for (std::size_t seed = 0; seed < pages.size(); ++seed) {
+        SCOPED_TRACE(pages[seed].filename().string());
+        std::ifstream in(pages[seed], std::ios::binary);
+        load(std::string(std::istreambuf_iterator<char>(in), {}));
+        const auto at_start = onscreen_counts(*doc_);
+        unsigned random = 12345u + static_cast<unsigned>(seed) * 7919u;
+        auto next = [&random](unsigned below) {
+            random = random * 1103515245u + 12345u;
+            return (random >> 16) % below;
+        };
+        for (int step = 0; step < 24; ++step) {
+            // The caret or a selection somewhere in the body.
+            auto all = doc_->body()->all();
+            if (all->length() > 0) {
+                auto& m = doc_->markup();
+                auto a = m.create_pointer();
+                auto b = m.create_pointer();
+                a->move_adjacent_to_element(all->item(static_cast<long>(next(static_cast<unsigned>(all->length())))), adjacency::after_begin);
+                b->move_adjacent_to_element(all->item(static_cast<long>(next(static_cast<unsigned>(all->length())))), adjacency::before_end);
+                bool ordered = false;
+                auto range = doc_->selection()->create_range();
+                if (next(3) == 0 && succeeded(a->is_left_of_or_equal_to(*b, ordered)) && ordered)
+                    m.move_range_to_pointers(*a, *b, *range);
+                else
+                    m.move_range_to_pointers(*a, *a, *range);
+                range->select();
+            }
+            const unsigned what = next(7);
+            std::string done;
+            switch (what) {
+            case 0: doc_->input().type_text(next(2) ? "typed" : "\xC3\xA9\xF0\x9F\x98\x80 "); done = "typing"; break;
+            case 1: doc_->input().key_down(13); done = "Enter"; break;
+            case 2: doc_->input().key_down(46); done = "Delete"; break;
+            case 3: doc_->input().key_down(8); done = "Backspace"; break;
+            case 4: {
+                const int id = commands[next(std::size(commands))];
+                doc_->command_target().exec(edit_command_group, id, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+                done = "command " + std::to_string(id);
+                break;
+            }
+            default: {
+                auto range = doc_->selection()->create_range();
+                if (range)
+                    range->paste_html(pastes[next(std::size(pastes))]);
+                done = "paste";
+                break;
+            }
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + done);
+            expect_page_shows_document();
+        }
+        const std::string edited = doc_->html();
+        int undone = 0;
+        while (succeeded(doc_->command_target().exec(edit_command_group, 58, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr))) {
+            ++undone;
+            SCOPED_TRACE("undo " + std::to_string(undone));
+            expect_page_shows_document();
+        }
+        EXPECT_GT(undone, 0);
+        while (succeeded(doc_->command_target().exec(edit_command_group, 52, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr)))
+            expect_page_shows_document();
+        EXPECT_EQ(doc_->html(), edited) << "redone to the end, the document is the edited one again";
+        const auto counts = onscreen_counts(*doc_);
+        EXPECT_EQ(counts.failed_batches, at_start.failed_batches);
+        EXPECT_GT(counts.batches - at_start.batches, counts.builds - at_start.builds) << "most changes were repeated, not rebuilt";
+    }
+}
+
 }
 }

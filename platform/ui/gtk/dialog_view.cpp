@@ -49,6 +49,19 @@ struct cell_source {
     const Dialog* dialog;
     int id;
     std::size_t column;
+
+    // The list view and the index of the row that the model's row shows; null once the
+    // dialog is gone or the row no longer is.
+    const Control* shown_row(GtkTreeModel* model, GtkTreeIter* iter, std::size_t& row) const
+    {
+        guint index = 0;
+        gtk_tree_model_get(model, iter, 0, &index, -1);
+        auto living = alive.lock();
+        if (!living || !*living || !dialog->has_item(id) || index >= dialog->item(id).rows.size())
+            return nullptr;
+        row = index;
+        return &dialog->item(id);
+    }
 };
 
 std::string moment_text(const calendar_time& moment, bool time)
@@ -78,10 +91,13 @@ std::string text_of(GtkTextBuffer* buffer)
     return result;
 }
 
-std::vector<int> selected_rows(GtkTreeView* tree)
+// A list's widget: a tree view, or an icon view for a list view in small-icon view.
+std::vector<int> selected_rows(GtkWidget* list)
 {
     std::vector<int> rows;
-    GList* paths = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(tree), nullptr);
+    GList* paths = GTK_IS_ICON_VIEW(list)
+        ? gtk_icon_view_get_selected_items(GTK_ICON_VIEW(list))
+        : gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), nullptr);
     for (GList* path = paths; path; path = path->next)
         rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(path->data))[0]);
     g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
@@ -89,15 +105,53 @@ std::vector<int> selected_rows(GtkTreeView* tree)
     return rows;
 }
 
-void select_rows(GtkTreeView* tree, const std::vector<int>& rows)
+void select_rows(GtkWidget* list, const std::vector<int>& rows)
 {
-    GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
-    gtk_tree_selection_unselect_all(selection);
+    const bool icons = GTK_IS_ICON_VIEW(list);
+    GtkTreeSelection* selection = icons ? nullptr : gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    if (icons)
+        gtk_icon_view_unselect_all(GTK_ICON_VIEW(list));
+    else
+        gtk_tree_selection_unselect_all(selection);
     for (int row : rows) {
         GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-        gtk_tree_selection_select_path(selection, path);
+        if (icons)
+            gtk_icon_view_select_path(GTK_ICON_VIEW(list), path);
+        else
+            gtk_tree_selection_select_path(selection, path);
         gtk_tree_path_free(path);
     }
+}
+
+void set_list_model(GtkWidget* list, GtkTreeModel* model)
+{
+    if (GTK_IS_ICON_VIEW(list))
+        gtk_icon_view_set_model(GTK_ICON_VIEW(list), model);
+    else
+        gtk_tree_view_set_model(GTK_TREE_VIEW(list), model);
+}
+
+// A tree view that gets the focus without a cursor puts one on its first row and, when it
+// selects one row at a time, selects that row, which no user chose: the cursor is placed
+// beforehand and the selection that makes is taken back before anyone hears of it.
+void place_cursor_unselected(GtkWidget* list)
+{
+    if (!GTK_IS_TREE_VIEW(list))
+        return;
+    GtkTreeView* tree = GTK_TREE_VIEW(list);
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(tree, &cursor, nullptr);
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    GtkTreeIter first;
+    if (cursor || !model || !gtk_tree_model_get_iter_first(model, &first)) {
+        gtk_tree_path_free(cursor);
+        return;
+    }
+    const auto kept = selected_rows(list);
+    GtkTreePath* path = gtk_tree_path_new_first();
+    gtk_tree_view_set_cursor(tree, path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    select_rows(list, kept);
 }
 
 PangoAttrList* font_attributes(const LogFont& font)
@@ -327,8 +381,51 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
             g_list_free(cells);
         }
         break;
-    case ControlKind::list_box:
-    case ControlKind::list_view: {
+    case ControlKind::list_view:
+        if (declared.small_icons) {
+            // Small icons: each item its picture with its text beside it, in rows across.
+            view->store = gtk_list_store_new(1, G_TYPE_UINT);
+            view->main = gtk_icon_view_new_with_model(GTK_TREE_MODEL(view->store));
+            GtkIconView* icons = GTK_ICON_VIEW(view->main);
+            gtk_icon_view_set_selection_mode(icons, declared.multi ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
+            gtk_icon_view_set_item_orientation(icons, GTK_ORIENTATION_HORIZONTAL);
+            gtk_icon_view_set_item_padding(icons, 1);
+            gtk_icon_view_set_margin(icons, 2);
+            gtk_icon_view_set_row_spacing(icons, 0);
+            gtk_icon_view_set_column_spacing(icons, 0);
+            GtkCellRenderer* picture = gtk_cell_renderer_pixbuf_new();
+            GtkCellRenderer* text = gtk_cell_renderer_text_new();
+            gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(icons), picture, FALSE);
+            gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(icons), text, FALSE);
+            gtk_cell_layout_set_cell_data_func(GTK_CELL_LAYOUT(icons), picture,
+                [](GtkCellLayout*, GtkCellRenderer* renderer, GtkTreeModel* model, GtkTreeIter* iter, gpointer data) {
+                    std::size_t row = 0;
+                    GdkPixbuf* shown = nullptr;
+                    if (const auto* target = static_cast<cell_source*>(data)->shown_row(model, iter, row)) {
+                        const int index = target->row_image(row);
+                        if (auto image = index >= 0 ? target->small_images->image(index) : std::nullopt)
+                            shown = pixbuf_of(*image);
+                    }
+                    g_object_set(renderer, "pixbuf", shown, nullptr);
+                    if (shown)
+                        g_object_unref(shown);
+                },
+                new cell_source {alive_, &dialog_, declared.id, 0}, [](gpointer data) { delete static_cast<cell_source*>(data); });
+            gtk_cell_layout_set_cell_data_func(GTK_CELL_LAYOUT(icons), text,
+                [](GtkCellLayout*, GtkCellRenderer* renderer, GtkTreeModel* model, GtkTreeIter* iter, gpointer data) {
+                    std::size_t row = 0;
+                    const auto* target = static_cast<cell_source*>(data)->shown_row(model, iter, row);
+                    const auto shown = target ? target->row_text(row, 0) : std::string();
+                    g_object_set(renderer, "text", shown.c_str(), "visible", !shown.empty(), nullptr);
+                },
+                new cell_source {alive_, &dialog_, declared.id, 0}, [](gpointer data) { delete static_cast<cell_source*>(data); });
+            view->outer = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(view->outer), GTK_SHADOW_IN);
+            gtk_container_add(GTK_CONTAINER(view->outer), view->main);
+            break;
+        }
+        [[fallthrough]];
+    case ControlKind::list_box: {
         const bool list_view = declared.kind == ControlKind::list_view;
         view->store = gtk_list_store_new(1, list_view ? G_TYPE_UINT : declared.owner_draw ? GDK_TYPE_PIXBUF : G_TYPE_STRING);
         view->main = gtk_tree_view_new_with_model(GTK_TREE_MODEL(view->store));
@@ -351,15 +448,10 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
                 gtk_tree_view_column_set_cell_data_func(shown, cell,
                     [](GtkTreeViewColumn*, GtkCellRenderer* renderer, GtkTreeModel* model, GtkTreeIter* iter, gpointer data) {
                         const auto& from = *static_cast<cell_source*>(data);
-                        guint row = 0;
-                        gtk_tree_model_get(model, iter, 0, &row, -1);
+                        std::size_t row = 0;
                         std::string text;
-                        auto alive = from.alive.lock();
-                        if (alive && *alive && from.dialog->has_item(from.id)) {
-                            const auto& target = from.dialog->item(from.id);
-                            if (row < target.rows.size())
-                                text = target.row_text(row, from.column);
-                        }
+                        if (const auto* target = from.shown_row(model, iter, row))
+                            text = target->row_text(row, from.column);
                         g_object_set(renderer, "text", text.c_str(), nullptr);
                     },
                     source, [](gpointer data) { delete static_cast<cell_source*>(data); });
@@ -497,10 +589,11 @@ void dialog_view::connect(control_view& view)
         break;
     case ControlKind::list_box:
     case ControlKind::list_view: {
-        GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(main));
-        handlers.add(selection, on<void(GtkTreeSelection*)>(selection, "changed", [this, id, main](GtkTreeSelection*) {
+        const bool icons = GTK_IS_ICON_VIEW(main);
+        GObject* selection = icons ? G_OBJECT(main) : G_OBJECT(gtk_tree_view_get_selection(GTK_TREE_VIEW(main)));
+        handlers.add(selection, on<void(GObject*)>(selection, icons ? "selection-changed" : "changed", [this, id, main](GObject*) {
             later([this, id, main] {
-                const auto rows = selected_rows(GTK_TREE_VIEW(main));
+                const auto rows = selected_rows(main);
                 const auto& control = dialog_.item(id);
                 if (control.declared.multi || control.declared.kind == ControlKind::list_view) {
                     if (rows != control.selected)
@@ -964,28 +1057,30 @@ void dialog_view::reconcile_control(control_view& view)
             }
         }
         {
-            const auto rows = selected_rows(GTK_TREE_VIEW(view.main));
+            const auto rows = selected_rows(view.main);
             const std::vector<int> wanted = control.declared.multi
                 ? control.selected
                 : (control.selection >= 0 ? std::vector<int> {control.selection} : std::vector<int> {});
             if (rows != wanted)
-                select_rows(GTK_TREE_VIEW(view.main), wanted);
+                select_rows(view.main, wanted);
         }
+        place_cursor_unselected(view.main);
         break;
     case ControlKind::list_view:
         if (view.rows != control.rows.size()) {
             // The rows hold their numbers only; their texts are asked for when drawn.
-            gtk_tree_view_set_model(GTK_TREE_VIEW(view.main), nullptr);
+            set_list_model(view.main, nullptr);
             gtk_list_store_clear(view.store);
             for (std::size_t i = 0; i < control.rows.size(); ++i)
                 gtk_list_store_insert_with_values(view.store, nullptr, -1, 0, static_cast<guint>(i), -1);
-            gtk_tree_view_set_model(GTK_TREE_VIEW(view.main), GTK_TREE_MODEL(view.store));
+            set_list_model(view.main, GTK_TREE_MODEL(view.store));
             view.rows = control.rows.size();
         } else {
             gtk_widget_queue_draw(view.main);
         }
-        if (selected_rows(GTK_TREE_VIEW(view.main)) != control.selected)
-            select_rows(GTK_TREE_VIEW(view.main), control.selected);
+        if (selected_rows(view.main) != control.selected)
+            select_rows(view.main, control.selected);
+        place_cursor_unselected(view.main);
         break;
     case ControlKind::up_down: {
         GtkAdjustment* adjustment = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(view.main));
@@ -1048,8 +1143,8 @@ void dialog_view::select(int control, int index, bool)
         return;
     if (GTK_IS_COMBO_BOX(view->main))
         gtk_combo_box_set_active(GTK_COMBO_BOX(view->main), index);
-    else if (GTK_IS_TREE_VIEW(view->main))
-        select_rows(GTK_TREE_VIEW(view->main), {index});
+    else if (GTK_IS_TREE_VIEW(view->main) || GTK_IS_ICON_VIEW(view->main))
+        select_rows(view->main, {index});
 }
 
 void dialog_view::click(int control)

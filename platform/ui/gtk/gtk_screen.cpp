@@ -255,11 +255,17 @@ void gtk_screen::reconcile()
     if (!queue_ || reconciling_)
         return;
     reconciling_ = true;
-    for (auto& entry : frames_) {
-        auto& shown = *entry.second;
+    std::vector<window_id> shown_frames;
+    for (const auto& entry : frames_)
+        shown_frames.push_back(entry.first);
+    for (const window_id id : shown_frames) {
         // Toolbar buttons follow their commands' updates, as the frame's idle time does.
-        guarded("idle update", [&shown] { shown.frame().send(WM_IDLEUPDATECMDUI); });
-        shown.reconcile();
+        if (auto* shown = frame(id))
+            guarded("idle update", [shown] { shown->frame().send(WM_IDLEUPDATECMDUI); });
+        // An update may dispatch the queue (a clipboard read waits on it), which may have
+        // closed the frame: it is looked up again.
+        if (auto* shown = frame(id))
+            shown->reconcile();
     }
     show_child_canvases();
     for (const auto& shown : std::vector<modal>(modals_)) {

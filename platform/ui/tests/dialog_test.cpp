@@ -1,3 +1,4 @@
+#include "platform/ui/headless_answers.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/tests/dialog_fixture.h"
 
@@ -333,6 +334,7 @@ TEST(DialogTemplates, ReportsTheLineOfABrokenTemplate)
         {"dialog 1 \"x\"\nedit 3 at=1,2,3\nend\n", "t:2:"},
         {"dialog 1 \"x\"\nedit 3 at=1,2,-3,4\nend\n", "t:2:"},
         {"dialog 1 \"x\"\nedit 3 default\nend\n", "t:2:"},
+        {"dialog 1 \"x\"\nlist 3 smallicons\nend\n", "t:2:"},
     };
     for (const auto& [text, where] : broken) {
         try {
@@ -377,6 +379,36 @@ TEST(DialogTemplates, ReportsTheLineOfABrokenTemplate)
     EXPECT_TRUE(controls[1].multi && controls[1].sorted);
     EXPECT_EQ(controls[2].kind, ControlKind::date_time);
     EXPECT_TRUE(controls[2].time_of_day);
+}
+
+TEST(Dialog, SmallIconListViewShowsEachItemsPictureAndMarksTheItemChosenLast)
+{
+    const auto templates = DialogTemplates::parse("dialog 1 \"x\"\nlistview 2 columns=\":40\" smallicons\nend\n", "t");
+    EXPECT_TRUE(templates.get(1).controls[0].small_icons);
+    host_fixture fixture;
+    Dialog dialog(templates.get(1), fixture.host);
+    fixture.host.expect_dialog(1, [&](DialogDriver& d) {
+        auto& list = d.current().item(2);
+        list.rows = {0, 1, 2, 3};
+        // Three pictures; the row of value 3 asks for a fourth, which the list does not have.
+        list.small_images = std::make_shared<const ImageList>(platform::gfx::bitmap::blank(9, 3), 3);
+        list.image_of = [](std::size_t value) { return static_cast<int>(value); };
+        EXPECT_EQ(list.row_image(2), 2);
+        EXPECT_EQ(list.row_image(3), -1);
+        EXPECT_EQ(list.selection_mark, -1) << "before any selection";
+        d.current().set_selected_items(2, {1});
+        EXPECT_EQ(list.selection_mark, -1) << "only the user's choice marks an item";
+        d.select_items(2, {2});
+        EXPECT_EQ(list.selection_mark, 2);
+        d.select_items(2, {});
+        EXPECT_EQ(list.selection_mark, 2) << "a click beside the items keeps the mark";
+        EXPECT_THROW(d.select_items(2, {4}), ImpossibleInteraction);
+        const auto said = describe_unanswered_dialog(d.current());
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_NE(said[1].find("#2 \"\" picture 2, #3 \"\""), std::string::npos) << said[1];
+        d.cancel();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 TEST(Dialog, SortedListsKeepSelectionsOnTheirItems)

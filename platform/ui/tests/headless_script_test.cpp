@@ -98,6 +98,21 @@ TEST(HeadlessScript, FileDialogsTakeTheScriptedFilesInTurn)
     ::testing::internal::GetCapturedStderr();
 }
 
+TEST(HeadlessScript, FolderChoosersTakeTheScriptedFoldersThatExist)
+{
+    platform::testing::test_services services;
+    platform::testing::temporary_folder folder;
+    const auto plain = folder.file("plain.txt");
+    std::ofstream(plain) << "x";
+    const std::string script = "file " + folder.file("missing") + "\nfile " + plain + "\nfile " + folder.path() + "\n";
+    ::testing::internal::CaptureStderr();
+    auto host = scripted_host(services.services.strings, script.c_str());
+    EXPECT_EQ(host->browse_folder("Destination", ""), folder.path()) << "a missing folder and a file are passed over";
+    EXPECT_EQ(host->browse_folder("Destination", ""), std::nullopt) << "none left: cancelled";
+    const auto printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Destination: " + plain + " is no folder"), std::string::npos) << printed;
+}
+
 TEST(HeadlessScript, MouseLinesJoinTheCommandsInOrderWithTheLeftButtonsState)
 {
     using input = ui::scripted_input;

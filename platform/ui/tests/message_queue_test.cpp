@@ -5,6 +5,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/testing/manual_clock.h"
 #include "platform/ui/testing/scripted_host.h"
+#include "platform/ui/timer_window.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -62,6 +63,40 @@ TEST(MessageQueue, PostedMessagesComeInOrderThenCoalescedTimers)
     f.queue.kill_timer(w, 7);
     f.clock.advance(1000ms);
     EXPECT_EQ(f.queue.pump(), 1); // timer 8 only
+}
+
+TEST(MessageQueue, ATimerWindowCarriesAWindowlessObjectsTimersUntilItGoes)
+{
+    queue_fixture f;
+    std::vector<std::uintptr_t> ticks;
+    {
+        TimerWindow timers(f.queue, [&ticks](std::uintptr_t timer) { ticks.push_back(timer); });
+        EXPECT_EQ(timers.window(), 0u) << "no window before the first timer";
+        ASSERT_TRUE(timers.SetTimer(1, 300ms));
+        const window_id carrier = timers.window();
+        ASSERT_NE(carrier, 0u);
+        EXPECT_FALSE(f.queue.is_visible(carrier));
+        EXPECT_EQ(f.queue.user_window_count(), 0u) << "a service window keeps no run going";
+        f.clock.advance(299ms);
+        EXPECT_EQ(f.queue.pump(), 0);
+        f.clock.advance(1ms);
+        f.queue.pump();
+        ASSERT_TRUE(timers.SetTimer(2, 100ms));
+        EXPECT_EQ(timers.window(), carrier) << "one window carries them all";
+        f.clock.advance(300ms);
+        f.queue.pump();
+        EXPECT_EQ(ticks, (std::vector<std::uintptr_t> {1, 2, 1})) << "each when it is due";
+        timers.KillTimer(1);
+        f.clock.advance(300ms);
+        f.queue.pump();
+        EXPECT_EQ(ticks.back(), 2u);
+        EXPECT_EQ(ticks.size(), 4u);
+    }
+    // Gone with its object: nothing more comes, however long the clock runs.
+    EXPECT_EQ(f.queue.window_count(), 0u);
+    f.clock.advance(1000ms);
+    EXPECT_EQ(f.queue.pump(), 0);
+    EXPECT_EQ(ticks.size(), 4u);
 }
 
 TEST(MessageQueue, PostsFromFourThreadsDuringAPumpAllArriveInEachThreadsOrder)

@@ -1,4 +1,5 @@
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/image_cells.h"
 #include "platform/gfx/painter.h"
 #include "platform/testing/temporary_folder.h"
 
@@ -144,4 +145,49 @@ TEST(Painter, FillsWithTheRuleBlendsAndStaysInsideThePaintBox)
     }
     EXPECT_EQ(picture.pixel(19, 5), (color {255, 0, 0}));
     EXPECT_EQ(picture.pixel(20, 5), (color {0, 0, 255}));
+}
+
+TEST(ImageCells, CutsWholeCellsAndClearsTheMaskColour)
+{
+    // Pixel x of the strip is magenta where x is even, else a grey whose red is x.
+    const color magenta {255, 0, 255};
+    auto strip_of = [&](int width) {
+        auto strip = bitmap::blank(width, 2);
+        bitmap::pixel_access pixels(strip);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.set(x, y, x % 2 == 0 ? magenta : color {static_cast<std::uint8_t>(x), 9, 9});
+        return strip;
+    };
+    struct row {
+        int strip_width;
+        int cell_width;
+        std::size_t cells;
+    } rows[] = {
+        {12, 3, 4}, // whole cells
+        {14, 3, 4}, // the last two pixels are no cell
+        {2, 3, 0},  // narrower than one cell
+        {12, 12, 1},
+        {12, 0, 0},
+    };
+    for (const auto& r : rows) {
+        const auto strip = strip_of(r.strip_width);
+        const auto cells = cut_cells(strip, r.cell_width, magenta);
+        ASSERT_EQ(cells.size(), r.cells) << r.strip_width << " / " << r.cell_width;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(cells[i].width(), r.cell_width);
+            EXPECT_EQ(cells[i].height(), 2);
+            for (int x = 0; x < r.cell_width; ++x) {
+                const int at = static_cast<int>(i) * r.cell_width + x;
+                if (at % 2 == 0)
+                    EXPECT_FALSE(cells[i].pixel(x, 1)) << "the mask colour is clear, cell " << i << " x " << x;
+                else
+                    EXPECT_EQ(cells[i].pixel(x, 1), (color {static_cast<std::uint8_t>(at), 9, 9})) << i << " " << x;
+            }
+        }
+    }
+    // Without a mask every pixel stays as it is.
+    const auto unmasked = cut_cells(strip_of(6), 3);
+    ASSERT_EQ(unmasked.size(), 2u);
+    EXPECT_EQ(unmasked[1].pixel(1, 0), magenta);
 }

@@ -38,9 +38,9 @@ public:
     bool form_creation_mode() const override { return form_mode; }
     void set_form_creation_mode(bool on) override { form_mode = on; }
     // As the editing view: with no saved page, a page that shows nothing is unchanged.
-    bool is_page_unchanged(std::string_view saved_page) override
+    bool is_page_unchanged(const shell::stored_page& saved_page) override
     {
-        return page && (*page == saved_page || (saved_page.empty() && *page == start_page));
+        return page && (saved_page.is(*page) || (saved_page.empty() && *page == start_page));
     }
     std::string form_field(std::string_view name) override { return name == "KDV-form" ? form_name_in_page : ""; }
     void set_form_registration(const std::string& form_name, const std::string& database) override

@@ -57,13 +57,13 @@ TEST_F(message_document, saved_message_opens_again_and_file_new_empties_it)
 
     new_document();
     EXPECT_EQ(doc().base_path(), "");
-    EXPECT_EQ(doc().saved_page(), "");
+    EXPECT_TRUE(doc().saved_page().empty());
     EXPECT_EQ(doc().source_name(), "");
     EXPECT_FALSE(doc().HasMessageParts());
 
     ASSERT_TRUE(open(files.anchor));
     EXPECT_EQ(doc().base_path(), path("news"));
-    EXPECT_EQ(doc().saved_page(), page_1);
+    EXPECT_TRUE(doc().saved_page().is(page_1));
     EXPECT_EQ(view.shown, page_1);
     EXPECT_FALSE(doc().IsModified());
     view.page = page_2;
@@ -132,6 +132,28 @@ TEST_F(message_document, body_parts_cut_short_are_not_opened_and_the_message_sta
     EXPECT_EQ(doc().base_path(), "");
     EXPECT_EQ(snapshot_document(files), before);
     EXPECT_EQ(read_file(files.companion + "/Message_Files/Message_Body.htm"), page_1);
+}
+
+TEST_F(message_document, a_message_whose_object_file_was_removed_opens_without_it_and_says_so)
+{
+    write_file(path("photo.gif"), "gif");
+    auto& picture = manager().dictionary().referenced(0).pictures[1];
+    picture.title = "photo.gif";
+    picture.source = path("photo.gif");
+    manager().dictionary().known(0).pictures[1] = picture;
+    const std::string page = "<html><body><p>with a picture</p><!--Quorbis-object-start--><IMG src=\"" + path("photo.gif")
+        + "\" quorbis_id=\"picture1\"><!--Quorbis-object-end--></body></html>";
+    ASSERT_TRUE(save_as("news.htm", page));
+    const auto files = files_of(path("news"));
+    const auto pulled = files.companion + "/Pull_Files/photo.gif";
+    ASSERT_TRUE(fs::is_regular_file(pulled));
+    fs::remove(pulled);
+    new_document();
+    host.expect_message(text(34988, {files.anchor, "\n\"" + pulled + "\": No such file or directory"}),
+        platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+    ASSERT_TRUE(open(files.anchor));
+    EXPECT_NE(doc().saved_page().find("with a picture"), std::string::npos);
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 TEST_F(message_document, a_page_never_saved_here_is_imported_sent_or_left)

@@ -305,6 +305,14 @@ TEST(MessageExchange, AFailedWriteNamesThePathThatFailedAndWhy)
     EXPECT_NE(f.manager().save_problem().find(nowhere + ": No such file or directory"), std::string::npos)
         << f.manager().save_problem();
 
+    // A body that cannot be read fails the save: an empty body is never stored in its place.
+    f.body(0, "<p>kept</p>");
+    const auto unreadable = f.working("text_body.htm");
+    ASSERT_TRUE(f.manager().SetDocFileName(2, f.working("text_body.txt")));
+    ASSERT_TRUE(core::file_path(unreadable).create_folder());
+    EXPECT_FALSE(f.manager().SaveBodyParts(f.parts + ".new"));
+    EXPECT_EQ(f.manager().save_problem(), "Cannot read the file " + unreadable + ": Is a directory");
+
     // An object file that cannot be written into the staged folder names the staged copy.
     f.dictionary().referenced(0).pictures[1] = construct_picture_record_from_source(f.folder() + "/pic.gif", "pic.gif", 0);
     doc_manager_fixture::write(f.folder() + "/pic.gif", "gif");

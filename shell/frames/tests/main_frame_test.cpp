@@ -1,4 +1,5 @@
 #include "frame_fixture.h"
+#include "editing/document/editing_commands.h"
 #include "shell/lite/lite_formatting.h"
 #include "shell/splash.h"
 
@@ -175,25 +176,41 @@ TEST(MainFrame, ShowsTheConfigurationNameInItsPane)
 
 TEST(MainFrame, FontCommandWritesThePageFontColoursTheTextAndSetsTheCharset)
 {
-    for (std::string charset : {"iso-8859-2", ""}) {
+    struct row {
+        std::string face;
+        int size;
+        std::string charset;
+        std::vector<std::string> font_calls;
+        std::string shown_face; // empty: no entry chosen
+        int shown_size;         // the size box's selection, -1 none
+    };
+    const std::string unset = std::to_string(editing::font_size_unset);
+    const row rows[] = {
+        // Size 13 is nearest to 12 points, the component's third size.
+        {"Arial", 13, "iso-8859-2", {"font Arial 3", "discard undo", "page font 12 Arial"}, "Arial", 2},
+        {"Arial", 13, "", {"font Arial 3", "discard undo", "page font 12 Arial"}, "Arial", 2},
+        // No font chosen yet: the page keeps its sizes and the boxes claim no 8 points.
+        {"", 0, "", {"font  " + unset, "discard undo", "page font 0 "}, "", -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.face + " " + std::to_string(r.size) + " " + r.charset);
         frame_fixture f;
-        f.context.settings.current_font = "Arial";
-        f.context.settings.size = 13;
+        f.context.settings.current_font = r.face;
+        f.context.settings.size = r.size;
         f.context.settings.color = 0x00336699;
-        f.context.settings.doc_charset = charset;
+        f.context.settings.doc_charset = r.charset;
         CMainFrame frame(f.services);
         ASSERT_TRUE(frame.LoadFrame(128));
         frame.ApplyFontCommand();
-        // Size 13 is nearest to 12 points, the component's third size.
-        std::vector<std::string> expected {"font Arial 3", "discard undo", "page font 12 Arial", "text colour #996633",
-            "exec 38 3368601 2"};
-        if (!charset.empty())
-            expected.push_back("charset " + charset);
+        auto expected = r.font_calls;
+        expected.insert(expected.end(), {"text colour #996633", "exec 38 3368601 2"});
+        if (!r.charset.empty())
+            expected.push_back("charset " + r.charset);
         EXPECT_EQ(f.view.calls, expected);
-        EXPECT_EQ(frame.format_bar().control(ID_FONT_NAME_BOX)->items.at(static_cast<std::size_t>(
-                      frame.format_bar().control(ID_FONT_NAME_BOX)->selection)),
-            "Arial");
-        EXPECT_EQ(frame.format_bar().control(ID_FONT_SIZE_BOX)->selection, 2);
+        const auto* names = frame.format_bar().control(ID_FONT_NAME_BOX);
+        EXPECT_EQ(names->selection < 0 ? std::string() : names->items.at(static_cast<std::size_t>(names->selection)),
+            r.shown_face);
+        EXPECT_EQ(frame.format_bar().control(ID_FONT_SIZE_BOX)->selection, r.shown_size);
     }
     EXPECT_EQ(html_colour(0x00FF0000), "#0000FF");
 }

@@ -129,6 +129,74 @@ TEST(ProgramFrames, TheLiteEditorOpensBesideTheMessageAndClosesBackToIt)
     EXPECT_EQ(manager.main_frame(), main);
 }
 
+// A document that notes each time it is asked to let its changes go and answers as told.
+class asked_document final : public Document {
+public:
+    asked_document(std::string name, std::vector<std::string>& asked, const bool& lets_go)
+        : name_(std::move(name)), asked_(asked), lets_go_(lets_go)
+    {
+    }
+    bool OnOpenDocument(const std::string&) override { return true; }
+    bool SaveModified() override
+    {
+        asked_.push_back(name_);
+        return lets_go_;
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& asked_;
+    const bool& lets_go_;
+};
+
+TEST(ProgramFrames, ClosingTheMainFrameClosesTheLiteEditorFirstOrNothing)
+{
+    struct row {
+        const char* what;
+        bool lite_lets_go;
+        bool message_lets_go;
+        std::vector<std::string> asked;
+        bool lite_open_after;
+        bool main_open_after;
+    };
+    const row rows[] = {
+        {"both let go: the editor, then the message is asked and the run can end", true, true, {"lite", "message"},
+            false, false},
+        {"the editor refuses: the message is not asked and both stay", false, true, {"lite"}, true, true},
+        {"the message refuses: the editor has gone, the message stays", true, false, {"lite", "message"}, false,
+            true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        program_fixture f;
+        std::vector<std::string> asked;
+        f.context.document_factories[0].document = [&] {
+            return std::make_unique<asked_document>("message", asked, r.message_lets_go);
+        };
+        f.context.document_factories[1].document = [&] {
+            return std::make_unique<asked_document>("lite", asked, r.lite_lets_go);
+        };
+        ASSERT_TRUE(f.start().runs());
+        auto& manager = *f.app->doc_manager();
+        auto* main = dynamic_cast<CMainFrame*>(f.frame());
+        ASSERT_NE(main, nullptr);
+        ASSERT_EQ(manager.open_document_file("/docs/body.quorbis_lite"), DocManager::Outcome::opened);
+        auto* lite = dynamic_cast<CHTMLLiteWizardFrame*>(manager.frame());
+        ASSERT_NE(lite, nullptr);
+        ASSERT_NE(static_cast<Frame*>(lite), static_cast<Frame*>(main));
+
+        // The user closes the main window while the editor is still open.
+        f.queue.send(main->window(), WM_CLOSE);
+        EXPECT_EQ(asked, r.asked);
+        EXPECT_EQ(lite->window() != 0, r.lite_open_after);
+        EXPECT_EQ(main->window() != 0, r.main_open_after);
+        if (!r.main_open_after)
+            EXPECT_EQ(f.queue.window_count(), 0u) << "nothing is left open, so the program ends";
+        else if (!r.lite_open_after)
+            EXPECT_EQ(manager.frame(), main) << "the message's frame is the active one again";
+    }
+}
+
 TEST(ProgramFrames, CleanUpKeepsToTheWorkingFolder)
 {
     program_fixture f;

@@ -3,6 +3,7 @@
 #include "shell/lite/html_lite_wizard_view.h"
 #include "shell/lite/object_identity.h"
 #include "core/vocab/object_kinds.h"
+#include "widgets/testing/test_font.h"
 
 #include <gtest/gtest.h>
 
@@ -205,4 +206,96 @@ TEST_F(lite_view_fixture, TheLiteBodyComesThroughTheManagerAndTheConversion)
     EXPECT_NE(plain->rfind("lite:", 0), 0u);
 }
 
+// A lite view whose frame is a real, active window with the view's area at (100, 50) on
+// the screen, and a text engine to measure its tip with.
+struct hover_tip_fixture : view_fixture {
+    widgets::testing::fixed_text_engine text;
+    std::unique_ptr<CHTMLLiteWizardDoc> document;
+
+    hover_tip_fixture()
+    {
+        context.services.text = &text;
+        platform::ui::window_options options;
+        frame.window = queue.create_window(std::move(options));
+        frame.area = platform::ui::rect {100, 50, 500, 350};
+        queue.bring_to_front(frame.window);
+        document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>();
+    }
+    CHTMLLiteWizardView& lite() { return static_cast<CHTMLLiteWizardView&>(*view); }
+    // One period of the view's timer passes.
+    void tick()
+    {
+        clock.advance(CHTMLLiteWizardView::tip_period);
+        queue.pump();
+    }
+    bool shown() { return queue.is_visible(lite().tip()->window()); }
+};
+
+// The element under every point, noting the point it was asked about.
+struct noting_port final : html::hit_test_port {
+    html::element_ptr under;
+    html::point asked {-1, -1};
+    html::element_ptr element_at(html::point at) override
+    {
+        asked = at;
+        return under;
+    }
+};
+
+TEST_F(hover_tip_fixture, TheTipNamesTheLinkUnderARestingMouseOnTheSecondTick)
+{
+    load("<html><body><p><a id=\"h\" href=\"http://a.example/\" quorbis_id=\"hyperlink3\"><b id=\"hb\">site</b></a> "
+         "<a id=\"c\" href=\"page.htm\" quorbis_id=\"clickto2\">offer</a> <span id=\"t\">text</span></p></body></html>");
+    noting_port port;
+    pair().document->set_hit_test(&port);
+    ASSERT_NE(lite().tip(), nullptr);
+    auto rest_over = [&](std::string_view id, int x, int y) {
+        port.under = by_id(id);
+        lite().OnEditorMouseMove(0, x, y);
+        EXPECT_FALSE(shown()) << "a move hides the tip";
+        tick();
+        EXPECT_FALSE(shown()) << "never on the first tick after a move";
+        tick();
+    };
+
+    // Over the bold text inside a hyperlink: the climb finds the link.
+    rest_over("hb", 150, 80);
+    EXPECT_EQ(port.asked, (html::point {50, 30})) << "the point in the view's own coordinates";
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(lite().tip()->text(), "Hyperlink");
+    EXPECT_EQ(lite().tip()->anchor(), (widgets::point {150, 80}));
+    tick();
+    EXPECT_TRUE(shown()) << "a resting mouse keeps it";
+
+    rest_over("c", 160, 80);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(lite().tip()->text(), "Clickto");
+
+    // Plain text names nothing; a button hides a shown tip.
+    rest_over("t", 170, 80);
+    EXPECT_FALSE(shown());
+    rest_over("h", 180, 80);
+    ASSERT_TRUE(shown());
+    lite().OnEditorMouseButton();
+    EXPECT_FALSE(shown());
+
+    // The tip hides once the anchor leaves the view, or the frame is no longer active.
+    rest_over("h", 190, 80);
+    ASSERT_TRUE(shown());
+    const auto other = queue.create_window({});
+    queue.bring_to_front(other);
+    tick();
+    EXPECT_FALSE(shown());
+    queue.bring_to_front(frame.window);
+    rest_over("h", 99, 80);
+    EXPECT_FALSE(shown()) << "left of the view";
+
+    // The view's window gone, no tick reaches it.
+    pair().document->set_hit_test(nullptr);
+    lite().OnDestroy();
+    EXPECT_EQ(lite().tip(), nullptr);
+    tick();
 }
+
+}
+

@@ -10,6 +10,7 @@
 #include "editing/dialogs/page_dialogs.h"
 #include "editing/dialogs/rule_marquee_dialogs.h"
 #include "editing/dialogs/symbol_dialog.h"
+#include "editing/document/click_to_markers.h"
 #include "editing/document/marked_objects.h"
 #include "shell/app_context.h"
 #include "shell/view/object_dialog_services.h"
@@ -152,8 +153,15 @@ void PageMediaCommands::OnInsertScript()
     auto selection = pair.document->selection();
     auto range = selection ? selection->create_range() : nullptr;
     auto target = range ? range->parent_element() : nullptr;
-    if (target)
-        (void)target->insert_adjacent_html(html::adjacency::before_end, script_block_markup(dialog.script, dialog.language));
+    if (!target)
+        return;
+    const auto markup = script_block_markup(dialog.script, dialog.language);
+    // The service replaces a click-to placeholder with its own content, which would take a
+    // script inside it away: the script follows the placeholder instead.
+    if (auto placeholder = editing::enclosing_c2t_placeholder(target))
+        (void)placeholder->insert_adjacent_html(html::adjacency::after_end, markup);
+    else
+        (void)target->insert_adjacent_html(html::adjacency::before_end, markup);
 }
 
 void PageMediaCommands::OnInsertMarquee()
@@ -270,7 +278,8 @@ void PageMediaCommands::OnCharset()
 
 void PageMediaCommands::OnInsertSymbol()
 {
-    editing::CInsertSymbol dialog(context_.services.dialogs, context_.services.ui, view_.GetHTMLDocument());
+    editing::CInsertSymbol dialog(context_.services.dialogs, context_.services.ui, view_.GetHTMLDocument(),
+        context_.services.locations.resources + "/talverin/bitmaps");
     (void)dialog.DoModal();
 }
 

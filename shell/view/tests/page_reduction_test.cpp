@@ -34,7 +34,7 @@ TEST(page_reduction, a_new_message_is_unchanged_while_its_page_shows_nothing)
         {"<html><body>word</body></html>", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(is_written_page_unchanged(c.page, ""), c.unchanged) << c.page;
+        EXPECT_EQ(is_written_page_unchanged(c.page, stored_page()), c.unchanged) << c.page;
 }
 
 TEST(page_reduction, only_a_white_background_is_empty)
@@ -97,9 +97,33 @@ TEST(page_reduction, a_stored_page_matches_the_written_one_laid_out_or_as_writte
         {"<html><body><p>same</p></body></html>", "<html><body><p>other</p></body></html>", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(is_written_page_unchanged(c.written, c.stored), c.equal) << c.stored << " / " << c.written;
+        EXPECT_EQ(is_written_page_unchanged(c.written, stored_page(c.stored)), c.equal) << c.stored << " / " << c.written;
     const std::string written = "<html><body><h1>Title</h1><p>one</p><div>two</div></body></html>";
-    EXPECT_TRUE(is_written_page_unchanged(written, core::break_html_lines(written, true, true, "", "\r\n")));
+    EXPECT_TRUE(
+        is_written_page_unchanged(written, stored_page(core::break_html_lines(written, true, true, "", "\r\n"))));
+}
+
+// The stored page is kept only as lengths and digests: a page of the same length that differs
+// in one byte, or a longer page that begins with the stored one, is not taken for it.
+TEST(page_reduction, a_stored_page_is_known_by_its_length_and_digest)
+{
+    const std::string page = "<html><body><p>one two</p></body></html>";
+    const stored_page stored(page);
+    std::string one_byte = page;
+    one_byte[16] = 'x';
+    const struct {
+        std::string written;
+        bool is_page;
+    } cases[] = {{page, true}, {one_byte, false}, {page + " ", false}, {page.substr(0, page.size() - 1), false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(stored.is(c.written), c.is_page) << c.written;
+    EXPECT_TRUE(stored.has_reduction(reduce_page(page)));
+    EXPECT_FALSE(stored.has_reduction(reduce_page(one_byte)));
+    EXPECT_FALSE(stored.empty());
+    EXPECT_TRUE(stored_page().empty());
+    EXPECT_TRUE(stored_page().is(""));
+    EXPECT_EQ(stored, stored_page(page));
+    EXPECT_NE(stored, stored_page(one_byte));
 }
 
 // Real pages: each is unchanged against itself as stored, and a word added to its body is a
@@ -119,13 +143,14 @@ TEST(page_reduction, real_pages_are_unchanged_against_themselves_and_changed_by_
         bytes << in.rdbuf();
         const std::string page = core::decode_page_bytes(bytes.str());
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(is_written_page_unchanged(page, page)) << name;
+        const stored_page stored(page);
+        EXPECT_TRUE(is_written_page_unchanged(page, stored)) << name;
         const auto body_end = core::find_ignoring_case(page, "</body>");
         if (body_end == std::string::npos)
             continue;
         std::string edited = page;
         edited.insert(body_end, "<p>an added word</p>");
-        EXPECT_FALSE(is_written_page_unchanged(edited, page)) << name;
+        EXPECT_FALSE(is_written_page_unchanged(edited, stored)) << name;
         ++read;
     }
     EXPECT_GT(read, 0);

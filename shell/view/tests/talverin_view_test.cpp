@@ -784,13 +784,17 @@ TEST_F(talverin_view, a_marquee_is_inserted_and_its_properties_follow_the_elemen
 
 TEST_F(talverin_view, a_script_goes_in_before_the_end_of_the_caret_block)
 {
+    // A click-to placeholder is replaced by the service's own content: a script whose caret
+    // lies inside one follows it, in the block that holds the placeholder.
     const std::string page = "<html><body><p id=\"p\">one</p><table><tr><td id=\"c\">cell</td></tr></table>"
-                             "<p id=\"last\">end</p></body></html>";
-    for (const auto& [where, language, expected] : std::vector<std::tuple<std::string, int, std::string>> {
-             {"p", 0, "one&nbsp;<SCRIPT language=\"JScript\">"},
-             {"c", 1, "cell&nbsp;<SCRIPT language=\"VBScript\">"},
+                             "<div id=\"around\"><div id=\"div_c2t_form\" contenteditable=\"false\"><p id=\"in\">form</p>"
+                             "<!--c2t{x}--></div>tail</div><p id=\"last\">end</p></body></html>";
+    for (const auto& [where, language, holder, expected] : std::vector<std::tuple<std::string, int, std::string, std::string>> {
+             {"p", 0, "p", "one&nbsp;<SCRIPT language=\"JScript\">"},
+             {"c", 1, "c", "cell&nbsp;<SCRIPT language=\"VBScript\">"},
+             {"in", 0, "around", "--></DIV>&nbsp;<SCRIPT language=\"JScript\">"},
          }) {
-        if (language == 1) // the first page's changes may go
+        if (where != "p") // the earlier page's changes may go
             host.expect_message("Save changes to Untitled?",
                 platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDNO);
         new_message(page);
@@ -804,9 +808,12 @@ TEST_F(talverin_view, a_script_goes_in_before_the_end_of_the_caret_block)
         });
         ASSERT_TRUE(view().commands().execute(ID_INSERT_SCRIPT));
         std::string inner;
-        pair().document->all()->item(where)->inner_html(inner);
+        pair().document->all()->item(holder)->inner_html(inner);
         EXPECT_NE(inner.find(expected), std::string::npos) << inner;
         EXPECT_NE(inner.find("var a = 1;"), std::string::npos) << inner;
+        std::string placeholder;
+        pair().document->all()->item("div_c2t_form")->inner_html(placeholder);
+        EXPECT_EQ(placeholder.find("SCRIPT"), std::string::npos) << "nothing goes into the placeholder: " << placeholder;
     }
 }
 

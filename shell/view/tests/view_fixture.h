@@ -22,7 +22,9 @@ public:
     int closes = 0;
     bool handles_accelerators = true;
 
-    platform::ui::window_id frame_window() const override { return 77; }
+    platform::ui::window_id window = 77;
+
+    platform::ui::window_id frame_window() const override { return window; }
     bool OnCmdMsg(int id) override
     {
         routed.push_back(id);

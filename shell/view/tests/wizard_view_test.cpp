@@ -74,6 +74,22 @@ TEST_F(view_fixture, a_text_message_saves_its_text_and_its_markup_beside_it)
     EXPECT_EQ(text_of(path), "typed");
 }
 
+TEST_F(view_fixture, a_text_message_that_cannot_be_written_is_reported_and_its_markup_kept)
+{
+    auto document = open();
+    pair().document->input().type_text("typed");
+    // The text's place is taken by a folder: the markup written first is put back.
+    const auto path = folder() + "/notes.quorbis_txt";
+    write(folder() + "/notes.htm", "earlier");
+    fs::create_directory(path);
+    host.expect_message("The message could not be saved: \"" + path + "\": Is a directory",
+        MB_OK | platform::prompts::MB_ICONERROR, platform::ui::IDOK);
+    EXPECT_FALSE(document->DoSave(path));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(text_of(folder() + "/notes.htm"), "earlier");
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(view_fixture, a_text_file_opens_in_its_view_as_written)
 {
     auto path = folder() + "/letter.quorbis_txt";
@@ -135,6 +151,8 @@ TEST_F(view_fixture, save_and_exit_closes_only_after_a_save)
     EXPECT_EQ(manager().GetPendingChange(), 0);
 
     document->SetPathName(folder() + "/missing-folder/x.quorbis_txt");
+    host.expect_message("The message could not be saved: \"" + folder() + "/missing-folder/x.htm\": No such file or directory",
+        MB_OK | platform::prompts::MB_ICONERROR, platform::ui::IDOK);
     document->OnSaveAndExit();
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(manager().GetPendingChange(), 0);

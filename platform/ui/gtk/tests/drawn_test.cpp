@@ -173,26 +173,12 @@ protected:
     }
 };
 
-struct shown_frame {
-    screen_fixture& fixture;
-    drawing_frame frame;
-    frame_window* shown = nullptr;
-
-    explicit shown_frame(screen_fixture& f) : fixture(f), frame(f.queue(), f.strings())
+// The frame shown with its menus drawn by their owner.
+struct shown_frame : testing::shown_frame<drawing_frame> {
+    explicit shown_frame(screen_fixture& f)
+        : testing::shown_frame<drawing_frame>(f, [](drawing_frame& made) { drawing_frame::draw_by_owner(*made.GetMenu()); })
     {
-        EXPECT_TRUE(frame.LoadFrame(128));
-        drawing_frame::draw_by_owner(*frame.GetMenu());
-        frame.ActivateFrame();
-        shown = f.screen().frame(frame.window());
-        settle();
     }
-    void settle()
-    {
-        fixture.settle(shown->window());
-        fixture.run_until([&] { return false; }, std::chrono::milliseconds(50));
-        fixture.settle(shown->window());
-    }
-    GtkWidget* named(const std::string& name) const { return testing::find_named(shown->window(), name); }
     drawn_menu_bar& menus() const { return shown->drawn_menu(); }
     GtkWidget* popup(std::size_t depth) const
     {

@@ -3,11 +3,16 @@
 // the keys do what a dialog's keys do; message boxes answer as their type says.
 
 #include "platform/ui/gtk/dialog_view.h"
+#include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/testing/picture_compare.h"
 #include "platform/ui/gtk/tests/screen_test_support.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace platform::ui::gtk {
 namespace {
@@ -144,6 +149,84 @@ TEST(Exchange, AHundredThousandRowsOpenWithoutTheirTexts)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_GT(asked, 0u);
     EXPECT_LT(asked, 2000u);
+}
+
+TEST(Exchange, AListThatGetsTheFocusSelectsNothingByItself)
+{
+    screen_fixture fixture;
+    struct row {
+        int dialog;
+        int list;
+        int notification;
+        int close;
+    } rows[] = {{1, 17, LBN_SELCHANGE, IDCANCEL}, {4, 30, NM_CLICK, IDOK}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.list);
+        recording_dialog dialog(r.dialog, fixture.host());
+        // The list box has its items from the template; the list view gets three rows.
+        dialog.on_start = [&r](recording_dialog& d) {
+            auto& list = d.item(r.list);
+            if (list.declared.kind != ControlKind::list_view)
+                return;
+            list.rows = {0, 1, 2};
+            list.cell_text = [](std::size_t value, std::size_t) { return "row " + std::to_string(value); };
+        };
+        fixture.when_shown("dialog-" + std::to_string(r.dialog), [&](GtkWidget* window) {
+            testing::focus_window(window);
+            gtk_widget_grab_focus(find_control(window, r.list));
+            fixture.settle(window);
+            click(find_control(window, r.close));
+        });
+        EXPECT_EQ(dialog.DoModal(), r.close);
+        EXPECT_EQ(dialog.count(r.list, r.notification), 0);
+        EXPECT_EQ(dialog.item(r.list).selection, -1);
+        EXPECT_TRUE(dialog.item(r.list).selected.empty());
+    }
+}
+
+// The program's Symbol dialog as its list shows on the screen: small icons from bitmap 272,
+// 21 pixels each on magenta, one item per picture.
+class symbols_dialog final : public Dialog {
+public:
+    symbols_dialog(const DialogTemplates& templates, UiHost& host) : Dialog(templates.get(271), host) { }
+    bool OnInitDialog() override
+    {
+        Dialog::OnInitDialog();
+        auto& list = item(1200);
+        list.rows.resize(192);
+        for (std::size_t i = 0; i < list.rows.size(); ++i)
+            list.rows[i] = i;
+        if (auto pictures = ImageList::load(testing::test_resources() + "/bitmaps/272.png", 21, gfx::color {255, 0, 255}))
+            list.small_images = std::make_shared<const ImageList>(std::move(*pictures));
+        list.image_of = [](std::size_t value) { return static_cast<int>(value); };
+        return true;
+    }
+};
+
+TEST(Exchange, ASmallIconListShowsEachItemsPictureAndMarksTheItemClicked)
+{
+    screen_fixture fixture;
+    const auto templates = DialogTemplates::load(testing::test_resources() + "/dialogs.txt");
+    symbols_dialog dialog(templates, fixture.host());
+    bool marked = false;
+    std::optional<gfx::bitmap> picture;
+    fixture.when_shown("dialog-271", [&](GtkWidget* window) {
+        EXPECT_EQ(dialog.item(1200).selection_mark, -1);
+        GtkTreePath* path = gtk_tree_path_new_from_indices(5, -1);
+        gtk_icon_view_select_path(GTK_ICON_VIEW(find_control(window, 1200)), path);
+        gtk_tree_path_free(path);
+        marked = fixture.run_until([&] { return dialog.item(1200).selection_mark == 5; });
+        fixture.settle(window);
+        picture = widget_picture(window);
+        click(find_control(window, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_TRUE(dialog.item(1200).small_images);
+    EXPECT_TRUE(marked);
+    ASSERT_TRUE(picture);
+    const auto reference = std::string(std::getenv("TALVERIN_SCREEN_REFERENCES")) + "/dialog-271.png";
+    if (auto problem = testing::check_picture(*picture, reference))
+        ADD_FAILURE() << *problem;
 }
 
 TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)

@@ -66,27 +66,7 @@ protected:
     }
 };
 
-// The frame made and shown, laid out as the toolkit lays it out.
-struct shown_frame {
-    screen_fixture& fixture;
-    test_frame frame;
-    frame_window* shown = nullptr;
-
-    explicit shown_frame(screen_fixture& f) : fixture(f), frame(f.queue(), f.strings())
-    {
-        EXPECT_TRUE(frame.LoadFrame(128));
-        frame.ActivateFrame();
-        shown = f.screen().frame(frame.window());
-        settle();
-    }
-    void settle()
-    {
-        fixture.settle(shown->window());
-        fixture.run_until([&] { return false; }, std::chrono::milliseconds(50));
-        fixture.settle(shown->window());
-    }
-    GtkWidget* named(const std::string& name) const { return testing::find_named(shown->window(), name); }
-};
+using shown_frame = testing::shown_frame<test_frame>;
 
 rect allocation_in(GtkWidget* widget, GtkWidget* ancestor)
 {
@@ -155,6 +135,28 @@ TEST(Frames, MenuItemsAndAcceleratorsPostCommandsTheFrameRoutes)
     testing::press_key(made.shown->window(), GDK_KEY_s, GDK_CONTROL_MASK);
     made.settle();
     EXPECT_EQ(made.frame.saves, 2);
+}
+
+TEST(Frames, AFrameClosedWhileItsIdleUpdateWaitsOnTheQueueIsLetGo)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    const window_id window = made.frame.window();
+    bool closing = false;
+    // As a clipboard read does while a command's state is asked: the queue is dispatched
+    // inside the idle update, and a close posted before it takes the frame away.
+    made.frame.commands().on_update(ID_BOLD, [&](CmdUI&) {
+        if (closing)
+            return;
+        closing = true;
+        fixture.queue().post(window, WM_CLOSE);
+        fixture.queue().run_until([&] { return !fixture.queue().is_window(window); });
+    });
+    fixture.run_until([&] { return !fixture.queue().is_window(window); }, std::chrono::seconds(5));
+    EXPECT_TRUE(closing);
+    EXPECT_FALSE(fixture.queue().is_window(window));
+    EXPECT_EQ(fixture.screen().frame(window), nullptr);
+    fixture.settle();
 }
 
 TEST(Frames, ToggleButtonsPanesAndProgressFollowTheModel)

@@ -1,9 +1,16 @@
 #pragma once
 
-// What the screen tests share: their dialog templates and a dialog that records what it is told.
+// What the screen tests share: their dialog templates, a dialog that records what it is told
+// and a frame made and shown.
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/gtk/frame_window.h"
+#include "platform/ui/gtk/testing/events.h"
 #include "platform/ui/gtk/testing/screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <functional>
 #include <string>
@@ -55,6 +62,33 @@ public:
             found += seen.control == control && seen.code == code ? 1 : 0;
         return found;
     }
+};
+
+// A frame of menu 128 made and shown, laid out as the toolkit lays it out; `prepare` runs
+// between loading the frame and showing it.
+template <class Frame>
+struct shown_frame {
+    screen_fixture& fixture;
+    Frame frame;
+    frame_window* shown = nullptr;
+
+    explicit shown_frame(screen_fixture& f, const std::function<void(Frame&)>& prepare = {})
+        : fixture(f), frame(f.queue(), f.strings())
+    {
+        EXPECT_TRUE(frame.LoadFrame(128));
+        if (prepare)
+            prepare(frame);
+        frame.ActivateFrame();
+        shown = f.screen().frame(frame.window());
+        settle();
+    }
+    void settle()
+    {
+        fixture.settle(shown->window());
+        fixture.run_until([&] { return false; }, std::chrono::milliseconds(50));
+        fixture.settle(shown->window());
+    }
+    GtkWidget* named(const std::string& name) const { return find_named(shown->window(), name); }
 };
 
 }
