@@ -293,7 +293,8 @@ public:
     // key goes on: a character to `type_text`, a Ctrl or Alt key to the frame's accelerators.
     virtual bool key_down(int key_code, bool ctrl = false, bool shift = false, bool alt = false) = 0;
     virtual void type_text(std::string_view text) = 0;
-    virtual void mouse(mouse_action action, point at, int button) = 0;
+    // `button`: 1 left, 2 right, 4 middle (held, for a move); `ctrl` and `shift` held.
+    virtual void mouse(mouse_action action, point at, int button, bool ctrl = false, bool shift = false) = 0;
     virtual void context_menu(point at) = 0;
 };
 

@@ -746,6 +746,28 @@ TEST_P(DocumentContract, mouse_down_on_a_picture_asks_before_selecting_it)
     EXPECT_FALSE(doc->element_from_point({5, 5}));
 }
 
+TEST_P(DocumentContract, mouse_moves_carry_the_button_and_keys_held)
+{
+    load("<p>x</p>");
+    struct held {
+        int button;
+        bool ctrl;
+        bool shift;
+    };
+    for (held h : {held {0, false, false}, held {1, true, false}, held {2, false, true}, held {4, true, true}}) {
+        host.heard.clear();
+        doc->input().mouse(mouse_action::move, {7, 9}, h.button, h.ctrl, h.shift);
+        ASSERT_EQ(host.heard.size(), 1u);
+        const event& e = host.heard[0];
+        EXPECT_EQ(e.dispid, event_mouse_move);
+        EXPECT_EQ(e.button, h.button);
+        EXPECT_EQ(e.ctrl, h.ctrl);
+        EXPECT_EQ(e.shift, h.shift);
+        EXPECT_EQ(e.client.x, 7);
+        EXPECT_EQ(e.client.y, 9);
+    }
+}
+
 TEST_P(DocumentContract, element_origin_is_answered_by_the_installed_port)
 {
     struct layout_port : hit_test_port {

@@ -19,6 +19,7 @@ public:
     void on_event(event& e) override
     {
         events.push_back(e.dispid);
+        heard.push_back(e);
         for (int d : cancel)
             if (d == e.dispid)
                 e.return_value = value(std::int16_t {0});
@@ -40,6 +41,7 @@ public:
     std::vector<int> seen_while_notified;
     std::vector<hresult> failures;
     std::vector<int> events;
+    std::vector<event> heard;   // the events themselves, as they were raised
     std::vector<int> cancel;
     std::vector<point> menus;
     std::vector<std::optional<std::string>> status_texts;

@@ -1227,7 +1227,7 @@ public:
         unit_guard unit(doc->m);
         insert_typed_text(*doc, text);
     }
-    void mouse(mouse_action action, point at, int button) override
+    void mouse(mouse_action action, point at, int button, bool ctrl, bool shift) override
     {
         auto doc = doc_.lock();
         element_ptr under = doc->hit_test ? doc->hit_test->element_at(at) : nullptr;
@@ -1251,6 +1251,8 @@ public:
         e.client = at;
         e.screen = at;
         e.button = button;
+        e.ctrl = ctrl;
+        e.shift = shift;
         e.source = under;
         doc->host->on_event(e);
         if (action == mouse_action::down && under && !e.cancelled() && !doc->selected_control()) {

@@ -331,10 +331,25 @@
             const places = JSON.parse(current());
             return places[0] && places[1] ? generation + " " + places[0].join(" ") + " " + places[1].join(" ") : "";
         },
-        // The number of the element at a point of the view, -1 for none of ours.
-        elementAt(x, y) {
+        // The element at a point of the view and where its content box begins, from the
+        // page's layout, in the view's coordinates: "number x y", number -1 for none of ours.
+        // Over an image map's area, the picture showing it follows, the same way: the map's
+        // coordinates count from the picture.
+        at(x, y) {
+            const placed = (element) => {
+                const box = element.getBoundingClientRect();
+                const style = getComputedStyle(element);
+                const left = box.left + element.clientLeft + (parseFloat(style.paddingLeft) || 0);
+                const top = box.top + element.clientTop + (parseFloat(style.paddingTop) || 0);
+                return serials.get(element) + " " + Math.round(left) + " " + Math.round(top);
+            };
             const found = document.elementFromPoint(x, y);
-            return found && serials.has(found) ? serials.get(found) : -1;
+            if (!found || !serials.has(found))
+                return "-1 0 0";
+            if (found.nodeName !== "AREA")
+                return placed(found);
+            const picture = document.elementsFromPoint(x, y).find((e) => e.nodeName === "IMG" && serials.has(e));
+            return placed(found) + (picture ? " " + placed(picture) : "");
         }
     };
     post("ready");

@@ -73,27 +73,46 @@ private:
     document_host& host_;
 };
 
-// The element under a point: the page's answer for the point last clicked, else what the
-// host's own port answers; an element's origin is the host port's answer.
+// The element under a point and its origin: the page's layout's answer for the point the
+// mouse was last at, else what the host's own port answers.
 class screen_hit_test final : public hit_test_port {
 public:
-    point at {};
-    element_ptr element;
     hit_test_port* host_port = nullptr;
 
+    void answered(point p, headless::doc_state& state, const onscreen::element_at_point& found)
+    {
+        at_ = p;
+        element_ = state.wrap(found.element);
+        origins_.clear();
+        for (const auto& [element, origin] : found.origins)
+            origins_.emplace_back(element->shared_from_this(), point {origin.first, origin.second});
+    }
+    // The button goes up where the element it went down on is taken to be.
+    void released_at(point p) { at_ = p; }
     element_ptr element_at(point p) override
     {
-        if (element && p.x == at.x && p.y == at.y)
-            return element;
+        if (element_ && p.x == at_.x && p.y == at_.y)
+            return element_;
         return host_port ? host_port->element_at(p) : nullptr;
     }
     hresult element_origin(const element_ptr& target, point& out) override
     {
+        const headless::node_ptr asked = target ? headless::node_of(target) : nullptr;
+        for (const auto& [element, origin] : origins_)
+            if (asked && asked == element) {
+                out = origin;
+                return S_OK;
+            }
         return host_port ? host_port->element_origin(target, out) : E_NOTIMPL;
     }
+
+private:
+    point at_ {};
+    element_ptr element_;
+    std::vector<std::pair<headless::node_ptr, point>> origins_;
 };
 
-class onscreen_document final : public document {
+class onscreen_document final : public document, public onscreen::mirror_owner {
 public:
     onscreen_document(document_host& host, onscreen_ports ports) : host_(host), route_keys_(std::move(ports.route_keys))
     {
@@ -101,21 +120,15 @@ public:
         inner_ = make_headless_document(host_, std::move(ports.headless));
         inner_->set_hit_test(&hit_);
         state_ = headless::state_of(*inner_);
-        mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_);
+        im_ = gtk_im_multicontext_new();
+        g_signal_connect(im_, "commit", G_CALLBACK(&onscreen_document::committed), this);
+        g_signal_connect(im_, "preedit-changed", G_CALLBACK(&onscreen_document::preedit_changed), this);
+        g_signal_connect(im_, "preedit-end", G_CALLBACK(&onscreen_document::preedit_changed), this);
+        mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_, *this);
         state_->m.changed = [this] { mirror_->changed(); };
         // The host is handed the commands with Print when the document is ready.
         target_ = std::make_unique<print_target>(inner_->command_target(), [this] { return print(); });
         state_->target = target_.get();
-        im_ = gtk_im_multicontext_new();
-        g_signal_connect(im_, "commit", G_CALLBACK(&onscreen_document::committed), this);
-        GtkWidget* view = mirror_->view();
-        g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
-        g_signal_connect(view, "focus-out-event", G_CALLBACK(&onscreen_document::focus_out), this);
-        g_signal_connect(view, "context-menu", G_CALLBACK(&onscreen_document::context_menu), this);
-        g_signal_connect(view, "button-press-event", G_CALLBACK(&onscreen_document::button), this);
-        g_signal_connect(view, "button-release-event", G_CALLBACK(&onscreen_document::button), this);
-        // Drops would put content into the page past the importer and our document.
-        gtk_drag_dest_unset(view);
         if (route_keys_)
             route_keys_([this](GdkEventKey* key) { return on_key(key); });
     }
@@ -127,6 +140,7 @@ public:
         g_signal_handlers_disconnect_by_data(im_, this);
         gtk_im_context_set_client_window(im_, nullptr);
         g_object_unref(im_);
+        preedit_.attach(nullptr);
         for (GdkEvent* event : waiting_)
             gdk_event_free(event);
         state_->m.changed = nullptr;
@@ -137,7 +151,14 @@ public:
     hresult load_file(std::string_view path) override { return inner_->load_file(path); }
     hresult load_url(std::string_view url) override { return inner_->load_url(url); }
     hresult load_bytes(std::string_view bytes, bool source_filter) override { return inner_->load_bytes(bytes, source_filter); }
-    hresult save(std::string_view path, bool remember) override { return inner_->save(path, remember); }
+    hresult save(std::string_view path, bool remember) override
+    {
+        const hresult saved = inner_->save(path, remember);
+        // A message saved into another folder is shown from there.
+        if (remember)
+            mirror_->changed();
+        return saved;
+    }
     std::string current_file() const override { return inner_->current_file(); }
     bool is_dirty() const override { return inner_->is_dirty(); }
     hresult close(bool save) override { return inner_->close(save); }
@@ -171,6 +192,7 @@ public:
     std::string html() const override { return inner_->html(); }
 
     onscreen::web_mirror& mirror() { return *mirror_; }
+    GtkWidget* preedit_widget() const { return preedit_.widget(); }
 
     // Prints the page as it stands after every change so far, with the print dialog over
     // the frame (the toolkit's own loop runs it; our queue keeps going in it).
@@ -188,6 +210,22 @@ public:
     }
 
 private:
+    void view_made(GtkWidget* view) override
+    {
+        g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
+        g_signal_connect(view, "focus-out-event", G_CALLBACK(&onscreen_document::focus_out), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(&onscreen_document::context_menu), this);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(&onscreen_document::button), this);
+        g_signal_connect(view, "button-release-event", G_CALLBACK(&onscreen_document::button), this);
+        g_signal_connect(view, "motion-notify-event", G_CALLBACK(&onscreen_document::motion), this);
+        // Drops would put content into the page past the importer and our document.
+        gtk_drag_dest_unset(view);
+        gtk_im_context_reset(im_);
+        gtk_im_context_set_client_window(im_, nullptr);
+        preedit_.attach(view);
+    }
+    void tell(const std::string& line) override { host_.set_status_text(line); }
+
     // A key pressed while the page has the focus, before the frame's accelerators and
     // before the web engine: the document's handlers and default action first, then the
     // input method for characters. An untaken Ctrl or Alt key goes on to the accelerators;
@@ -196,7 +234,7 @@ private:
     {
         // While the page is asked where the caret went, later keys wait their turn, so none
         // is applied at the old caret.
-        if (mirror_->query_out()) {
+        if (busy()) {
             waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(key)));
             return true;
         }
@@ -214,7 +252,10 @@ private:
         if (is_modifier_key(key_code))
             return false;
         mirror_->flush();
-        bool taken = key_code != 0 && inner_->input().key_down(key_code, ctrl, shift, alt);
+        // While the input method composes, its keys (Backspace, Enter, Escape too) are its own.
+        bool taken = preediting_ && gtk_im_context_filter_keypress(im_, key);
+        if (!taken)
+            taken = key_code != 0 && inner_->input().key_down(key_code, ctrl, shift, alt);
         if (!taken && !ctrl && !alt && !is_navigation_key(key_code)) {
             if (GdkWindow* window = gtk_widget_get_window(mirror_->view()))
                 gtk_im_context_set_client_window(im_, window);
@@ -223,15 +264,56 @@ private:
         mirror_->flush();
         return taken;
     }
+    // The composed text is shown at the caret, and the input method told where that is (its
+    // own windows go beside it); the document gets only what is committed.
+    static void preedit_changed(GtkIMContext* im, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        gchar* text = nullptr;
+        PangoAttrList* attributes = nullptr;
+        gtk_im_context_get_preedit_string(im, &text, &attributes, nullptr);
+        doc->preediting_ = text && *text;
+        if (!doc->preediting_) {
+            doc->preedit_.hide();
+        } else {
+            std::shared_ptr<PangoAttrList> kept(attributes ? pango_attr_list_ref(attributes) : pango_attr_list_new(),
+                &pango_attr_list_unref);
+            doc->mirror_->query_caret([doc, shown = std::string(text), kept](std::optional<onscreen::caret_box> at) {
+                if (at) {
+                    const GdkRectangle caret {at->x, at->y, at->width, at->height};
+                    gtk_im_context_set_cursor_location(doc->im_, &caret);
+                }
+                // Still composing that text: a later change has its own answer coming.
+                if (doc->preediting_ && doc->preedit_text() == shown)
+                    doc->preedit_.show(shown.c_str(), kept.get(), at.value_or(onscreen::caret_box {}));
+            });
+        }
+        g_free(text);
+        if (attributes)
+            pango_attr_list_unref(attributes);
+    }
+    std::string preedit_text() const
+    {
+        gchar* text = nullptr;
+        gtk_im_context_get_preedit_string(im_, &text, nullptr, nullptr);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    }
     // The keys and releases that waited for the page's answer, in order; each key not taken
     // goes on as it would have: to the frame's accelerators, then to the web view.
     void replay_waiting()
     {
-        while (!waiting_.empty() && !mirror_->query_out()) {
+        while (!waiting_.empty() && !busy()) {
             GdkEvent* event = waiting_.front();
             waiting_.pop_front();
-            if (event->type == GDK_BUTTON_RELEASE) {
-                released({static_cast<int>(event->button.x), static_cast<int>(event->button.y)});
+            if (event->type == GDK_MOTION_NOTIFY) {
+                moved(&event->motion);
+                gdk_event_free(event);
+                continue;
+            }
+            if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
+                left_button(event->button);
                 gdk_event_free(event);
                 continue;
             }
@@ -268,25 +350,34 @@ private:
             return TRUE;
         if (event->button != 1)
             return FALSE;
-        const point at {static_cast<int>(event->x), static_cast<int>(event->y)};
-        if (event->type == GDK_BUTTON_PRESS)
-            doc->mirror_->query_click(at.x, at.y, [doc, at] {
-                doc->pressed(at);
-                doc->replay_waiting();
-            });
-        else if (event->type == GDK_BUTTON_RELEASE && doc->mirror_->query_out())
-            doc->waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event))); // after its press
-        else if (event->type == GDK_BUTTON_RELEASE)
-            doc->released(at);
+        // A double click's second press comes twice, as a press and as a double press: the
+        // site hears the press.
+        if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
+            return FALSE;
+        if (doc->busy())
+            doc->waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event))); // in its turn
+        else
+            doc->left_button(*event);
         return FALSE;
+    }
+    void left_button(const GdkEventButton& event)
+    {
+        const point at {static_cast<int>(event.x), static_cast<int>(event.y)};
+        if (event.type == GDK_BUTTON_RELEASE) {
+            released(at);
+            return;
+        }
+        mirror_->query_click(at.x, at.y, [this, at] {
+            pressed(at);
+            replay_waiting();
+        });
     }
     // The site hears of a click once the page has told what lies under it. The caret stays
     // where the web engine put it, unless a handler cancelled the click or the click selected
     // an object: then the document's selection is shown on the page.
     void pressed(point at)
     {
-        hit_.at = at;
-        hit_.element = state_->wrap(mirror_->clicked());
+        hit_.answered(at, *state_, mirror_->clicked());
         host_.mouse_down_cancelled = false;
         inner_->input().mouse(mouse_action::down, at, 1);
         if (host_.mouse_down_cancelled || state_->selected_control())
@@ -296,10 +387,48 @@ private:
     }
     void released(point at)
     {
-        hit_.at = at;
+        hit_.released_at(at);
         inner_->input().mouse(mouse_action::up, at, 1);
     }
-    // The web engine's menu never shows: the site's menu does.
+    // A move of the mouse reaches the site once the page has told what lies under it. Moves
+    // come faster than the page answers: one question is out at a time, and of the moves
+    // made meanwhile only the last is asked about next, in its turn with the other input.
+    static gboolean motion(GtkWidget*, GdkEventMotion* event, gpointer self)
+    {
+        auto* doc = static_cast<onscreen_document*>(self);
+        if (!doc->busy()) {
+            doc->moved(event);
+            return FALSE;
+        }
+        GdkEvent* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+        if (!doc->waiting_.empty() && doc->waiting_.back()->type == GDK_MOTION_NOTIFY) {
+            gdk_event_free(doc->waiting_.back());
+            doc->waiting_.back() = copy;
+        } else {
+            doc->waiting_.push_back(copy);
+        }
+        return FALSE;
+    }
+    void moved(const GdkEventMotion* event)
+    {
+        const point at {static_cast<int>(event->x), static_cast<int>(event->y)};
+        // The buttons held, as the site numbers them: left 1, right 2, middle 4.
+        const int button = (event->state & GDK_BUTTON1_MASK) ? 1 : (event->state & GDK_BUTTON3_MASK) ? 2
+            : (event->state & GDK_BUTTON2_MASK)              ? 4 : 0;
+        const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+        const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+        move_out_ = true;
+        mirror_->query_element(at.x, at.y, [this, at, button, ctrl, shift](onscreen::element_at_point found) {
+            move_out_ = false;
+            hit_.answered(at, *state_, found);
+            inner_->input().mouse(mouse_action::move, at, button, ctrl, shift);
+            replay_waiting();
+        });
+    }
+    bool busy() const { return move_out_ || mirror_->query_out(); }
+
+    // The web engine's menu never shows: the site's menu does, once the page has told what
+    // lies under the point (an image map's areas are found from the picture's place).
     static gboolean context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*, gpointer self)
     {
         auto* doc = static_cast<onscreen_document*>(self);
@@ -307,7 +436,11 @@ private:
         gdouble y = 0;
         if (event)
             gdk_event_get_coords(event, &x, &y);
-        doc->inner_->input().context_menu({static_cast<int>(x), static_cast<int>(y)});
+        const point at {static_cast<int>(x), static_cast<int>(y)};
+        doc->mirror_->query_element(at.x, at.y, [doc, at](onscreen::element_at_point found) {
+            doc->hit_.answered(at, *doc->state_, found);
+            doc->inner_->input().context_menu(at);
+        });
         return TRUE;
     }
 
@@ -319,7 +452,10 @@ private:
     std::unique_ptr<onscreen::web_mirror> mirror_;
     std::unique_ptr<print_target> target_;
     GtkIMContext* im_ = nullptr;
+    onscreen::preedit_popover preedit_;
+    bool preediting_ = false;
     std::deque<GdkEvent*> waiting_;
+    bool move_out_ = false;   // a move's question to the page is out
 };
 
 onscreen_document& shown(document& doc)
@@ -338,6 +474,7 @@ std::unique_ptr<document> make_onscreen_document(document_host& host, onscreen_p
 }
 
 GtkWidget* onscreen_view(document& doc) { return shown(doc).mirror().view(); }
+GtkWidget* onscreen_preedit(document& doc) { return shown(doc).preedit_widget(); }
 bool onscreen_settled(document& doc) { return shown(doc).mirror().settled(); }
 void read_onscreen_page(document& doc, std::function<void(std::string)> done)
 {

@@ -29,6 +29,8 @@ std::unique_ptr<document> make_onscreen_document(document_host& host, onscreen_p
 // For tests: the page's widget, whether nothing is on its way to the page, the page's tree
 // and the document's in one form (the page's arrives later, through the loop).
 GtkWidget* onscreen_view(document& doc);
+// The popover that shows what an input method is composing.
+GtkWidget* onscreen_preedit(document& doc);
 bool onscreen_settled(document& doc);
 void read_onscreen_page(document& doc, std::function<void(std::string)> done);
 std::string onscreen_document_tree(document& doc);

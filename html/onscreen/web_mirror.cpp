@@ -1,6 +1,7 @@
 #include "html/onscreen/web_mirror.h"
 
 #include "html/onscreen/mirror_script.h"
+#include "html/onscreen/web_process_sandbox.h"
 #include "html/url_loader.h"
 #include "platform/ui/gtk/view_slot.h"
 
@@ -33,17 +34,27 @@ std::string doctype_of(const headless::node& root)
     return {};
 }
 
-std::string folder_uri(const std::string& file)
+// The folder of the document's file, else the working folder; absolute, as a file name
+// given on the command line may be relative.
+std::string folder_of(const std::string& file)
 {
     std::string folder;
     if (auto slash = file.rfind('/'); !file.empty() && slash != std::string::npos)
         folder = file.substr(0, slash);
-    else if (char* here = g_get_current_dir()) {
-        folder = here;
-        g_free(here);
-    }
-    char* uri = g_filename_to_uri(folder.empty() ? "/" : folder.c_str(), nullptr, nullptr);
-    std::string out = uri ? std::string(uri) + "/" : std::string("file:///");
+    if (folder.empty() && !file.empty() && file[0] == '/')
+        return "/";
+    std::error_code failed;
+    const auto absolute = std::filesystem::absolute(folder.empty() ? "." : folder, failed).lexically_normal();
+    std::string out = failed ? std::string("/") : absolute.string();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+std::string folder_uri(const std::string& folder)
+{
+    char* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+    std::string out = uri ? std::string(uri) + (folder == "/" ? "" : "/") : std::string("file:///");
     g_free(uri);
     return out;
 }
@@ -65,6 +76,22 @@ std::string load_rules(const std::string& folder_uri)
            R"({"trigger":{"url-filter":")" + pattern + R"(","url-filter-is-case-sensitive":true},)"
            R"("action":{"type":"ignore-previous-rules"}},)"
            R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
+}
+
+// A folder the page process may read. One that is not there cannot be put into the sandbox
+// (bubblewrap would not start the process). Nor can anything when the home folder is missing:
+// the web engine then ends the program while it checks the path.
+void add_to_sandbox(WebKitWebContext* context, const std::string& folder)
+{
+    std::error_code missing;
+    const std::string real = std::filesystem::canonical(folder, missing).string();
+    if (missing || real == "/" || !std::filesystem::is_directory(real, missing))
+        return;
+    if (!std::filesystem::is_directory(g_get_home_dir(), missing)) {
+        g_message("the home folder %s is missing: the page's process is not given %s", g_get_home_dir(), real.c_str());
+        return;
+    }
+    webkit_web_context_add_path_to_sandbox(context, real.c_str(), TRUE);
 }
 
 std::string string_of(JSCValue* value)
@@ -91,6 +118,7 @@ GVariant* place_variant(const std::optional<page_place>& at)
 struct web_mirror::glue {
     struct call {
         std::shared_ptr<web_mirror*> self;
+        long epoch;   // of the page process asked
         std::function<void(web_mirror&, JSCValue*)> done;
     };
 
@@ -98,7 +126,7 @@ struct web_mirror::glue {
         std::function<void(web_mirror&, JSCValue*)> done)
     {
         ++m.calls_out_;
-        auto* c = new call {m.alive_, std::move(done)};
+        auto* c = new call {m.alive_, m.view_epoch_, std::move(done)};
         webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(m.view_), body, -1, arguments, world, nullptr,
             nullptr, &glue::answered, c);
     }
@@ -108,12 +136,15 @@ struct web_mirror::glue {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         web_mirror* m = *c->self;
-        if (m) {
+        if (m && c->epoch == m->view_epoch_) {
             --m->calls_out_;
             if (error)
                 g_message("the page's script failed: %s", error->message);
             if (c->done)
                 c->done(*m, value);
+        } else if (m && c->done) {
+            // The page process asked has ended since: no answer, and no call of the new one's.
+            c->done(*m, nullptr);
         }
         if (error)
             g_error_free(error);
@@ -215,8 +246,10 @@ struct web_mirror::glue {
         m->ready_ = false;
         m->calls_out_ = 0;
         const gint64 now = g_get_monotonic_time();
+        ++m->view_epoch_;
         if (m->last_restart_ != 0 && now - m->last_restart_ < restart_interval_us) {
             g_message("the page's web process ended again within 10 s: the page is shown at the next change");
+            m->owner_.tell("The message's page stopped again; it is shown at your next change.");
             m->skeleton_.clear();
             return;
         }
@@ -236,16 +269,12 @@ struct web_mirror::glue {
             g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
             g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(m->query_point_->first));
             g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(m->query_point_->second));
-            call_script(*m, "return talverin.elementAt(x, y) + ' ' + talverin.selection();", g_variant_builder_end(&arguments),
+            call_script(*m, "return talverin.at(x, y) + ';' + talverin.selection();", g_variant_builder_end(&arguments),
                 [](web_mirror& m, JSCValue* value) {
-                    std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
-                    std::istringstream words(text);
-                    long long serial = -1;
-                    words >> serial;
-                    const bool current = m.built_edits_ == m.state_.m.edits;
-                    auto found = serial > 0 ? m.page_.nodes.find(static_cast<std::uint64_t>(serial)) : m.page_.nodes.end();
-                    m.clicked_ = current && found != m.page_.nodes.end() ? found->second : nullptr;
-                    std::getline(words >> std::ws, m.click_selection_);
+                    const std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
+                    const auto split = text.find(';');
+                    m.clicked_ = m.element_answered(text.substr(0, split));
+                    m.click_selection_ = split == std::string::npos ? std::string() : text.substr(split + 1);
                     m.query_answered();
                 });
             return G_SOURCE_REMOVE;
@@ -290,19 +319,51 @@ struct web_mirror::glue {
     }
 };
 
-web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
-    : slot_(slot), state_(state), alive_(std::make_shared<web_mirror*>(this))
+web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner& owner)
+    : slot_(slot), state_(state), owner_(owner), alive_(std::make_shared<web_mirror*>(this))
 {
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_set_spell_checking_enabled(context, FALSE);
-    webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
-        [](gpointer folder) { delete static_cast<std::string*>(folder); });
     if (gchar* folder = g_dir_make_tmp("talverin-page-rules-XXXXXX", nullptr)) {
         rules_folder_ = folder;
         rules_store_ = webkit_user_content_filter_store_new(folder);
         g_free(folder);
     }
+    make_view(folder_of(state_.file));
+    changed();
+}
+
+web_mirror::~web_mirror()
+{
+    *alive_ = nullptr;
+    state_.m.observer = nullptr;
+    for (unsigned source : {idle_source_, query_idle_, query_timeout_})
+        if (source)
+            g_source_remove(source);
+    end_view();
+    if (rules_store_)
+        g_object_unref(rules_store_);
+    if (!rules_folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(rules_folder_, ignored);
+    }
+}
+
+void web_mirror::make_view(const std::string& folder)
+{
+    // A context of the view's own: the sandbox's folders are fixed when its first page
+    // process starts.
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    add_to_sandbox(context, folder);
+    // A font set of the user's own choosing is read by the page too, so the page's text is
+    // drawn in the fonts the window has.
+    if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts))
+        add_to_sandbox(context, std::filesystem::path(fonts).parent_path().string());
+    view_folder_ = folder;
+    sandbox_checked_ = false;
+    webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
+        [](gpointer resources) { delete static_cast<std::string*>(resources); });
     WebKitSettings* settings = webkit_settings_new();
     // Page scripts never run; only our world's script does.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
@@ -336,16 +397,23 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state)
         gtk_box_pack_start(GTK_BOX(slot_), view_, TRUE, TRUE, 0);
         gtk_widget_show(view_);
     }
-    changed();
+    // The new view's content manager has no load rules yet.
+    rules_for_.clear();
+    rules_in_force_ = false;
+    ready_ = false;
+    calls_out_ = 0;
+    ++view_epoch_;
+    owner_.view_made(view_);
 }
 
-web_mirror::~web_mirror()
+void web_mirror::end_view()
 {
-    *alive_ = nullptr;
-    state_.m.observer = nullptr;
-    for (unsigned source : {idle_source_, query_idle_, query_timeout_})
-        if (source)
-            g_source_remove(source);
+    if (!view_)
+        return;
+    if (drawn_handler_) {
+        g_signal_handler_disconnect(view_, drawn_handler_);
+        drawn_handler_ = 0;
+    }
     WebKitWebView* web = WEBKIT_WEB_VIEW(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web), this);
@@ -353,11 +421,21 @@ web_mirror::~web_mirror()
     if (GtkWidget* parent = gtk_widget_get_parent(view_))
         gtk_container_remove(GTK_CONTAINER(parent), view_);
     g_object_unref(view_);
-    if (rules_store_)
-        g_object_unref(rules_store_);
-    if (!rules_folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(rules_folder_, ignored);
+    view_ = nullptr;
+}
+
+// The page processes run in the sandbox, or the user is told that they do not.
+void web_mirror::check_sandbox()
+{
+    if (sandbox_checked_)
+        return;
+    const sandbox_state found = web_process_sandbox();
+    if (found == sandbox_state::unknown)
+        return;
+    sandbox_checked_ = true;
+    if (found == sandbox_state::unconfined) {
+        g_warning("the page's web process runs without its sandbox: it can read every file this program can");
+        owner_.tell("Warning: the message's page is shown without the sandbox; it can read all your files.");
     }
 }
 
@@ -384,7 +462,18 @@ bool web_mirror::settled() const
 void web_mirror::load_skeleton()
 {
     const std::string doctype = doctype_of(*state_.m.root);
-    const std::string base = folder_uri(state_.file);
+    const std::string folder = folder_of(state_.file);
+    const std::string base = folder_uri(folder);
+    if (folder != view_folder_) {
+        // Another folder (the message was saved elsewhere): a new view, as the sandbox's
+        // folders cannot change once its page process runs.
+        GtkWidget* top = gtk_widget_get_toplevel(view_);
+        const bool focused = GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == view_;
+        end_view();
+        make_view(folder);
+        if (focused)
+            gtk_widget_grab_focus(view_);
+    }
     skeleton_ = doctype + "\n" + base;
     ready_ = false;
     built_edits_ = -1;
@@ -424,7 +513,7 @@ void web_mirror::restrict_loads(const std::string& folder)
 
 void web_mirror::sync()
 {
-    if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(state_.file)) {
+    if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(folder_of(state_.file))) {
         load_skeleton();
         return;
     }
@@ -500,6 +589,7 @@ void web_mirror::on_message(const std::string& message)
     words >> kind;
     if (kind == "ready") {
         ready_ = true;
+        check_sandbox();
         built_edits_ = -1;
         sync();
         return;
@@ -512,6 +602,7 @@ void web_mirror::on_message(const std::string& message)
     if (!(words >> generation) || generation != generation_ || built_edits_ != state_.m.edits)
         return; // about a page the document has moved on from: it is being rebuilt
     if (kind == "painted") {
+        check_sandbox();
         // The web process has painted the built tree; once the view has drawn what it sent,
         // the window may be pictured (view_slot.h).
         // A draw is asked for, as the view may have drawn its last picture already.
@@ -551,11 +642,78 @@ void web_mirror::take_selection(std::istringstream& words)
 
 void web_mirror::query_click(int x, int y, std::function<void()> done)
 {
-    clicked_ = nullptr;
+    clicked_ = {};
     click_selection_.clear();
     if (!query_timeout_)
         query_point_ = std::make_pair(x, y);
     query_selection(std::move(done));
+}
+
+element_at_point web_mirror::element_answered(const std::string& answer) const
+{
+    element_at_point found;
+    if (built_edits_ != state_.m.edits)
+        return found;
+    std::istringstream words(answer);
+    long long serial = -1;
+    std::pair<int, int> origin;
+    for (bool first = true; words >> serial >> origin.first >> origin.second; first = false) {
+        auto known = serial > 0 ? page_.nodes.find(static_cast<std::uint64_t>(serial)) : page_.nodes.end();
+        if (known == page_.nodes.end())
+            break;
+        headless::node* element = known->second;
+        if (first)
+            found.element = element;
+        found.origins.emplace_back(element, origin);
+    }
+    return found;
+}
+
+void web_mirror::query_element(int x, int y, std::function<void(element_at_point)> done)
+{
+    if (!ready_) {
+        done({});
+        return;
+    }
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(x));
+    g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(y));
+    glue::call_script(*this, "return talverin.at(x, y);", g_variant_builder_end(&arguments),
+        [done = std::move(done)](web_mirror& m, JSCValue* value) {
+            done(m.element_answered(value && jsc_value_is_string(value) ? string_of(value) : std::string()));
+        });
+}
+
+void web_mirror::query_caret(std::function<void(std::optional<caret_box>)> done)
+{
+    if (!ready_) {
+        done(std::nullopt);
+        return;
+    }
+    // The selection's end, beside what comes before it (a character, or a node between
+    // elements), else what comes after it, else the element holding it: an empty place has
+    // no box of its own.
+    glue::call_script(*this,
+        "const s = document.getSelection();"
+        "if (!s.rangeCount) return '';"
+        "const n = s.focusNode, o = s.focusOffset;"
+        "const text = n.nodeType === Node.TEXT_NODE;"
+        "const rects = (start, end) => { const r = document.createRange(); r.setStart(n, start); r.setEnd(n, end); return r.getClientRects(); };"
+        "const box = (b, x) => [x, b.top, 1, b.height].map(Math.round).join(' ');"
+        "const size = text ? n.length : n.childNodes.length;"
+        "if (o > 0) { const all = rects(o - 1, o); if (all.length) return box(all[all.length - 1], all[all.length - 1].right); }"
+        "if (o < size) { const all = rects(o, o + 1); if (all.length) return box(all[0], all[0].left); }"
+        "const e = text ? n.parentElement : n;"
+        "return e && e.getBoundingClientRect ? box(e.getBoundingClientRect(), e.getBoundingClientRect().left) : '';",
+        nullptr, [done = std::move(done)](web_mirror&, JSCValue* value) {
+            std::istringstream words(value && jsc_value_is_string(value) ? string_of(value) : std::string());
+            caret_box at;
+            if (words >> at.x >> at.y >> at.width >> at.height)
+                done(at);
+            else
+                done(std::nullopt);
+        });
 }
 
 void web_mirror::take_click_selection()

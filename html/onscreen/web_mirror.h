@@ -9,12 +9,15 @@
 #include "html/headless/state.h"
 #include "html/onscreen/mirror_journal.h"
 #include "html/onscreen/page_description.h"
+#include "html/onscreen/preedit_popover.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
@@ -25,10 +28,31 @@ namespace html::onscreen {
 // How long keys typed after a click or a navigation key wait for the page to report its caret.
 inline constexpr unsigned selection_answer_wait_ms = 2000;
 
+// An element of the page at a point, as the page's layout answers: the document's node
+// (null for none of its), and where the content boxes of it and, over an image map's area,
+// of the picture showing the map begin, in the view's coordinates.
+struct element_at_point {
+    headless::node* element = nullptr;
+    std::vector<std::pair<headless::node*, std::pair<int, int>>> origins;
+};
+
+// What the mirror tells the document it shows.
+class mirror_owner {
+public:
+    virtual ~mirror_owner() = default;
+    // A view was made and put into the slot: the first one, or a new one in the old one's
+    // place when the message moved to another folder. The input's handlers go to it.
+    virtual void view_made(GtkWidget* view) = 0;
+    // A line for the status bar about the page.
+    virtual void tell(const std::string& line) = 0;
+};
+
 class web_mirror {
 public:
-    // The view goes into the slot (a box) and stays there until the mirror ends.
-    web_mirror(GtkWidget* slot, headless::doc_state& state);
+    // The view goes into the slot (a box) and stays there until the mirror ends, or until the
+    // message moves to another folder: then a new view, whose sandbox holds that folder,
+    // takes its place.
+    web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner& owner);
     ~web_mirror();
     web_mirror(const web_mirror&) = delete;
     web_mirror& operator=(const web_mirror&) = delete;
@@ -49,9 +73,15 @@ public:
     // (`clicked`), and the page's selection is kept back until `take_click_selection`, so
     // the click's handlers run first.
     void query_click(int x, int y, std::function<void()> done);
-    headless::node* clicked() const { return clicked_; }
+    const element_at_point& clicked() const { return clicked_; }
+    // The element at a point, asked apart from the input's ordered queue (the mouse's moves
+    // ask it): `done` hears the page's answer, or nothing found when the page is not there.
+    void query_element(int x, int y, std::function<void(element_at_point)> done);
     void take_click_selection();
     bool query_out() const { return query_timeout_ != 0; }
+    // Where the page's caret (the selection's end) stands, when the page answers; nothing
+    // when it has no selection or is not there.
+    void query_caret(std::function<void(std::optional<caret_box>)> done);
     // The page's tree in the description's form, read through our script, when it answers.
     void read_page(std::function<void(std::string)> done);
     // The description the page was last built from, in its form.
@@ -69,6 +99,10 @@ public:
     struct glue;
 
 private:
+    // A view whose page process sees, of the user's files, only the folder, read-only.
+    void make_view(const std::string& folder);
+    void end_view();
+    void check_sandbox();
     void load_skeleton();
     // Compiles the rules that let the page load only from the folder; the skeleton is
     // loaded once they are in force.
@@ -81,10 +115,15 @@ private:
     // "generation kind node offset kind node offset": the user's selection on the page.
     void take_selection(std::istringstream& words);
     void query_answered();
+    // "number x y ...", as the script's `at` answers, about the page as it stands.
+    element_at_point element_answered(const std::string& answer) const;
 
     GtkWidget* slot_;
     GtkWidget* view_ = nullptr;
+    std::string view_folder_;   // the folder the view's sandbox holds
+    bool sandbox_checked_ = false;
     headless::doc_state& state_;
+    mirror_owner& owner_;
     page_description page_;   // what the page holds, kept up to date by the journal
     mirror_journal journal_;  // the changes since the last batch
     long built_edits_ = -1;   // the document's edit count the page was brought to; -1: to be built
@@ -100,6 +139,7 @@ private:
     unsigned long drawn_handler_ = 0;   // waits for the view's draw after the page was painted
     unsigned idle_source_ = 0;
     int calls_out_ = 0;
+    long view_epoch_ = 0;     // counts the page processes the calls went to
     std::string refused_;
     int stray_rebuilds_ = 0;
     int builds_ = 0;
@@ -112,7 +152,7 @@ private:
     std::function<void()> query_done_;
     std::optional<std::pair<int, int>> query_point_;   // of the click asked about
     std::string click_selection_;                      // the page's answer to it
-    headless::node* clicked_ = nullptr;
+    element_at_point clicked_;
 };
 
 }

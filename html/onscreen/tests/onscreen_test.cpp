@@ -4,6 +4,7 @@
 
 #include "html/contract/recording_host.h"
 #include "html/onscreen/onscreen_document.h"
+#include "html/onscreen/web_process_sandbox.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/ui/gtk/testing/events.h"
 
@@ -15,6 +16,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +46,13 @@ protected:
         slot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(window_), slot_);
         g_signal_connect(window_, "key-press-event", G_CALLBACK(&onscreen_fixture::key_press), this);
+        make_document();
+        gtk_widget_show_all(window_);
+        gtk_widget_grab_focus(onscreen_view(*doc_));
+    }
+    void make_document()
+    {
+        doc_.reset();
         onscreen_ports ports;
         ports.headless.queue = &queue_;
         ports.headless.resource_folder = resources_.path();
@@ -51,8 +60,6 @@ protected:
         ports.route_keys = [this](std::function<bool(GdkEventKey*)> handler) { keys_ = std::move(handler); };
         doc_ = make_onscreen_document(host_, std::move(ports));
         host_.doc = doc_.get();
-        gtk_widget_show_all(window_);
-        gtk_widget_grab_focus(onscreen_view(*doc_));
     }
     void TearDown() override
     {
@@ -163,6 +170,23 @@ protected:
         return got.text;
     }
 
+    // Loads the message file and waits until every picture on the page has loaded or failed.
+    void load_message(const std::string& file)
+    {
+        ASSERT_EQ(doc_->load_file(file), S_OK);
+        ASSERT_TRUE(pump_until([this] { return doc_->ready_state() == 4 && onscreen_settled(*doc_); }));
+        ASSERT_TRUE(pump_until([this] {
+            return run_script("return String(Array.from(document.images).every((i) => i.complete));") == "true";
+        })) << "a picture is still loading";
+    }
+    std::string picture_widths()
+    {
+        return run_script("return Array.from(document.images).map((i) => i.id + '=' + i.naturalWidth).join(' ');");
+    }
+
+    // A picture of one pixel.
+    const std::string pixel = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00"
+                                          "\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 43);
     platform::testing::temporary_folder resources_;
     manual_ui_queue queue_;
     contract::recording_host host_;
@@ -271,12 +295,118 @@ TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
     rmdir(folder.c_str());
 }
 
-TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuNotTheWebEngines)
+TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuWithThePicturesPlaceFromThePagesLayout)
 {
-    load("<p id=t>menu here</p>");
-    events::click(onscreen_view(*doc_), 3, 40, 20);
+    // The picture's content box begins past the body's margin (8), the block above it (30),
+    // its border (2) and padding (3): an image map's areas count from there.
+    load("<html><body style='margin: 8px'><div id=above style='height: 30px'></div>"
+         "<img id=pic usemap='#m' width=80 height=40 style='border: 2px solid; padding: 3px; display: block'>"
+         "<map name=m><area shape=rect coords='0,0,40,40' href='a.htm'></map></body></html>");
+    events::click(onscreen_view(*doc_), 3, 30, 50);
     ASSERT_TRUE(pump_until([this] { return !host_.menus.empty(); })) << "no menu was asked for";
-    EXPECT_EQ(host_.menus.size(), 1u);
+    EXPECT_EQ(host_.menus.size(), 1u) << "the web engine's menu is not shown, and ours once";
+    EXPECT_EQ(host_.menus[0].x, 30);
+    EXPECT_EQ(host_.menus[0].y, 50);
+    auto picture = doc_->all()->item("pic");
+    ASSERT_TRUE(picture);
+    point origin {};
+    ASSERT_EQ(doc_->element_origin(picture, origin), S_OK);
+    EXPECT_EQ(origin.x, 8 + 2 + 3);
+    EXPECT_EQ(origin.y, 8 + 30 + 2 + 3);
+    // The point is on the map's area, which the page finds there, as it finds a link.
+    ASSERT_TRUE(doc_->element_from_point({30, 50}));
+    EXPECT_EQ(doc_->element_from_point({30, 50})->tag_name(), "AREA");
+    point elsewhere {};
+    EXPECT_NE(doc_->element_origin(doc_->all()->item("above"), elsewhere), S_OK) << "only what the page told";
+}
+
+TEST_F(onscreen_fixture, MovesOfTheMouseReachTheSiteOneQuestionAtATimeWithTheLastPlaceAndTheKeysHeld)
+{
+    load("<p id=t>moved over</p>");
+    GtkWidget* view = onscreen_view(*doc_);
+    events::pointer_event(view, GDK_ENTER_NOTIFY, 1, 1);
+    // Twenty moves at once: the first is asked about, the rest wait and only the last of
+    // them follows, so the page is asked twice, not twenty times.
+    for (int step = 1; step <= 20; ++step)
+        events::pointer_event(view, GDK_MOTION_NOTIFY, step * 5, 12,
+            0, step == 20 ? GdkModifierType(GDK_BUTTON1_MASK | GDK_CONTROL_MASK) : GdkModifierType(0));
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    std::vector<event> moves;
+    std::copy_if(host_.heard.begin(), host_.heard.end(), std::back_inserter(moves),
+        [](const event& e) { return e.dispid == event_mouse_move; });
+    ASSERT_EQ(moves.size(), 2u);
+    struct expected {
+        int x;
+        int button;
+        bool ctrl;
+    };
+    const expected heard[] = {{5, 0, false}, {100, 1, true}};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].client.x, heard[i].x) << i;
+        EXPECT_EQ(moves[i].client.y, 12) << i;
+        EXPECT_EQ(moves[i].button, heard[i].button) << i;
+        EXPECT_EQ(moves[i].ctrl, heard[i].ctrl) << i;
+        EXPECT_FALSE(moves[i].shift) << i;
+    }
+    ASSERT_TRUE(moves[1].source) << "the site is told the element under the mouse";
+    EXPECT_EQ(moves[1].source->id(), "t");
+}
+
+TEST_F(onscreen_fixture, WhatTheInputMethodComposesIsShownAtTheCaretAndOnlyWhatItCommitsIsTyped)
+{
+    load("<p id=t>ab</p>");
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 2);", "t");
+    const std::string before = body_html();
+    // A dead key starts a composition: it is shown beside the caret, not in the document.
+    press(GDK_KEY_dead_acute);
+    GtkWidget* popover = onscreen_preedit(*doc_);
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(popover); })) << "the composed text is not shown";
+    const std::string shown = gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(popover))));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(gtk_popover_get_modal(GTK_POPOVER(popover)), FALSE) << "the keyboard stays with the page";
+    GdkRectangle caret {};
+    ASSERT_TRUE(gtk_popover_get_pointing_to(GTK_POPOVER(popover), &caret));
+    EXPECT_GT(caret.x, 8) << "at the caret, after \"ab\"";
+    EXPECT_GT(caret.height, 0);
+    EXPECT_EQ(body_html(), before);
+    expect_page_shows_document();
+
+    // The letter completes it: the composed character is typed, and the popover goes.
+    press(GDK_KEY_e);
+    EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9</P>");
+    EXPECT_TRUE(pump_until([&] { return !gtk_widget_get_visible(popover); })) << "the popover stays";
+    expect_page_shows_document();
+}
+
+TEST_F(onscreen_fixture, BothClicksOfADoubleClickReachTheSiteInOrderAndTheKeysFollowWhatThePageSelected)
+{
+    const std::string text = "first second third";
+    load("<body style='margin: 0'><p id=t style='margin: 0'>" + text + "</p></body>");
+    GtkWidget* view = onscreen_view(*doc_);
+    // A double click on "first", its second press coming while the page is still asked about
+    // the first: the site hears both clicks, in order.
+    events::pointer_event(view, GDK_ENTER_NOTIFY, 20, 8);
+    events::double_click(view, 20, 8);
+    ASSERT_TRUE(pump_until([this] { return std::count(host_.events.begin(), host_.events.end(), event_mouse_up) == 2; }))
+        << "the clicks did not reach the site";
+    std::vector<int> clicks;
+    std::copy_if(host_.events.begin(), host_.events.end(), std::back_inserter(clicks),
+        [](int dispid) { return dispid == event_mouse_down || dispid == event_mouse_up; });
+    EXPECT_EQ(clicks, (std::vector<int> {event_mouse_down, event_mouse_up, event_mouse_down, event_mouse_up}));
+
+    // A key then replaces what the page selected (the word, or a caret in it, as the web
+    // engine counted the clicks): the document's selection is the page's.
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    const std::string selected = run_script("return String(document.getSelection());");
+    const auto start = static_cast<std::size_t>(std::stoi(run_script(
+        "const r = document.getSelection().getRangeAt(0); return String(r.startOffset);")));
+    ASSERT_LE(start + selected.size(), text.size());
+    type("|");
+    EXPECT_EQ(body_html(), "<P id=\"t\" style=\"margin: 0\">" + text.substr(0, start) + "|" + text.substr(start + selected.size()) + "</P>")
+        << "selected on the page: \"" << selected << "\" from " << start;
+    EXPECT_LE(start, 5u) << "in the clicked word";
+    expect_page_shows_document();
 }
 
 TEST_F(onscreen_fixture, AHostilePageRunsNothingAndGoesNowhere)
@@ -320,8 +450,6 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
 TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsResources)
 {
     // A picture of one pixel, inside the message's folder, beside it, and as a resource page.
-    const std::string pixel("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00"
-                            "\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 43);
     platform::testing::temporary_folder disk;
     for (const auto* folder : {"message (1)", "other"})
         std::filesystem::create_directories(disk.file(folder));
@@ -349,14 +477,9 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
                            << "<img id=remote src='" << remote << "/picture.gif'>"
                            << "<iframe src='" << remote << "/frame.htm'></iframe>"
                            << "<p style='background: url(" << remote << "/back.gif)'>text</p></body></html>";
-    ASSERT_EQ(doc_->load_file(message), S_OK);
-    ASSERT_TRUE(pump_until([this] { return doc_->ready_state() == 4 && onscreen_settled(*doc_); }));
     // Every picture has loaded or failed: none is still waiting for the server.
-    ASSERT_TRUE(pump_until([this] {
-        return run_script("return String(Array.from(document.images).every((i) => i.complete));") == "true";
-    })) << "a picture is still loading";
-    EXPECT_EQ(run_script("return Array.from(document.images).map((i) => i.id + '=' + i.naturalWidth).join(' ');"),
-        "inside=1 sibling=0 absolute=0 resource=1 remote=0");
+    load_message(message);
+    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 remote=0");
     const int connection = accept(listener, nullptr, nullptr);
     EXPECT_LT(connection, 0) << "the page connected to the server";
     if (connection >= 0)
@@ -407,6 +530,78 @@ TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
     type("B");
     EXPECT_EQ(body_html(), "<P id=\"t\">keptAB</P>");
     expect_page_shows_document();
+    EXPECT_TRUE(host_.status_texts.empty());
+
+    // Ended again at once: the user is told on the status bar, and the next key shows the
+    // page again with every edit in it.
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(onscreen_view(*doc_)));
+    ASSERT_TRUE(pump_until([this] { return !host_.status_texts.empty(); })) << "the status bar was not told";
+    EXPECT_NE(host_.status_texts[0].value_or("").find("stopped again"), std::string::npos);
+    type("C");
+    EXPECT_EQ(body_html(), "<P id=\"t\">keptABC</P>");
+    expect_page_shows_document();
+}
+
+}
+}
+
+namespace html {
+namespace {
+
+// Whether each page process of this test sees the file: inside its sandbox, only the
+// message's folder of the user's files is there.
+std::vector<bool> seen_by_page_processes(const std::string& file)
+{
+    std::vector<bool> seen;
+    for (pid_t pid : onscreen::web_processes())
+        seen.push_back(std::filesystem::exists("/proc/" + std::to_string(pid) + "/root" + file));
+    return seen;
+}
+
+TEST_F(onscreen_fixture, ThePageProcessSeesOnlyTheMessagesFolderAlsoAfterTheMessageIsSavedElsewhere)
+{
+    platform::testing::temporary_folder disk;
+    for (const auto* folder : {"first", "second", "other"})
+        std::filesystem::create_directories(disk.file(folder));
+    for (const auto& file : {disk.file("first/pic.gif"), disk.file("second/pic.gif"), disk.file("other/secret.gif")})
+        std::ofstream(file, std::ios::binary) << pixel;
+    std::ofstream(disk.file("first/news.htm")) << "<p><img id=pic src='pic.gif'> news</p>";
+
+    load_message(disk.file("first/news.htm"));
+    EXPECT_EQ(picture_widths(), "pic=1") << "the folder's picture is shown";
+    EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::confined);
+    ASSERT_FALSE(onscreen::web_processes().empty());
+    EXPECT_EQ(seen_by_page_processes(disk.file("first/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), true));
+    EXPECT_EQ(seen_by_page_processes(disk.file("other/secret.gif")), std::vector<bool>(onscreen::web_processes().size(), false));
+
+    // Saved into another folder, the page is shown by a process that sees that folder and
+    // no longer the first; the keyboard stays with the page.
+    ASSERT_EQ(doc_->save(disk.file("second/news.htm"), true), S_OK);
+    ASSERT_TRUE(pump_until([this] {
+        return onscreen_settled(*doc_) && run_script("return document.baseURI;").find("/second/") != std::string::npos;
+    })) << "the page was not shown from the new folder";
+    ASSERT_TRUE(pump_until([this] {
+        return run_script("return String(Array.from(document.images).every((i) => i.complete));") == "true";
+    }));
+    EXPECT_EQ(picture_widths(), "pic=1");
+    EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::confined);
+    EXPECT_EQ(seen_by_page_processes(disk.file("second/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), true));
+    EXPECT_EQ(seen_by_page_processes(disk.file("first/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), false));
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), onscreen_view(*doc_));
+    EXPECT_TRUE(host_.status_texts.empty());
+}
+
+TEST_F(onscreen_fixture, APageProcessStartedWithoutTheSandboxIsReportedOnTheStatusBar)
+{
+    // The user's own choice (the web engine's variable) takes the sandbox away: the page is
+    // shown, and the user is told.
+    ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    make_document();
+    load("<p>shown</p>");
+    ::unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+    EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::unconfined);
+    ASSERT_EQ(host_.status_texts.size(), 1u);
+    EXPECT_NE(host_.status_texts[0].value_or("").find("without the sandbox"), std::string::npos);
 }
 
 TEST_F(onscreen_fixture, AChangeThePageCannotMakeIsSkippedAndTheRestOfTheBatchGoesOn)

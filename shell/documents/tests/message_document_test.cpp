@@ -152,7 +152,7 @@ TEST_F(message_document, a_message_whose_object_file_was_removed_opens_without_i
     host.expect_message(text(34988, {files.anchor, "\n\"" + pulled + "\": No such file or directory"}),
         platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
     ASSERT_TRUE(open(files.anchor));
-    EXPECT_NE(doc().saved_page().find("with a picture"), std::string::npos);
+    EXPECT_NE(read_file(manager().GetDocFileName(0, true)).find("with a picture"), std::string::npos);
     EXPECT_EQ(host.pending(), 0u);
 }
 

@@ -203,6 +203,20 @@ void click(GtkWidget* widget, guint button, int x, int y)
     pointer_event(widget, GDK_BUTTON_RELEASE, x, y, button, GdkModifierType(button_mask(button)));
 }
 
+void double_click(GtkWidget* widget, int x, int y)
+{
+    const auto target = target_of(widget, x, y);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        aim(event->button, target);
+        event->button.button = 1;
+        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        gdk_event_set_device(event, pointer());
+        gdk_event_put(event);
+        gdk_event_free(event);
+    }
+}
+
 GtkWidget* find_control(GtkWidget* window, int id) { return find_named(window, "control-" + std::to_string(id)); }
 
 GtkWidget* find_named(GtkWidget* window, const std::string& name)

@@ -18,6 +18,10 @@ void press_key(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkM
 void type_text(GtkWidget* window, const std::string& text);
 // A click of the button at the widget's point (its middle when x and y are negative).
 void click(GtkWidget* widget, guint button = 1, int x = -1, int y = -1);
+// A double click of the left button at the widget's point, as the display server sends it
+// (press, release, press, double press, release), put into the toolkit's queue, where a
+// widget may look ahead at it; the loop delivers it.
+void double_click(GtkWidget* widget, int x, int y);
 // One pointer event at the widget's point: a press, release or motion (`button` is the
 // pressed or released one; `state` the buttons and keys held before it).
 void pointer_event(GtkWidget* widget, GdkEventType type, int x, int y, guint button = 0,

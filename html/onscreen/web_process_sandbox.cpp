@@ -1,0 +1,94 @@
+#include "html/onscreen/web_process_sandbox.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace html::onscreen {
+
+namespace {
+
+constexpr const char* page_process_name = "WebKitWebProcess";
+
+// The parent of a process, from /proc/<pid>/stat; 0 when it has gone.
+pid_t parent_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return 0;
+    // The name, in parentheses, may hold spaces and parentheses itself: the state and the
+    // parent follow its last ")".
+    auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size())
+        return 0;
+    const char* rest = line.c_str() + close + 2;
+    while (*rest && *rest != ' ')
+        ++rest;
+    return static_cast<pid_t>(std::strtol(rest, nullptr, 10));
+}
+
+std::string link_of(const std::string& path)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+bool is_page_process(pid_t pid)
+{
+    const std::string exe = link_of("/proc/" + std::to_string(pid) + "/exe");
+    const auto slash = exe.rfind('/');
+    return exe.substr(slash == std::string::npos ? 0 : slash + 1) == page_process_name;
+}
+
+}
+
+std::vector<pid_t> web_processes()
+{
+    std::map<pid_t, pid_t> parents;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (dirent* entry = ::readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid > 0 && *end == '\0')
+                parents[static_cast<pid_t>(pid)] = parent_of(static_cast<pid_t>(pid));
+        }
+        ::closedir(proc);
+    }
+    const pid_t self = ::getpid();
+    std::vector<pid_t> found;
+    for (const auto& [pid, parent] : parents) {
+        // Ours when a chain of parents leads here (bubblewrap stands between).
+        pid_t up = parent;
+        for (int depth = 0; up > 1 && up != self && depth < 16; ++depth) {
+            auto next = parents.find(up);
+            up = next == parents.end() ? 0 : next->second;
+        }
+        if (up == self && is_page_process(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+sandbox_state web_process_sandbox()
+{
+    const std::string ours = link_of("/proc/self/ns/mnt");
+    bool seen = false;
+    for (pid_t pid : web_processes()) {
+        // Unreadable when the process has just ended or is not ours to look into.
+        const std::string theirs = link_of("/proc/" + std::to_string(pid) + "/ns/mnt");
+        if (theirs.empty())
+            continue;
+        if (theirs == ours)
+            return sandbox_state::unconfined;
+        seen = true;
+    }
+    return seen ? sandbox_state::confined : sandbox_state::unknown;
+}
+
+}
