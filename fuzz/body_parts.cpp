@@ -1,6 +1,6 @@
 // Any bytes as a body-parts file: every kind's section can be looked for. Bodies cut from the
 // bytes, written into a body-parts file, read back exactly when no line of theirs begins with
-// a marker.
+// a marker, and never taken for a file cut short.
 #include "shell/documents/body_parts.h"
 #include "objects/shell_text.h"
 
@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (section && section->size() > text.size())
             std::abort();
     }
+    (void)shell::body_parts_cut_short(text);
 
     if (size < 3)
         return 0;
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bodies[kind] = std::string(pieces[kind]);
     }
     const auto file = shell::format_body_parts(bodies);
+    if (shell::body_parts_cut_short(file))
+        std::abort();
     for (std::size_t kind = 0; kind < 3; ++kind) {
         const auto read = shell::find_marked_section(file, static_cast<int>(kind));
         // A file without any section is a body saved before the markers: kind 0 is all of it.

@@ -487,6 +487,33 @@ TEST_P(DocumentContract, query_status_tells_latched_and_disabled)
     EXPECT_EQ(static_cast<int>(command::table_delete_cell), 21);
 }
 
+TEST_P(DocumentContract, inline_commands_at_a_bare_caret_format_the_text_typed_next)
+{
+    const std::uint32_t enabled = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+    load("<p>ab</p>");
+    select_text("a", "");
+    for (command id : {command::bold, command::italic, command::underline})
+        EXPECT_EQ(status(id), enabled) << static_cast<int>(id);
+    ASSERT_EQ(exec(command::bold), S_OK);
+    EXPECT_EQ(status(command::bold), enabled | OLECMDF_LATCHED);
+    EXPECT_EQ(body_html(), "<P>ab</P>") << "nothing typed yet";
+    doc->input().type_text("X");
+    doc->input().type_text("Y");
+    EXPECT_EQ(body_html(), "<P>a<B>XY</B>b</P>");
+
+    // Chosen twice is chosen off; moving the caret forgets the choice.
+    load("<p>ab</p>");
+    select_text("a", "");
+    ASSERT_EQ(exec(command::italic), S_OK);
+    ASSERT_EQ(exec(command::italic), S_OK);
+    EXPECT_EQ(status(command::italic), enabled);
+    ASSERT_EQ(exec(command::underline), S_OK);
+    select_text("ab", "");
+    EXPECT_EQ(status(command::underline), enabled);
+    doc->input().type_text("Z");
+    EXPECT_EQ(body_html(), "<P>abZ</P>");
+}
+
 TEST_P(DocumentContract, table_commands_act_on_the_current_cell)
 {
     struct sample {

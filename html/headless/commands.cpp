@@ -562,8 +562,21 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
         doc.select(start.at, end.at);
 }
 
+namespace {
+
+std::vector<std::string>& typing_tags_here(doc_state& doc)
+{
+    // Tags chosen at another place than the caret's (the tree changed under it) are stale.
+    if (!doc.typing_tags.empty() && doc.typing_at != doc.sel_first())
+        doc.typing_tags.clear();
+    return doc.typing_tags;
+}
+
+}
+
 void insert_typed_text(doc_state& doc, std::string_view text)
 {
+    const std::vector<std::string> tags = typing_tags_here(doc);
     selection_span s = current(doc);
     if (!editable(s.first) || !editable(s.last))
         return;
@@ -579,6 +592,19 @@ void insert_typed_text(doc_state& doc, std::string_view text)
         q = {body, body->children.size(), 0};
     }
     node* c = q.container;
+    if (!tags.empty()) {
+        // The typed text goes in the chosen tags, the first outermost; the caret ends inside.
+        const position at = doc.m.split_at(q);
+        doc.m.insert_nodes(at.container, at.index, {make_text(std::string(text))});
+        node* typed = at.container->children[at.index].get();
+        for (const auto& tag : tags) {
+            const std::size_t i = index_in_parent(*typed);
+            wrap(doc, tag, {}, {typed->parent, i, 0}, {typed->parent, i + 1, 0});
+        }
+        const position after {typed->parent, index_in_parent(*typed) + 1, 0};
+        doc.select(after, after);
+        return;
+    }
     if (q.offset > 0) {
         node* t = c->children[q.index].get();
         std::string data = t->data;
@@ -747,8 +773,14 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
             unwrap(doc, on);
             return S_OK;
         }
-        if (s.empty())
-            return OLECMDERR_E_DISABLED;
+        if (s.empty()) {
+            // At a bare caret the command decides how the text typed next is formatted.
+            auto& tags = typing_tags_here(doc);
+            if (std::erase(tags, tag) == 0)
+                tags.push_back(tag);
+            doc.typing_at = s.first;
+            return S_OK;
+        }
         node* made = wrap(doc, tag, {}, s.first, s.last);
         doc.select({made, 0, 0}, {made, made->children.size(), 0});
         return S_OK;
@@ -844,10 +876,12 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags)
     }
     case 28: case 43: case 57: {
         std::string tag = inline_tag(id);
-        bool on = nearest(s.first, [&](const node& n) { return same_inline(tag, n); }) != nullptr;
+        const auto& pending = typing_tags_here(doc);
+        bool on = nearest(s.first, [&](const node& n) { return same_inline(tag, n); }) != nullptr
+            || std::find(pending.begin(), pending.end(), tag) != pending.end();
         if (on)
             flags |= OLECMDF_LATCHED;
-        return enable(on || !s.empty());
+        return enable(on || !s.empty() || (editable(s.first) && editable(s.last)));
     }
     case 44: case 45: case 46: {
         auto blocks = selected_blocks(doc, s);

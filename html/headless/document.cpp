@@ -1540,6 +1540,7 @@ position doc_state::sel_last()
 void doc_state::select(const position& a, const position& b)
 {
     control.reset();
+    typing_tags.clear();
     sel_start.at = m.normalise(a);
     sel_end.at = m.normalise(b);
     sel_start.positioned = sel_end.positioned = true;
@@ -1563,6 +1564,7 @@ void doc_state::install(node_ptr root)
     m.reset(std::move(root));
     page_size = 0;
     control.reset();
+    typing_tags.clear();
     active.reset();
     ready_state = 0;
 }

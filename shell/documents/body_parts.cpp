@@ -97,17 +97,42 @@ std::optional<std::string> find_marked_section(std::string_view text, int kind)
     return std::nullopt;
 }
 
-bool read_marked_section(const std::string& path, int kind, std::string& text)
+std::optional<std::string> read_body_parts_text(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return kind == 0;
+        return std::nullopt;
     // Read in blocks: a message body is often megabytes, too long to take a byte at a time.
     std::string content;
     char block[64 * 1024];
     while (file.read(block, sizeof block) || file.gcount() > 0)
         content.append(block, static_cast<std::size_t>(file.gcount()));
-    const auto section = find_marked_section(content, kind);
+    return content;
+}
+
+bool body_parts_cut_short(std::string_view text)
+{
+    for (auto line = line_at(text, 0); line.start < text.size(); line = line_at(text, line.next)) {
+        const int opened = opened_kind(text.substr(line.start, line.next - line.start));
+        if (opened < 0)
+            continue;
+        const auto end_marker = body_part_marker(opened, true);
+        auto end = line_at(text, line.next);
+        while (end.start < text.size() && !text.substr(end.start).starts_with(end_marker))
+            end = line_at(text, end.next);
+        if (end.start >= text.size())
+            return true;
+        line = end;
+    }
+    return false;
+}
+
+bool read_marked_section(const std::string& path, int kind, std::string& text)
+{
+    const auto content = read_body_parts_text(path);
+    if (!content)
+        return kind == 0;
+    const auto section = find_marked_section(*content, kind);
     if (!section)
         return false;
     text += *section;

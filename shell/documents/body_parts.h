@@ -25,6 +25,13 @@ void write_body_parts(const std::array<bool, 3>& present, const std::function<vo
 // its section has none.
 std::optional<std::string> find_marked_section(std::string_view text, int kind);
 
+// True when a section's start marker has no end marker after it: the file was cut short
+// and the last body read from it would be only its beginning.
+bool body_parts_cut_short(std::string_view text);
+
+// The whole body-parts file, or nothing when it cannot be opened.
+std::optional<std::string> read_body_parts_text(const std::string& path);
+
 // read_marked_section: the kind's section of the file appended to `text`; false when the
 // kind has none or, for kinds other than 0, the file cannot be read (kind 0 then reads as
 // an empty section).

@@ -9,6 +9,7 @@
 #include "platform/files/atomic_write.h"
 #include "platform/files/regular_file.h"
 #include "shell/app_context.h"
+#include "shell/documents/body_parts.h"
 #include "shell/documents/importing_prompt_dlg.h"
 #include "shell/documents/open_refusal.h"
 #include "shell/documents/recent_forms.h"
@@ -333,6 +334,13 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
             // The body-parts file stays: the folder may only be out of reach for now.
             context_.services.ui.message_box(IDS_MESSAGE_FOLDER_MISSING, MB_OK | MB_ICONERROR,
                 {files->companion, files->body_parts});
+            return false;
+        }
+        // A body read from a file cut short is only its beginning, and a save would put it
+        // over the message's good body: the message is not opened and its files stay as they are.
+        if (const auto parts = read_body_parts_text(files->body_parts); parts && body_parts_cut_short(*parts)) {
+            context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
+                {path, "its body-parts file " + files->body_parts + " is cut short"});
             return false;
         }
         doc_path_ = base;

@@ -149,6 +149,9 @@ void CHTMLLiteWizardView::OnUpdateFormatCommand(platform::ui::CmdUI& ui)
         std::shared_ptr<html::text_range> range;
         html::element_ptr parent;
         if (editing::get_selection_range(pair, range, parent)) {
+            // A text selection gives its range; the walk starts at the range's parent element.
+            if (!parent && range)
+                parent = range->parent_element();
             for (auto element = parent; element; element = element->parent())
                 tags.push_back(element->tag_name());
         }

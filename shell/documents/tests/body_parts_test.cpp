@@ -61,6 +61,29 @@ TEST(BodyParts, MissingSectionsAndOlderFiles)
     EXPECT_EQ(shell::find_marked_section("@@TXT_BODY_PART@@\nhalf a body\n", 2), "half a body");
 }
 
+TEST(BodyParts, AFileCutShortIsToldFromAWholeOne)
+{
+    const auto whole = shell::format_body_parts({"<p>a</p>", "lite", "text"});
+    const struct {
+        std::string text;
+        bool cut_short;
+    } cases[] = {
+        {whole, false},
+        {"", false},
+        {"<html><body>before the markers</body></html>\n", false},
+        {shell::format_body_parts({std::nullopt, "lite", std::nullopt}), false},
+        {"@@HTML_BODY_PART@@\r\n<p>a</p>\r\n@@HTML_BODY_PART_END@@\r\n", false},
+        // Another kind's start marker inside a body is part of that body.
+        {shell::format_body_parts({"x\n@@TXT_BODY_PART@@\ny", std::nullopt, std::nullopt}), false},
+        {whole.substr(0, whole.find("<p>")), true},
+        {whole.substr(0, whole.find("@@HTML_BODY_PART_END@@")), true},
+        {whole.substr(0, whole.find("@@TXT_BODY_PART_END@@")), true},
+        {whole.substr(0, whole.size() - 3), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::body_parts_cut_short(c.text), c.cut_short) << c.text;
+}
+
 TEST(BodyParts, AWindowsFileReadsWithLineFeeds)
 {
     const std::string windows = "@@HTML_BODY_PART@@\r\n<p>a</p>\r\n\r\n<p>b</p>\r\n@@HTML_BODY_PART_END@@\r\n"
