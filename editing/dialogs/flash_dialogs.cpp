@@ -82,17 +82,6 @@ bool is_script_name(std::string_view name)
     return true;
 }
 
-// A decoded value without the white space the tag reader takes off a raw one, so that a
-// value written again reads back the same.
-std::string trimmed_value(std::string_view text)
-{
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
-}
-
 // Six hexadecimal digits: a colour the BGColor param writes without its "#".
 bool is_hex_colour(std::string_view text)
 {
@@ -118,8 +107,10 @@ flash_settings read_flash_params(std::string_view inner_html)
         if (!tag.GetAttributes().GetValue("name", name))
             continue;
         (void)tag.GetAttributes().GetValue("value", value);
-        name = trimmed_value(core::decode_basic_references(name));
-        value = trimmed_value(core::decode_basic_references(value));
+        // Decoded texts lose the white space the tag reader takes off raw ones, so a value
+        // written again reads back the same.
+        name = std::string(core::trim_view(core::decode_basic_references(name)));
+        value = std::string(core::trim_view(core::decode_basic_references(value)));
         const auto is = [&](std::string_view param) { return core::equal_ignoring_case(name, param); };
         const auto number = [&] { return std::atoi(value.c_str()) != 0 ? 1 : 0; };
         if (is("Quality"))
