@@ -251,7 +251,7 @@ private:
         const int key_code = platform::ui::gtk::virtual_key_of(key->keyval);
         if (is_modifier_key(key_code))
             return false;
-        mirror_->flush();
+        mirror_->follow();
         // While the input method composes, its keys (Backspace, Enter, Escape too) are its own.
         bool taken = preediting_ && gtk_im_context_filter_keypress(im_, key);
         if (!taken)
@@ -261,7 +261,11 @@ private:
                 gtk_im_context_set_client_window(im_, window);
             taken = gtk_im_context_filter_keypress(im_, key);
         }
-        mirror_->flush();
+        // A key the web engine gets next finds the page as the document stands.
+        if (taken)
+            mirror_->follow();
+        else
+            mirror_->flush();
         return taken;
     }
     // The composed text is shown at the caret, and the input method told where that is (its

@@ -217,7 +217,7 @@ struct web_mirror::glue {
     {
         auto* m = static_cast<web_mirror*>(data);
         m->idle_source_ = 0;
-        m->sync();
+        m->sync(false);
         return G_SOURCE_REMOVE;
     }
     static gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
@@ -303,9 +303,12 @@ struct web_mirror::glue {
         }
         return G_SOURCE_REMOVE;
     }
-    static gboolean key_press(GtkWidget*, GdkEventKey* key, gpointer)
+    static gboolean key_event(GtkWidget*, GdkEventKey* key, gpointer)
     {
         // The web engine gets the keys that move the caret or the selection, nothing that edits.
+        // Nor the releases of other keys: it sends each key only once the page has had the last
+        // one, so a release waiting behind a batch would hold back the next arrow key until
+        // after the question of where that key put the caret.
         switch (key->keyval) {
         case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down:
         case GDK_KEY_Home: case GDK_KEY_End: case GDK_KEY_Page_Up: case GDK_KEY_Page_Down:
@@ -388,7 +391,8 @@ void web_mirror::make_view(const std::string& folder)
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&glue::decide), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&glue::load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
-    g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_press), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_event), this);
+    g_signal_connect(view_, "key-release-event", G_CALLBACK(&glue::key_event), this);
     state_.m.observer = &journal_;
     gtk_widget_set_can_focus(view_, TRUE);
     // The frame is not pictured before the first page is painted.
@@ -451,7 +455,16 @@ void web_mirror::flush()
         g_source_remove(idle_source_);
         idle_source_ = 0;
     }
-    sync();
+    sync(true);
+}
+
+void web_mirror::follow()
+{
+    if (idle_source_) {
+        g_source_remove(idle_source_);
+        idle_source_ = 0;
+    }
+    sync(false);
 }
 
 bool web_mirror::settled() const
@@ -511,7 +524,7 @@ void web_mirror::restrict_loads(const std::string& folder)
     g_bytes_unref(bytes);
 }
 
-void web_mirror::sync()
+void web_mirror::sync(bool behind_batch)
 {
     if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(folder_of(state_.file))) {
         load_skeleton();
@@ -523,6 +536,11 @@ void web_mirror::sync()
         place_selection();
         return;
     }
+    if (batch_out_ && !behind_batch) {
+        held_ = true;
+        return;
+    }
+    held_ = false;
     const bool whole = built_edits_ < 0 || journal_.whole();
     std::string changes;
     if (whole) {
@@ -543,13 +561,15 @@ void web_mirror::sync()
     const char* body = whole
         ? "return talverin.rebuild(changes, generation, anchor || null, focus || null, control < 0 ? undefined : control);"
         : "return talverin.apply(changes, generation, anchor || null, focus || null, control < 0 ? undefined : control);";
-    glue::call_script(*this, body, g_variant_builder_end(&arguments), [](web_mirror& m, JSCValue* value) {
-        if (!value || !jsc_value_is_string(value))
-            return;
-        const std::string text = string_of(value);
+    batch_out_ = generation_;
+    glue::call_script(*this, body, g_variant_builder_end(&arguments), [generation = generation_](web_mirror& m, JSCValue* value) {
+        if (m.batch_out_ == generation)
+            m.batch_out_ = 0;
+        const std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
         const std::size_t line = text.find('\n');
-        m.refused_ = text.substr(0, line);
-        if (m.refused_ != "[]")
+        if (!text.empty())
+            m.refused_ = text.substr(0, line);
+        if (!text.empty() && m.refused_ != "[]")
             g_message("the page refused what the document holds: %s", m.refused_.c_str());
         if (line != std::string::npos && text.compare(line + 1, std::string::npos, "[]") != 0) {
             // A change the page could not make leaves it unlike the document: it is built again.
@@ -558,6 +578,9 @@ void web_mirror::sync()
             m.built_edits_ = -1;
             m.changed();
         }
+        // The changes made while the page was busy with this batch go now, as one.
+        if (m.held_ && !m.batch_out_)
+            m.follow();
     });
 }
 
@@ -591,7 +614,7 @@ void web_mirror::on_message(const std::string& message)
         ready_ = true;
         check_sandbox();
         built_edits_ = -1;
-        sync();
+        sync(true);
         return;
     }
     if (kind == "selection") {
@@ -671,6 +694,8 @@ element_at_point web_mirror::element_answered(const std::string& answer) const
 
 void web_mirror::query_element(int x, int y, std::function<void(element_at_point)> done)
 {
+    if (held_)
+        flush();
     if (!ready_) {
         done({});
         return;
@@ -725,6 +750,9 @@ void web_mirror::take_click_selection()
 
 void web_mirror::query_selection(std::function<void()> done)
 {
+    // The page's answer counts only about a page that has every change.
+    if (held_)
+        flush();
     query_done_ = std::move(done);
     if (query_timeout_)
         return; // the answer to the query out covers this input too

@@ -60,8 +60,12 @@ public:
     GtkWidget* view() const { return view_; }
     // The document changed (tree or selection): the page follows when the loop is idle.
     void changed();
-    // Brings the page up to date now (before printing, after each input event).
+    // Brings the page up to date now (before printing, before a key the web engine handles).
     void flush();
+    // Brings the page up to date now, unless it is still repeating an earlier batch: then
+    // the changes wait and go as one batch when it answers (keys typed faster than the page
+    // follows cost one change of its layout, not one each).
+    void follow();
     // Nothing is waiting to reach the page and no call to it is out.
     bool settled() const;
     // Asks the page for its selection, which the web engine moves (clicks, navigation keys);
@@ -107,7 +111,9 @@ private:
     // Compiles the rules that let the page load only from the folder; the skeleton is
     // loaded once they are in force.
     void restrict_loads(const std::string& folder);
-    void sync();
+    // Sends the document's changes, or only its selection when the page has every change;
+    // `behind_batch`: even while the page has not answered the last batch.
+    void sync(bool behind_batch);
     void place_selection();
     // The document's selection as the script's calls take it: generation, anchor, focus, control.
     void add_selection(GVariantBuilder& arguments);
@@ -139,6 +145,8 @@ private:
     unsigned long drawn_handler_ = 0;   // waits for the view's draw after the page was painted
     unsigned idle_source_ = 0;
     int calls_out_ = 0;
+    long batch_out_ = 0;      // the generation of the batch or build the page has not answered, 0 none
+    bool held_ = false;       // changes wait for that answer
     long view_epoch_ = 0;     // counts the page processes the calls went to
     std::string refused_;
     int stray_rebuilds_ = 0;
