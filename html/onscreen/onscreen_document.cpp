@@ -488,7 +488,7 @@ std::string onscreen_document_tree(document& doc) { return shown(doc).mirror().d
 onscreen_mirror_counts onscreen_counts(document& doc)
 {
     const auto& mirror = shown(doc).mirror();
-    return {mirror.builds(), mirror.batches(), mirror.failed_batches()};
+    return {mirror.builds(), mirror.batches(), mirror.failed_batches(), mirror.placements()};
 }
 
 void print_onscreen_to_pdf(document& doc, const std::string& path, std::function<void(bool)> done)

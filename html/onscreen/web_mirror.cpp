@@ -103,12 +103,9 @@ std::string string_of(JSCValue* value)
 }
 
 // A place as the script's call takes it: "kind node offset", empty for none.
-GVariant* place_variant(const std::optional<page_place>& at)
+std::string place_text(const std::optional<page_place>& at)
 {
-    if (!at)
-        return g_variant_new_string("");
-    const std::string text = std::to_string(at->kind) + " " + std::to_string(at->node) + " " + std::to_string(at->offset);
-    return g_variant_new_string(text.c_str());
+    return at ? std::to_string(at->kind) + " " + std::to_string(at->node) + " " + std::to_string(at->offset) : std::string();
 }
 
 }
@@ -556,7 +553,7 @@ void web_mirror::sync(bool behind_batch)
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "changes", g_variant_new_string(changes.c_str()));
-    add_selection(arguments);
+    page_selection_ = add_selection(&arguments);
     // The page is built again, or repeats the batch, and shows the document's selection.
     const char* body = whole
         ? "return talverin.rebuild(changes, generation, anchor || null, focus || null, control < 0 ? undefined : control);"
@@ -584,22 +581,35 @@ void web_mirror::sync(bool behind_batch)
     });
 }
 
-void web_mirror::add_selection(GVariantBuilder& arguments)
+std::string web_mirror::add_selection(GVariantBuilder* arguments)
 {
     state_.ensure_selection();
     auto control = state_.selected_control();
     const bool shown = control && page_.nodes.contains(control->serial);
-    g_variant_builder_add(&arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
-    g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, state_.sel_start.at)));
-    g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, state_.sel_end.at)));
-    g_variant_builder_add(&arguments, "{sv}", "control", g_variant_new_double(shown ? static_cast<double>(control->serial) : -1));
+    const std::string anchor = place_text(page_place_of(page_, state_.sel_start.at));
+    const std::string focus = place_text(page_place_of(page_, state_.sel_end.at));
+    const double selected = shown ? static_cast<double>(control->serial) : -1;
+    if (arguments) {
+        g_variant_builder_add(arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
+        g_variant_builder_add(arguments, "{sv}", "anchor", g_variant_new_string(anchor.c_str()));
+        g_variant_builder_add(arguments, "{sv}", "focus", g_variant_new_string(focus.c_str()));
+        g_variant_builder_add(arguments, "{sv}", "control", g_variant_new_double(selected));
+    }
+    return std::to_string(generation_) + "/" + anchor + "/" + focus + "/" + std::to_string(selected);
 }
 
 void web_mirror::place_selection()
 {
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    add_selection(arguments);
+    const std::string selection = add_selection(&arguments);
+    // The page holds that selection already (each key the user types would ask again).
+    if (selection == page_selection_) {
+        g_variant_builder_clear(&arguments);
+        return;
+    }
+    page_selection_ = selection;
+    ++placements_;
     glue::call_script(*this,
         "talverin.select(generation, anchor || null, focus || null, control < 0 ? undefined : control);",
         g_variant_builder_end(&arguments), nullptr);
@@ -646,6 +656,8 @@ void web_mirror::on_message(const std::string& message)
 
 void web_mirror::take_selection(std::istringstream& words)
 {
+    // The user moved the page's selection: unknown, unless the report is taken below.
+    page_selection_.clear();
     long generation = 0;
     page_place anchor;
     page_place focus;
@@ -661,6 +673,7 @@ void web_mirror::take_selection(std::istringstream& words)
     auto told = std::move(state_.m.changed);
     state_.select(*a, *f);
     state_.m.changed = std::move(told);
+    page_selection_ = add_selection(nullptr);
 }
 
 void web_mirror::query_click(int x, int y, std::function<void()> done)
@@ -696,6 +709,8 @@ void web_mirror::query_element(int x, int y, std::function<void(element_at_point
 {
     if (held_)
         flush();
+    // A button held (a drag, a right click) may have moved the page's selection meanwhile.
+    page_selection_.clear();
     if (!ready_) {
         done({});
         return;
@@ -753,6 +768,8 @@ void web_mirror::query_selection(std::function<void()> done)
     // The page's answer counts only about a page that has every change.
     if (held_)
         flush();
+    // The web engine moves the page's selection for the input asked about.
+    page_selection_.clear();
     query_done_ = std::move(done);
     if (query_timeout_)
         return; // the answer to the query out covers this input too

@@ -99,6 +99,8 @@ public:
     int builds() const { return builds_; }
     int batches() const { return batches_; }
     int failed_batches() const { return failed_batches_; }
+    // How many times the document's selection was placed on the page without a change.
+    int placements() const { return placements_; }
 
     struct glue;
 
@@ -115,8 +117,9 @@ private:
     // `behind_batch`: even while the page has not answered the last batch.
     void sync(bool behind_batch);
     void place_selection();
-    // The document's selection as the script's calls take it: generation, anchor, focus, control.
-    void add_selection(GVariantBuilder& arguments);
+    // The document's selection as the script's calls take it (generation, anchor, focus,
+    // control), added to `arguments` when given; answers them as one text.
+    std::string add_selection(GVariantBuilder* arguments);
     void on_message(const std::string& message);
     // "generation kind node offset kind node offset": the user's selection on the page.
     void take_selection(std::istringstream& words);
@@ -147,12 +150,14 @@ private:
     int calls_out_ = 0;
     long batch_out_ = 0;      // the generation of the batch or build the page has not answered, 0 none
     bool held_ = false;       // changes wait for that answer
+    std::string page_selection_;   // the selection last placed on the page, as add_selection answers; empty: unknown
     long view_epoch_ = 0;     // counts the page processes the calls went to
     std::string refused_;
     int stray_rebuilds_ = 0;
     int builds_ = 0;
     int batches_ = 0;
     int failed_batches_ = 0;
+    int placements_ = 0;
     long last_restart_ = 0;   // monotonic microseconds of the last restart after a crash
     std::shared_ptr<web_mirror*> alive_;
     unsigned query_idle_ = 0;

@@ -245,12 +245,14 @@ TEST_F(onscreen_fixture, KeysTypedWhileThePageRepeatsABatchReachItAsOneAndBefore
 {
     load("<html><body><p id=t>[end</p></body></html>");
     place_caret("document.getSelection().collapse(document.getElementById('t').firstChild, 1);", "t");
-    const int before = onscreen_counts(*doc_).batches;
+    const auto before = onscreen_counts(*doc_);
     // Typed at once: the first key goes alone, the four typed while the page repeats it go together.
     events::type_text(window_, "abcde");
     expect_page_shows_document();
     EXPECT_EQ(body_html(), "<P id=\"t\">[abcdeend</P>");
-    EXPECT_EQ(onscreen_counts(*doc_).batches - before, 2);
+    EXPECT_EQ(onscreen_counts(*doc_).batches - before.batches, 2);
+    // Each batch brings the caret; no key asks the page to place it again.
+    EXPECT_EQ(onscreen_counts(*doc_).placements, before.placements);
 
     // End, pressed while "g" still waits, moves the caret on a page that holds the "g".
     events::type_text(window_, "fg");
