@@ -152,7 +152,7 @@ TEST(Frames, AFrameClosedWhileItsIdleUpdateWaitsOnTheQueueIsLetGo)
         fixture.queue().post(window, WM_CLOSE);
         fixture.queue().run_until([&] { return !fixture.queue().is_window(window); });
     });
-    fixture.run_until([&] { return !fixture.queue().is_window(window); });
+    fixture.run_until([&] { return !fixture.queue().is_window(window); }, std::chrono::seconds(5));
     EXPECT_TRUE(closing);
     EXPECT_FALSE(fixture.queue().is_window(window));
     EXPECT_EQ(fixture.screen().frame(window), nullptr);
