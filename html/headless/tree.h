@@ -7,6 +7,7 @@
 #include "core/markup/ascii.h"
 #include "html/document.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,74 @@ struct attribute {
 };
 
 struct node;
+
+// A counted reference to a node. The counts sit in the node's pool block just before the
+// node, so a node costs one word beside its fields and a child slot one pointer.
+class node_ptr {
+public:
+    node_ptr() = default;
+    node_ptr(std::nullptr_t) { }
+    node_ptr(const node_ptr& other) : p_(other.p_) { retain(); }
+    node_ptr(node_ptr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    node_ptr& operator=(const node_ptr& other)
+    {
+        node_ptr(other).swap(*this);
+        return *this;
+    }
+    node_ptr& operator=(node_ptr&& other) noexcept
+    {
+        node_ptr(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~node_ptr() { release(); }
+
+    node* get() const { return p_; }
+    node& operator*() const { return *p_; }
+    node* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    long use_count() const;
+    void reset() { node_ptr().swap(*this); }
+    void swap(node_ptr& other) noexcept { std::swap(p_, other.p_); }
+    friend bool operator==(const node_ptr& a, const node_ptr& b) { return a.p_ == b.p_; }
+    friend bool operator==(const node_ptr& a, std::nullptr_t) { return a.p_ == nullptr; }
+
+private:
+    friend struct node;
+    friend class weak_node_ptr;
+    friend node_ptr new_node();
+    // Takes over one count already taken for `p`.
+    static node_ptr adopt(node* p)
+    {
+        node_ptr made;
+        made.p_ = p;
+        return made;
+    }
+    void retain() const;
+    void release();
+    node* p_ = nullptr;
+};
+
+// A reference that does not keep its node: lock() gives the node while anyone else keeps it.
+class weak_node_ptr {
+public:
+    weak_node_ptr() = default;
+    weak_node_ptr(const node_ptr& n) : p_(n.get()) { retain(); }
+    weak_node_ptr(const weak_node_ptr& other) : p_(other.p_) { retain(); }
+    weak_node_ptr& operator=(weak_node_ptr other) noexcept
+    {
+        std::swap(p_, other.p_);
+        return *this;
+    }
+    ~weak_node_ptr() { reset(); }
+
+    node_ptr lock() const;
+    bool expired() const { return !lock(); }
+    void reset();
+
+private:
+    void retain() const;
+    node* p_ = nullptr;
+};
 
 // A node's characters: one pointer, null when there are none (elements), else a block
 // holding the size, the room and the bytes. Reads as a std::string_view; copies out to a
@@ -100,7 +169,7 @@ std::ostream& operator<<(std::ostream& out, const node_text& text);
 // rather than to the number of children. Children are counted from 0 as in any array.
 class child_list {
 public:
-    using value_type = std::shared_ptr<node>;
+    using value_type = node_ptr;
 
     template <class List, class Ref>
     class basic_iterator {
@@ -289,19 +358,19 @@ private:
     block* block_ = nullptr;
 };
 
-struct node : std::enable_shared_from_this<node> {
-    node() = default;
+// Made only by new_node() and the make_ functions, in a pool block with its counts.
+struct node {
     // Frees the subtree without recursion; children still held elsewhere become roots.
     ~node();
     node(const node&) = delete;
     node& operator=(const node&) = delete;
 
     node_kind kind = node_kind::element;
+    // Where it stood in its parent when last seen; only a hint, checked before use.
+    mutable std::uint32_t index_hint = 0;
     // Names the node for views that mirror the tree: given when the node is made, never
     // given again (a pooled node's block is reused; its serial is not). 0 names none.
     std::uint64_t serial = 0;
-    // Where it stood in its parent when last seen; only a hint, checked before use.
-    mutable std::uint32_t index_hint = 0;
     node_name name; // element: upper case
     // text: its characters (UTF-8); comment: what stands between "<!" and ">";
     // declaration: the whole markup; SCRIPT and STYLE content is a text child.
@@ -314,8 +383,72 @@ struct node : std::enable_shared_from_this<node> {
     bool is_text() const { return kind == node_kind::text; }
     const attribute* find(std::string_view attribute_name) const;
     attribute* find(std::string_view attribute_name);
+    // Another reference to this node, which is always kept by some node_ptr.
+    node_ptr shared_from_this()
+    {
+        node_ptr made = node_ptr::adopt(this);
+        made.retain();
+        return made;
+    }
+
+    // The counts before each node in its block: references, and weak references plus one
+    // while any reference is left. The block goes back to the pool when both are gone.
+    struct counts {
+        std::atomic<std::uint32_t> strong {1};
+        std::atomic<std::uint32_t> weak {1};
+    };
+    static counts& counts_of(const node* n)
+    {
+        return *reinterpret_cast<counts*>(reinterpret_cast<unsigned char*>(const_cast<node*>(n)) - sizeof(counts));
+    }
+
+private:
+    friend node_ptr new_node();
+    node() = default;
 };
-using node_ptr = std::shared_ptr<node>;
+static_assert(sizeof(node::counts) % alignof(node) == 0);
+
+// Frees a node whose last reference went, and its block once no weak reference is left.
+void dispose_node(node* n);
+// Gives the block of a freed node back to the pool.
+void release_node_block(node::counts& counts);
+
+inline void node_ptr::retain() const
+{
+    if (p_)
+        node::counts_of(p_).strong.fetch_add(1, std::memory_order_relaxed);
+}
+inline void node_ptr::release()
+{
+    if (p_ && node::counts_of(p_).strong.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        dispose_node(p_);
+    p_ = nullptr;
+}
+inline long node_ptr::use_count() const
+{
+    return p_ ? static_cast<long>(node::counts_of(p_).strong.load(std::memory_order_relaxed)) : 0;
+}
+inline void weak_node_ptr::retain() const
+{
+    if (p_)
+        node::counts_of(p_).weak.fetch_add(1, std::memory_order_relaxed);
+}
+inline void weak_node_ptr::reset()
+{
+    if (p_ && node::counts_of(p_).weak.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        release_node_block(node::counts_of(p_));
+    p_ = nullptr;
+}
+inline node_ptr weak_node_ptr::lock() const
+{
+    if (!p_)
+        return nullptr;
+    auto& strong = node::counts_of(p_).strong;
+    for (std::uint32_t count = strong.load(std::memory_order_relaxed); count != 0;)
+        if (strong.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return node_ptr::adopt(p_);
+    return nullptr;
+}
 
 // A new empty node; nodes come from a pool of equal blocks, which keeps reading a large
 // page from spending its time in the general allocator.
