@@ -277,6 +277,36 @@ void child_list::release()
     free_children(data);
 }
 
+void short_text::assign(std::string_view text)
+{
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("text too long");
+    size_ = static_cast<std::uint32_t>(text.size());
+    if (text.size() <= sizeof bytes_) {
+        std::memcpy(bytes_, text.data(), text.size());
+        return;
+    }
+    char* far = static_cast<char*>(::operator new(text.size()));
+    std::memcpy(far, text.data(), text.size());
+    std::memcpy(bytes_, &far, sizeof far);
+}
+
+void short_text::release()
+{
+    if (size_ > sizeof bytes_)
+        ::operator delete(const_cast<char*>(data()));
+    size_ = 0;
+}
+
+short_text& short_text::operator=(std::string_view text)
+{
+    // The text may lie in this one's own block: copy it first.
+    short_text fresh(text);
+    return *this = std::move(fresh);
+}
+
+std::ostream& operator<<(std::ostream& out, const short_text& text) { return out << text.view(); }
+
 void node_text::assign(std::string_view text)
 {
     if (text.empty()) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <iterator>
@@ -23,9 +24,74 @@ namespace html::headless {
 
 enum class node_kind : unsigned char { document, element, text, comment, declaration };
 
+// An attribute's name or value: up to 12 bytes in place (almost every name and most
+// values), a longer one in a block of exactly its size. Reads as a std::string_view.
+class short_text {
+public:
+    short_text() = default;
+    short_text(std::string_view text) { assign(text); }
+    short_text(const std::string& text) : short_text(std::string_view(text)) { }
+    short_text(const char* text) : short_text(std::string_view(text)) { }
+    short_text(const short_text& other) : short_text(other.view()) { }
+    short_text(short_text&& other) noexcept : size_(other.size_)
+    {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.size_ = 0;
+    }
+    short_text& operator=(const short_text& other)
+    {
+        if (this != &other)
+            *this = other.view();
+        return *this;
+    }
+    short_text& operator=(short_text&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            size_ = other.size_;
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    short_text& operator=(std::string_view text);
+    short_text& operator=(const std::string& text) { return *this = std::string_view(text); }
+    short_text& operator=(const char* text) { return *this = std::string_view(text); }
+    ~short_text() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* data() const
+    {
+        if (size_ <= sizeof bytes_)
+            return bytes_;
+        const char* far;
+        std::memcpy(&far, bytes_, sizeof far);
+        return far;
+    }
+    char operator[](std::size_t i) const { return data()[i]; }
+    std::string_view view() const { return {data(), size_}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
+    std::size_t find(std::string_view text, std::size_t from = 0) const { return view().find(text, from); }
+
+    friend bool operator==(const short_text& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const short_text& a, const char* b) { return a.view() == b; }
+    friend bool operator==(const short_text& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const short_text& a, const short_text& b) { return a.view() == b.view(); }
+
+private:
+    void assign(std::string_view text);
+    void release();
+    std::uint32_t size_ = 0;
+    char bytes_[12] = {}; // the text, or the address of its block
+};
+std::ostream& operator<<(std::ostream& out, const short_text& text);
+
 struct attribute {
-    std::string name; // as stored: read ones in lower case
-    std::string value;
+    short_text name; // as stored: read ones in lower case
+    short_text value;
     bool bare = false; // written without a value
 };
 

@@ -159,6 +159,33 @@ TEST(node_text, edits_hold_the_characters_a_string_would)
     EXPECT_EQ(static_cast<std::string>(copy), model);
 }
 
+TEST(short_text, holds_any_length_in_place_or_in_a_block_through_copies_and_moves)
+{
+    // Lengths about the in-place room, each assigned over each, from copies, moves and a
+    // part of the text itself.
+    const std::size_t sizes[] = {0, 1, 11, 12, 13, 40};
+    for (const std::size_t first : sizes) {
+        for (const std::size_t second : sizes) {
+            const std::string a(first, 'a'), b = std::string(second, 'b') + std::string(first % 3, 'c');
+            short_text text = a;
+            ASSERT_EQ(text.view(), a);
+            short_text copy = text;
+            text = b;
+            EXPECT_EQ(text, b) << first << " then " << second;
+            EXPECT_EQ(copy, a);
+            short_text moved = std::move(copy);
+            EXPECT_TRUE(copy.empty());
+            EXPECT_EQ(moved, a);
+            moved = std::move(text);
+            EXPECT_EQ(moved, b);
+            moved = moved.view().substr(b.empty() ? 0 : 1);
+            EXPECT_EQ(moved, b.empty() ? b : b.substr(1));
+            copy = moved;
+            EXPECT_EQ(copy.str(), moved.str());
+        }
+    }
+}
+
 TEST(references, every_name_reads_as_its_number_and_near_misses_stay_text)
 {
     for (const named_reference& r : named_references) {
