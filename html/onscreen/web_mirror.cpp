@@ -525,15 +525,6 @@ void web_mirror::load_skeleton()
     expecting_load_ = true;
     const std::string page = doctype + "<html><head></head><body></body></html>";
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view_), page.c_str(), base.c_str());
-    describe_ahead();
-}
-
-void web_mirror::describe_ahead()
-{
-    if (state_.ready_state != 4 || ahead_edits_ == state_.m.edits)
-        return;
-    ahead_ = describe_tree(*state_.m.root);
-    ahead_edits_ = state_.m.edits;
 }
 
 void web_mirror::restrict_loads(const std::string& folder)
@@ -560,12 +551,8 @@ void web_mirror::sync()
         load_skeleton();
         return;
     }
-    if (!ready_) {
-        // The script's "ready" brings the page up to date; until then the page's process
-        // starts while the document is described for it.
-        describe_ahead();
-        return;
-    }
+    if (!ready_)
+        return; // the script's "ready" brings the page up to date
     if (built_edits_ == state_.m.edits) {
         place_selection();
         return;
@@ -573,9 +560,7 @@ void web_mirror::sync()
     const bool whole = built_edits_ < 0 || journal_.whole();
     std::string changes;
     if (whole) {
-        page_ = ahead_edits_ == state_.m.edits ? std::move(ahead_) : describe_tree(*state_.m.root);
-        ahead_ = {};
-        ahead_edits_ = -1;
+        page_ = describe_tree(*state_.m.root);
         journal_.restart(page_);
         changes = page_.json;
     } else {

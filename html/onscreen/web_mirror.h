@@ -109,8 +109,6 @@ private:
     // loaded once they are in force.
     void restrict_loads(const std::string& folder);
     void sync();
-    // Describes the loaded document for the page while the page's process starts.
-    void describe_ahead();
     void place_selection();
     // The document's selection as the script's calls take it: generation, anchor, focus, control.
     void add_selection(GVariantBuilder& arguments);
@@ -129,8 +127,6 @@ private:
     mirror_owner& owner_;
     page_description page_;   // what the page holds, kept up to date by the journal
     mirror_journal journal_;  // the changes since the last batch
-    page_description ahead_;  // the document described before the page was ready for it
-    long ahead_edits_ = -1;   // the document's edit count it was described at
     long built_edits_ = -1;   // the document's edit count the page was brought to; -1: to be built
     long generation_ = 0;     // of the page's last change from the document
     std::string skeleton_;    // the doctype and base the page was loaded with
