@@ -400,5 +400,41 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     EXPECT_FALSE(differs) << *differs;
 }
 
+// A font-name box with typed text and a size list after it, as the format bar carries
+// them: the name box keeps to its place, so it does not cover the size list.
+TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
+{
+    screen_fixture fixture;
+    testing::shown_frame<drawing_frame> made(fixture, [](drawing_frame& frame) {
+        ToolControl names;
+        names.id = 901;
+        names.width = 150;
+        names.items = {"DejaVu Sans", "DejaVu Serif"};
+        ToolControl sizes;
+        sizes.id = 902;
+        sizes.width = 50;
+        sizes.drop_list = true;
+        sizes.items = {"8", "10", "12", "14", "18", "24", "36"};
+        const int at = frame.tools.insert_control(1, std::move(names));
+        frame.tools.insert_control(at + 1, std::move(sizes));
+    });
+    GtkWidget* area = made.named("drawn-toolbar-128");
+    GtkWidget* names = made.named("control-901");
+    GtkWidget* sizes = made.named("control-902");
+    ASSERT_TRUE(area && names && sizes);
+    auto left_and_right = [area](GtkWidget* combo) {
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(gtk_widget_translate_coordinates(combo, area, 0, 0, &x, &y));
+        return std::pair {x, x + gtk_widget_get_allocated_width(combo)};
+    };
+    const auto [names_left, names_right] = left_and_right(names);
+    const auto [sizes_left, sizes_right] = left_and_right(sizes);
+    const rect names_place = made.frame.tools.item_rect(made.frame.tools.CommandToIndex(901));
+    EXPECT_GE(names_left, names_place.left);
+    EXPECT_LE(names_right, sizes_left) << "the name box covers the size list";
+    EXPECT_GT(sizes_right, sizes_left);
+}
+
 }
 }

@@ -232,14 +232,20 @@ TEST(Exchange, ASmallIconListShowsEachItemsPictureAndMarksTheItemClicked)
 TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
 {
     screen_fixture fixture;
-    {
-        recording_dialog dialog(2, fixture.host());
-        dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(10); };
-        fixture.when_shown("dialog-2", [](GtkWidget* window) {
+    // A plain field, and a number field with its arrows.
+    struct row {
+        int dialog;
+        int field;
+        int answer;
+    };
+    for (const row& keyed : {row {2, 10, 6}, row {1, 18, IDOK}}) {
+        recording_dialog dialog(keyed.dialog, fixture.host());
+        dialog.on_start = [field = keyed.field](recording_dialog& d) { d.GotoDlgCtrl(field); };
+        fixture.when_shown("dialog-" + std::to_string(keyed.dialog), [](GtkWidget* window) {
             testing::focus_window(window);
             press_key(window, GDK_KEY_Return);
         });
-        EXPECT_EQ(dialog.DoModal(), 6);
+        EXPECT_EQ(dialog.DoModal(), keyed.answer) << keyed.field;
     }
     {
         recording_dialog dialog(2, fixture.host());
