@@ -198,8 +198,8 @@ void measure(GtkWidget* slot, const std::string& page)
         run_in(our_view, next_frame, "talverin");
         ours_painted.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
-        peer.run("document.body.firstChild.firstChild.insertData(0, 'x');");
-        peer.run(next_frame);
+        peer->run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer->run(next_frame);
         peer_painted.push_back(milliseconds(clock_type::now() - start));
     }
     // No target of its own: a frame begins only every 16.7 ms at 60 Hz.
