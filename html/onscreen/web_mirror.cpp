@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -195,13 +196,44 @@ struct web_mirror::glue {
         webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), "text/html");
         g_object_unref(stream);
     }
+    // The page's frame comes from the web process apart from its "painted" message: a draw
+    // before the frame arrived shows nothing. While the view is pending, each of its draws is
+    // followed by a look at what it shows now.
     static gboolean drawn(GtkWidget* view, cairo_t*, gpointer data)
     {
         auto* m = static_cast<web_mirror*>(data);
-        g_signal_handler_disconnect(view, m->drawn_handler_);
-        m->drawn_handler_ = 0;
-        g_object_set_data(G_OBJECT(view), platform::ui::gtk::view_pending_key, nullptr);
+        if (m->looking_)
+            return FALSE;
+        m->looking_ = true;
+        const bool shown = shows_page(view);
+        m->looking_ = false;
+        if (shown) {
+            m->stop_watching_draws();
+            g_object_set_data(G_OBJECT(view), platform::ui::gtk::view_pending_key, nullptr);
+        }
         return FALSE;
+    }
+    // The page is opaque: once the view has the page's frame, the view drawn alone is opaque
+    // at its middle. (The view paints its frame from the surface's origin and ignores a clip
+    // to one pixel, so the surface reaches from there to the middle.)
+    static bool shows_page(GtkWidget* view)
+    {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(view, &allocation);
+        const int scale = gtk_widget_get_scale_factor(view);
+        const int x = allocation.width / 2;
+        const int y = allocation.height / 2;
+        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (x + 1) * scale, (y + 1) * scale);
+        cairo_surface_set_device_scale(picture, scale, scale);
+        cairo_t* cr = cairo_create(picture);
+        gtk_widget_draw(view, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(picture);
+        std::uint32_t value = 0;
+        if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS)
+            std::memcpy(&value, cairo_image_surface_get_data(picture) + y * scale * cairo_image_surface_get_stride(picture) + x * scale * 4, sizeof value);
+        cairo_surface_destroy(picture);
+        return (value >> 24) == 0xFF;
     }
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
     {
@@ -414,14 +446,19 @@ void web_mirror::make_view(const std::string& folder)
     owner_.view_made(view_);
 }
 
+void web_mirror::stop_watching_draws()
+{
+    if (!drawn_handler_)
+        return;
+    g_signal_handler_disconnect(view_, drawn_handler_);
+    drawn_handler_ = 0;
+}
+
 void web_mirror::end_view()
 {
     if (!view_)
         return;
-    if (drawn_handler_) {
-        g_signal_handler_disconnect(view_, drawn_handler_);
-        drawn_handler_ = 0;
-    }
+    stop_watching_draws();
     WebKitWebView* web = WEBKIT_WEB_VIEW(view_);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web), this);
@@ -488,10 +525,7 @@ void web_mirror::load_skeleton()
     ready_ = false;
     built_edits_ = -1;
     g_object_set_data(G_OBJECT(view_), platform::ui::gtk::view_pending_key, GINT_TO_POINTER(1));
-    if (drawn_handler_) {
-        g_signal_handler_disconnect(view_, drawn_handler_);
-        drawn_handler_ = 0;
-    }
+    stop_watching_draws();
     if (base != rules_for_) {
         restrict_loads(base);
         return;

@@ -104,6 +104,7 @@ private:
     // A view whose page process sees, of the user's files, only the folder, read-only.
     void make_view(const std::string& folder);
     void end_view();
+    void stop_watching_draws();
     void check_sandbox();
     void load_skeleton();
     // Compiles the rules that let the page load only from the folder; the skeleton is
@@ -138,7 +139,9 @@ private:
     int rules_made_ = 0;
     bool ready_ = false;      // our script answered on the loaded skeleton
     bool expecting_load_ = false;
-    unsigned long drawn_handler_ = 0;   // waits for the view's draw after the page was painted
+    // The view's draws watched, after the page was painted, for the first that shows it.
+    unsigned long drawn_handler_ = 0;
+    bool looking_ = false;   // the view is drawn to see what it shows
     unsigned idle_source_ = 0;
     int calls_out_ = 0;
     long view_epoch_ = 0;     // counts the page processes the calls went to
