@@ -136,8 +136,7 @@ public:
     {
         if (route_keys_)
             route_keys_(nullptr);
-        if (mirror_->has_view())
-            g_signal_handlers_disconnect_by_data(mirror_->view(), this);
+        g_signal_handlers_disconnect_by_data(mirror_->view(), this);
         g_signal_handlers_disconnect_by_data(im_, this);
         gtk_im_context_set_client_window(im_, nullptr);
         g_object_unref(im_);

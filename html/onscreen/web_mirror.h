@@ -49,17 +49,15 @@ public:
 
 class web_mirror {
 public:
-    // The view goes into the slot (a box) once made and stays there until the mirror ends, or
-    // until the message moves to another folder: then a new view, whose sandbox holds that
-    // folder, takes its place.
+    // The view goes into the slot (a box) and stays there until the mirror ends, or until the
+    // message moves to another folder: then a new view, whose sandbox holds that folder,
+    // takes its place.
     web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner& owner);
     ~web_mirror();
     web_mirror(const web_mirror&) = delete;
     web_mirror& operator=(const web_mirror&) = delete;
 
-    // The view, made when first asked for or when the first page loads.
-    GtkWidget* view();
-    bool has_view() const { return view_ != nullptr; }
+    GtkWidget* view() const { return view_; }
     // The document changed (tree or selection): the page follows when the loop is idle.
     void changed();
     // Brings the page up to date now (before printing, after each input event).
