@@ -664,6 +664,29 @@ TEST_P(DocumentContract, keys_type_split_and_delete)
     EXPECT_EQ(body_html(), "<P id=\"p\">ab</P>") << "one key, one undo unit";
 }
 
+TEST_P(DocumentContract, ctrl_b_i_and_u_format_the_selection_and_what_is_typed_next)
+{
+    load("<p>abc</p>");
+    select_text("a", "b");
+    EXPECT_TRUE(doc->input().key_down('B', true));
+    EXPECT_EQ(body_html(), "<P>a<B>b</B>c</P>");
+    EXPECT_TRUE(doc->input().key_down('B', true));
+    EXPECT_EQ(body_html(), "<P>abc</P>") << "a second Ctrl+B takes the bold off";
+    select_text("abc", "");
+    EXPECT_TRUE(doc->input().key_down('I', true));
+    EXPECT_TRUE(doc->input().key_down('U', true));
+    doc->input().type_text("d");
+    EXPECT_EQ(body_html().find("abc"), 3u) << body_html();
+    EXPECT_NE(body_html().find(">d</"), std::string::npos) << body_html();
+    EXPECT_NE(body_html().find("<I>"), std::string::npos) << body_html();
+    EXPECT_NE(body_html().find("<U>"), std::string::npos) << body_html();
+    // Other Ctrl keys are the host's, and Ctrl+Shift+B is not bold.
+    const std::string before = body_html();
+    EXPECT_FALSE(doc->input().key_down('B', true, true));
+    EXPECT_FALSE(doc->input().key_down('Q', true));
+    EXPECT_EQ(body_html(), before);
+}
+
 TEST_P(DocumentContract, backspace_steps_over_comments_and_spares_fixed_blocks)
 {
     load("<p>a<!--keep-->b</p><div contenteditable=\"false\">fixed</div>");

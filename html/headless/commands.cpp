@@ -810,6 +810,20 @@ bool default_key_action(doc_state& doc, int key, bool shift)
     return acts;
 }
 
+int formatting_key_command(int key_code)
+{
+    switch (key_code) {
+    case 'B':
+        return static_cast<int>(command::bold);
+    case 'I':
+        return static_cast<int>(command::italic);
+    case 'U':
+        return static_cast<int>(command::underline);
+    default:
+        return 0;
+    }
+}
+
 hresult run_command(doc_state& doc, int id, const value* in, value* out)
 {
     // With an output the font commands answer the value at the selection instead.

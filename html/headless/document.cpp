@@ -1216,6 +1216,13 @@ public:
         if (e.cancelled())
             return true;
         const bool navigation = key_code >= 33 && key_code <= 40;
+        if (ctrl && !alt && !shift) {
+            if (const int id = formatting_key_command(key_code); id != 0) {
+                unit_guard unit(doc->m);
+                run_command(*doc, id, nullptr, nullptr);
+                return true;
+            }
+        }
         if (ctrl || alt || (navigation && doc->ports.screen_moves_caret))
             return false;
         unit_guard unit(doc->m);

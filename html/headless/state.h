@@ -99,6 +99,8 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags);
 // Default actions of input events.
 // True for the keys that have one (Enter, Backspace, Delete, arrows).
 bool default_key_action(doc_state& doc, int key_code, bool shift);
+// The formatting command of Ctrl and the key (B bold, I italic, U underline); 0 for none.
+int formatting_key_command(int key_code);
 void insert_typed_text(doc_state& doc, std::string_view text);
 // Pastes HTML over [start, end); leaves both places, and a selection it replaces, after the
 // pasted content.

@@ -204,6 +204,10 @@ void CWizardFrame::ActivateFrame()
             item->checked = true;
     }
     CheckToolbarMenuItem(ID_VIEW_MAIN_TOOLBAR, main_toolbar_.created() && main_toolbar_.visible());
+    // The frame's active view takes the keyboard when the frame comes forward, so what the
+    // user types goes to the page, not to the first box of a toolbar.
+    if (window())
+        queue().post(window(), WM_FOCUS_DOCUMENT, 0, 0);
 }
 
 void CWizardFrame::ToggleMainToolbar()

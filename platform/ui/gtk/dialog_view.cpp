@@ -293,6 +293,7 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
             view->main = gtk_spin_button_new_with_range(counter.low, std::max(counter.high, counter.low), 1);
             gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(view->main), FALSE);
             gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(view->main), GTK_UPDATE_IF_VALID);
+            gtk_entry_set_activates_default(GTK_ENTRY(view->main), TRUE);
             view->spin = counter.id;
         } else if (declared.multiline) {
             view->main = gtk_text_view_new();

@@ -10,6 +10,10 @@ GtkWidget* toolbar_controls::make(const ToolControl& control, handler_set& handl
     GtkWidget* combo = control.drop_list ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
     name_widget(combo, control.id);
     gtk_widget_set_size_request(combo, control.width, -1);
+    // An entry asks for 150 pixels by default; a character's width lets the box keep to its
+    // place, so it does not cover the controls beside it.
+    if (!control.drop_list)
+        gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), 1);
     const int id = control.id;
     ToolBar* bar = &bar_;
     handlers.add(combo, on<void(GtkComboBox*)>(combo, "changed", [this, bar, id, combo](GtkComboBox*) {

@@ -273,6 +273,16 @@ TEST(Frames, TheFocusMessageReachesTheActiveView)
     EXPECT_EQ(f.view.calls.size(), 1u);
 }
 
+TEST(Frames, AFrameComingForwardGivesTheKeyboardToItsPage)
+{
+    frame_fixture f;
+    CWizardFrame frame(f.services);
+    ASSERT_TRUE(frame.LoadFrame(132));
+    frame.ActivateFrame();
+    f.queue.pump();
+    EXPECT_EQ(f.view.calls, (std::vector<std::string> {"focus document"}));
+}
+
 TEST(Frames, CompletedDownloadsArePlacedFromTheirMapAndRemoved)
 {
     frame_fixture f;

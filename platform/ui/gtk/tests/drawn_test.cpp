@@ -255,7 +255,7 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     EXPECT_EQ(made.probe(inner_items, border + 40, border + 9), selected);
     testing::pointer_event(inner_items, GDK_BUTTON_RELEASE, border + 40, border + 9, 1, GDK_BUTTON1_MASK);
     EXPECT_EQ(made.popup(0), nullptr);
-    fixture.run_until([&] { return made.frame.bold; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.bold; });
     EXPECT_TRUE(made.frame.bold);
     EXPECT_EQ(made.probe(bar, 25, 10), plain);
 
@@ -264,7 +264,7 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     ASSERT_NE(made.popup(0), nullptr);
     testing::pointer_event(gtk_bin_get_child(GTK_BIN(made.popup(0))), GDK_BUTTON_RELEASE, border + 40, border + 9, 1,
         GDK_BUTTON1_MASK);
-    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 1; });
     EXPECT_EQ(made.frame.saves, 1);
 }
 
@@ -285,7 +285,7 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     ASSERT_NE(made.popup(0), nullptr);
     testing::press_key(made.popup(0), GDK_KEY_Up);
     testing::press_key(made.popup(0), GDK_KEY_Return);
-    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 1; });
     EXPECT_EQ(made.frame.saves, 1);
     EXPECT_EQ(made.popup(0), nullptr);
 
@@ -294,7 +294,7 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     testing::press_key(made.shown->window(), GDK_KEY_e, GDK_MOD1_MASK);
     ASSERT_NE(made.popup(0), nullptr);
     testing::press_key(made.popup(0), GDK_KEY_i);
-    fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.italics == 1; });
     EXPECT_EQ(made.frame.italics, 1);
     EXPECT_EQ(made.popup(0), nullptr);
     testing::pointer_event(bar, GDK_BUTTON_PRESS, 75, 10, 1);
@@ -430,7 +430,7 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     testing::pointer_event(area, GDK_BUTTON_PRESS, save_x, middle, 1);
     EXPECT_EQ(made.probe(area, save_x, middle), pressed);
     testing::pointer_event(area, GDK_BUTTON_RELEASE, save_x, middle, 1, GDK_BUTTON1_MASK);
-    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 1; });
     EXPECT_EQ(made.frame.saves, 1);
 
     // A press on one button and a release on another runs neither.
@@ -442,7 +442,7 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
 
     // A check button shows its command's check; a disabled button is greyed and does nothing.
     testing::click(area, 1, bold_x, middle);
-    fixture.run_until([&] { return made.frame.bold; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.bold; });
     testing::pointer_event(area, GDK_LEAVE_NOTIFY, -1, -1);
     made.frame.can_save = false;
     EXPECT_EQ(made.probe(area, bold_x, middle), checked);
@@ -455,6 +455,42 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     ASSERT_TRUE(picture);
     const auto differs = testing::check_picture(*picture, std::string(SCREEN_TEST_DATA) + "/screens/drawn-toolbar.png");
     EXPECT_FALSE(differs) << *differs;
+}
+
+// A font-name box with typed text and a size list after it, as the format bar carries
+// them: the name box keeps to its place, so it does not cover the size list.
+TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
+{
+    screen_fixture fixture;
+    testing::shown_frame<drawing_frame> made(fixture, [](drawing_frame& frame) {
+        ToolControl names;
+        names.id = 901;
+        names.width = 150;
+        names.items = {"DejaVu Sans", "DejaVu Serif"};
+        ToolControl sizes;
+        sizes.id = 902;
+        sizes.width = 50;
+        sizes.drop_list = true;
+        sizes.items = {"8", "10", "12", "14", "18", "24", "36"};
+        const int at = frame.tools.insert_control(1, std::move(names));
+        frame.tools.insert_control(at + 1, std::move(sizes));
+    });
+    GtkWidget* area = made.named("drawn-toolbar-128");
+    GtkWidget* names = made.named("control-901");
+    GtkWidget* sizes = made.named("control-902");
+    ASSERT_TRUE(area && names && sizes);
+    auto left_and_right = [area](GtkWidget* combo) {
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(gtk_widget_translate_coordinates(combo, area, 0, 0, &x, &y));
+        return std::pair {x, x + gtk_widget_get_allocated_width(combo)};
+    };
+    const auto [names_left, names_right] = left_and_right(names);
+    const auto [sizes_left, sizes_right] = left_and_right(sizes);
+    const rect names_place = made.frame.tools.item_rect(made.frame.tools.CommandToIndex(901));
+    EXPECT_GE(names_left, names_place.left);
+    EXPECT_LE(names_right, sizes_left) << "the name box covers the size list";
+    EXPECT_GT(sizes_right, sizes_left);
 }
 
 }

@@ -232,14 +232,20 @@ TEST(Exchange, ASmallIconListShowsEachItemsPictureAndMarksTheItemClicked)
 TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
 {
     screen_fixture fixture;
-    {
-        recording_dialog dialog(2, fixture.host());
-        dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(10); };
-        fixture.when_shown("dialog-2", [](GtkWidget* window) {
+    // A plain field, and a number field with its arrows.
+    struct row {
+        int dialog;
+        int field;
+        int answer;
+    };
+    for (const row& keyed : {row {2, 10, 6}, row {1, 18, IDOK}}) {
+        recording_dialog dialog(keyed.dialog, fixture.host());
+        dialog.on_start = [field = keyed.field](recording_dialog& d) { d.GotoDlgCtrl(field); };
+        fixture.when_shown("dialog-" + std::to_string(keyed.dialog), [](GtkWidget* window) {
             testing::focus_window(window);
             press_key(window, GDK_KEY_Return);
         });
-        EXPECT_EQ(dialog.DoModal(), 6);
+        EXPECT_EQ(dialog.DoModal(), keyed.answer) << keyed.field;
     }
     {
         recording_dialog dialog(2, fixture.host());
@@ -272,7 +278,7 @@ TEST(Keys, AltAndAMnemonicFocusTheFieldItNames)
     fixture.when_shown("dialog-1", [&](GtkWidget* window) {
         testing::focus_window(window);
         press_key(window, GDK_KEY_n, GDK_MOD1_MASK); // "&Name:"
-        fixture.run_until([&] { return dialog.focus() == 10; }, std::chrono::seconds(3));
+        fixture.run_until([&] { return dialog.focus() == 10; });
         focused = dialog.focus();
         press_key(window, GDK_KEY_Escape);
     });
