@@ -460,6 +460,44 @@ TEST_P(DocumentContract, commands_change_the_selection_markup)
     }
 }
 
+TEST_P(DocumentContract, font_commands_answer_the_name_and_size_the_page_gives_the_selection)
+{
+    struct sample {
+        const char* body;
+        value name;
+        value size;
+        const char* body_style = nullptr; // set through the style object, as the page font command does
+    };
+    const sample samples[] = {
+        {"<p>one two</p>", {}, {}},
+        {"<p>one <font face=\"Arial\" size=\"5\">two</font></p>", value("Arial"), value(std::int32_t {5})},
+        // The page font command's style on the body, and a SPAN styled the same way.
+        {"<p>one two</p>", value("Courier New"), value(std::int32_t {3}), "font-family: Courier New; font-size: 12pt"},
+        {"<p>one <span style=\"font-family: 'Times New Roman', serif; font-size: 18pt\">two</span></p>",
+            value("Times New Roman"), value(std::int32_t {5})},
+        {"<p style=\"FONT-SIZE: 32px; font-family:Verdana\">one two</p>", value("Verdana"), value(std::int32_t {6})},
+        {"<p style=\"font-size: x-large\">one two</p>", {}, value(std::int32_t {5})},
+        // The nearer setting wins, and a style over a FONT's own attribute.
+        {"<p style=\"font-family: Arial\">one <font face=\"Georgia\">two</font></p>", value("Georgia"), {}},
+        {"<p>one <font face=\"Georgia\" style=\"font-family: Arial\">two</font></p>", value("Arial"), {}},
+        // A size relative to the parent's is not told.
+        {"<p style=\"font-size: 12pt\">one <span style=\"font-size: 150%\">two</span></p>", {}, {}},
+    };
+    for (const sample& s : samples) {
+        load(s.body);
+        if (s.body_style)
+            ASSERT_EQ(doc->body()->style()->put_css_text(s.body_style), S_OK);
+        select_text("one ", "tw");
+        for (const auto& [id, expected] : {std::pair {command::font_name, s.name}, std::pair {command::font_size, s.size}}) {
+            value got;
+            ASSERT_EQ(doc->command_target().exec(edit_command_group, static_cast<int>(id), OLECMDEXECOPT_DONTPROMPTUSER,
+                          nullptr, &got), S_OK) << s.body;
+            EXPECT_EQ(got.to_text(), expected.to_text()) << s.body << " command " << static_cast<int>(id);
+            EXPECT_EQ(got.type(), expected.type()) << s.body << " command " << static_cast<int>(id);
+        }
+    }
+}
+
 TEST_P(DocumentContract, query_status_tells_latched_and_disabled)
 {
     load("<p>one <b>two</b></p><table><tr><td id=\"c\">cell</td><td colspan=\"2\">wide</td></tr></table>");

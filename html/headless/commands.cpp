@@ -1,10 +1,14 @@
 // The editing commands and the default actions of keys and typing.
 
+#include "core/markup/html_tag.h"
 #include "html/headless/state.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace html::headless {
 
@@ -459,15 +463,77 @@ std::string colour_text(std::int32_t colorref)
     return text;
 }
 
+// The value an element's style attribute gives a CSS property (the last declaration of it).
+std::optional<std::string> style_value(const node& n, std::string_view property)
+{
+    const attribute* style = n.find("style");
+    if (!style)
+        return std::nullopt;
+    std::optional<std::string> found;
+    for (auto& [name, text] : parse_declarations(style->value))
+        if (name == property)
+            found = std::move(text);
+    return found;
+}
+
+// The first family of a font-family list, without its quotes.
+std::string first_family(std::string_view families)
+{
+    auto family = core::trim_view(families.substr(0, families.find(',')));
+    if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
+        family = core::trim_view(family.substr(1, family.size() - 2));
+    return std::string(family);
+}
+
+// The HTML size 1-7 of a CSS font size: its keyword, or a length in points or pixels
+// by the nearest of the sizes 8, 10, 12, 14, 18, 24 and 36 points. None for a size relative
+// to its parent's.
+std::optional<std::int32_t> html_size_of_css(std::string_view size)
+{
+    static constexpr std::pair<std::string_view, std::int32_t> keywords[] = {{"xx-small", 1}, {"x-small", 1},
+        {"small", 2}, {"medium", 3}, {"large", 4}, {"x-large", 5}, {"xx-large", 6}, {"xxx-large", 7}};
+    const auto text = to_lower(core::trim_view(size));
+    for (const auto& [keyword, html_size] : keywords)
+        if (text == keyword)
+            return html_size;
+    double amount = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), amount);
+    const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+    if (error != std::errc() || amount <= 0 || (unit != "pt" && unit != "px"))
+        return std::nullopt;
+    const double points = unit == "pt" ? amount : amount * 3 / 4;
+    static constexpr double sizes[] = {8, 10, 12, 14, 18, 24, 36};
+    std::int32_t best = 0;
+    for (std::int32_t i = 1; i < 7; ++i)
+        if (std::abs(points - sizes[i]) < std::abs(points - sizes[best]))
+            best = i;
+    return best + 1;
+}
+
 // The font name (text), HTML size (number) or colour (a COLORREF, -1 for none) at the
-// selection's start, from the nearest FONT that sets it; empty for no name or size.
+// selection's start, from the nearest element that sets it: by its style's font-family or
+// font-size (which win over a FONT's own attribute), or a FONT's face, size or color. Empty
+// for no name or size, and for a size relative to the parent's.
 hresult font_value(doc_state& doc, int id, value& out)
 {
     const char* name = id == 36 ? "face" : id == 37 ? "size" : "color";
+    const char* property = id == 36 ? "font-family" : id == 37 ? "font-size" : nullptr;
     selection_span s = current(doc);
-    node* font = nearest(s.first, [name](const node& n) { return n.name == "FONT" && n.find(name); });
-    const attribute* set = font ? font->find(name) : nullptr;
+    std::optional<std::string> styled;
+    node* font = nearest(s.first, [&](const node& n) {
+        if (property && (styled = style_value(n, property)))
+            return true;
+        return n.name == "FONT" && n.find(name);
+    });
+    const attribute* set = font && !styled ? font->find(name) : nullptr;
     out = id == 38 ? value(std::int32_t {-1}) : value();
+    if (styled) {
+        if (id == 36 && !first_family(*styled).empty())
+            out = value(first_family(*styled));
+        else if (const auto size = id == 37 ? html_size_of_css(*styled) : std::nullopt)
+            out = value(*size);
+        return S_OK;
+    }
     if (!set)
         return S_OK;
     if (id == 36) {

@@ -21,6 +21,33 @@ namespace headless {
 tracked_place::tracked_place(std::shared_ptr<doc_state> d) : doc(std::move(d)) { doc->m.track(&t); }
 tracked_place::~tracked_place() { doc->m.untrack(&t); }
 
+std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t semi = text.find(';', i);
+        std::string_view part = text.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
+        std::size_t colon = part.find(':');
+        if (colon != std::string_view::npos) {
+            auto trim = [](std::string_view s) {
+                while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+                    s.remove_prefix(1);
+                while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+                    s.remove_suffix(1);
+                return std::string(s);
+            };
+            std::string name = to_lower(trim(part.substr(0, colon)));
+            if (!name.empty())
+                out.emplace_back(name, trim(part.substr(colon + 1)));
+        }
+        if (semi == std::string_view::npos)
+            break;
+        i = semi + 1;
+    }
+    return out;
+}
+
 namespace {
 
 node* find_child(const node* parent, std::string_view name)
@@ -99,33 +126,6 @@ std::vector<node_ptr> descendants(const node& top)
     return out;
 }
 
-// CSS declarations of a style attribute.
-std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_view text)
-{
-    std::vector<std::pair<std::string, std::string>> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t semi = text.find(';', i);
-        std::string_view part = text.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
-        std::size_t colon = part.find(':');
-        if (colon != std::string_view::npos) {
-            auto trim = [](std::string_view s) {
-                while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-                    s.remove_prefix(1);
-                while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-                    s.remove_suffix(1);
-                return std::string(s);
-            };
-            std::string name = to_lower(trim(part.substr(0, colon)));
-            if (!name.empty())
-                out.emplace_back(name, trim(part.substr(colon + 1)));
-        }
-        if (semi == std::string_view::npos)
-            break;
-        i = semi + 1;
-    }
-    return out;
-}
 
 // "fontFamily" and "font-family" name one property.
 std::string css_name(std::string_view property)

@@ -90,6 +90,9 @@ node_ptr node_of(const element_ptr& e);
 // The state behind a headless document; null for another kind.
 doc_state* state_of(document& d);
 
+// The declarations of a style attribute, names in lower case, in their order.
+std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_view text);
+
 // The command target's work.
 hresult run_command(doc_state& doc, int id, const value* in, value* out);
 hresult command_status(doc_state& doc, int id, std::uint32_t& flags);

@@ -47,9 +47,35 @@ bool kernel_copy(int in, int out, std::error_code& error)
     }
 }
 
+// The copy into an opened target; the caller decides what a failure leaves.
+std::error_code copy_into(int in, int out, mode_t mode)
+{
+    std::error_code error;
+    if (!kernel_copy(in, out, error)) {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return last_error();
+            }
+            if ((error = write_all(out, buffer, static_cast<std::size_t>(n))))
+                return error;
+        }
+    }
+    if (error)
+        return error;
+    if (::fchmod(out, mode) != 0)
+        return last_error();
+    return {};
 }
 
-std::error_code copy_regular_file(const std::string& from, const std::string& to)
+}
+
+std::error_code copy_regular_file(const std::string& from, const std::string& to, existing_target existing)
 {
     unique_fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
@@ -59,32 +85,17 @@ std::error_code copy_regular_file(const std::string& from, const std::string& to
         return last_error();
     if (!S_ISREG(info.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
-    unique_fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777));
+    const bool keep = existing == existing_target::keep;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? O_EXCL : O_TRUNC);
+    unique_fd out(::open(to.c_str(), flags, info.st_mode & 07777));
     if (out.get() < 0)
         return last_error();
-    std::error_code error;
-    if (!kernel_copy(in.get(), out.get(), error)) {
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return last_error();
-            }
-            if ((error = write_all(out.get(), buffer, static_cast<std::size_t>(n))))
-                return error;
-        }
-    }
-    if (error)
-        return error;
-    if (::fchmod(out.get(), info.st_mode & 07777) != 0)
-        return last_error();
-    if (::close(out.release()) != 0)
-        return last_error();
-    return {};
+    auto error = copy_into(in.get(), out.get(), info.st_mode & 07777);
+    if (!error && ::close(out.release()) != 0)
+        error = last_error();
+    if (error && keep)
+        ::unlink(to.c_str());
+    return error;
 }
 
 }

@@ -7,6 +7,7 @@
 #include "core/markup/copying_callback.h"
 #include "core/files/file_path.h"
 #include "platform/files/atomic_write.h"
+#include "platform/files/copy_file.h"
 #include "platform/files/regular_file.h"
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
@@ -698,9 +699,11 @@ void CTalverinDoc::write_picture_results()
         const auto& source = picture.source; // the working copy once the message is open
         const auto name = free_file_name(object_file_name(picture.title), given);
         const auto copy = join_path(folder, name);
-        std::error_code ec;
-        if (!have_folder || !fs::copy_file(source, copy, ec)) {
-            TRACE_LOG("CTalverinDoc::DoSave() - picture %s not copied\n", source.c_str());
+        const auto error = have_folder
+            ? platform::files::copy_regular_file(source, copy, platform::files::existing_target::keep)
+            : std::make_error_code(std::errc::no_such_file_or_directory);
+        if (error) {
+            TRACE_LOG("CTalverinDoc::DoSave() - picture %s not copied: %s\n", source.c_str(), error.message().c_str());
             continue;
         }
         given.insert(file_name_key(name));

@@ -157,9 +157,17 @@ std::unique_ptr<broadcast::quorbis_broadcast> CreateBroadcastJob(CTalverinDocMan
     auto job = std::make_unique<broadcast::quorbis_broadcast>();
     job->name = remove_extension(last_component(document.source_name));
 
+    // A body-parts file cut short holds only the beginning of the message: nothing of it is sent.
+    const auto parts = read_body_parts_text(document.body_parts_file);
+    if (parts && body_parts_cut_short(*parts))
+        throw broadcast_job_error("Cannot broadcast \"" + document.source_name + "\": its body-parts file \""
+            + document.body_parts_file + "\" is cut short");
+
     // The HTML body's objects are found anew in the saved body, into maps of the job's own.
     std::string html;
-    read_marked_section(document.body_parts_file, 0, html);
+    if (parts)
+        if (const auto section = find_marked_section(*parts, 0))
+            html = *section;
     object_maps html_objects;
     BodyScanner scanner({manager->markup_declarations(), manager->dictionary(), context.redirector_path,
         core::path_combine(document.companion_folder, "Pull_Files"), &context.object_counters});

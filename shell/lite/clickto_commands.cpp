@@ -9,6 +9,7 @@
 #include "core/vocab/pull_placeholders.h"
 #include "editing/dialogs/attachment_dialogs.h"
 #include "editing/document/marked_objects.h"
+#include "platform/files/copy_file.h"
 #include "shell/app_context.h"
 #include "shell/command_line.h"
 #include "shell/documents/talverin_doc_manager.h"
@@ -181,9 +182,9 @@ void OnCustomizeClickToFilename(CWizardView& view, AppContext& context, CTalveri
     const fs::path page(record.file.source);
     const auto copy = (page.parent_path() / name).string();
     if (copy != record.file.source) {
-        std::error_code ec;
-        if (!fs::copy_file(page, copy, ec)) {
-            context.services.ui.message_box(copy + ": " + ec.message(), platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
+        if (const auto error = platform::files::copy_regular_file(record.file.source, copy,
+                platform::files::existing_target::keep)) {
+            context.services.ui.message_box(copy + ": " + error.message(), platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
             return;
         }
     }

@@ -85,7 +85,7 @@ drawn_menu_bar::drawn_menu_bar(gtk_screen& screen, FrameWnd& frame) : screen_(sc
         return TRUE;
     });
     on<gboolean(GtkWidget*, GdkEventCrossing*)>(area_, "leave-notify-event", [this](GtkWidget*, GdkEventCrossing*) {
-        if (hot_ && popups_.empty()) {
+        if (hot_ && popups_.empty() && !keyboard_) {
             hot_.reset();
             gtk_widget_queue_draw(area_);
         }
@@ -133,6 +133,7 @@ void drawn_menu_bar::set_menu(MenuModel* menu)
     menu_ = menu;
     places_.clear();
     hot_.reset();
+    keyboard_ = false;
     gtk_widget_set_visible(area_, menu != nullptr);
     if (!menu)
         return;
@@ -240,6 +241,7 @@ std::optional<std::size_t> drawn_menu_bar::bar_item_at(double root_x, double roo
 void drawn_menu_bar::open_bar_item(std::size_t position)
 {
     close_menus();
+    keyboard_ = false;
     const MenuItem& item = menu_->items().at(position);
     if (!item.enabled || !item.submenu)
         return;
@@ -458,7 +460,7 @@ void drawn_menu_bar::pointer_moved(double root_x, double root_y)
             open_bar_item(*item);
         return;
     }
-    if (item != hot_) {
+    if (item != hot_ && (item || !keyboard_)) {
         hot_ = item;
         gtk_widget_queue_draw(area_);
     }
@@ -485,10 +487,65 @@ void drawn_menu_bar::released(double root_x, double root_y)
         choose(over->first, *over->second);
 }
 
+bool drawn_menu_bar::toggle_keyboard_entry()
+{
+    if (!popups_.empty() || keyboard_) {
+        close_menus();
+        leave_keyboard_entry();
+        return true;
+    }
+    if (!menu_ || menu_->count() == 0 || !gtk_widget_get_visible(area_))
+        return false;
+    keyboard_ = true;
+    hot_ = 0;
+    gtk_widget_queue_draw(area_);
+    return true;
+}
+
+void drawn_menu_bar::leave_keyboard_entry()
+{
+    keyboard_ = false;
+    hot_.reset();
+    gtk_widget_queue_draw(area_);
+}
+
+bool drawn_menu_bar::bar_key_pressed(const GdkEventKey* key)
+{
+    const std::size_t count = menu_ ? menu_->count() : 0;
+    if (count == 0 || !hot_ || *hot_ >= count) {
+        leave_keyboard_entry();
+        return false;
+    }
+    switch (key->keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+        hot_ = (*hot_ + (key->keyval == GDK_KEY_Right ? 1 : count - 1)) % count;
+        gtk_widget_queue_draw(area_);
+        return true;
+    case GDK_KEY_Down:
+    case GDK_KEY_Up:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+        if (const MenuItem& item = menu_->items()[*hot_]; item.enabled && item.submenu)
+            open_bar_item(*hot_);
+        return true;
+    case GDK_KEY_Escape:
+        leave_keyboard_entry();
+        return true;
+    default:
+        break;
+    }
+    // A letter opens the menu of its mnemonic; other keys wait, held by the bar.
+    const gunichar character = gdk_keyval_to_unicode(key->keyval);
+    if (character > 0x20 && character <= 0x7E)
+        open_by_mnemonic(static_cast<char>(character));
+    return true;
+}
+
 bool drawn_menu_bar::key_pressed(const GdkEventKey* key)
 {
     if (popups_.empty())
-        return false;
+        return keyboard_ && bar_key_pressed(key);
     const std::size_t depth = popups_.size() - 1;
     auto& popup = *popups_[depth];
     const auto& items = popup.menu->menu().items();
@@ -504,6 +561,9 @@ bool drawn_menu_bar::key_pressed(const GdkEventKey* key)
         }
     };
     switch (key->keyval) {
+    case GDK_KEY_F10:
+        toggle_keyboard_entry();
+        return true;
     case GDK_KEY_Escape:
         if (depth == 0)
             close_menus();

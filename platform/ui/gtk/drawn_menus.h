@@ -47,7 +47,15 @@ public:
     // Alt with the character: the frame names the bar item of that mnemonic (WM_MENUCHAR),
     // whose menu opens; false when none did.
     bool open_by_mnemonic(char character);
-    // A key for the open menus (Escape, arrows, Return, letters); false when none is open.
+    // F10, or Alt pressed and released alone: the bar takes the keys with its first item
+    // marked, as the platform's menu bar does; pressed again (or while a menu is open), the
+    // bar lets them go and its menus close. False when no drawn bar shows.
+    bool toggle_keyboard_entry();
+    // Whether the bar holds the keys, no menu open.
+    bool keyboard_entered() const { return keyboard_; }
+    // A key for the open menus (Escape, arrows, Return, letters) or for the bar holding the
+    // keys (Left and Right move along it; Down, Up and Return open the marked item's menu; a
+    // letter the menu of its mnemonic; Escape lets the keys go); false when neither.
     bool key_pressed(const GdkEventKey* key);
     // The toolkit's windows of the open pop-ups, outermost first, and the model's menus there.
     std::vector<GtkWidget*> popup_windows() const;
@@ -66,6 +74,8 @@ private:
     // A bar item's place on the screen.
     rect bar_item_on_screen(std::size_t position) const;
     void open_bar_item(std::size_t position);
+    bool bar_key_pressed(const GdkEventKey* key);
+    void leave_keyboard_entry();
     void open_popup_at(MenuModel& menu, int x, int y, int index);
     // Closes the pop-ups deeper than `depth` (0 closes every one).
     void close_from(std::size_t depth);
@@ -91,6 +101,7 @@ private:
     std::optional<std::size_t> opened_;
     std::vector<std::unique_ptr<open_popup>> popups_;
     bool grabbed_ = false;
+    bool keyboard_ = false; // the bar holds the keys, `hot_` marking its item
     // While a context menu is tracked: where its chosen command goes, in place of a post.
     int* tracked_ = nullptr;
     // False once the bar is gone: a tracked menu's wait may outlive it.

@@ -13,6 +13,7 @@
 #include "platform/ui/messages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::ui::gtk {
 
@@ -427,6 +428,26 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
         if (auto* queue = screen_.queue())
             queue->post(frame_.window(), WM_CLOSE);
         return TRUE;
+    });
+    // F10, or Alt pressed and released with no other key between, gives the keys to a drawn
+    // menu bar, as the platform's menu bar takes them; while it holds them the view has none.
+    on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
+        const bool alt = key->keyval == GDK_KEY_Alt_L || key->keyval == GDK_KEY_Alt_R;
+        alt_alone_ = alt && !(key->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK));
+        if (key->keyval == GDK_KEY_F10 && !(key->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK)))
+            return drawn_menu_->toggle_keyboard_entry() ? TRUE : FALSE;
+        return !alt && drawn_menu_->keyboard_entered() && drawn_menu_->key_pressed(key) ? TRUE : FALSE;
+    });
+    on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-release-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
+        if ((key->keyval == GDK_KEY_Alt_L || key->keyval == GDK_KEY_Alt_R) && std::exchange(alt_alone_, false))
+            drawn_menu_->toggle_keyboard_entry();
+        return FALSE;
+    });
+    on<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-out-event", [this](GtkWidget*, GdkEvent*) {
+        alt_alone_ = false;
+        if (drawn_menu_->keyboard_entered())
+            drawn_menu_->toggle_keyboard_entry();
+        return FALSE;
     });
     // The view takes its keys before the window's accelerators and mnemonics.
     on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {

@@ -74,6 +74,7 @@ private:
     std::function<bool(GdkEventKey*)> view_keys_;
     bool pictured_ = false;
     bool measured_once_ = false;
+    bool alt_alone_ = false; // Alt is down and no other key came since
 };
 
 }

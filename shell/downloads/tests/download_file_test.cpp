@@ -5,6 +5,7 @@
 
 #include <future>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,6 +140,29 @@ TEST_F(DownloadFile, PullNamesNeverMeetAnotherFile)
     write_file(landed() + "/pic(2).gif", "mine");
     EXPECT_EQ(fetch(url, true, true), landed() + "/[pull name=pic(3).gif]");
     EXPECT_EQ(read_file(landed() + "/pic(2).gif"), "mine");
+}
+
+TEST_F(DownloadFile, NoAddressOrLinkWritesOutsideTheFolder)
+{
+    // A file beside the download folder that a hostile name or a planted link would reach.
+    const auto beside = landing.path() + "/evil.png";
+    write_file(beside, "mine");
+    const auto base = "http://127.0.0.1:" + std::to_string(stand_in.port("http")) + "/files/";
+    for (const std::string tail : {"..%2F..%2Fevil.png", "..%2fevil.png", "a/../../evil.png", "..\\evil.png",
+             "%2e%2e", "..", "%2Fevil.png", "x/%2E%2E%2F%2E%2E%2Fevil.png"}) {
+        // Every request is answered with a picture, whatever its path.
+        stand_in.script("download", {{"location", stand_in.file_url("pic.png")}});
+        const auto path = fetch(base + tail);
+        if (!path.empty())
+            EXPECT_EQ(path.substr(0, path.find_last_of('/')), landed()) << tail;
+        EXPECT_EQ(names_in(landing.path()), (std::set<std::string> {"downloads", "evil.png"})) << tail;
+        EXPECT_EQ(read_file(beside), "mine") << tail;
+    }
+    // Links in the folder under the names a fetch would take are passed by, never followed.
+    for (const char* name : {"pic.png", "[pull name=pic(0).png]"})
+        ASSERT_EQ(::symlink(beside.c_str(), (landed() + "/" + name).c_str()), 0);
+    EXPECT_EQ(fetch(stand_in.file_url("pic.png"), true, true), landed() + "/[pull name=pic(1).png]");
+    EXPECT_EQ(read_file(beside), "mine");
 }
 
 TEST_F(DownloadFile, SixteenFetchesOfOneNameMakeSixteenFiles)

@@ -27,6 +27,15 @@ std::vector<std::string> names_of(const std::vector<std::string>& paths)
     return names;
 }
 
+// The file names of the job's pull files, sorted.
+std::vector<std::string> pull_names(const broadcast::quorbis_broadcast& job)
+{
+    std::vector<std::string> paths;
+    for (const auto& pull : job.pull_files())
+        paths.push_back(pull.path);
+    return names_of(paths);
+}
+
 // A saved message: its companion folder with bodies, object files and push files, and its
 // body-parts file holding the HTML body.
 struct saved_message : doc_manager_fixture {
@@ -159,12 +168,7 @@ TEST(CreateBroadcastJob, AKindOutsideTheMaskBringsNothing)
     auto job = f.make_job();
     EXPECT_EQ(job->bodies.size(), 1u);
     EXPECT_EQ(job->bodies.count(2), 1u);
-    EXPECT_EQ(names_of([&] {
-        std::vector<std::string> paths;
-        for (const auto& pull : job->pull_files())
-            paths.push_back(pull.path);
-        return paths;
-    }()), std::vector<std::string> {"pic.gif"});
+    EXPECT_EQ(pull_names(*job), std::vector<std::string> {"pic.gif"});
     EXPECT_FALSE(present(job->body_file_name(0, true)));
 }
 
@@ -202,6 +206,31 @@ TEST(CreateBroadcastJob, UnsafeNamesAndMissingFilesFailTheJobNamingThem)
         ADD_FAILURE();
     } catch (const broadcast_job_error& e) {
         EXPECT_NE(std::string(e.what()).find("Message_Files/Message_Body.htm"), std::string::npos) << e.what();
+    }
+}
+
+TEST(CreateBroadcastJob, ABodyPartsFileCutShortMakesNoJob)
+{
+    const std::string whole = "@@HTML_BODY_PART@@\n<IMG src=\"[pull name=pic.gif]\" quorbis_id=\"picture1\">\n"
+                              "@@HTML_BODY_PART_END@@\n@@TXT_BODY_PART@@\ntext\n@@TXT_BODY_PART_END@@\n";
+    {
+        saved_message f;
+        f.html(whole);
+        auto job = f.make_job();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(pull_names(*job), std::vector<std::string> {"pic.gif"});
+    }
+    for (const auto cut : {whole.find("@@HTML_BODY_PART_END@@"), whole.find("text"), whole.size() - 2}) {
+        saved_message f;
+        f.html(whole.substr(0, cut));
+        try {
+            f.make_job();
+            ADD_FAILURE() << cut;
+        } catch (const broadcast_job_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                "Cannot broadcast \"news.htm\": its body-parts file \"" + f.body_parts + "\" is cut short");
+        }
+        EXPECT_TRUE(f.context.temporary_paths.paths().empty());
     }
 }
 

@@ -310,6 +310,63 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     EXPECT_EQ(made.probe(bar, 75, 10), plain);
 }
 
+TEST(DrawnMenus, F10AndALoneAltGiveTheKeysToTheBar)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* bar = made.named("drawn-menu-bar");
+    ASSERT_NE(bar, nullptr);
+    GtkWidget* window = made.shown->window();
+
+    // F10 marks the first item; Right moves along the bar, Down opens the marked menu.
+    testing::press_key(window, GDK_KEY_F10);
+    EXPECT_EQ(made.probe(bar, 25, 10), hot);
+    testing::press_key(window, GDK_KEY_Right);
+    EXPECT_EQ(made.probe(bar, 25, 10), plain);
+    EXPECT_EQ(made.probe(bar, 75, 10), hot);
+    testing::press_key(window, GDK_KEY_Down);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 75, 10), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Down);
+    testing::press_key(made.popup(0), GDK_KEY_Return);
+    fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.italics, 1);
+    EXPECT_EQ(made.popup(0), nullptr);
+
+    // F10 again lets the keys go, and so does Escape.
+    testing::press_key(window, GDK_KEY_F10);
+    EXPECT_TRUE(made.menus().keyboard_entered());
+    testing::press_key(window, GDK_KEY_F10);
+    EXPECT_FALSE(made.menus().keyboard_entered());
+    EXPECT_EQ(made.probe(bar, 25, 10), plain);
+
+    // Alt pressed and released alone does the same; Left goes round to the last item, and a
+    // letter opens the menu of its mnemonic.
+    testing::press_key(window, GDK_KEY_Alt_L);
+    EXPECT_TRUE(made.menus().keyboard_entered());
+    EXPECT_EQ(made.probe(bar, 25, 10), hot);
+    testing::press_key(window, GDK_KEY_Left);
+    EXPECT_EQ(made.probe(bar, 75, 10), hot);
+    testing::press_key(window, GDK_KEY_Escape);
+    EXPECT_FALSE(made.menus().keyboard_entered());
+    EXPECT_EQ(made.probe(bar, 75, 10), plain);
+    testing::press_key(window, GDK_KEY_Alt_R);
+    testing::press_key(window, GDK_KEY_f);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Escape);
+    EXPECT_EQ(made.popup(0), nullptr);
+    EXPECT_FALSE(made.menus().keyboard_entered());
+
+    // A second lone Alt lets the keys go; the letters then reach the frame, not the bar.
+    testing::press_key(window, GDK_KEY_Alt_L);
+    testing::press_key(window, GDK_KEY_Alt_L);
+    EXPECT_FALSE(made.menus().keyboard_entered());
+    testing::press_key(window, GDK_KEY_f);
+    made.settle();
+    EXPECT_EQ(made.popup(0), nullptr);
+}
+
 TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
 {
     screen_fixture fixture;
