@@ -296,13 +296,19 @@ struct web_mirror::glue {
             m->query_answered();
             return G_SOURCE_REMOVE;
         }
+        // An answer that comes after its question timed out answers no later question.
+        const long asked = ++m->queries_asked_;
         if (m->query_point_) {
             GVariantBuilder arguments;
             g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
             g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(m->query_point_->first));
             g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(m->query_point_->second));
-            call_script(*m, "return talverin.at(x, y) + ';' + talverin.selection();", g_variant_builder_end(&arguments),
-                [](web_mirror& m, JSCValue* value) {
+            g_variant_builder_add(&arguments, "{sv}", "given", g_variant_new_double(static_cast<double>(m->inputs_given_)));
+            call_script(*m, "return Promise.resolve(talverin.selection(given)).then((s) => talverin.at(x, y) + ';' + s);",
+                g_variant_builder_end(&arguments),
+                [asked](web_mirror& m, JSCValue* value) {
+                    if (asked != m.queries_asked_ || !m.query_timeout_)
+                        return;
                     const std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
                     const auto split = text.find(';');
                     m.clicked_ = m.element_answered(text.substr(0, split));
@@ -311,7 +317,12 @@ struct web_mirror::glue {
                 });
             return G_SOURCE_REMOVE;
         }
-        call_script(*m, "return talverin.selection();", nullptr, [](web_mirror& m, JSCValue* value) {
+        GVariantBuilder arguments;
+        g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&arguments, "{sv}", "given", g_variant_new_double(static_cast<double>(m->inputs_given_)));
+        call_script(*m, "return talverin.selection(given);", g_variant_builder_end(&arguments), [asked](web_mirror& m, JSCValue* value) {
+            if (asked != m.queries_asked_ || !m.query_timeout_)
+                return;
             if (value && jsc_value_is_string(value)) {
                 std::istringstream words(string_of(value));
                 m.take_selection(words);
@@ -319,6 +330,16 @@ struct web_mirror::glue {
             m.query_answered();
         });
         return G_SOURCE_REMOVE;
+    }
+    // A press the web engine gets is counted as a key is. The first press of a double click
+    // is counted and its double press not: the engine makes one page event of the two, or
+    // two, and the page waits only for as many as were counted. The middle button's never
+    // reaches the engine (the document refuses pasting).
+    static gboolean button_press(GtkWidget*, GdkEventButton* event, gpointer data)
+    {
+        if (event->type == GDK_BUTTON_PRESS && event->button != 2)
+            ++static_cast<web_mirror*>(data)->inputs_given_;
+        return FALSE;
     }
     static gboolean query_timed_out(gpointer data)
     {
@@ -335,15 +356,18 @@ struct web_mirror::glue {
         }
         return G_SOURCE_REMOVE;
     }
-    static gboolean key_press(GtkWidget*, GdkEventKey* key, gpointer)
+    static gboolean key_press(GtkWidget*, GdkEventKey* key, gpointer data)
     {
-        // The web engine gets the keys that move the caret or the selection, nothing that edits.
+        // The web engine gets the keys that move the caret or the selection, nothing that edits;
+        // each is counted for the page's answers about its selection.
+        auto* m = static_cast<web_mirror*>(data);
         switch (key->keyval) {
         case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down:
         case GDK_KEY_Home: case GDK_KEY_End: case GDK_KEY_Page_Up: case GDK_KEY_Page_Down:
         case GDK_KEY_KP_Left: case GDK_KEY_KP_Right: case GDK_KEY_KP_Up: case GDK_KEY_KP_Down:
         case GDK_KEY_KP_Home: case GDK_KEY_KP_End: case GDK_KEY_KP_Page_Up: case GDK_KEY_KP_Page_Down:
         case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
+            ++m->inputs_given_;
             return FALSE;
         default:
             return TRUE;
@@ -421,6 +445,7 @@ void web_mirror::make_view(const std::string& folder)
     g_signal_connect(view_, "load-changed", G_CALLBACK(&glue::load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_press), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(&glue::button_press), this);
     state_.m.observer = &journal_;
     gtk_widget_set_can_focus(view_, TRUE);
     // The frame is not pictured before the first page is painted.
@@ -601,8 +626,14 @@ void web_mirror::add_selection(GVariantBuilder& arguments)
     auto control = state_.selected_control();
     const bool shown = control && page_.nodes.contains(control->serial);
     g_variant_builder_add(&arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
-    g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, state_.sel_start.at)));
-    g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, state_.sel_end.at)));
+    // The document keeps its selection's ends in order; one the user made backwards on the
+    // page goes back as it was, so Shift and an arrow go on moving the same end.
+    const bool backward = backward_ && headless::compare(backward_->first, state_.sel_start.at) == 0
+        && headless::compare(backward_->second, state_.sel_end.at) == 0;
+    const auto& anchor = backward ? state_.sel_end.at : state_.sel_start.at;
+    const auto& focus = backward ? state_.sel_start.at : state_.sel_end.at;
+    g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, anchor)));
+    g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, focus)));
     g_variant_builder_add(&arguments, "{sv}", "control", g_variant_new_double(shown ? static_cast<double>(control->serial) : -1));
 }
 
@@ -623,6 +654,7 @@ void web_mirror::on_message(const std::string& message)
     words >> kind;
     if (kind == "ready") {
         ready_ = true;
+        inputs_given_ = 0; // the page's script counts from its start
         check_sandbox();
         built_edits_ = -1;
         sync();
@@ -672,6 +704,9 @@ void web_mirror::take_selection(std::istringstream& words)
     auto told = std::move(state_.m.changed);
     state_.select(*a, *f);
     state_.m.changed = std::move(told);
+    backward_.reset();
+    if (headless::compare(*f, *a) < 0)
+        backward_.emplace(state_.sel_start.at, state_.sel_end.at);
 }
 
 void web_mirror::query_click(int x, int y, std::function<void()> done)
