@@ -50,6 +50,8 @@
 #include <optional>
 #include <sstream>
 
+#include <malloc.h>
+
 namespace {
 
 std::array<unsigned, 4> version_numbers(const char* text)
@@ -95,6 +97,11 @@ bool answered_before_start(const std::vector<std::string>& arguments)
 
 int main(int argc, char** argv)
 {
+    // Blocks of a megabyte and more (a large page's text and its copies while it is read or
+    // written) are mapped on their own and go back to the system when freed. Without a fixed
+    // threshold the allocator raises it after the first such block is freed and serves the
+    // next ones from its heap, which keeps their memory after they are gone.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (answered_before_start(arguments))
         return 0;

@@ -112,8 +112,6 @@ TEST_F(proxy_login_fixture, ThroughAProxyTheDialogsLoginIsKeptOnTheSessionAndThe
     stand_in.proxy_credentials("proxy user", "proxy:pass");
     inet::internet_options options;
     options.ca_file = stand_in.ca_file();
-    options.connect_timeout = std::chrono::milliseconds(2000);
-    options.idle_timeout = std::chrono::milliseconds(2000);
     options.prompt = prompt();
     auto layer = inet::make_curl_internet(options);
     const auto proxy = "127.0.0.1:" + std::to_string(stand_in.port("http2"));

@@ -26,7 +26,6 @@ protected:
         core::trace_enabled = 1;
         internet_options options;
         options.ca_file = stand_in.ca_file();
-        options.idle_timeout = std::chrono::milliseconds(2000);
         options.prompt = [this](const std::string&) { return proxy_answer; };
         wininet::register_wininet(table, make_curl_internet(options));
     }

@@ -309,7 +309,7 @@ int span_of(const node* cell, std::string_view name)
     const attribute* a = cell->find(name);
     if (!a)
         return 1;
-    int v = std::atoi(a->value.c_str());
+    int v = std::atoi(a->value.str().c_str());
     return v < 1 ? 1 : v;
 }
 
@@ -471,14 +471,15 @@ hresult font_value(doc_state& doc, int id, value& out)
     if (!set)
         return S_OK;
     if (id == 36) {
-        out = value(set->value);
+        out = value(set->value.str());
     } else if (id == 37) {
         if (set->value.size() == 1 && set->value[0] >= '1' && set->value[0] <= '7')
             out = value(std::int32_t {set->value[0] - '0'});
     } else if (set->value.size() == 7 && set->value[0] == '#') {
+        const std::string colour = set->value.str();
         char* end = nullptr;
-        const auto rgb = std::strtoul(set->value.c_str() + 1, &end, 16);
-        if (end == set->value.c_str() + 7)
+        const auto rgb = std::strtoul(colour.c_str() + 1, &end, 16);
+        if (end == colour.c_str() + 7)
             out = value(static_cast<std::int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)));
     }
     return S_OK;

@@ -212,7 +212,7 @@ private:
     std::string text() const
     {
         const attribute* a = n_->find("style");
-        return a ? a->value : std::string();
+        return a ? a->value.str() : std::string();
     }
     hresult write(const std::vector<std::pair<std::string, std::string>>& decls)
     {
@@ -407,7 +407,7 @@ public:
     std::string id() const override
     {
         const attribute* a = n_->find("id");
-        return a ? a->value : std::string();
+        return a ? a->value.str() : std::string();
     }
     hresult get_attribute(std::string_view name, value& out) const override
     {
@@ -416,7 +416,7 @@ public:
             out = value();
             return S_FALSE;
         }
-        out = value(a->value);
+        out = value(a->value.str());
         return S_OK;
     }
     hresult set_attribute(std::string_view name, const value& v, int) override
@@ -572,7 +572,7 @@ public:
             if (kind == facet::input && member == "type")
                 out = value(a && !a->value.empty() ? to_lower(a->value) : std::string("text"));
             else
-                out = value(a ? a->value : std::string());
+                out = value(a ? a->value.str() : std::string());
             return S_OK;
         case member_type::number: {
             std::int32_t fallback = 0;

@@ -50,12 +50,12 @@ struct doc_state : std::enable_shared_from_this<doc_state> {
     model m;
     tracked sel_start; // the selection's two places
     tracked sel_end;
-    std::weak_ptr<node> control; // the selected control, when the selection is one
+    weak_node_ptr control; // the selected control, when the selection is one
     // Inline tags (B, I, U) chosen at a bare caret: the text typed next at that place goes
     // inside them. Any new selection drops them.
     std::vector<std::string> typing_tags;
     position typing_at;
-    std::weak_ptr<node> active;
+    weak_node_ptr active;
     int ready_state = 0;
     std::string charset = "utf-8";
     std::string file;

@@ -277,6 +277,36 @@ void child_list::release()
     free_children(data);
 }
 
+void short_text::assign(std::string_view text)
+{
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("text too long");
+    size_ = static_cast<std::uint32_t>(text.size());
+    if (text.size() <= sizeof bytes_) {
+        std::memcpy(bytes_, text.data(), text.size());
+        return;
+    }
+    char* far = static_cast<char*>(::operator new(text.size()));
+    std::memcpy(far, text.data(), text.size());
+    std::memcpy(bytes_, &far, sizeof far);
+}
+
+void short_text::release()
+{
+    if (size_ > sizeof bytes_)
+        ::operator delete(const_cast<char*>(data()));
+    size_ = 0;
+}
+
+short_text& short_text::operator=(std::string_view text)
+{
+    // The text may lie in this one's own block: copy it first.
+    short_text fresh(text);
+    return *this = std::move(fresh);
+}
+
+std::ostream& operator<<(std::ostream& out, const short_text& text) { return out << text.view(); }
+
 void node_text::assign(std::string_view text)
 {
     if (text.empty()) {
@@ -401,7 +431,7 @@ node::~node()
     node* n = this;
     while (true) {
         if (!n->children.empty()) {
-            std::shared_ptr<node>& last = n->children.back();
+            node_ptr& last = n->children.back();
             if (last.use_count() == 1) {
                 n = last.get();
             } else {
@@ -436,49 +466,37 @@ void populate(unsigned char* start, std::size_t size)
 #endif
 }
 
-// Blocks of one size (a node with its shared count), handed out from slabs and kept on a
-// free list when released. The pool lives as long as the program.
+// Blocks of one size (a node with its counts), handed out from slabs and kept on a free
+// list when released. The pool lives as long as the program.
 class node_pool {
 public:
-    void* take(std::size_t size)
+    static constexpr std::size_t block_size = sizeof(node::counts) + sizeof(node);
+
+    void* take()
     {
         std::lock_guard lock(mutex_);
-        if (size != block_size_)
-            return ::operator new(size);
         if (free_) {
             void* p = free_;
             free_ = *static_cast<void**>(free_);
             return p;
         }
         if (slab_left_ == 0) {
-            slabs_.push_back(std::unique_ptr<unsigned char[]>(new unsigned char[block_size_ * slab_blocks]));
+            slabs_.push_back(std::unique_ptr<unsigned char[]>(new unsigned char[block_size * slab_blocks]));
             slab_next_ = slabs_.back().get();
-            populate(slab_next_, block_size_ * slab_blocks);
+            populate(slab_next_, block_size * slab_blocks);
             slab_left_ = slab_blocks;
         }
         void* p = slab_next_;
-        slab_next_ += block_size_;
+        slab_next_ += block_size;
         --slab_left_;
         return p;
     }
-    void give(void* p, std::size_t size)
+    void give(void* p)
     {
         std::lock_guard lock(mutex_);
-        if (size != block_size_) {
-            ::operator delete(p);
-            return;
-        }
         *static_cast<void**>(p) = free_;
         free_ = p;
     }
-    // Blocks follow each other at the node's own size (a multiple of its alignment).
-    void set_block_size(std::size_t size)
-    {
-        std::lock_guard lock(mutex_);
-        if (block_size_ == 0)
-            block_size_ = std::max(size, sizeof(void*));
-    }
-    std::size_t block_size() const { return block_size_; }
 
 private:
     static constexpr std::size_t slab_blocks = 1024;
@@ -486,9 +504,9 @@ private:
     std::vector<std::unique_ptr<unsigned char[]>> slabs_;
     unsigned char* slab_next_ = nullptr;
     std::size_t slab_left_ = 0;
-    std::size_t block_size_ = 0;
     void* free_ = nullptr;
 };
+static_assert(node_pool::block_size % alignof(node) == 0 && alignof(node) <= alignof(std::max_align_t));
 
 node_pool& pool()
 {
@@ -496,40 +514,36 @@ node_pool& pool()
     return *p;
 }
 
-template <class T>
-struct pool_allocator {
-    using value_type = T;
-    pool_allocator() = default;
-    template <class U>
-    pool_allocator(const pool_allocator<U>&) { }
-    T* allocate(std::size_t n)
-    {
-        // The first type allocated (a node with its shared count) sets the block size, once.
-        static const bool sized = (pool().set_block_size(sizeof(T)), true);
-        (void)sized;
-        std::size_t size = n * sizeof(T);
-        return static_cast<T*>(size <= pool().block_size() ? pool().take(pool().block_size()) : ::operator new(size));
-    }
-    void deallocate(T* p, std::size_t n)
-    {
-        std::size_t size = n * sizeof(T);
-        if (size <= pool().block_size())
-            pool().give(p, pool().block_size());
-        else
-            ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(const pool_allocator<U>&) const { return true; }
-};
-
 }
 
 node_ptr new_node()
 {
     static std::atomic<std::uint64_t> last_serial {0};
-    auto n = std::allocate_shared<node>(pool_allocator<node>());
+    auto* block = static_cast<unsigned char*>(pool().take());
+    ::new (static_cast<void*>(block)) node::counts;
+    node* n;
+    try {
+        n = ::new (static_cast<void*>(block + sizeof(node::counts))) node;
+    } catch (...) {
+        pool().give(block);
+        throw;
+    }
     n->serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
-    return n;
+    return node_ptr::adopt(n);
+}
+
+void dispose_node(node* n)
+{
+    node::counts& counts = node::counts_of(n);
+    n->~node();
+    if (counts.weak.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        release_node_block(counts);
+}
+
+void release_node_block(node::counts& counts)
+{
+    counts.~counts();
+    pool().give(&counts);
 }
 
 node_ptr make_element(std::string_view upper_name) { return make_element(node_name(upper_name)); }

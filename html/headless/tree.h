@@ -7,8 +7,10 @@
 #include "core/markup/ascii.h"
 #include "html/document.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <iterator>
@@ -22,13 +24,146 @@ namespace html::headless {
 
 enum class node_kind : unsigned char { document, element, text, comment, declaration };
 
+// An attribute's name or value: up to 12 bytes in place (almost every name and most
+// values), a longer one in a block of exactly its size. Reads as a std::string_view.
+class short_text {
+public:
+    short_text() = default;
+    short_text(std::string_view text) { assign(text); }
+    short_text(const std::string& text) : short_text(std::string_view(text)) { }
+    short_text(const char* text) : short_text(std::string_view(text)) { }
+    short_text(const short_text& other) : short_text(other.view()) { }
+    short_text(short_text&& other) noexcept : size_(other.size_)
+    {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.size_ = 0;
+    }
+    short_text& operator=(const short_text& other)
+    {
+        if (this != &other)
+            *this = other.view();
+        return *this;
+    }
+    short_text& operator=(short_text&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            size_ = other.size_;
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    short_text& operator=(std::string_view text);
+    short_text& operator=(const std::string& text) { return *this = std::string_view(text); }
+    short_text& operator=(const char* text) { return *this = std::string_view(text); }
+    ~short_text() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* data() const
+    {
+        if (size_ <= sizeof bytes_)
+            return bytes_;
+        const char* far;
+        std::memcpy(&far, bytes_, sizeof far);
+        return far;
+    }
+    char operator[](std::size_t i) const { return data()[i]; }
+    std::string_view view() const { return {data(), size_}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
+    std::size_t find(std::string_view text, std::size_t from = 0) const { return view().find(text, from); }
+
+    friend bool operator==(const short_text& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const short_text& a, const char* b) { return a.view() == b; }
+    friend bool operator==(const short_text& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const short_text& a, const short_text& b) { return a.view() == b.view(); }
+
+private:
+    void assign(std::string_view text);
+    void release();
+    std::uint32_t size_ = 0;
+    char bytes_[12] = {}; // the text, or the address of its block
+};
+std::ostream& operator<<(std::ostream& out, const short_text& text);
+
 struct attribute {
-    std::string name; // as stored: read ones in lower case
-    std::string value;
+    short_text name; // as stored: read ones in lower case
+    short_text value;
     bool bare = false; // written without a value
 };
 
 struct node;
+
+// A counted reference to a node. The counts sit in the node's pool block just before the
+// node, so a node costs one word beside its fields and a child slot one pointer.
+class node_ptr {
+public:
+    node_ptr() = default;
+    node_ptr(std::nullptr_t) { }
+    node_ptr(const node_ptr& other) : p_(other.p_) { retain(); }
+    node_ptr(node_ptr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    node_ptr& operator=(const node_ptr& other)
+    {
+        node_ptr(other).swap(*this);
+        return *this;
+    }
+    node_ptr& operator=(node_ptr&& other) noexcept
+    {
+        node_ptr(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~node_ptr() { release(); }
+
+    node* get() const { return p_; }
+    node& operator*() const { return *p_; }
+    node* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    long use_count() const;
+    void reset() { node_ptr().swap(*this); }
+    void swap(node_ptr& other) noexcept { std::swap(p_, other.p_); }
+    friend bool operator==(const node_ptr& a, const node_ptr& b) { return a.p_ == b.p_; }
+    friend bool operator==(const node_ptr& a, std::nullptr_t) { return a.p_ == nullptr; }
+
+private:
+    friend struct node;
+    friend class weak_node_ptr;
+    friend node_ptr new_node();
+    // Takes over one count already taken for `p`.
+    static node_ptr adopt(node* p)
+    {
+        node_ptr made;
+        made.p_ = p;
+        return made;
+    }
+    void retain() const;
+    void release();
+    node* p_ = nullptr;
+};
+
+// A reference that does not keep its node: lock() gives the node while anyone else keeps it.
+class weak_node_ptr {
+public:
+    weak_node_ptr() = default;
+    weak_node_ptr(const node_ptr& n) : p_(n.get()) { retain(); }
+    weak_node_ptr(const weak_node_ptr& other) : p_(other.p_) { retain(); }
+    weak_node_ptr& operator=(weak_node_ptr other) noexcept
+    {
+        std::swap(p_, other.p_);
+        return *this;
+    }
+    ~weak_node_ptr() { reset(); }
+
+    node_ptr lock() const;
+    bool expired() const { return !lock(); }
+    void reset();
+
+private:
+    void retain() const;
+    node* p_ = nullptr;
+};
 
 // A node's characters: one pointer, null when there are none (elements), else a block
 // holding the size, the room and the bytes. Reads as a std::string_view; copies out to a
@@ -100,7 +235,7 @@ std::ostream& operator<<(std::ostream& out, const node_text& text);
 // rather than to the number of children. Children are counted from 0 as in any array.
 class child_list {
 public:
-    using value_type = std::shared_ptr<node>;
+    using value_type = node_ptr;
 
     template <class List, class Ref>
     class basic_iterator {
@@ -289,19 +424,19 @@ private:
     block* block_ = nullptr;
 };
 
-struct node : std::enable_shared_from_this<node> {
-    node() = default;
+// Made only by new_node() and the make_ functions, in a pool block with its counts.
+struct node {
     // Frees the subtree without recursion; children still held elsewhere become roots.
     ~node();
     node(const node&) = delete;
     node& operator=(const node&) = delete;
 
     node_kind kind = node_kind::element;
+    // Where it stood in its parent when last seen; only a hint, checked before use.
+    mutable std::uint32_t index_hint = 0;
     // Names the node for views that mirror the tree: given when the node is made, never
     // given again (a pooled node's block is reused; its serial is not). 0 names none.
     std::uint64_t serial = 0;
-    // Where it stood in its parent when last seen; only a hint, checked before use.
-    mutable std::uint32_t index_hint = 0;
     node_name name; // element: upper case
     // text: its characters (UTF-8); comment: what stands between "<!" and ">";
     // declaration: the whole markup; SCRIPT and STYLE content is a text child.
@@ -314,8 +449,72 @@ struct node : std::enable_shared_from_this<node> {
     bool is_text() const { return kind == node_kind::text; }
     const attribute* find(std::string_view attribute_name) const;
     attribute* find(std::string_view attribute_name);
+    // Another reference to this node, which is always kept by some node_ptr.
+    node_ptr shared_from_this()
+    {
+        node_ptr made = node_ptr::adopt(this);
+        made.retain();
+        return made;
+    }
+
+    // The counts before each node in its block: references, and weak references plus one
+    // while any reference is left. The block goes back to the pool when both are gone.
+    struct counts {
+        std::atomic<std::uint32_t> strong {1};
+        std::atomic<std::uint32_t> weak {1};
+    };
+    static counts& counts_of(const node* n)
+    {
+        return *reinterpret_cast<counts*>(reinterpret_cast<unsigned char*>(const_cast<node*>(n)) - sizeof(counts));
+    }
+
+private:
+    friend node_ptr new_node();
+    node() = default;
 };
-using node_ptr = std::shared_ptr<node>;
+static_assert(sizeof(node::counts) % alignof(node) == 0);
+
+// Frees a node whose last reference went, and its block once no weak reference is left.
+void dispose_node(node* n);
+// Gives the block of a freed node back to the pool.
+void release_node_block(node::counts& counts);
+
+inline void node_ptr::retain() const
+{
+    if (p_)
+        node::counts_of(p_).strong.fetch_add(1, std::memory_order_relaxed);
+}
+inline void node_ptr::release()
+{
+    if (p_ && node::counts_of(p_).strong.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        dispose_node(p_);
+    p_ = nullptr;
+}
+inline long node_ptr::use_count() const
+{
+    return p_ ? static_cast<long>(node::counts_of(p_).strong.load(std::memory_order_relaxed)) : 0;
+}
+inline void weak_node_ptr::retain() const
+{
+    if (p_)
+        node::counts_of(p_).weak.fetch_add(1, std::memory_order_relaxed);
+}
+inline void weak_node_ptr::reset()
+{
+    if (p_ && node::counts_of(p_).weak.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        release_node_block(node::counts_of(p_));
+    p_ = nullptr;
+}
+inline node_ptr weak_node_ptr::lock() const
+{
+    if (!p_)
+        return nullptr;
+    auto& strong = node::counts_of(p_).strong;
+    for (std::uint32_t count = strong.load(std::memory_order_relaxed); count != 0;)
+        if (strong.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return node_ptr::adopt(p_);
+    return nullptr;
+}
 
 // A new empty node; nodes come from a pool of equal blocks, which keeps reading a large
 // page from spending its time in the general allocator.

@@ -251,7 +251,7 @@ private:
         const int key_code = platform::ui::gtk::virtual_key_of(key->keyval);
         if (is_modifier_key(key_code))
             return false;
-        mirror_->flush();
+        mirror_->follow();
         // While the input method composes, its keys (Backspace, Enter, Escape too) are its own.
         bool taken = preediting_ && gtk_im_context_filter_keypress(im_, key);
         if (!taken)
@@ -261,7 +261,11 @@ private:
                 gtk_im_context_set_client_window(im_, window);
             taken = gtk_im_context_filter_keypress(im_, key);
         }
-        mirror_->flush();
+        // A key the web engine gets next finds the page as the document stands.
+        if (taken)
+            mirror_->follow();
+        else
+            mirror_->flush();
         return taken;
     }
     // The composed text is shown at the caret, and the input method told where that is (its
@@ -484,7 +488,7 @@ std::string onscreen_document_tree(document& doc) { return shown(doc).mirror().d
 onscreen_mirror_counts onscreen_counts(document& doc)
 {
     const auto& mirror = shown(doc).mirror();
-    return {mirror.builds(), mirror.batches(), mirror.failed_batches()};
+    return {mirror.builds(), mirror.batches(), mirror.failed_batches(), mirror.placements()};
 }
 
 void print_onscreen_to_pdf(document& doc, const std::string& path, std::function<void(bool)> done)

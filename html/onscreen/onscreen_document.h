@@ -35,11 +35,12 @@ bool onscreen_settled(document& doc);
 void read_onscreen_page(document& doc, std::function<void(std::string)> done);
 std::string onscreen_document_tree(document& doc);
 // How the page followed the document: built whole, batches of changes repeated, batches it
-// could not make (it was built again after them).
+// could not make (it was built again after them), selections placed without a change.
 struct onscreen_mirror_counts {
     int builds = 0;
     int batches = 0;
     int failed_batches = 0;
+    int placements = 0;
 };
 onscreen_mirror_counts onscreen_counts(document& doc);
 // Prints the page to a PDF file without a dialog; `done` hears whether it was written.

@@ -104,12 +104,9 @@ std::string string_of(JSCValue* value)
 }
 
 // A place as the script's call takes it: "kind node offset", empty for none.
-GVariant* place_variant(const std::optional<page_place>& at)
+std::string place_text(const std::optional<page_place>& at)
 {
-    if (!at)
-        return g_variant_new_string("");
-    const std::string text = std::to_string(at->kind) + " " + std::to_string(at->node) + " " + std::to_string(at->offset);
-    return g_variant_new_string(text.c_str());
+    return at ? std::to_string(at->kind) + " " + std::to_string(at->node) + " " + std::to_string(at->offset) : std::string();
 }
 
 }
@@ -249,7 +246,7 @@ struct web_mirror::glue {
     {
         auto* m = static_cast<web_mirror*>(data);
         m->idle_source_ = 0;
-        m->sync();
+        m->sync(false);
         return G_SOURCE_REMOVE;
     }
     static gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
@@ -356,10 +353,13 @@ struct web_mirror::glue {
         }
         return G_SOURCE_REMOVE;
     }
-    static gboolean key_press(GtkWidget*, GdkEventKey* key, gpointer data)
+    static gboolean key_event(GtkWidget*, GdkEventKey* key, gpointer data)
     {
-        // The web engine gets the keys that move the caret or the selection, nothing that edits;
-        // each is counted for the page's answers about its selection.
+        // The web engine gets the keys that move the caret or the selection, nothing that edits.
+        // Nor the releases of other keys: it sends each key only once the page has had the last
+        // one, so a release waiting behind a batch would hold back the next arrow key until
+        // after the question of where that key put the caret. Each press it gets is counted
+        // for the page's answers about its selection.
         auto* m = static_cast<web_mirror*>(data);
         switch (key->keyval) {
         case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down:
@@ -367,7 +367,8 @@ struct web_mirror::glue {
         case GDK_KEY_KP_Left: case GDK_KEY_KP_Right: case GDK_KEY_KP_Up: case GDK_KEY_KP_Down:
         case GDK_KEY_KP_Home: case GDK_KEY_KP_End: case GDK_KEY_KP_Page_Up: case GDK_KEY_KP_Page_Down:
         case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
-            ++m->inputs_given_;
+            if (key->type == GDK_KEY_PRESS)
+                ++m->inputs_given_;
             return FALSE;
         default:
             return TRUE;
@@ -444,7 +445,8 @@ void web_mirror::make_view(const std::string& folder)
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&glue::decide), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&glue::load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
-    g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_press), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_event), this);
+    g_signal_connect(view_, "key-release-event", G_CALLBACK(&glue::key_event), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&glue::button_press), this);
     state_.m.observer = &journal_;
     gtk_widget_set_can_focus(view_, TRUE);
@@ -513,7 +515,16 @@ void web_mirror::flush()
         g_source_remove(idle_source_);
         idle_source_ = 0;
     }
-    sync();
+    sync(true);
+}
+
+void web_mirror::follow()
+{
+    if (idle_source_) {
+        g_source_remove(idle_source_);
+        idle_source_ = 0;
+    }
+    sync(false);
 }
 
 bool web_mirror::settled() const
@@ -570,7 +581,7 @@ void web_mirror::restrict_loads(const std::string& folder)
     g_bytes_unref(bytes);
 }
 
-void web_mirror::sync()
+void web_mirror::sync(bool behind_batch)
 {
     if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(folder_of(state_.file))) {
         load_skeleton();
@@ -582,6 +593,11 @@ void web_mirror::sync()
         place_selection();
         return;
     }
+    if (batch_out_ && !behind_batch) {
+        held_ = true;
+        return;
+    }
+    held_ = false;
     const bool whole = built_edits_ < 0 || journal_.whole();
     std::string changes;
     if (whole) {
@@ -597,18 +613,20 @@ void web_mirror::sync()
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "changes", g_variant_new_string(changes.c_str()));
-    add_selection(arguments);
+    page_selection_ = add_selection(&arguments);
     // The page is built again, or repeats the batch, and shows the document's selection.
     const char* body = whole
         ? "return talverin.rebuild(changes, generation, anchor || null, focus || null, control < 0 ? undefined : control);"
         : "return talverin.apply(changes, generation, anchor || null, focus || null, control < 0 ? undefined : control);";
-    glue::call_script(*this, body, g_variant_builder_end(&arguments), [](web_mirror& m, JSCValue* value) {
-        if (!value || !jsc_value_is_string(value))
-            return;
-        const std::string text = string_of(value);
+    batch_out_ = generation_;
+    glue::call_script(*this, body, g_variant_builder_end(&arguments), [generation = generation_](web_mirror& m, JSCValue* value) {
+        if (m.batch_out_ == generation)
+            m.batch_out_ = 0;
+        const std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
         const std::size_t line = text.find('\n');
-        m.refused_ = text.substr(0, line);
-        if (m.refused_ != "[]")
+        if (!text.empty())
+            m.refused_ = text.substr(0, line);
+        if (!text.empty() && m.refused_ != "[]")
             g_message("the page refused what the document holds: %s", m.refused_.c_str());
         if (line != std::string::npos && text.compare(line + 1, std::string::npos, "[]") != 0) {
             // A change the page could not make leaves it unlike the document: it is built again.
@@ -617,31 +635,45 @@ void web_mirror::sync()
             m.built_edits_ = -1;
             m.changed();
         }
+        // The changes made while the page was busy with this batch go now, as one.
+        if (m.held_ && !m.batch_out_)
+            m.follow();
     });
 }
 
-void web_mirror::add_selection(GVariantBuilder& arguments)
+std::string web_mirror::add_selection(GVariantBuilder* arguments)
 {
     state_.ensure_selection();
     auto control = state_.selected_control();
     const bool shown = control && page_.nodes.contains(control->serial);
-    g_variant_builder_add(&arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
     // The document keeps its selection's ends in order; one the user made backwards on the
     // page goes back as it was, so Shift and an arrow go on moving the same end.
     const bool backward = backward_ && headless::compare(backward_->first, state_.sel_start.at) == 0
         && headless::compare(backward_->second, state_.sel_end.at) == 0;
-    const auto& anchor = backward ? state_.sel_end.at : state_.sel_start.at;
-    const auto& focus = backward ? state_.sel_start.at : state_.sel_end.at;
-    g_variant_builder_add(&arguments, "{sv}", "anchor", place_variant(page_place_of(page_, anchor)));
-    g_variant_builder_add(&arguments, "{sv}", "focus", place_variant(page_place_of(page_, focus)));
-    g_variant_builder_add(&arguments, "{sv}", "control", g_variant_new_double(shown ? static_cast<double>(control->serial) : -1));
+    const std::string anchor = place_text(page_place_of(page_, backward ? state_.sel_end.at : state_.sel_start.at));
+    const std::string focus = place_text(page_place_of(page_, backward ? state_.sel_start.at : state_.sel_end.at));
+    const double selected = shown ? static_cast<double>(control->serial) : -1;
+    if (arguments) {
+        g_variant_builder_add(arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
+        g_variant_builder_add(arguments, "{sv}", "anchor", g_variant_new_string(anchor.c_str()));
+        g_variant_builder_add(arguments, "{sv}", "focus", g_variant_new_string(focus.c_str()));
+        g_variant_builder_add(arguments, "{sv}", "control", g_variant_new_double(selected));
+    }
+    return std::to_string(generation_) + "/" + anchor + "/" + focus + "/" + std::to_string(selected);
 }
 
 void web_mirror::place_selection()
 {
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    add_selection(arguments);
+    const std::string selection = add_selection(&arguments);
+    // The page holds that selection already (each key the user types would ask again).
+    if (selection == page_selection_) {
+        g_variant_builder_clear(&arguments);
+        return;
+    }
+    page_selection_ = selection;
+    ++placements_;
     glue::call_script(*this,
         "talverin.select(generation, anchor || null, focus || null, control < 0 ? undefined : control);",
         g_variant_builder_end(&arguments), nullptr);
@@ -657,7 +689,7 @@ void web_mirror::on_message(const std::string& message)
         inputs_given_ = 0; // the page's script counts from its start
         check_sandbox();
         built_edits_ = -1;
-        sync();
+        sync(true);
         return;
     }
     if (kind == "selection") {
@@ -689,6 +721,8 @@ void web_mirror::on_message(const std::string& message)
 
 void web_mirror::take_selection(std::istringstream& words)
 {
+    // The user moved the page's selection: unknown, unless the report is taken below.
+    page_selection_.clear();
     long generation = 0;
     page_place anchor;
     page_place focus;
@@ -707,6 +741,7 @@ void web_mirror::take_selection(std::istringstream& words)
     backward_.reset();
     if (headless::compare(*f, *a) < 0)
         backward_.emplace(state_.sel_start.at, state_.sel_end.at);
+    page_selection_ = add_selection(nullptr);
 }
 
 void web_mirror::query_click(int x, int y, std::function<void()> done)
@@ -740,6 +775,10 @@ element_at_point web_mirror::element_answered(const std::string& answer) const
 
 void web_mirror::query_element(int x, int y, std::function<void(element_at_point)> done)
 {
+    if (held_)
+        flush();
+    // A button held (a drag, a right click) may have moved the page's selection meanwhile.
+    page_selection_.clear();
     if (!ready_) {
         done({});
         return;
@@ -794,6 +833,11 @@ void web_mirror::take_click_selection()
 
 void web_mirror::query_selection(std::function<void()> done)
 {
+    // The page's answer counts only about a page that has every change.
+    if (held_)
+        flush();
+    // The web engine moves the page's selection for the input asked about.
+    page_selection_.clear();
     query_done_ = std::move(done);
     if (query_timeout_)
         return; // the answer to the query out covers this input too

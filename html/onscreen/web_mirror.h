@@ -60,8 +60,12 @@ public:
     GtkWidget* view() const { return view_; }
     // The document changed (tree or selection): the page follows when the loop is idle.
     void changed();
-    // Brings the page up to date now (before printing, after each input event).
+    // Brings the page up to date now (before printing, before a key the web engine handles).
     void flush();
+    // Brings the page up to date now, unless it is still repeating an earlier batch: then
+    // the changes wait and go as one batch when it answers (keys typed faster than the page
+    // follows cost one change of its layout, not one each).
+    void follow();
     // Nothing is waiting to reach the page and no call to it is out.
     bool settled() const;
     // Asks the page for its selection, which the web engine moves (clicks, navigation keys);
@@ -95,6 +99,8 @@ public:
     int builds() const { return builds_; }
     int batches() const { return batches_; }
     int failed_batches() const { return failed_batches_; }
+    // How many times the document's selection was placed on the page without a change.
+    int placements() const { return placements_; }
 
     struct glue;
 
@@ -108,10 +114,13 @@ private:
     // Compiles the rules that let the page load only from the folder; the skeleton is
     // loaded once they are in force.
     void restrict_loads(const std::string& folder);
-    void sync();
+    // Sends the document's changes, or only its selection when the page has every change;
+    // `behind_batch`: even while the page has not answered the last batch.
+    void sync(bool behind_batch);
     void place_selection();
-    // The document's selection as the script's calls take it: generation, anchor, focus, control.
-    void add_selection(GVariantBuilder& arguments);
+    // The document's selection as the script's calls take it (generation, anchor, focus,
+    // control), added to `arguments` when given; answers them as one text.
+    std::string add_selection(GVariantBuilder* arguments);
     void on_message(const std::string& message);
     // "generation kind node offset kind node offset": the user's selection on the page.
     void take_selection(std::istringstream& words);
@@ -142,12 +151,16 @@ private:
     bool looking_ = false;   // the view is drawn to see what it shows
     unsigned idle_source_ = 0;
     int calls_out_ = 0;
+    long batch_out_ = 0;      // the generation of the batch or build the page has not answered, 0 none
+    bool held_ = false;       // changes wait for that answer
+    std::string page_selection_;   // the selection last placed on the page, as add_selection answers; empty: unknown
     long view_epoch_ = 0;     // counts the page processes the calls went to
     std::string refused_;
     int stray_rebuilds_ = 0;
     int builds_ = 0;
     int batches_ = 0;
     int failed_batches_ = 0;
+    int placements_ = 0;
     long last_restart_ = 0;   // monotonic microseconds of the last restart after a crash
     std::shared_ptr<web_mirror*> alive_;
     unsigned query_idle_ = 0;

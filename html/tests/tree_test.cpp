@@ -71,12 +71,40 @@ TEST(child_list, a_deep_tree_goes_without_recursion_and_children_held_elsewhere_
         at->children.back()->parent = at;
         at = c.get();
     }
-    std::weak_ptr<node> first = top->children[0];
+    weak_node_ptr first = top->children[0];
     node_ptr kept = top->children[0]->children[1]; // held elsewhere: it becomes a root
     top.reset();
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(kept->parent, nullptr);
     EXPECT_EQ(kept->data, "x");
+}
+
+TEST(node_ptr, references_count_and_a_weak_one_keeps_the_block_but_not_the_node)
+{
+    node_ptr n = make_element("B");
+    node* const address = n.get();
+    {
+        node_ptr copy = n;
+        node_ptr taken = std::move(copy);
+        EXPECT_EQ(copy, nullptr);
+        EXPECT_EQ(n.use_count(), 2);
+        EXPECT_EQ(address->shared_from_this().use_count(), 3);
+    }
+    EXPECT_EQ(n.use_count(), 1);
+    weak_node_ptr weak = n;
+    EXPECT_EQ(weak.lock(), n);
+    n.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(weak.lock(), nullptr);
+    // While the weak reference is left the block is not handed out again; after it, the
+    // pool gives the last freed block first.
+    std::vector<node_ptr> made;
+    for (int i = 0; i < 4; ++i) {
+        made.push_back(make_text("t"));
+        EXPECT_NE(made.back().get(), address);
+    }
+    weak.reset();
+    EXPECT_EQ(make_element("I").get(), address);
 }
 
 #include "html/headless/named_references.inc"
@@ -129,6 +157,33 @@ TEST(node_text, edits_hold_the_characters_a_string_would)
     const node_text copy = text;
     EXPECT_EQ(copy, text);
     EXPECT_EQ(static_cast<std::string>(copy), model);
+}
+
+TEST(short_text, holds_any_length_in_place_or_in_a_block_through_copies_and_moves)
+{
+    // Lengths about the in-place room, each assigned over each, from copies, moves and a
+    // part of the text itself.
+    const std::size_t sizes[] = {0, 1, 11, 12, 13, 40};
+    for (const std::size_t first : sizes) {
+        for (const std::size_t second : sizes) {
+            const std::string a(first, 'a'), b = std::string(second, 'b') + std::string(first % 3, 'c');
+            short_text text = a;
+            ASSERT_EQ(text.view(), a);
+            short_text copy = text;
+            text = b;
+            EXPECT_EQ(text, b) << first << " then " << second;
+            EXPECT_EQ(copy, a);
+            short_text moved = std::move(copy);
+            EXPECT_TRUE(copy.empty());
+            EXPECT_EQ(moved, a);
+            moved = std::move(text);
+            EXPECT_EQ(moved, b);
+            moved = moved.view().substr(b.empty() ? 0 : 1);
+            EXPECT_EQ(moved, b.empty() ? b : b.substr(1));
+            copy = moved;
+            EXPECT_EQ(copy.str(), moved.str());
+        }
+    }
 }
 
 TEST(references, every_name_reads_as_its_number_and_near_misses_stay_text)

@@ -5,6 +5,7 @@
 #include "imagemap/kestrom_frame.h"
 #include "platform/strings/string_table.h"
 #include "platform/testing/temporary_folder.h"
+#include "platform/ui/gtk/frame_window.h"
 #include "platform/ui/gtk/testing/look_driver.h"
 #include "platform/ui/gtk/testing/picture_compare.h"
 #include "platform/ui/gtk/testing/screen_fixture.h"
@@ -66,7 +67,10 @@ struct kestrom_on_screen {
         EXPECT_TRUE(picture.save_png(folder.file("clear.png")));
         app = std::make_unique<imagemap::CKestromApp>(context, std::vector<std::string> {"-i" + folder.file("clear.png")});
         EXPECT_TRUE(app->InitInstance());
-        fixture.run_until([&] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(fixture.run_until([&] {
+            auto* shown = fixture.screen().frame(app->frame()->window());
+            return shown && shown->settled();
+        })) << "the editor's frame was not laid out";
     }
     ~kestrom_on_screen()
     {
@@ -92,7 +96,7 @@ TEST(KestromOnScreen, TheMenusAreDrawnByTheProgramAndTheirItemsRunTheirCommands)
     look.hover_item(0, 2);
     expect_picture(without_shadow(look.menu(0)), "kestrom-tools-menu.png");
     look.release_on_item(0, 2);
-    k.fixture.run_until([&] { return tool_checked(k.frame(), imagemap::ID_TOOL_CIRCLE); }, std::chrono::seconds(3));
+    k.fixture.run_until([&] { return tool_checked(k.frame(), imagemap::ID_TOOL_CIRCLE); });
     EXPECT_TRUE(tool_checked(k.frame(), imagemap::ID_TOOL_CIRCLE));
     EXPECT_EQ(look.open_menus(), 0u);
 
@@ -118,7 +122,7 @@ TEST(KestromOnScreen, TheToolbarsShowTheirPicturesAndTheHotButton)
     expect_picture(look.toolbar(tools), "kestrom-tools-bar.png");
     EXPECT_GT(platform::ui::gtk::testing::compare_pictures(look.toolbar(tools), resting, 8).differing, 0.0);
     look.click_button(tools, 1);
-    k.fixture.run_until([&] { return tool_checked(k.frame(), imagemap::ID_TOOL_RECT); }, std::chrono::seconds(3));
+    k.fixture.run_until([&] { return tool_checked(k.frame(), imagemap::ID_TOOL_RECT); });
     EXPECT_TRUE(tool_checked(k.frame(), imagemap::ID_TOOL_RECT));
     expect_picture(look.toolbar(k.frame().standard_bar()), "kestrom-standard-bar.png");
 }

@@ -1,12 +1,77 @@
 #include "shell/documents/message_commands.h"
 
+#include "conversion/bodies/page_head.h"
 #include "core/log/trace_log.h"
+#include "core/url/file_url.h"
 #include "platform/files/atomic_write.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc.h"
 #include "shell/documents/talverin_doc_manager.h"
 
+#include <stdexcept>
+
 namespace shell {
+
+namespace {
+
+constexpr unsigned IDS_CANNOT_OPEN = 34986; // "%1 cannot be opened: %2"
+constexpr unsigned IDS_LITE_BODY_PART = 3092;
+constexpr unsigned IDS_TEXT_BODY_PART = 3093;
+
+// The first body of the kind made from the view's page: its markup for the HTML-lite
+// editor; for the text editor, which shows its file as text, the page rewritten for a
+// text body and its text read back. Throws on failure, naming the step.
+std::string first_body(AppContext& context, MessageView& view, int kind)
+{
+    auto page = view.page_text(page_flags_save);
+    if (!page)
+        throw std::runtime_error("the message's page could not be read");
+    if (kind == 1)
+        return std::move(*page);
+    if (!context.conversion)
+        throw std::runtime_error("no message conversion");
+    // Read back as the body-parts loader reads a stored text body's page.
+    const auto rewritten = conversion::write_text_body_page(*page, context.conversion->page_passes());
+    auto text = context.conversion->get_page_text(core::make_file_url(rewritten.path()));
+    if (!text)
+        throw std::runtime_error("the page's text could not be read");
+    return std::move(*text);
+}
+
+// Opens the body part of the kind in its own editor, its file made the first time; a
+// failure is told and leaves the manager without a file for the kind.
+void edit_body_part(AppContext& context, platform::ui::Application& app, int kind)
+{
+    auto* manager = dynamic_cast<CTalverinDocManager*>(app.doc_manager());
+    auto* document = context.current_document;
+    auto* view = document ? document->view() : nullptr;
+    if (!manager || !view)
+        return;
+    platform::ui::WaitCursor wait(context.services.ui);
+    auto file = manager->GetDocFileName(kind, true);
+    try {
+        if (file.empty()) {
+            const auto body = first_body(context, *view, kind);
+            file = manager->MakeDocFileName(kind);
+            if (file.empty() || !manager->SetDocFileName(kind, file))
+                throw std::runtime_error("no body file can be made in " + manager->GetTempFolder());
+            if (auto error = platform::files::atomic_write(file, body, 0600)) {
+                manager->DeleteDocFile(kind);
+                throw std::runtime_error("\"" + file + "\": " + error.message());
+            }
+        }
+    } catch (const std::exception& error) {
+        TRACE_LOG("CTalverinDoc::OnEditBodyPart() - kind %d: %s\n", kind, error.what());
+        const auto name = context.services.ui.strings().text(kind == 1 ? IDS_LITE_BODY_PART : IDS_TEXT_BODY_PART);
+        context.services.ui.message_box(IDS_CANNOT_OPEN, platform::prompts::MB_OK | platform::prompts::MB_ICONERROR,
+            {name, error.what()});
+        return;
+    }
+    if (manager->open_document_file(file) != platform::ui::DocManager::Outcome::opened)
+        TRACE_LOG("CTalverinDoc::OnEditBodyPart() - %s not opened\n", file.c_str());
+}
+
+}
 
 void register_message_commands(AppContext& context, platform::ui::Application& app)
 {
@@ -23,27 +88,9 @@ void register_message_commands(AppContext& context, platform::ui::Application& a
         if (context.current_document)
             context.current_document->DetachFromFile();
     });
-    router.on_command(ID_EDIT_LITE_BODY, [&context, &app](int) {
-        auto* manager = dynamic_cast<CTalverinDocManager*>(app.doc_manager());
-        auto* document = context.current_document;
-        auto* view = document ? document->view() : nullptr;
-        if (!manager || !view)
-            return;
-        platform::ui::WaitCursor wait(context.services.ui);
-        constexpr int kind = 1;
-        auto file = manager->GetDocFileName(kind, true);
-        if (file.empty()) {
-            auto page = view->page_text(page_flags_save);
-            file = manager->MakeDocFileName(kind);
-            if (!page || file.empty() || platform::files::atomic_write(file, *page, 0600)
-                || !manager->SetDocFileName(kind, file)) {
-                TRACE_LOG("CTalverinDoc::OnEditLiteBody() - no body file for the HTML-lite part\n");
-                return;
-            }
-        }
-        if (manager->open_document_file(file) != platform::ui::DocManager::Outcome::opened)
-            TRACE_LOG("CTalverinDoc::OnEditLiteBody() - %s not opened\n", file.c_str());
-    });
+    for (int kind : {1, 2})
+        router.on_command(kind == 1 ? ID_EDIT_LITE_BODY : ID_EDIT_TEXT_BODY,
+            [&context, &app, kind](int) { edit_body_part(context, app, kind); });
 }
 
 }

@@ -120,6 +120,7 @@ private:
         EXPECT_EQ(jobs, c.jobs);
     }
 
+protected:
     void seed(std::uint32_t transport, const broadcast_case& c)
     {
         using platform::registry::hive;
@@ -271,4 +272,38 @@ TEST_F(HeadlessBroadcast, CancelHalfWayThroughAnUploadEndsCancelled)
     run_cases(0, "FTP",
         {{"FTP", "ftp", {{"fault", "throttle"}, {"rate", "20000000"}}, 4, "Broadcasting interrupted", 0,
             thirty_megabytes, "177 cancel at 50\n"}});
+}
+
+namespace {
+
+TEST_F(HeadlessBroadcast, TheTextBodyPartIsThePagesTextSavedWithTheMessageAndSentBesideIt)
+{
+    seed(3, {"text body", "", {}, 0, "", 1});
+    const std::string page = home.file("june.htm");
+    std::ofstream(page, std::ios::binary)
+        << "<html><body><p>June news</p><p>Write to <a href=\"mailto:club@example.org\">the club</a>.</p></body></html>\n";
+    const std::size_t records_before = stand_in.records().size();
+    // The page imported as a message; its text body part made, saved by "Save and Exit"; the
+    // save panel's "Create Te&xt Message Body" ticked; the message saved and broadcast.
+    const run_result result = run(TALVERIN_PROGRAM, {page},
+        "265 6\ncommand 33071\ncommand 33064\n175 check 1027\ncommand 33002\nfile " + home.file("june-message.htm")
+            + "\n195 type 1087 June news\n195 type 1021 friend@example.org\n195 1225\n",
+        {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost", std::string("PATH=") + std::getenv("PATH")});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("Job Number"), std::string::npos) << result.errors;
+
+    const std::string saved = read_file(home.file("june-message_files/Message_Files/Message_Body.txt"));
+    EXPECT_NE(saved.find("June news"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("club@example.org"), std::string::npos) << "the mail-to link shows its address: " << saved;
+    EXPECT_EQ(saved.find('<'), std::string::npos) << "the page's text, not its markup: " << saved;
+
+    stand_in.wait_for(static_cast<int>(records_before) + 1);
+    const auto records = stand_in.records();
+    ASSERT_GT(records.size(), records_before);
+    const auto& job = records.back();
+    EXPECT_EQ(job.verdict(), "ok\n");
+    EXPECT_EQ(job.file("package/body.txt"), saved);
+    EXPECT_NE(job.file("package/command.txt").find("body body.txt"), std::string::npos) << job.file("package/command.txt");
+}
+
 }

@@ -90,6 +90,21 @@ TEST_F(ScreenRoad, TheScriptedRoadIsPicturedAsItsReferences)
     check_against_references({"02-message-box.png", "03-frame-128.png", "05-sheet-1159.png"});
 }
 
+TEST_F(ScreenRoad, TheTextBodyPartOpensInItsOwnFrameShowingThePagesText)
+{
+    const auto opened = page("news.htm",
+        "<html><body><p>June news</p><p>Write to <a href=\"mailto:club@example.org\">the club</a>.</p></body></html>\n");
+    // The imported message is left unsaved at the end.
+    const auto result
+        = run({opened}, {"TALVERIN_HEADLESS_ANSWERS=265 6\ncommand 33071\nbox \"Save changes\" no"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const auto taken = pictures();
+    ASSERT_GE(taken.size(), 4u) << result.errors;
+    EXPECT_EQ(taken[3], "04-frame-132.png") << result.errors;
+    // Its frame shows the page's text, the mail-to link as its address.
+    check_against_references({"04-frame-132.png"});
+}
+
 TEST_F(ScreenRoad, EachEditModeShowsItsFrame)
 {
     const auto greetings = page("form.greetings", "<html><body><p>Thank you</p></body></html>\n");

@@ -47,7 +47,6 @@ protected:
         core::trace_enabled = 1;
         platform::inet::internet_options options;
         options.ca_file = stand_in.ca_file();
-        options.idle_timeout = std::chrono::milliseconds(5000);
         platform::inet::wininet::register_wininet(table, platform::inet::make_curl_internet(options));
     }
     void TearDown() override

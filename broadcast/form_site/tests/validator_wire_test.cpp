@@ -39,8 +39,6 @@ protected:
     {
         inet::internet_options options;
         options.ca_file = stand_in.ca_file();
-        options.idle_timeout = std::chrono::milliseconds(2000);
-        options.connect_timeout = std::chrono::milliseconds(2000);
         options.prompt = std::move(prompt);
         return {inet::make_curl_internet(options), random, [this](const std::string& text) { boxes.push_back(text); }};
     }
@@ -145,7 +143,6 @@ TEST_P(ValidatorCertificates, OnlyATrustedCertificateForTheHostPasses)
     platform::testing::scripted_random random {std::vector<std::uint8_t>(512, 5)};
     inet::internet_options layer_options;
     layer_options.ca_file = stand_in.ca_file();
-    layer_options.connect_timeout = std::chrono::milliseconds(2000);
     std::vector<std::string> boxes;
     validator_services services {inet::make_curl_internet(layer_options), random,
         [&](const std::string& text) { boxes.push_back(text); }};

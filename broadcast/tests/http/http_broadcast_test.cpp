@@ -48,7 +48,6 @@ protected:
     {
         platform::inet::internet_options options;
         options.ca_file = stand_in.ca_file();
-        options.idle_timeout = std::chrono::milliseconds(5000);
         return platform::inet::make_curl_internet(options);
     }
     // Runs the dialog until the worker's outcome, then closes it.

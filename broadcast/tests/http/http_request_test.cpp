@@ -37,13 +37,14 @@ protected:
         request_file = message->GetTmpMessageFile();
     }
 
+    // Waits as long as a loaded machine needs; a case that wants the time-out shortens its own.
     std::shared_ptr<inet::internet> layer(const standin::QuorbisStandIn& stand_in, inet::proxy_credentials_prompt prompt = {},
-        std::chrono::milliseconds idle_timeout = std::chrono::milliseconds(600))
+        std::chrono::milliseconds idle_timeout = std::chrono::seconds(60))
     {
         inet::internet_options options;
         options.ca_file = stand_in.ca_file();
         options.idle_timeout = idle_timeout;
-        options.connect_timeout = std::chrono::milliseconds(2000);
+        options.connect_timeout = std::chrono::seconds(30);
         options.prompt = std::move(prompt);
         return inet::make_curl_internet(options);
     }
@@ -108,12 +109,14 @@ TEST_F(PostRequest, GatewayAnswersGiveTheirCodesAndOutcomes)
     };
     standin::QuorbisStandIn stand_in;
     const auto internet = layer(stand_in);
+    const auto hasty = layer(stand_in, {}, std::chrono::milliseconds(600));
     int served = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
+        const bool silent = std::string(r.what) == "a reply held past the time-out";
         stand_in.script("gateway", r.script);
         const http_request_result result =
-            broadcast::processHTTPRequest(internet, request_file, settings(stand_in.http_broadcast_url()));
+            broadcast::processHTTPRequest(silent ? hasty : internet, request_file, settings(stand_in.http_broadcast_url()));
         EXPECT_EQ(result.code, r.code) << result.result.summary;
         EXPECT_EQ(result.result.kind, r.kind) << result.result.summary;
         const std::string told = result.result.job_number + "|" + result.result.summary + "|" + result.result.reply;
@@ -122,7 +125,7 @@ TEST_F(PostRequest, GatewayAnswersGiveTheirCodesAndOutcomes)
         EXPECT_EQ(result.result.job_number.empty(), r.kind != outcome_kind::sent) << told;
         if (r.recorded)
             ++served;
-        if (std::string(r.what) == "a reply held past the time-out")
+        if (silent)
             stand_in.release("gateway");
     }
     stand_in.wait_for(served);
@@ -189,7 +192,7 @@ TEST_F(PostRequest, CancelAbortsTheUploadButNotTheWaitForTheOutcome)
     // whole before it answers, which a loaded machine may take a while to do.
     write_request_file(1600000);
     standin::QuorbisStandIn stand_in;
-    const auto internet = layer(stand_in, {}, std::chrono::seconds(10));
+    const auto internet = layer(stand_in);
     for (bool after_the_body : {false, true}) {
         stand_in.script("gateway", {{"status", "0"}, {"job", "4711"}});
         std::stop_source stop;

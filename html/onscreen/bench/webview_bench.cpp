@@ -1,9 +1,11 @@
 // The editable page on a display, each figure beside the web engine alone doing the same in
 // a view of its own, as a ratio, with the target it is held to:
 //   - a 1 MB message opened, to its page painted, beside the engine loading the same markup;
-//   - one typed character on that message to the page updated (the document's edit
-//     included), beside the engine inserting a character by a script call; median and 99th
-//     percentile over 60 keys;
+//   - one typed character on that message (a key event as the frame hands it over) to the
+//     page updated, the document's edit included, beside the engine inserting a character by
+//     a script call; median and 99th percentile over 60 keys;
+//   - the same keys to the next frame painted, each after the last one's frame (as a typist
+//     types), beside the engine's insert to its next frame, and our side's part of it;
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
 //     commands doing the same.
 // Without a display it says so and measures nothing.
@@ -48,6 +50,23 @@ bool pump_until(const std::function<bool()>& done)
     return done();
 }
 
+// Runs a script in a view (in `world`, else the page's own) until it answers.
+void run_in(GtkWidget* view, const char* body, const char* world)
+{
+    bool done = false;
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), body, -1, nullptr, world, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer flag) {
+            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
+                g_object_unref(value);
+            *static_cast<bool*>(flag) = true;
+        },
+        &done);
+    pump_until([&] { return done; });
+}
+
+// Answers once the frame after the next has begun: what changed before has been painted.
+constexpr const char* next_frame = "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));";
+
 // The engine alone: a view with the markup loaded as it is, in design mode.
 class peer_view {
 public:
@@ -69,18 +88,7 @@ public:
         run("document.designMode = 'on'; return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
     }
     // A script call to its answer.
-    void run(const char* body)
-    {
-        bool done = false;
-        webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body, -1, nullptr, nullptr, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer flag) {
-                if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
-                    g_object_unref(value);
-                *static_cast<bool*>(flag) = true;
-            },
-            &done);
-        pump_until([&] { return done; });
-    }
+    void run(const char* body) { run_in(view_, body, nullptr); }
 
 private:
     GtkWidget* view_;
@@ -90,6 +98,25 @@ private:
 struct onscreen_page {
     html::contract::recording_host host;
     std::unique_ptr<html::document> doc;
+    std::function<bool(GdkEventKey*)> keys;   // the document's handler of the frame's keys
+
+    // The key "x" pressed in the view, as the frame hands it to the document.
+    void type_x()
+    {
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(html::onscreen_view(*doc))));
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = GDK_KEY_x;
+        event->key.string = g_strdup("x");
+        event->key.length = 1;
+        GdkKeymapKey* found = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), GDK_KEY_x, &found, &count) && count > 0)
+            event->key.hardware_keycode = static_cast<guint16>(found[0].keycode);
+        g_free(found);
+        keys(&event->key);
+        gdk_event_free(event);
+    }
 
     bool painted() const
     {
@@ -105,6 +132,7 @@ std::unique_ptr<onscreen_page> open(GtkWidget* slot, const std::string& page)
     html::onscreen_ports ports;
     ports.headless.queue = &queue;
     ports.slot = slot;
+    ports.route_keys = [page = shown.get()](std::function<bool(GdkEventKey*)> handler) { page->keys = std::move(handler); };
     shown->doc = html::make_onscreen_document(shown->host, std::move(ports));
     shown->host.doc = shown->doc.get();
     shown->doc->load_bytes(page);
@@ -133,7 +161,7 @@ void measure(GtkWidget* slot, const std::string& page)
     std::vector<double> peer_keys;
     for (int key = 0; key < 60; ++key) {
         start = clock_type::now();
-        shown->doc->input().type_text("x");
+        shown->type_x();
         shown->settle();
         ours_keys.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
@@ -142,6 +170,34 @@ void measure(GtkWidget* slot, const std::string& page)
     }
     report("a typed character to the page updated, median", median(ours_keys), median(peer_keys), 5);
     report("a typed character to the page updated, p99", percentile(ours_keys, 0.99), percentile(peer_keys, 0.99), 16);
+
+    // The same, to the frame that shows it, and how long our side takes from the key to the
+    // batch sent (the document's edit included).
+    std::vector<double> ours_painted;
+    std::vector<double> ours_sent;
+    std::vector<double> peer_painted;
+    GtkWidget* our_view = html::onscreen_view(*shown->doc);
+    for (int key = 0; key < 60; ++key) {
+        start = clock_type::now();
+        shown->type_x();
+        ours_sent.push_back(milliseconds(clock_type::now() - start));
+        shown->settle();
+        run_in(our_view, next_frame, "talverin");
+        ours_painted.push_back(milliseconds(clock_type::now() - start));
+        start = clock_type::now();
+        peer.run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer.run(next_frame);
+        peer_painted.push_back(milliseconds(clock_type::now() - start));
+    }
+    // No target of its own: a frame begins only every 16.7 ms at 60 Hz.
+    for (const double share : {0.5, 0.99}) {
+        const double ours = percentile(ours_painted, share);
+        const double engine = percentile(peer_painted, share);
+        std::printf("  a typed character to its frame painted, %s: ours %.2f ms, peer %.2f ms, ratio %.2f\n",
+            share == 0.5 ? "median" : "p99", ours, engine, engine > 0 ? ours / engine : 0.0);
+    }
+    std::printf("  of which from the key to its batch sent: median %.3f ms, max %.3f ms\n", median(ours_sent),
+        percentile(ours_sent, 1.0));
 
     start = clock_type::now();
     auto range = shown->doc->selection()->create_range();

@@ -241,6 +241,27 @@ TEST_F(onscreen_fixture, KeysTypedInTheWindowEditTheDocumentAndThePageShowsIt)
     expect_page_shows_document();
 }
 
+TEST_F(onscreen_fixture, KeysTypedWhileThePageRepeatsABatchReachItAsOneAndBeforeAKeyThePageMoves)
+{
+    load("<html><body><p id=t>[end</p></body></html>");
+    place_caret("document.getSelection().collapse(document.getElementById('t').firstChild, 1);", "t");
+    const auto before = onscreen_counts(*doc_);
+    // Typed at once: the first key goes alone, the four typed while the page repeats it go together.
+    events::type_text(window_, "abcde");
+    expect_page_shows_document();
+    EXPECT_EQ(body_html(), "<P id=\"t\">[abcdeend</P>");
+    EXPECT_EQ(onscreen_counts(*doc_).batches - before.batches, 2);
+    // Each batch brings the caret; no key asks the page to place it again.
+    EXPECT_EQ(onscreen_counts(*doc_).placements, before.placements);
+
+    // End, pressed while "g" still waits, moves the caret on a page that holds the "g".
+    events::type_text(window_, "fg");
+    press(GDK_KEY_End);
+    type("!");
+    EXPECT_EQ(body_html(), "<P id=\"t\">[abcdefgend!</P>");
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, ACaretAfterWideCharactersLandsWhereTheUserPutIt)
 {
     load("<p id=t>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "e\xCC\x81" "z</p>");

@@ -467,6 +467,9 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
         return FALSE;
     }, true);
     on<void(GtkWidget*, GdkRectangle*)>(client_, "size-allocate", [this](GtkWidget*, GdkRectangle*) { measured(); }, true);
+    // The toolkit lays a window out before it realizes it when first shown: a frame whose size
+    // never changes afterwards is measured once it is mapped.
+    on<void(GtkWidget*)>(window_, "map", [this](GtkWidget*) { measured(); }, true);
     on<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-in-event", [this](GtkWidget*, GdkEvent*) {
         screen_.post_action([this] {
             if (frame_.window() != 0)

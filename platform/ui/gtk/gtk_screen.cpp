@@ -21,6 +21,10 @@ gtk_screen* the_screen = nullptr;
 
 constexpr std::uint32_t action_message = WM_USER + 0x7B01;
 
+// The longest a picture waits for its window to be laid out and drawn: on a loaded machine the
+// web process that paints a frame's page may take many seconds to start.
+constexpr std::chrono::seconds picture_wait {60};
+
 std::string setting(const env::environment& environment, const char* name)
 {
     auto found = environment.find(name);
@@ -308,7 +312,7 @@ void gtk_screen::idle()
     for (auto& [window, shown] : frames_) {
         auto* frame = shown.get();
         if (!frame->pictured() && gtk_widget_get_visible(frame->window()))
-            loop_->hold_until([frame] { return frame->settled(); }, std::chrono::seconds(5));
+            loop_->hold_until([frame] { return frame->settled(); }, picture_wait);
     }
     reconcile();
 }
@@ -324,7 +328,7 @@ bool gtk_screen::draw_now(GtkWidget* window)
         return FALSE;
     }), &drawn, nullptr, G_CONNECT_AFTER);
     gtk_widget_queue_draw(window);
-    const bool done = loop_->hold_until([&drawn] { return drawn; }, std::chrono::seconds(5));
+    const bool done = loop_->hold_until([&drawn] { return drawn; }, picture_wait);
     g_signal_handler_disconnect(window, watching);
     return done;
 }

@@ -4,6 +4,7 @@
 #include "html/ui_queue.h"
 #include "shell/documents/talverin_doc.h"
 #include "shell/documents/talverin_doc_manager.h"
+#include "shell/documents/wizard_doc.h"
 #include "shell/documents/testing/recording_conversion.h"
 #include "shell/tests/app_fixture.h"
 #include "shell/view/talverin_view.h"
@@ -30,6 +31,7 @@ struct talverin_view : app_fixture, ::testing::Test {
         context.conversion = std::make_unique<RecordingConversion>();
         install_message_document(context, [this] { return app->doc_manager(); });
         install_message_view(context, [this] { return app->doc_manager(); });
+        install_text_document(context, [this] { return app->doc_manager(); });
         EXPECT_TRUE(start().runs());
     }
 

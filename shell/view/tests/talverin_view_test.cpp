@@ -6,10 +6,13 @@
 #include "core/markup/ascii.h"
 #include "html/headless/headless_document.h"
 #include "html/ui_queue.h"
+#include "objects/shell_text.h"
 #include "shell/documents/document_layout.h"
+#include "shell/documents/message_commands.h"
 #include "shell/documents/talverin_doc.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/documents/testing/recording_conversion.h"
+#include "shell/jobs/broadcast_jobs.h"
 #include "shell/view/object_dialog_services.h"
 #include "shell/view/tests/talverin_view_fixture.h"
 #include "shell/view/preview/preview_page.h"
@@ -1015,6 +1018,91 @@ TEST_F(talverin_view, a_flash_movie_is_inserted_and_only_flash_objects_take_the_
     flash->get_attribute("quorbis_id", id);
     EXPECT_EQ(id.to_text(), "flashfile1") << "the movie keeps its number";
     pair().document->set_hit_test(nullptr);
+}
+
+}
+}
+
+namespace shell::testing {
+namespace {
+
+TEST_F(talverin_view, the_text_body_part_is_the_pages_text_edited_beside_the_message_and_kept_by_save_and_broadcast)
+{
+    register_message_commands(context, *app);
+    new_message("<html><body><p id=\"greeting\">Dear reader,</p><p>see <a href=\"mailto:club@example.org\">us</a>"
+                "</p></body></html>");
+    ASSERT_TRUE(doc().DoSave(folder + "/june.htm", true));
+    auto* message = &doc();
+
+    // The first time the file is made from the page's text, links rewritten for a text body.
+    ASSERT_TRUE(app->commands().execute(ID_EDIT_TEXT_BODY));
+    pages.run_pending();
+    const auto file = manager().GetDocFileName(2, true);
+    ASSERT_TRUE(file.ends_with(".quorbis_txt")) << file;
+    const auto made = read_file(file);
+    EXPECT_NE(made.find("Dear reader,"), std::string::npos) << made;
+    EXPECT_NE(made.find("club@example.org"), std::string::npos) << made;
+    EXPECT_EQ(made.find('<'), std::string::npos) << "no markup: " << made;
+    auto* text = dynamic_cast<CWizardDoc*>(manager().current_document());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetPathName(), file);
+    EXPECT_EQ(context.current_document, message) << "the message stays beside its text part";
+    auto* text_view = text->FindWizardView();
+    ASSERT_NE(text_view, nullptr);
+    EXPECT_EQ(text_view->GetPageText(false), made);
+
+    // Edited and saved back into the same file, which the message then counts as a change.
+    auto pair = text_view->GetHTMLDocument();
+    auto range = pair.document->selection()->create_range();
+    ASSERT_EQ(range->move_to_element_text(pair.document->body()), html::S_OK);
+    range->collapse(false);
+    range->select();
+    pair.document->input().type_text("PS");
+    ASSERT_TRUE(text->OnCmdMsg(ID_SAVE_AND_EXIT));
+    pages.run_pending();
+    const auto edited = read_file(file);
+    EXPECT_NE(edited.find("PS"), std::string::npos) << edited;
+    EXPECT_TRUE(fs::is_regular_file(replace_extension(file, ".htm")));
+    EXPECT_TRUE(doc().IsModified());
+
+    // The message's save keeps it as the text part, and its broadcast sends it (the mask as
+    // the save panel leaves it with "Create Te&xt Message Body" ticked, which the save then
+    // reads back from the message's settings).
+    manager().set_save_mask(1 | 4);
+    ASSERT_TRUE(doc().DoFileSave());
+    manager().set_save_mask(1 | 4);
+    const auto files = *document_files_for(folder + "/june", ".htm", manager().dictionaries_folder());
+    EXPECT_EQ(read_file(files.companion + "/Message_Files/Message_Body.txt"), edited);
+    EXPECT_NE(read_file(files.body_parts).find("@@TXT_BODY_PART@@"), std::string::npos);
+    auto job = CreateBroadcastJob(&manager(), context, {doc().source_name(), files.companion, files.body_parts});
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->bodies.count(2), 1u);
+    EXPECT_EQ(read_file(job->bodies.at(2)), edited);
+
+    // The second time the manager's file is opened as it is, not made again.
+    view().show_page("<html><body><p>another page</p></body></html>");
+    pages.run_pending();
+    ASSERT_TRUE(app->commands().execute(ID_EDIT_TEXT_BODY));
+    pages.run_pending();
+    EXPECT_EQ(manager().GetDocFileName(2, true), file);
+    EXPECT_EQ(read_file(file), edited);
+    text = dynamic_cast<CWizardDoc*>(manager().current_document());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->FindWizardView()->GetPageText(false), edited);
+}
+
+TEST_F(talverin_view, a_text_body_part_that_cannot_be_made_is_told_and_nothing_opens)
+{
+    register_message_commands(context, *app);
+    new_message(letter);
+    auto* message = manager().current_document();
+    fs::remove_all(manager().GetTempFolder());
+    host.expect_message("Text body part cannot be opened: no body file can be made in " + manager().GetTempFolder(),
+        platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+    ASSERT_TRUE(app->commands().execute(ID_EDIT_TEXT_BODY));
+    EXPECT_EQ(manager().GetDocFileName(2, false), "");
+    EXPECT_EQ(manager().current_document(), message);
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 }

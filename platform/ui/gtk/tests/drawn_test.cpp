@@ -255,7 +255,7 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     EXPECT_EQ(made.probe(inner_items, border + 40, border + 9), selected);
     testing::pointer_event(inner_items, GDK_BUTTON_RELEASE, border + 40, border + 9, 1, GDK_BUTTON1_MASK);
     EXPECT_EQ(made.popup(0), nullptr);
-    fixture.run_until([&] { return made.frame.bold; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.bold; });
     EXPECT_TRUE(made.frame.bold);
     EXPECT_EQ(made.probe(bar, 25, 10), plain);
 
@@ -264,7 +264,7 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     ASSERT_NE(made.popup(0), nullptr);
     testing::pointer_event(gtk_bin_get_child(GTK_BIN(made.popup(0))), GDK_BUTTON_RELEASE, border + 40, border + 9, 1,
         GDK_BUTTON1_MASK);
-    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 1; });
     EXPECT_EQ(made.frame.saves, 1);
 }
 
@@ -285,7 +285,7 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     ASSERT_NE(made.popup(0), nullptr);
     testing::press_key(made.popup(0), GDK_KEY_Up);
     testing::press_key(made.popup(0), GDK_KEY_Return);
-    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 1; });
     EXPECT_EQ(made.frame.saves, 1);
     EXPECT_EQ(made.popup(0), nullptr);
 
@@ -294,7 +294,7 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     testing::press_key(made.shown->window(), GDK_KEY_e, GDK_MOD1_MASK);
     ASSERT_NE(made.popup(0), nullptr);
     testing::press_key(made.popup(0), GDK_KEY_i);
-    fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.italics == 1; });
     EXPECT_EQ(made.frame.italics, 1);
     EXPECT_EQ(made.popup(0), nullptr);
     testing::pointer_event(bar, GDK_BUTTON_PRESS, 75, 10, 1);
@@ -373,7 +373,7 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     testing::pointer_event(area, GDK_BUTTON_PRESS, save_x, middle, 1);
     EXPECT_EQ(made.probe(area, save_x, middle), pressed);
     testing::pointer_event(area, GDK_BUTTON_RELEASE, save_x, middle, 1, GDK_BUTTON1_MASK);
-    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 1; });
     EXPECT_EQ(made.frame.saves, 1);
 
     // A press on one button and a release on another runs neither.
@@ -385,7 +385,7 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
 
     // A check button shows its command's check; a disabled button is greyed and does nothing.
     testing::click(area, 1, bold_x, middle);
-    fixture.run_until([&] { return made.frame.bold; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.bold; });
     testing::pointer_event(area, GDK_LEAVE_NOTIFY, -1, -1);
     made.frame.can_save = false;
     EXPECT_EQ(made.probe(area, bold_x, middle), checked);

@@ -278,7 +278,7 @@ TEST(Keys, AltAndAMnemonicFocusTheFieldItNames)
     fixture.when_shown("dialog-1", [&](GtkWidget* window) {
         testing::focus_window(window);
         press_key(window, GDK_KEY_n, GDK_MOD1_MASK); // "&Name:"
-        fixture.run_until([&] { return dialog.focus() == 10; }, std::chrono::seconds(3));
+        fixture.run_until([&] { return dialog.focus() == 10; });
         focused = dialog.focus();
         press_key(window, GDK_KEY_Escape);
     });

@@ -123,11 +123,11 @@ TEST(Frames, MenuItemsAndAcceleratorsPostCommandsTheFrameRoutes)
     GtkWidget* save = menu_item(made.shown->window(), "_Save");
     ASSERT_NE(save, nullptr);
     gtk_menu_item_activate(GTK_MENU_ITEM(save));
-    fixture.run_until([&] { return made.frame.saves == 1; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 1; });
     EXPECT_EQ(made.frame.saves, 1);
 
     testing::press_key(made.shown->window(), GDK_KEY_s, GDK_CONTROL_MASK);
-    fixture.run_until([&] { return made.frame.saves == 2; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return made.frame.saves == 2; });
     EXPECT_EQ(made.frame.saves, 2);
 
     // An accelerator of a command that is disabled now does nothing.
@@ -274,7 +274,7 @@ TEST(Canvases, AViewInTheFrameShowsItsPictureAndHearsTheMouse)
     testing::pointer_event(area, GDK_MOTION_NOTIFY, 30, 40, 0, GDK_BUTTON1_MASK);
     testing::pointer_event(area, GDK_BUTTON_RELEASE, 30, 40, 1, GDK_BUTTON1_MASK);
     testing::scroll(area, 30, 40, GDK_SCROLL_DOWN);
-    fixture.run_until([&] { return mouse.size() >= 4; }, std::chrono::seconds(3));
+    fixture.run_until([&] { return mouse.size() >= 4; });
     ASSERT_EQ(mouse.size(), 4u);
     EXPECT_EQ(mouse[0], (heard {WM_LBUTTONDOWN, MK_LBUTTON, point_lparam(10, 20)}));
     EXPECT_EQ(mouse[1], (heard {WM_MOUSEMOVE, MK_LBUTTON, point_lparam(30, 40)}));

@@ -189,7 +189,7 @@ TEST(FileChooser, APanelThatEndsItselfSkips)
     bool checked = false;
     fixture.when_shown("save-file", [&](GtkWidget* chooser) {
         click(find_control(chooser, 40));
-        fixture.run_until([&] { return panel.item(40).checked; }, std::chrono::seconds(3));
+        fixture.run_until([&] { return panel.item(40).checked; });
         checked = panel.item(40).checked;
         click(find_control(chooser, 41));
     });
@@ -354,7 +354,7 @@ TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByteAndWhatItCopiesComesInA
     peer server(fixture.queue(), {"serve", (folder.path / "fragment.htm").string(), "plain words", helpers()});
     ASSERT_EQ(server.read_line(), "ready");
     // Its copy takes the clipboard from us once the display's word of it has come in.
-    EXPECT_TRUE(fixture.run_until([&] { return !clip->owns(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(fixture.run_until([&] { return !clip->owns(); }));
     EXPECT_EQ(clip->get("text/html"), std::optional<std::string>(theirs));
     EXPECT_EQ(clip->get("text/plain"), std::optional<std::string>("plain words"));
     ::close(server.input);

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,10 +80,12 @@ struct shown_frame {
         shown = f.screen().frame(frame.window());
         settle();
     }
+    // Runs until the frame is mapped and laid out, every post so far dispatched and the
+    // window drawn afresh.
     void settle()
     {
         fixture.settle(shown->window());
-        fixture.run_until([&] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_TRUE(fixture.run_until([&] { return shown->settled(); })) << "the frame was not laid out";
         fixture.settle(shown->window());
     }
     GtkWidget* named(const std::string& name) const { return find_named(shown->window(), name); }
