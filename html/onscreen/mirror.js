@@ -16,6 +16,7 @@
     const refusedNames = new WeakMap(); // placeholder element → the name the DOM refused
     const observer = new MutationObserver(() => post("stray " + generation));
 
+    const observe = () => observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     function name(node, serial) {
         nodes.set(serial, node);
         serials.set(node, serial);
@@ -32,9 +33,9 @@
         }
     }
 
-    // Makes one node of the description, names it and puts it into its parent (before
-    // `before`, else at its end); what its children are built from, when it has any.
-    function make(item, parent, before) {
+    // Makes one node of the description, names it and puts it at the end of its parent, when
+    // it has one; what its children are built from, when it has any.
+    function make(item, parent) {
         let made;
         if (item[0] === 0)
             made = document.createTextNode(item[2]);
@@ -59,13 +60,8 @@
         const type = script ? made.getAttribute("type") : null;
         if (script)
             made.setAttribute("type", "text/x-talverin-inert");
-        if (parent) {
-            try {
-                parent.insertBefore(made, before || null);
-            } catch (e) {
-                refused.push("place of " + made.nodeName);
-            }
-        }
+        if (parent)
+            put(made, parent, null);
         const children = typeof item[0] === "string" ? item[3] : [];
         return { made, children, next: 0, script, type };
     }
@@ -79,19 +75,36 @@
             built.made.setAttribute("type", built.type);
     }
 
+    // Puts the node into the parent before `before` (null: at the end); a place the DOM
+    // refuses is noted.
+    function put(node, parent, before) {
+        try {
+            parent.insertBefore(node, before);
+        } catch (e) {
+            refused.push("place of " + node.nodeName);
+        }
+    }
+
     // The item and everything inside it, in document order, without recursion: a message
-    // may nest deeper than the script's stack.
+    // may nest deeper than the script's stack. It is built apart and joins the page whole,
+    // which spares the page a change for every node. Its SCRIPT elements have their own
+    // types back only once they are in the page, which they join inert.
     function build(item, parent, before) {
-        const open = [make(item, parent, before)];
+        const top = make(item, null);
+        const scripts = [];
+        const open = [top];
         while (open.length) {
-            const top = open[open.length - 1];
-            if (top.next === top.children.length) {
+            const built = open[open.length - 1];
+            if (built.next === built.children.length) {
                 open.pop();
-                finish(top);
+                if (built.script)
+                    scripts.push(built);
                 continue;
             }
-            open.push(make(top.children[top.next++], top.made, null));
+            open.push(make(built.children[built.next++], built.made));
         }
+        put(top.made, parent, before || null);
+        scripts.forEach(finish);
     }
 
     function pageChildren(container) {
@@ -313,7 +326,7 @@
                 build(item, document, null);
             document.designMode = "on";
             select(anchor, focus, control);
-            observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+            observe();
             // Painted once the frame after next begins: the built page has been drawn.
             requestAnimationFrame(() => requestAnimationFrame(() => post("painted " + newGeneration)));
             return JSON.stringify(refused);
@@ -325,17 +338,24 @@
         apply(batch, newGeneration, anchor, focus, control) {
             if (observer.takeRecords().length)
                 post("stray " + newGeneration);
+            // The batch's own changes are not observed: they make no records to drop.
+            observer.disconnect();
             generation = newGeneration;
             refused = [];
             const failed = [];
-            for (const op of JSON.parse(batch)) {
+            const ops = JSON.parse(batch);
+            // Nodes leave the page faster without a selection that the page must keep
+            // outside them; the document's own is placed after the changes.
+            if (ops.some((op) => op[0] === "r"))
+                document.getSelection().removeAllRanges();
+            for (const op of ops) {
                 try {
                     apply(op);
                 } catch (e) {
                     failed.push(op[0] + " " + op[1] + ": " + e.message);
                 }
             }
-            observer.takeRecords();
+            observe();
             select(anchor, focus, control);
             return JSON.stringify(refused) + "\n" + JSON.stringify(failed);
         },

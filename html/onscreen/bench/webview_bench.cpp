@@ -7,7 +7,10 @@
 //   - the same keys to the next frame painted, each after the last one's frame (as a typist
 //     types), beside the engine's insert to its next frame, and our side's part of it;
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
-//     commands doing the same.
+//     commands doing the same: the two edits in one batch, and as keys make them, the page
+//     following each before the next.
+// Opening is timed three times, alternating with the engine, and the medians compared: on a
+// busy machine single figures jump.
 // Without a display it says so and measures nothing.
 
 #include "bench/repeated_text.h"
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,14 +152,23 @@ void measure(GtkWidget* slot, const std::string& page)
         peer_view warm(slot);
         warm.load(page);
     }
+    std::vector<double> ours_opens;
+    std::vector<double> peer_opens;
+    std::unique_ptr<onscreen_page> shown;
+    std::unique_ptr<peer_view> peer;
+    for (int round = 0; round < 3; ++round) {
+        shown.reset();
+        peer.reset();
+        auto start = clock_type::now();
+        shown = open(slot, page);
+        ours_opens.push_back(milliseconds(clock_type::now() - start));
+        peer = std::make_unique<peer_view>(slot);
+        start = clock_type::now();
+        peer->load(page);
+        peer_opens.push_back(milliseconds(clock_type::now() - start));
+    }
+    report("1 MB message opened, to its page painted, median", median(ours_opens), median(peer_opens), 1500);
     auto start = clock_type::now();
-    auto shown = open(slot, page);
-    const double ours_open = milliseconds(clock_type::now() - start);
-    peer_view peer(slot);
-    start = clock_type::now();
-    peer.load(page);
-    const double peer_open = milliseconds(clock_type::now() - start);
-    report("1 MB message opened, to its page painted", ours_open, peer_open, 1500);
 
     std::vector<double> ours_keys;
     std::vector<double> peer_keys;
@@ -165,7 +178,7 @@ void measure(GtkWidget* slot, const std::string& page)
         shown->settle();
         ours_keys.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
-        peer.run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer->run("document.body.firstChild.firstChild.insertData(0, 'x');");
         peer_keys.push_back(milliseconds(clock_type::now() - start));
     }
     report("a typed character to the page updated, median", median(ours_keys), median(peer_keys), 5);
@@ -185,8 +198,8 @@ void measure(GtkWidget* slot, const std::string& page)
         run_in(our_view, next_frame, "talverin");
         ours_painted.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
-        peer.run("document.body.firstChild.firstChild.insertData(0, 'x');");
-        peer.run(next_frame);
+        peer->run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer->run(next_frame);
         peer_painted.push_back(milliseconds(clock_type::now() - start));
     }
     // No target of its own: a frame begins only every 16.7 ms at 60 Hz.
@@ -199,21 +212,37 @@ void measure(GtkWidget* slot, const std::string& page)
     std::printf("  of which from the key to its batch sent: median %.3f ms, max %.3f ms\n", median(ours_sent),
         percentile(ours_sent, 1.0));
 
+    const auto select_all = [&] {
+        auto range = shown->doc->selection()->create_range();
+        range->move_to_element_text(shown->doc->body());
+        range->select();
+    };
+    const auto undo = [&] {
+        shown->doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
+            html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+    };
     start = clock_type::now();
-    auto range = shown->doc->selection()->create_range();
-    range->move_to_element_text(shown->doc->body());
-    range->select();
+    select_all();
     shown->doc->input().key_down(46); // Delete
-    shown->doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
-        html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+    undo();
     const double ours_document = milliseconds(clock_type::now() - start);
     shown->settle();
     const double ours_all = milliseconds(clock_type::now() - start);
     start = clock_type::now();
-    peer.run("document.execCommand('selectAll'); document.execCommand('delete'); document.execCommand('undo');");
+    select_all();
+    shown->doc->input().key_down(46);
+    shown->settle();
+    const double ours_deleted = milliseconds(clock_type::now() - start);
+    undo();
+    shown->settle();
+    const double ours_apart = milliseconds(clock_type::now() - start);
+    start = clock_type::now();
+    peer->run("document.execCommand('selectAll'); document.execCommand('delete'); document.execCommand('undo');");
     const double peer_all = milliseconds(clock_type::now() - start);
     report("select all, delete and undo, to the page updated", ours_all, peer_all, 400);
     std::printf("  of which the document's own select all, delete and undo: %.2f ms\n", ours_document);
+    report("the same, the page following each edit", ours_apart, peer_all, 400);
+    std::printf("  of which select all and delete: %.2f ms\n", ours_deleted);
     const auto counts = html::onscreen_counts(*shown->doc);
     std::printf("  the page was built %d times and followed %d batches\n", counts.builds, counts.batches);
 

@@ -292,6 +292,38 @@ TEST_F(onscreen_fixture, UndoOfTypingRestoresThePage)
     EXPECT_EQ(page_tree(), before);
 }
 
+// Deleting everything and taking it back are two batches the page repeats, not builds: the
+// page holds the document's tree and selection after each.
+TEST_F(onscreen_fixture, DeletingAllOfALongMessageAndUndoingItAreRepeatedOnThePage)
+{
+    std::string page;
+    for (int i = 0; i < 200; ++i)
+        page += "<p>Paragraph " + std::to_string(i) + " with <b>bold</b> words and <a href=\"x.htm\">a link</a>.</p>";
+    load(page);
+    const std::string whole = page_tree();
+    const auto before = onscreen_counts(*doc_);
+    auto range = doc_->selection()->create_range();
+    ASSERT_TRUE(range);
+    range->move_to_element_text(doc_->body());
+    range->select();
+    press(GDK_KEY_Delete);
+    expect_page_shows_document();
+    EXPECT_EQ(body_html().find("Paragraph"), std::string::npos);
+    EXPECT_EQ(run_script("return String(document.getSelection().isCollapsed);"), "true");
+
+    ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(page_tree(), whole);
+    expect_page_shows_document();
+    const std::string selected = run_script("return String(document.getSelection());");
+    EXPECT_EQ(selected.rfind("Paragraph 0 with bold", 0), 0u) << selected.substr(0, 80);
+    EXPECT_NE(selected.find("Paragraph 199 with bold words and a link."), std::string::npos);
+
+    const auto after = onscreen_counts(*doc_);
+    EXPECT_EQ(after.builds, before.builds);
+    EXPECT_GE(after.batches, before.batches + 2);
+    EXPECT_EQ(after.failed_batches, before.failed_batches);
+}
+
 TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
 {
     load("<p id=t>Printed page</p>");
