@@ -278,6 +278,29 @@
         return JSON.stringify(s.anchorNode ? [place(s.anchorNode, s.anchorOffset), place(s.focusNode, s.focusOffset)] : []);
     }
 
+    // Keys and button presses the page got from the web engine. The engine queues them
+    // behind ones it has not finished, so a call made after an input may arrive before it:
+    // the selection is told only once the page got every input the caller counted.
+    let inputs = 0;
+    let waiting = [];          // [count, resolve] of the selection asked about
+    function counted() {
+        ++inputs;
+        // Answered after the event's default action has moved the selection.
+        const due = waiting.filter((w) => inputs >= w[0]);
+        waiting = waiting.filter((w) => inputs < w[0]);
+        if (due.length)
+            setTimeout(() => due.forEach((w) => w[1]()), 0);
+    }
+    window.addEventListener("keydown", counted, true);
+    window.addEventListener("mousedown", counted, true);
+
+    function selectionWords() {
+        // What is told here is the document's from now on: not reported again.
+        placed = current();
+        const places = JSON.parse(placed);
+        return places[0] && places[1] ? generation + " " + places[0].join(" ") + " " + places[1].join(" ") : "";
+    }
+
     document.addEventListener("selectionchange", () => {
         const now = current();
         if (now === placed || now === "[]")
@@ -345,11 +368,12 @@
         describe() {
             return JSON.stringify([serials.get(document), pageChildren(document).map(describe)]);
         },
-        // The selection now, after the input sent before this call: "generation" and its
+        // The selection once the page got `given` inputs (see `inputs`): "generation" and its
         // two places, as the "selection" message carries them.
-        selection() {
-            const places = JSON.parse(current());
-            return places[0] && places[1] ? generation + " " + places[0].join(" ") + " " + places[1].join(" ") : "";
+        selection(given) {
+            if (inputs >= given)
+                return selectionWords();
+            return new Promise((resolve) => waiting.push([given, () => resolve(selectionWords())]));
         },
         // The element at a point of the view and where its content box begins, from the
         // page's layout, in the view's coordinates: "number x y", number -1 for none of ours.

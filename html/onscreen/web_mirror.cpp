@@ -293,13 +293,19 @@ struct web_mirror::glue {
             m->query_answered();
             return G_SOURCE_REMOVE;
         }
+        // An answer that comes after its question timed out answers no later question.
+        const long asked = ++m->queries_asked_;
         if (m->query_point_) {
             GVariantBuilder arguments;
             g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
             g_variant_builder_add(&arguments, "{sv}", "x", g_variant_new_int32(m->query_point_->first));
             g_variant_builder_add(&arguments, "{sv}", "y", g_variant_new_int32(m->query_point_->second));
-            call_script(*m, "return talverin.at(x, y) + ';' + talverin.selection();", g_variant_builder_end(&arguments),
-                [](web_mirror& m, JSCValue* value) {
+            g_variant_builder_add(&arguments, "{sv}", "given", g_variant_new_double(static_cast<double>(m->inputs_given_)));
+            call_script(*m, "return Promise.resolve(talverin.selection(given)).then((s) => talverin.at(x, y) + ';' + s);",
+                g_variant_builder_end(&arguments),
+                [asked](web_mirror& m, JSCValue* value) {
+                    if (asked != m.queries_asked_ || !m.query_timeout_)
+                        return;
                     const std::string text = value && jsc_value_is_string(value) ? string_of(value) : std::string();
                     const auto split = text.find(';');
                     m.clicked_ = m.element_answered(text.substr(0, split));
@@ -308,7 +314,12 @@ struct web_mirror::glue {
                 });
             return G_SOURCE_REMOVE;
         }
-        call_script(*m, "return talverin.selection();", nullptr, [](web_mirror& m, JSCValue* value) {
+        GVariantBuilder arguments;
+        g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&arguments, "{sv}", "given", g_variant_new_double(static_cast<double>(m->inputs_given_)));
+        call_script(*m, "return talverin.selection(given);", g_variant_builder_end(&arguments), [asked](web_mirror& m, JSCValue* value) {
+            if (asked != m.queries_asked_ || !m.query_timeout_)
+                return;
             if (value && jsc_value_is_string(value)) {
                 std::istringstream words(string_of(value));
                 m.take_selection(words);
@@ -316,6 +327,16 @@ struct web_mirror::glue {
             m.query_answered();
         });
         return G_SOURCE_REMOVE;
+    }
+    // A press the web engine gets is counted as a key is. The first press of a double click
+    // is counted and its double press not: the engine makes one page event of the two, or
+    // two, and the page waits only for as many as were counted. The middle button's never
+    // reaches the engine (the document refuses pasting).
+    static gboolean button_press(GtkWidget*, GdkEventButton* event, gpointer data)
+    {
+        if (event->type == GDK_BUTTON_PRESS && event->button != 2)
+            ++static_cast<web_mirror*>(data)->inputs_given_;
+        return FALSE;
     }
     static gboolean query_timed_out(gpointer data)
     {
@@ -332,18 +353,22 @@ struct web_mirror::glue {
         }
         return G_SOURCE_REMOVE;
     }
-    static gboolean key_event(GtkWidget*, GdkEventKey* key, gpointer)
+    static gboolean key_event(GtkWidget*, GdkEventKey* key, gpointer data)
     {
         // The web engine gets the keys that move the caret or the selection, nothing that edits.
         // Nor the releases of other keys: it sends each key only once the page has had the last
         // one, so a release waiting behind a batch would hold back the next arrow key until
-        // after the question of where that key put the caret.
+        // after the question of where that key put the caret. Each press it gets is counted
+        // for the page's answers about its selection.
+        auto* m = static_cast<web_mirror*>(data);
         switch (key->keyval) {
         case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down:
         case GDK_KEY_Home: case GDK_KEY_End: case GDK_KEY_Page_Up: case GDK_KEY_Page_Down:
         case GDK_KEY_KP_Left: case GDK_KEY_KP_Right: case GDK_KEY_KP_Up: case GDK_KEY_KP_Down:
         case GDK_KEY_KP_Home: case GDK_KEY_KP_End: case GDK_KEY_KP_Page_Up: case GDK_KEY_KP_Page_Down:
         case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
+            if (key->type == GDK_KEY_PRESS)
+                ++m->inputs_given_;
             return FALSE;
         default:
             return TRUE;
@@ -422,6 +447,7 @@ void web_mirror::make_view(const std::string& folder)
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_event), this);
     g_signal_connect(view_, "key-release-event", G_CALLBACK(&glue::key_event), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(&glue::button_press), this);
     state_.m.observer = &journal_;
     gtk_widget_set_can_focus(view_, TRUE);
     // The frame is not pictured before the first page is painted.
@@ -620,8 +646,12 @@ std::string web_mirror::add_selection(GVariantBuilder* arguments)
     state_.ensure_selection();
     auto control = state_.selected_control();
     const bool shown = control && page_.nodes.contains(control->serial);
-    const std::string anchor = place_text(page_place_of(page_, state_.sel_start.at));
-    const std::string focus = place_text(page_place_of(page_, state_.sel_end.at));
+    // The document keeps its selection's ends in order; one the user made backwards on the
+    // page goes back as it was, so Shift and an arrow go on moving the same end.
+    const bool backward = backward_ && headless::compare(backward_->first, state_.sel_start.at) == 0
+        && headless::compare(backward_->second, state_.sel_end.at) == 0;
+    const std::string anchor = place_text(page_place_of(page_, backward ? state_.sel_end.at : state_.sel_start.at));
+    const std::string focus = place_text(page_place_of(page_, backward ? state_.sel_start.at : state_.sel_end.at));
     const double selected = shown ? static_cast<double>(control->serial) : -1;
     if (arguments) {
         g_variant_builder_add(arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
@@ -656,6 +686,7 @@ void web_mirror::on_message(const std::string& message)
     words >> kind;
     if (kind == "ready") {
         ready_ = true;
+        inputs_given_ = 0; // the page's script counts from its start
         check_sandbox();
         built_edits_ = -1;
         sync(true);
@@ -707,6 +738,9 @@ void web_mirror::take_selection(std::istringstream& words)
     auto told = std::move(state_.m.changed);
     state_.select(*a, *f);
     state_.m.changed = std::move(told);
+    backward_.reset();
+    if (headless::compare(*f, *a) < 0)
+        backward_.emplace(state_.sel_start.at, state_.sel_end.at);
     page_selection_ = add_selection(nullptr);
 }
 

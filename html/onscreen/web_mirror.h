@@ -169,6 +169,11 @@ private:
     std::optional<std::pair<int, int>> query_point_;   // of the click asked about
     std::string click_selection_;                      // the page's answer to it
     element_at_point clicked_;
+    long inputs_given_ = 0;   // keys and button presses the web engine got since the page's script started
+    long queries_asked_ = 0;  // the selection questions put to the page
+    // The document's selection as last taken from the page, when the page's focus was before
+    // its anchor.
+    std::optional<std::pair<headless::position, headless::position>> backward_;
 };
 
 }

@@ -505,6 +505,58 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
     EXPECT_EQ(body_html(), before);
 }
 
+// Keys sent back to back, faster than any user, each right after a click, an undo or a redo:
+// the web engine still holds input it has not finished when the page is asked where its
+// caret is, and every key must act at the caret the one before it left.
+TEST_F(onscreen_fixture, KeysRightAfterAClickAnUndoOrARedoActWhereTheCaretIsInTheOrderTyped)
+{
+    load("<body style='margin: 0'><p id=a style='margin: 0'>one more</p><p id=b style='margin: 0'>two more</p></body>");
+    GtkWidget* view = onscreen_view(*doc_);
+    const std::string a = "<P id=\"a\" style=\"margin: 0\">";
+    const std::string b = "<P id=\"b\" style=\"margin: 0\">";
+    const auto keys = [this](std::initializer_list<std::pair<guint, GdkModifierType>> pressed) {
+        for (const auto& [keyval, modifiers] : pressed)
+            events::press_key(window_, keyval, modifiers);
+        ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    };
+    const auto run = [this](command which) {
+        ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(which), 0, nullptr, nullptr), S_OK);
+    };
+    constexpr auto none = GdkModifierType(0);
+    constexpr auto shift = GDK_SHIFT_MASK;
+
+    // A move of the mouse still on its way to the engine when the click comes, then Home and
+    // Backspace in the second paragraph: the two join, nothing else is lost.
+    events::pointer_event(view, GDK_ENTER_NOTIFY, 30, 28);
+    events::pointer_event(view, GDK_MOTION_NOTIFY, 30, 28);
+    events::click(view, 1, 30, 28);
+    keys({{GDK_KEY_Home, none}, {GDK_KEY_BackSpace, none}});
+    EXPECT_EQ(body_html(), a + "one moretwo more</P>");
+    expect_page_shows_document();
+
+    // Undone (the caret back at the end of the first paragraph), then End and three
+    // Shift+Left select "ore", which Delete takes: the page's backward selection stays
+    // backward when it is placed again before each key.
+    run(command::undo);
+    keys({{GDK_KEY_End, none}, {GDK_KEY_Left, shift}, {GDK_KEY_Left, shift}, {GDK_KEY_Left, shift}, {GDK_KEY_Delete, none}});
+    EXPECT_EQ(body_html(), a + "one m</P>\r\n" + b + "two more</P>");
+    expect_page_shows_document();
+
+    // Undone again: End and Shift+Left still move the page's selection, for Backspace.
+    run(command::undo);
+    keys({{GDK_KEY_End, none}, {GDK_KEY_Left, shift}, {GDK_KEY_BackSpace, none}});
+    EXPECT_EQ(body_html(), a + "one mor</P>\r\n" + b + "two more</P>");
+    expect_page_shows_document();
+
+    // Undone and redone, then Home, Shift+Right twice and Delete, and Shift+End and Backspace.
+    run(command::undo);
+    run(command::redo);
+    keys({{GDK_KEY_Home, none}, {GDK_KEY_Right, shift}, {GDK_KEY_Right, shift}, {GDK_KEY_Delete, none},
+        {GDK_KEY_Right, none}, {GDK_KEY_End, shift}, {GDK_KEY_BackSpace, none}});
+    EXPECT_EQ(body_html(), a + "e</P>\r\n" + b + "two more</P>");
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsResources)
 {
     // A picture of one pixel, inside the message's folder, beside it, and as a resource page.
