@@ -443,6 +443,16 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
             drawn_menu_->toggle_keyboard_entry();
         return FALSE;
     });
+    // A press anywhere in the window lets them go too, seen before the widget under the
+    // pointer (the page takes its presses) can keep it.
+    any_press_ = gtk_gesture_multi_press_new(window_);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(any_press_), 0);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(any_press_), GTK_PHASE_CAPTURE);
+    on<void(GtkGestureMultiPress*, gint, gdouble, gdouble)>(any_press_, "pressed", [this](GtkGestureMultiPress*, gint, gdouble, gdouble) {
+        alt_alone_ = false;
+        if (drawn_menu_->keyboard_entered())
+            drawn_menu_->toggle_keyboard_entry();
+    });
     on<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-out-event", [this](GtkWidget*, GdkEvent*) {
         alt_alone_ = false;
         if (drawn_menu_->keyboard_entered())
@@ -507,6 +517,7 @@ frame_window::~frame_window()
     drawn_menu_.reset();
     bars_.clear();
     gtk_widget_destroy(window_);
+    g_object_unref(any_press_);
     g_object_unref(accelerators_);
 }
 

@@ -75,6 +75,7 @@ private:
     bool pictured_ = false;
     bool measured_once_ = false;
     bool alt_alone_ = false; // Alt is down and no other key came since
+    GtkGesture* any_press_ = nullptr; // a press anywhere in the window, before its widgets see it
 };
 
 }

@@ -358,6 +358,22 @@ TEST(DrawnMenus, F10AndALoneAltGiveTheKeysToTheBar)
     EXPECT_EQ(made.popup(0), nullptr);
     EXPECT_FALSE(made.menus().keyboard_entered());
 
+    // A press in the view lets the keys go, even where the view keeps the press to itself.
+    window_options options;
+    options.owner = made.frame.window();
+    options.visible = true;
+    options.bounds = made.frame.view_place();
+    options.handler = [](const message&) -> std::intptr_t { return 0; };
+    const window_id view = fixture.queue().create_window(std::move(options));
+    made.settle();
+    GtkWidget* page = made.named("canvas-" + std::to_string(view));
+    ASSERT_NE(page, nullptr);
+    testing::press_key(window, GDK_KEY_F10);
+    EXPECT_TRUE(made.menus().keyboard_entered());
+    testing::click(page);
+    EXPECT_FALSE(made.menus().keyboard_entered());
+    EXPECT_EQ(made.probe(bar, 25, 10), plain);
+
     // A second lone Alt lets the keys go; the letters then reach the frame, not the bar.
     testing::press_key(window, GDK_KEY_Alt_L);
     testing::press_key(window, GDK_KEY_Alt_L);
