@@ -1,5 +1,6 @@
 // The headless document's interface objects.
 
+#include "core/markup/html_tag.h"
 #include "html/headless/state.h"
 #include "platform/files/atomic_write.h"
 
@@ -30,16 +31,9 @@ std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_
         std::string_view part = text.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
         std::size_t colon = part.find(':');
         if (colon != std::string_view::npos) {
-            auto trim = [](std::string_view s) {
-                while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-                    s.remove_prefix(1);
-                while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-                    s.remove_suffix(1);
-                return std::string(s);
-            };
-            std::string name = to_lower(trim(part.substr(0, colon)));
+            std::string name = to_lower(core::trim_view(part.substr(0, colon)));
             if (!name.empty())
-                out.emplace_back(name, trim(part.substr(colon + 1)));
+                out.emplace_back(name, std::string(core::trim_view(part.substr(colon + 1))));
         }
         if (semi == std::string_view::npos)
             break;

@@ -509,23 +509,9 @@ void web_mirror::changed()
         idle_source_ = g_idle_add(&glue::idle, this);
 }
 
-void web_mirror::flush()
-{
-    if (idle_source_) {
-        g_source_remove(idle_source_);
-        idle_source_ = 0;
-    }
-    sync(true);
-}
+void web_mirror::flush() { sync(true); }
 
-void web_mirror::follow()
-{
-    if (idle_source_) {
-        g_source_remove(idle_source_);
-        idle_source_ = 0;
-    }
-    sync(false);
-}
+void web_mirror::follow() { sync(false); }
 
 bool web_mirror::settled() const
 {
@@ -583,6 +569,11 @@ void web_mirror::restrict_loads(const std::string& folder)
 
 void web_mirror::sync(bool behind_batch)
 {
+    // What the idle call would send goes now.
+    if (idle_source_) {
+        g_source_remove(idle_source_);
+        idle_source_ = 0;
+    }
     if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(folder_of(state_.file))) {
         load_skeleton();
         return;

@@ -99,7 +99,7 @@ public:
     int builds() const { return builds_; }
     int batches() const { return batches_; }
     int failed_batches() const { return failed_batches_; }
-    // How many times the document's selection was placed on the page without a change.
+    // How many times the document's selection was sent to the page on its own (no batch).
     int placements() const { return placements_; }
 
     struct glue;
