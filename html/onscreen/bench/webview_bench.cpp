@@ -3,9 +3,11 @@
 //   - a 1 MB message opened, to its page painted, beside the engine loading the same markup;
 //   - one typed character on that message (a key event as the frame hands it over) to the
 //     page updated, the document's edit included, beside the engine inserting a character by
-//     a script call; median and 99th percentile over 60 keys;
-//   - the same keys to the next frame painted, each after the last one's frame (as a typist
-//     types), beside the engine's insert to its next frame, and our side's part of it;
+//     a script call; median and 99th percentile over 60 keys, each typed once the page answered
+//     the last;
+//   - the same keys, each after the last one's frame (as a typist types), to the page updated
+//     and to the next frame painted, beside the engine's insert and its next frame, and our
+//     side's part of it;
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
 //     commands doing the same: the two edits in one batch, and as keys make them, the page
 //     following each before the next.
@@ -168,6 +170,19 @@ void measure(GtkWidget* slot, const std::string& page)
         peer_opens.push_back(milliseconds(clock_type::now() - start));
     }
     report("1 MB message opened, to its page painted, median", median(ours_opens), median(peer_opens), 1500);
+
+    // The keys are typed inside the first paragraph's text, after its first words, where a
+    // typist's caret stands; the engine inserts there too.
+    {
+        auto range = shown->doc->selection()->create_range();
+        range->move_to_element_text(shown->doc->all()->tags("P")->item(0));
+        range->collapse(true);
+        range->move_end("character", 12);
+        range->collapse(false);
+        range->select();
+        shown->settle();
+    }
+    constexpr const char* peer_insert = "document.body.firstChild.firstChild.insertData(12, 'x');";
     auto start = clock_type::now();
 
     std::vector<double> ours_keys;
@@ -178,7 +193,7 @@ void measure(GtkWidget* slot, const std::string& page)
         shown->settle();
         ours_keys.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
-        peer->run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer->run(peer_insert);
         peer_keys.push_back(milliseconds(clock_type::now() - start));
     }
     report("a typed character to the page updated, median", median(ours_keys), median(peer_keys), 5);
@@ -188,20 +203,27 @@ void measure(GtkWidget* slot, const std::string& page)
     // batch sent (the document's edit included).
     std::vector<double> ours_painted;
     std::vector<double> ours_sent;
+    std::vector<double> ours_updated;
     std::vector<double> peer_painted;
+    std::vector<double> peer_updated;
     GtkWidget* our_view = html::onscreen_view(*shown->doc);
     for (int key = 0; key < 60; ++key) {
         start = clock_type::now();
         shown->type_x();
         ours_sent.push_back(milliseconds(clock_type::now() - start));
         shown->settle();
+        ours_updated.push_back(milliseconds(clock_type::now() - start));
         run_in(our_view, next_frame, "talverin");
         ours_painted.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
-        peer->run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer->run(peer_insert);
+        peer_updated.push_back(milliseconds(clock_type::now() - start));
         peer->run(next_frame);
         peer_painted.push_back(milliseconds(clock_type::now() - start));
     }
+    // Keys a typist's pace apart find the page done with the last one's frame.
+    report("the same, each key after the last one's frame, median", median(ours_updated), median(peer_updated), 5);
+    report("the same, each key after the last one's frame, p99", percentile(ours_updated, 0.99), percentile(peer_updated, 0.99), 16);
     // No target of its own: a frame begins only every 16.7 ms at 60 Hz.
     for (const double share : {0.5, 0.99}) {
         const double ours = percentile(ours_painted, share);

@@ -272,6 +272,71 @@ TEST_F(onscreen_fixture, ACaretAfterWideCharactersLandsWhereTheUserPutIt)
     expect_page_shows_document();
 }
 
+// Text typed at the caret is written so that the page's own caret follows it: after each key
+// the page's caret stands after what was typed, as the document's does.
+TEST_F(onscreen_fixture, AfterEachTypedKeyThePagesCaretStandsAfterIt)
+{
+    load("<p id=t>ab</p><p id=u>xyz</p>");
+    place_caret("document.getSelection().collapse(document.getElementById('t').firstChild, 2);", "t");
+    // The paragraph holding the page's caret, and its text before the caret.
+    const char* caret = "const s = document.getSelection();"
+                        "const n = s.focusNode;"
+                        "const p = (n.nodeType === Node.TEXT_NODE ? n.parentNode : n).closest('p');"
+                        "const r = document.createRange();"
+                        "r.setStart(p, 0);"
+                        "r.setEnd(n, s.focusOffset);"
+                        "return s.isCollapsed ? p.id + ' ' + r.toString() : 'a range';";
+    for (const char* typed : {"\xC3\xA9", "\xF0\x9F\x98\x80", "c"}) {
+        type(typed);
+        EXPECT_EQ(run_script(caret), "t " + body_html().substr(10, body_html().find("</P>") - 10)) << "after " << typed;
+    }
+    EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9\xF0\x9F\x98\x80" "c</P>\r\n<P id=\"u\">xyz</P>");
+    expect_page_shows_document();
+
+    // Undone, the caret goes back with the text; typing goes on from there.
+    ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
+    type("d");
+    EXPECT_EQ(run_script(caret), "t ab\xC3\xA9\xF0\x9F\x98\x80" "d");
+
+    // At a text's start, and after it.
+    place_caret("document.getSelection().collapse(document.getElementById('u').firstChild, 0);", "u");
+    type("W");
+    EXPECT_EQ(run_script(caret), "u W");
+    type("V");
+    EXPECT_EQ(run_script(caret), "u WV");
+    EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9\xF0\x9F\x98\x80" "d</P>\r\n<P id=\"u\">WVxyz</P>");
+    expect_page_shows_document();
+}
+
+// The caret, not its element, is brought into view after a key: in a paragraph taller than the
+// view, and in a box that scrolls, typing at the end shows the end.
+TEST_F(onscreen_fixture, TypingAtTheEndOfAParagraphTallerThanTheViewShowsTheCaret)
+{
+    std::string words;
+    for (int i = 0; i < 1500; ++i)
+        words += "word" + std::to_string(i) + " ";
+    const std::string pages[] = {
+        "<p id=t style='margin: 0'>" + words + "</p>",
+        "<div style='height: 120px; overflow: auto'><p id=t style='margin: 0'>" + words + "</p></div>",
+    };
+    // Once the page has painted the key's frame: is the caret's box inside the view, and
+    // inside the box around the paragraph?
+    const char* caret_shown = "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {"
+                              "  const [x, y, w, h] = talverin.caret().split(' ').map(Number);"
+                              "  const box = document.getElementById('t').parentNode.getBoundingClientRect();"
+                              "  const inside = (low, high) => y >= Math.max(0, low) && y + h <= Math.min(innerHeight, high);"
+                              "  done(String(document.body === document.getElementById('t').parentNode ? inside(0, innerHeight) : inside(box.top, box.bottom)));"
+                              "})));";
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.substr(0, 40));
+        load(page);
+        place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);", "t");
+        type("!");
+        EXPECT_EQ(run_script(caret_shown), "true");
+        expect_page_shows_document();
+    }
+}
+
 TEST_F(onscreen_fixture, AChangeThePageMadeByItselfIsUndoneByARebuild)
 {
     load("<p id=t>kept</p>");
