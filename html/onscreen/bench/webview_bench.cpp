@@ -7,7 +7,7 @@
 //     the last;
 //   - the same keys, each after the last one's frame (as a typist types), to the page updated
 //     and to the next frame painted, beside the engine's insert and its next frame, and our
-//     side's part of it;
+//     side's part of it, and the engine typing at its own caret to its frame;
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
 //     commands doing the same: the two edits in one batch, and as keys make them, the page
 //     following each before the next.
@@ -233,6 +233,18 @@ void measure(GtkWidget* slot, const std::string& page)
     }
     std::printf("  of which from the key to its batch sent: median %.3f ms, max %.3f ms\n", median(ours_sent),
         percentile(ours_sent, 1.0));
+    // The engine typing itself at its own caret, which moves with each character: what a
+    // caret that follows the typing costs the engine, the same keys to their frames.
+    peer->run("const t = document.body.firstChild.firstChild; document.getSelection().collapse(t, 12);");
+    std::vector<double> peer_typed;
+    for (int key = 0; key < 30; ++key) {
+        start = clock_type::now();
+        peer->run("document.execCommand('insertText', false, 'x');");
+        peer->run(next_frame);
+        peer_typed.push_back(milliseconds(clock_type::now() - start));
+    }
+    std::printf("  the engine typing at its own caret, to its frame painted: median %.2f ms, p99 %.2f ms\n",
+        median(peer_typed), percentile(peer_typed, 0.99));
 
     const auto select_all = [&] {
         auto range = shown->doc->selection()->create_range();

@@ -325,7 +325,7 @@ TEST_F(onscreen_fixture, TypingAtTheEndOfAParagraphTallerThanTheViewShowsTheCare
                               "  const [x, y, w, h] = talverin.caret().split(' ').map(Number);"
                               "  const box = document.getElementById('t').parentNode.getBoundingClientRect();"
                               "  const inside = (low, high) => y >= Math.max(0, low) && y + h <= Math.min(innerHeight, high);"
-                              "  done(String(document.body === document.getElementById('t').parentNode ? inside(0, innerHeight) : inside(box.top, box.bottom)));"
+                              "  done(String(inside(box.top, box.bottom)));"
                               "})));";
     for (const auto& page : pages) {
         SCOPED_TRACE(page.substr(0, 40));
