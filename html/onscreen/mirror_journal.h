@@ -15,9 +15,9 @@
 // built again instead. Removed nodes stay known, on the page as off it, and follow their
 // changes there, so an undo puts the same nodes back by a move instead of building them
 // again; once the removed nodes kept off the page outnumber twice the tree the page was
-// built with, it is built again, which lets them go. Nodes put back where they were removed from, with no
-// change between (a deletion undone in the same batch), leave the batch as they were: the
-// page neither removes nor lays them out again.
+// built with, it is built again, which lets them go. Nodes put back where they were removed
+// from, with no change between (a deletion undone in the same batch), leave the batch as it
+// was: the page neither removes them nor lays them out again.
 
 #include "html/headless/tree.h"
 #include "html/onscreen/page_description.h"
