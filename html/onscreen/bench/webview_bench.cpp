@@ -10,7 +10,9 @@
 //     side's part of it, and the engine typing at its own caret to its frame;
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
 //     commands doing the same: the two edits in one batch, and as keys make them, the page
-//     following each before the next.
+//     following each before the next; each begun on a page that has painted the last;
+//   - the memory (PSS) of all the processes showing that message, beside the engine's
+//     showing the same markup.
 // Opening is timed three times, alternating with the engine, and the medians compared: on a
 // busy machine single figures jump.
 // Without a display it says so and measures nothing.
@@ -28,9 +30,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,6 +61,50 @@ bool pump_until(const std::function<bool()>& done)
     }
     g_source_remove(tick);
     return done();
+}
+
+// This process and every process it started (the web engine's, their sandbox's included).
+std::set<int> our_processes()
+{
+    std::map<int, std::vector<int>> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        const auto close = line.rfind(')');
+        int parent = 0;
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+            children[parent].push_back(std::stoi(name));
+    }
+    std::set<int> found {static_cast<int>(getpid())};
+    std::vector<int> open {static_cast<int>(getpid())};
+    while (!open.empty()) {
+        const int pid = open.back();
+        open.pop_back();
+        for (const int child : children[pid])
+            if (found.insert(child).second)
+                open.push_back(child);
+    }
+    return found;
+}
+
+// The proportional set size of the processes in MB: each one's own memory, and its share of
+// what it shares with others.
+double pss_mb(const std::set<int>& processes)
+{
+    double kb = 0;
+    for (const int pid : processes) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);)
+            if (line.starts_with("Pss:"))
+                kb += std::stod(line.substr(4));
+    }
+    return kb / 1024;
 }
 
 // Runs a script in a view (in `world`, else the page's own) until it answers.
@@ -146,13 +197,35 @@ std::unique_ptr<onscreen_page> open(GtkWidget* slot, const std::string& page)
     return shown;
 }
 
+// Waits (5 s at most) until the processes that showed a closed view have ended.
+void wait_ended(const std::set<int>& shown_by)
+{
+    const auto end = clock_type::now() + std::chrono::seconds(5);
+    const auto ended = [&] {
+        const auto now = our_processes();
+        for (const int pid : shown_by)
+            if (pid != getpid() && now.contains(pid))
+                return false;
+        return true;
+    };
+    pump_until([&] { return ended() || clock_type::now() > end; });
+}
+
 void measure(GtkWidget* slot, const std::string& page)
 {
-    // Warm: each once before it is timed.
-    open(slot, page).reset();
+    // Warm: each once before it is timed. Their memory is measured then, each alone.
+    auto first = open(slot, page);
+    run_in(html::onscreen_view(*first->doc), next_frame, "talverin");
+    const auto ours_processes = our_processes();
+    const double ours_pss = pss_mb(ours_processes);
+    first.reset();
+    wait_ended(ours_processes);
+    double peer_pss = 0;
     {
         peer_view warm(slot);
         warm.load(page);
+        const auto peer_processes = our_processes();
+        peer_pss = pss_mb(peer_processes);
     }
     std::vector<double> ours_opens;
     std::vector<double> peer_opens;
@@ -170,6 +243,9 @@ void measure(GtkWidget* slot, const std::string& page)
         peer_opens.push_back(milliseconds(clock_type::now() - start));
     }
     report("1 MB message opened, to its page painted, median", median(ours_opens), median(peer_opens), 1500);
+    std::printf("%-48s ours %8.1f MB, peer %8.1f MB, ratio %6.2f  (target <= 350 MB)%s\n",
+        "PSS of an open 1 MB message, all processes", ours_pss, peer_pss, peer_pss > 0 ? ours_pss / peer_pss : 0.0,
+        ours_pss <= 350 ? "" : "  MISSED");
 
     // The keys are typed inside the first paragraph's text, after its first words, where a
     // typist's caret stands; the engine inserts there too.
@@ -255,6 +331,9 @@ void measure(GtkWidget* slot, const std::string& page)
         shown->doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
             html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
     };
+    // Each begins once the page has painted what came before: a page still painting holds
+    // the next batch back.
+    run_in(our_view, next_frame, "talverin");
     start = clock_type::now();
     select_all();
     shown->doc->input().key_down(46); // Delete
@@ -262,6 +341,7 @@ void measure(GtkWidget* slot, const std::string& page)
     const double ours_document = milliseconds(clock_type::now() - start);
     shown->settle();
     const double ours_all = milliseconds(clock_type::now() - start);
+    run_in(our_view, next_frame, "talverin");
     start = clock_type::now();
     select_all();
     shown->doc->input().key_down(46);
@@ -270,6 +350,7 @@ void measure(GtkWidget* slot, const std::string& page)
     undo();
     shown->settle();
     const double ours_apart = milliseconds(clock_type::now() - start);
+    peer->run(next_frame);
     start = clock_type::now();
     peer->run("document.execCommand('selectAll'); document.execCommand('delete'); document.execCommand('undo');");
     const double peer_all = milliseconds(clock_type::now() - start);

@@ -358,7 +358,8 @@ TEST_F(onscreen_fixture, UndoOfTypingRestoresThePage)
 }
 
 // Deleting everything and taking it back are two batches the page repeats, not builds: the
-// page holds the document's tree and selection after each.
+// page holds the document's tree and selection after each; done in one batch, the page keeps
+// its nodes; after a build, the undo brings them back built.
 TEST_F(onscreen_fixture, DeletingAllOfALongMessageAndUndoingItAreRepeatedOnThePage)
 {
     std::string page;
@@ -387,6 +388,47 @@ TEST_F(onscreen_fixture, DeletingAllOfALongMessageAndUndoingItAreRepeatedOnThePa
     EXPECT_EQ(after.builds, before.builds);
     EXPECT_GE(after.batches, before.batches + 2);
     EXPECT_EQ(after.failed_batches, before.failed_batches);
+
+    // Redone, then deleted and undone before the page follows: the page keeps its own nodes
+    // (a mark put on one stays) and the document's selection.
+    const auto redo = [this] {
+        ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::redo), 0, nullptr, nullptr), S_OK);
+    };
+    redo();
+    expect_page_shows_document();
+    const auto undo = [this] {
+        ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
+    };
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    run_script("document.body.firstChild.talverinMark = 'kept';");
+    range = doc_->selection()->create_range();
+    range->move_to_element_text(doc_->body());
+    range->select();
+    doc_->input().key_down(46); // Delete
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    expect_page_shows_document();
+    EXPECT_EQ(run_script("return String(document.body.firstChild.talverinMark);"), "kept");
+    EXPECT_EQ(run_script("return String(document.getSelection()).length > 8000 ? 'all' : 'part';"), "all");
+
+    // Deleted, the page built again (it changed by itself), then undone: the nodes the page
+    // let go come back built from the document (more than the page holds: a build); redone
+    // and undone again, they are moved as before.
+    press(GDK_KEY_Delete);
+    expect_page_shows_document();
+    run_script("document.body.appendChild(document.createElement('hr'));");
+    ASSERT_TRUE(pump_until([&] { return onscreen_counts(*doc_).builds == before.builds + 1 && onscreen_settled(*doc_); }));
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    expect_page_shows_document();
+    redo();
+    expect_page_shows_document();
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    const auto last = onscreen_counts(*doc_);
+    EXPECT_EQ(last.builds, before.builds + 2);
+    EXPECT_EQ(last.failed_batches, before.failed_batches);
 }
 
 TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
