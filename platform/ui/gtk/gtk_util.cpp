@@ -68,4 +68,13 @@ void name_widget(GtkWidget* widget, int id)
     gtk_widget_set_name(widget, ("control-" + std::to_string(id)).c_str());
 }
 
+void add_screen_style(const char* css)
+{
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 }

@@ -564,6 +564,12 @@ TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
     EXPECT_GE(names_left, names_place.left);
     EXPECT_LE(names_right, sizes_left) << "the name box covers the size list";
     EXPECT_GT(sizes_right, sizes_left);
+    // The size list keeps to its place too, though the theme pads its button: the button
+    // after it shows whole.
+    const int sizes_index = made.frame.tools.CommandToIndex(902);
+    const rect next_place = made.frame.tools.item_rect(sizes_index + 1);
+    EXPECT_LE(sizes_right, made.frame.tools.item_rect(sizes_index).right) << "the size list leaves its place";
+    EXPECT_LE(sizes_right, next_place.left) << "the size list covers the button after it";
 }
 
 }
