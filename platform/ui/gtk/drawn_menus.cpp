@@ -16,20 +16,6 @@ constexpr int bar_item_spacing = 12;
 constexpr auto pointer_events = GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK
     | GDK_LEAVE_NOTIFY_MASK;
 
-// The widget's top left corner on the screen.
-std::pair<int, int> screen_corner(GtkWidget* widget)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int origin_x = 0;
-    int origin_y = 0;
-    if (GdkWindow* window = gtk_widget_get_window(top))
-        gdk_window_get_origin(window, &origin_x, &origin_y);
-    return {origin_x + x, origin_y + y};
-}
-
 bool inside(const rect& area, double x, double y)
 {
     return x >= area.left && x < area.right && y >= area.top && y < area.bottom;

@@ -2,6 +2,7 @@
 // menu, and the clipboard shared with another program.
 
 #include "platform/ui/frame_resources.h"
+#include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/testing/events.h"
 #include "platform/ui/gtk/tests/screen_test_support.h"
 
@@ -208,15 +209,7 @@ bool on_the_screen(GtkWidget* widget)
         return false;
     GdkRectangle area;
     gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), window), &area);
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int origin_x = 0;
-    int origin_y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
-    x += origin_x;
-    y += origin_y;
+    const auto [x, y] = screen_corner(widget);
     return x >= area.x && y >= area.y && x + gtk_widget_get_allocated_width(widget) <= area.x + area.width
         && y + gtk_widget_get_allocated_height(widget) <= area.y + area.height;
 }
