@@ -220,9 +220,11 @@ TEST(FileChooser, TheSaveChooserWithItsPanelFitsTheScreen)
     // The program's own save panel, the tallest a chooser carries.
     const auto templates = DialogTemplates::load(testing::test_resources() + "/dialogs.txt");
     Dialog panel(templates.get(175), fixture.host());
+    const scratch_folder folder("tall-chooser");
     OpenFileRequest request;
     request.save = true;
     request.panel = &panel;
+    request.initial_folder = folder.path.string();
     bool fits = false;
     bool buttons_shown = false;
     fixture.when_shown("save-file", [&](GtkWidget* chooser) {
