@@ -154,8 +154,12 @@ GtkWindow* gtk_screen::parent_window() const
     if (!modals_.empty())
         return GTK_WINDOW(modals_.back().window);
     if (queue_) {
-        if (auto* main = frame(queue_->main_window()))
-            return GTK_WINDOW(main->window());
+        // The frame the user works in (another document's editor in front of the main
+        // frame), so what a command of its asks stands over it and gives the focus back to it.
+        for (const window_id window : {queue_->foreground_window(), queue_->main_window()}) {
+            if (auto* shown = frame(window); shown && gtk_widget_get_visible(shown->window()))
+                return GTK_WINDOW(shown->window());
+        }
     }
     return frames_.empty() ? nullptr : GTK_WINDOW(frames_.begin()->second->window());
 }

@@ -66,7 +66,8 @@ public:
     // the queue runs dry, innermost last.
     void push_modal(GtkWidget* window, std::function<void()> reconcile);
     void pop_modal(GtkWidget* window);
-    // The window a new modal window stands over: the innermost modal, else the main frame.
+    // The window a new modal window stands over: the innermost modal, else the frame in
+    // front, else the main frame.
     GtkWindow* parent_window() const;
     frame_window* frame(window_id window) const;
 

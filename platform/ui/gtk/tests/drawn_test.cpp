@@ -416,6 +416,47 @@ TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
     EXPECT_EQ(made.popup(0), nullptr);
 }
 
+TEST(DrawnMenus, TheFrameTakesNoKeysOrClicksWhileAChooserStandsOverIt)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* bar = made.named("drawn-menu-bar");
+    ASSERT_NE(bar, nullptr);
+    GtkWidget* window = made.shown->window();
+    OpenFileRequest request;
+    request.save = true;
+    bool reached_the_frame = true;
+    fixture.when_shown("save-file", [&](GtkWidget* chooser) {
+        testing::press_key(window, GDK_KEY_e, GDK_MOD1_MASK);
+        testing::pointer_event(bar, GDK_BUTTON_PRESS, 25, 10, 1);
+        testing::pointer_event(bar, GDK_BUTTON_RELEASE, 25, 10, 1, GDK_BUTTON1_MASK);
+        made.settle();
+        reached_the_frame = made.popup(0) != nullptr || made.frame.opened != 0;
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_FALSE(fixture.host().open_file(request));
+    EXPECT_FALSE(reached_the_frame);
+
+    // Once it went, the frame answers again.
+    testing::press_key(window, GDK_KEY_e, GDK_MOD1_MASK);
+    EXPECT_NE(made.popup(0), nullptr);
+}
+
+TEST(DrawnMenus, WhatIsAskedStandsOverTheFrameInFront)
+{
+    screen_fixture fixture;
+    shown_frame main(fixture);
+    shown_frame editor(fixture);
+    ASSERT_EQ(fixture.queue().main_window(), main.frame.window());
+    GtkWidget* asked_over = nullptr;
+    fixture.when_shown("message-box", [&](GtkWidget* box) {
+        asked_over = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(box)));
+        gtk_dialog_response(GTK_DIALOG(box), IDOK);
+    });
+    fixture.host().message_box("Saved.", MB_OK);
+    EXPECT_EQ(asked_over, editor.shown->window());
+}
+
 TEST(DrawnMenus, AMenuItsOwnerDoesNotPaintStaysTheToolkits)
 {
     screen_fixture fixture;
