@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,8 @@ private:
     std::map<window_id, std::unique_ptr<canvas_window>> canvases_;
     std::vector<modal> modals_;
     int shown_wait_cursor_ = 0;
-    bool reconciling_ = false;
+    // The number of modal windows up when the reconciling under way began; none when none is.
+    std::optional<std::size_t> reconciling_below_;
 };
 
 }

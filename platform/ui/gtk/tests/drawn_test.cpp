@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <utility>
 
 namespace platform::ui::gtk {
 namespace {
@@ -455,6 +456,40 @@ TEST(DrawnMenus, WhatIsAskedStandsOverTheFrameInFront)
     });
     fixture.host().message_box("Saved.", MB_OK);
     EXPECT_EQ(asked_over, editor.shown->window());
+}
+
+TEST(DrawnMenus, ADialogACommandRunsWhileTheFrameIsUpdatedFollowsItsModel)
+{
+    // A command may run while the frame's idle update waits on the queue (its paste state
+    // reads the clipboard): the dialog it shows still takes what the program changes.
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    testing::recording_dialog dialog(1, fixture.host());
+    dialog.on_command = [](testing::recording_dialog& d, int control, int code) {
+        if (control != 21 || code != BN_CLICKED)
+            return false;
+        d.EnableItem(10, false);
+        return true;
+    };
+    bool shown_disabled = false;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        testing::click(testing::find_control(window, 21));
+        fixture.run_until([&] { return !dialog.item(10).enabled; });
+        fixture.settle(window);
+        shown_disabled = !gtk_widget_get_sensitive(testing::find_control(window, 10));
+        testing::press_key(window, GDK_KEY_Escape);
+    });
+    bool ran = false;
+    made.frame.commands().on_update(ID_SAVE, [&](CmdUI& ui) {
+        if (!std::exchange(ran, true)) {
+            dialog.DoModal();
+            fixture.screen().wake(); // the wait that runs this update looks at the test's end again
+        }
+        ui.Enable(true);
+    });
+    fixture.run_until([&] { return ran && dialog.ended(); });
+    EXPECT_TRUE(dialog.ended());
+    EXPECT_TRUE(shown_disabled);
 }
 
 TEST(DrawnMenus, AMenuItsOwnerDoesNotPaintStaysTheToolkits)
