@@ -890,7 +890,9 @@ void dialog_view::reconcile()
             // The user typing into the field the toolkit's focus is in moved the model's focus
             // there (its window may never have been told the focus came in): the caret stays.
             const bool already_there = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(target))) == target;
-            if (gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target) && gtk_widget_get_visible(target))
+            // Taking the focus again would select a field's whole text.
+            if (!already_there && gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target)
+                && gtk_widget_get_visible(target))
                 gtk_widget_grab_focus(target);
             shown_focus_ = focus;
             if (GTK_IS_ENTRY(target) && !already_there) {

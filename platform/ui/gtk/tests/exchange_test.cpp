@@ -110,6 +110,8 @@ TEST(Exchange, TypingIntoAFieldTheModelHadNotFocusedKeepsTheCaretWhereItIs)
         GtkWidget* name = find_control(window, 10);
         gtk_window_set_focus(GTK_WINDOW(window), name);
         for (const char* key : {"h", "t", "t", "p"}) {
+            // As a key does: what is selected goes, the character comes at the caret.
+            gtk_editable_delete_selection(GTK_EDITABLE(name));
             gint at = gtk_editable_get_position(GTK_EDITABLE(name));
             gtk_editable_insert_text(GTK_EDITABLE(name), key, -1, &at);
             gtk_editable_set_position(GTK_EDITABLE(name), at);
