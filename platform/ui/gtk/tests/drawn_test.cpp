@@ -492,6 +492,31 @@ TEST(DrawnMenus, ADialogACommandRunsWhileTheFrameIsUpdatedFollowsItsModel)
     EXPECT_TRUE(shown_disabled);
 }
 
+TEST(DrawnMenus, ADoubleClickInAViewComesAsTheSystemTellsIt)
+{
+    // Down, up, double click, up: the second press is the double click alone, so a view
+    // that adds a point at each press (a polygon being drawn) adds none for it.
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    std::vector<std::uint32_t> told;
+    window_options options;
+    options.owner = made.frame.window();
+    options.visible = true;
+    options.bounds = made.frame.view_place();
+    options.handler = [&told](const message& received) -> std::intptr_t {
+        if (received.id >= 0x0201 && received.id <= 0x0203)
+            told.push_back(received.id);
+        return 0;
+    };
+    const window_id view = fixture.queue().create_window(std::move(options));
+    made.settle();
+    GtkWidget* page = made.named("canvas-" + std::to_string(view));
+    ASSERT_NE(page, nullptr);
+    testing::double_click(page, 20, 20);
+    fixture.run_until([&] { return told.size() >= 4; }, std::chrono::seconds(3));
+    EXPECT_EQ(told, (std::vector<std::uint32_t> {0x0201, 0x0202, 0x0203, 0x0202}));
+}
+
 TEST(DrawnMenus, AMenuItsOwnerDoesNotPaintStaysTheToolkits)
 {
     screen_fixture fixture;
