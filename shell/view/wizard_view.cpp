@@ -843,6 +843,12 @@ std::optional<platform::ui::rect> CWizardView::view_area() const
     return frame_ ? frame_->view_area() : std::nullopt;
 }
 
+html::point CWizardView::client_to_screen(html::point at) const
+{
+    const auto area = view_area();
+    return area ? html::point {at.x + area->left, at.y + area->top} : at;
+}
+
 void CWizardView::OnViewSource()
 {
     auto markup = GetPageHTML(get_save_page_flags(context_.edit_mode, false));

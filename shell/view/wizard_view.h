@@ -185,6 +185,7 @@ public:
     void OnEditorMouseButton() override { }
     void ApplyFrameFont() override;
     void TrackContextMenu(const platform::ui::MenuModel& menu, html::point screen) override;
+    html::point client_to_screen(html::point at) const override;
     void ReportException(std::exception_ptr error) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

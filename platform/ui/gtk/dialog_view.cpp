@@ -883,10 +883,15 @@ void dialog_view::reconcile()
     if (focus != 0 && focus != shown_focus_) {
         if (auto* view = view_of(focus)) {
             GtkWidget* target = view->entry ? view->entry : view->main;
-            if (gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target) && gtk_widget_get_visible(target))
+            // The user typing into the field the toolkit's focus is in moved the model's focus
+            // there (its window may never have been told the focus came in): the caret stays.
+            const bool already_there = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(target))) == target;
+            // Taking the focus again would select a field's whole text.
+            if (!already_there && gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target)
+                && gtk_widget_get_visible(target))
                 gtk_widget_grab_focus(target);
             shown_focus_ = focus;
-            if (GTK_IS_ENTRY(target)) {
+            if (GTK_IS_ENTRY(target) && !already_there) {
                 const auto& control = dialog_.item(focus);
                 const auto& text = control.text;
                 auto characters = [&](std::size_t bytes) {

@@ -85,14 +85,16 @@ void keep_on_screen(GtkWidget* window)
     });
 }
 
-// A modal window on the stack of the screen's modals while it lives; the window it stood
-// over gets the focus back, so keys typed next reach it.
+// A modal window on the stack of the screen's modals while it lives: the toolkit keeps the
+// keys and clicks of the program's other windows from them (a chooser is not modal by
+// itself); the window it stood over gets the focus back, so keys typed next reach it.
 class modal_scope {
 public:
     modal_scope(gtk_screen& screen, GtkWidget* window, std::function<void()> reconcile)
         : screen_(screen), window_(window), parent_(screen.parent_window())
     {
         keep_on_screen(window_);
+        gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
         screen_.push_modal(window_, std::move(reconcile));
     }
     ~modal_scope()

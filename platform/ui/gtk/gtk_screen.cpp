@@ -154,8 +154,12 @@ GtkWindow* gtk_screen::parent_window() const
     if (!modals_.empty())
         return GTK_WINDOW(modals_.back().window);
     if (queue_) {
-        if (auto* main = frame(queue_->main_window()))
-            return GTK_WINDOW(main->window());
+        // The frame the user works in (another document's editor in front of the main
+        // frame), so what a command of its asks stands over it and gives the focus back to it.
+        for (const window_id window : {queue_->foreground_window(), queue_->main_window()}) {
+            if (auto* shown = frame(window); shown && gtk_widget_get_visible(shown->window()))
+                return GTK_WINDOW(shown->window());
+        }
     }
     return frames_.empty() ? nullptr : GTK_WINDOW(frames_.begin()->second->window());
 }
@@ -256,15 +260,20 @@ void gtk_screen::show_child_canvases()
 
 void gtk_screen::reconcile()
 {
-    if (!queue_ || reconciling_)
+    // Not again inside itself, unless a modal window has come up meanwhile: a command the
+    // queue dispatched while a frame's update waited (a clipboard read) runs its dialog
+    // there, and that dialog must still follow its model.
+    if (!queue_ || reconciling_below_ == modals_.size())
         return;
-    reconciling_ = true;
+    const auto outer = reconciling_below_;
+    reconciling_below_ = modals_.size();
     std::vector<window_id> shown_frames;
     for (const auto& entry : frames_)
         shown_frames.push_back(entry.first);
     for (const window_id id : shown_frames) {
-        // Toolbar buttons follow their commands' updates, as the frame's idle time does.
-        if (auto* shown = frame(id))
+        // Toolbar buttons follow their commands' updates, as the frame's idle time does; an
+        // update already under way below is not begun again.
+        if (auto* shown = frame(id); shown && !outer)
             guarded("idle update", [shown] { shown->frame().send(WM_IDLEUPDATECMDUI); });
         // An update may dispatch the queue (a clipboard read waits on it), which may have
         // closed the frame: it is looked up again.
@@ -287,7 +296,7 @@ void gtk_screen::reconcile()
         if (cursor)
             g_object_unref(cursor);
     }
-    reconciling_ = false;
+    reconciling_below_ = outer;
     picture_frames();
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,8 @@ public:
     // the queue runs dry, innermost last.
     void push_modal(GtkWidget* window, std::function<void()> reconcile);
     void pop_modal(GtkWidget* window);
-    // The window a new modal window stands over: the innermost modal, else the main frame.
+    // The window a new modal window stands over: the innermost modal, else the frame in
+    // front, else the main frame.
     GtkWindow* parent_window() const;
     frame_window* frame(window_id window) const;
 
@@ -119,7 +121,8 @@ private:
     std::map<window_id, std::unique_ptr<canvas_window>> canvases_;
     std::vector<modal> modals_;
     int shown_wait_cursor_ = 0;
-    bool reconciling_ = false;
+    // The number of modal windows up when the reconciling under way began; none when none is.
+    std::optional<std::size_t> reconciling_below_;
 };
 
 }

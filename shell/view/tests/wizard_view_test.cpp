@@ -179,6 +179,25 @@ TEST_F(view_fixture, cancel_and_exit_asks_and_cancel_keeps_it_open)
     EXPECT_FALSE(document->OnCmdMsg(1234));
 }
 
+TEST(body_part_menus, the_html_lite_and_text_frames_offer_save_and_exit_and_cancel_and_exit)
+{
+    // A user on the screen leaves a body part's editor through these, as the road's answers do.
+    const auto menus = platform::ui::MenuResources::load(platform::testing::share_folder() + "/talverin/menus.txt");
+    for (const unsigned frame_menu : {131u, 132u}) {
+        auto bar = menus.make(frame_menu);
+        ASSERT_TRUE(bar) << frame_menu;
+        const auto* file = platform::ui::find_submenu(*bar, "&File");
+        ASSERT_NE(file, nullptr) << frame_menu;
+        std::vector<int> ids;
+        for (const auto& item : file->items())
+            ids.push_back(item.id);
+        const auto save_as_at = std::find(ids.begin(), ids.end(), platform::ui::ID_FILE_SAVE_AS);
+        ASSERT_GE(std::distance(save_as_at, ids.end()), 3) << frame_menu;
+        EXPECT_EQ(std::vector<int>(save_as_at + 1, save_as_at + 3), (std::vector<int> {ID_SAVE_AND_EXIT, ID_CANCEL_AND_EXIT}))
+            << frame_menu;
+    }
+}
+
 TEST_F(view_fixture, closing_a_frame_removes_scratch_files_of_the_working_folder_only)
 {
     auto user_file = folder() + "/mine.quorbis_txt";

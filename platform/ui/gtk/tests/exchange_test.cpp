@@ -91,6 +91,40 @@ struct kind_case {
     int code;
 };
 
+TEST(Exchange, TypingIntoAFieldTheModelHadNotFocusedKeepsTheCaretWhereItIs)
+{
+    // The field has the toolkit's focus, but its window never heard it come in (no window
+    // manager gave the window the focus): the first key moves the model's focus there.
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(11); };
+    std::string typed;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        fixture.settle(window);
+        GdkEvent* away = gdk_event_new(GDK_FOCUS_CHANGE);
+        away->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        away->focus_change.send_event = TRUE;
+        away->focus_change.in = FALSE;
+        gtk_main_do_event(away);
+        gdk_event_free(away);
+        GtkWidget* name = find_control(window, 10);
+        gtk_window_set_focus(GTK_WINDOW(window), name);
+        for (const char* key : {"h", "t", "t", "p"}) {
+            // As a key does: what is selected goes, the character comes at the caret.
+            gtk_editable_delete_selection(GTK_EDITABLE(name));
+            gint at = gtk_editable_get_position(GTK_EDITABLE(name));
+            gtk_editable_insert_text(GTK_EDITABLE(name), key, -1, &at);
+            gtk_editable_set_position(GTK_EDITABLE(name), at);
+            fixture.run_until([&] { return dialog.item(10).text == gtk_entry_get_text(GTK_ENTRY(name)); });
+            fixture.settle(window);
+        }
+        typed = dialog.item(10).text;
+        press_key(window, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(typed, "http");
+}
+
 TEST(Exchange, EveryKindOfControlTellsTheModelWhatTheUserDid)
 {
     const std::vector<kind_case> cases {
