@@ -20,11 +20,16 @@ bool is_modifier_key(int key_code) { return key_code >= 16 && key_code <= 18; }
 constexpr int OLECMDID_PRINT = 6;
 
 // The document's commands, with Print (group "", command 6), which only the screen can do.
+// Each runs once the document knows where the user's last keys and clicks put the page's
+// selection (`catch_up`), so a toolbar button pressed right after Shift+arrows acts on what
+// they selected.
 class print_target final : public command_target {
 public:
-    print_target(command_target& inner, std::function<hresult()> print) : inner_(inner), print_(std::move(print)) { }
+    print_target(command_target& inner, std::function<hresult()> print, std::function<void()> catch_up)
+        : inner_(inner), print_(std::move(print)), catch_up_(std::move(catch_up)) { }
     hresult exec(std::string_view group, int id, int option, const value* in, value* out) override
     {
+        catch_up_();
         if (group.empty() && id == OLECMDID_PRINT)
             return print_();
         return inner_.exec(group, id, option, in, out);
@@ -41,6 +46,7 @@ public:
 private:
     command_target& inner_;
     std::function<hresult()> print_;
+    std::function<void()> catch_up_;
 };
 
 // The host as the headless document sees it: every call goes on to the real host, and
@@ -127,7 +133,8 @@ public:
         mirror_ = std::make_unique<onscreen::web_mirror>(ports.slot, *state_, *this);
         state_->m.changed = [this] { mirror_->changed(); };
         // The host is handed the commands with Print when the document is ready.
-        target_ = std::make_unique<print_target>(inner_->command_target(), [this] { return print(); });
+        target_ = std::make_unique<print_target>(inner_->command_target(), [this] { return print(); },
+            [this] { catch_up(); });
         state_->target = target_.get();
         if (route_keys_)
             route_keys_([this](GdkEventKey* key) { return on_key(key); });
@@ -169,7 +176,12 @@ public:
     collection_ptr forms() const override { return inner_->forms(); }
     collection_ptr scripts() const override { return inner_->scripts(); }
     collection_ptr anchors() const override { return inner_->anchors(); }
-    std::shared_ptr<html::selection> selection() override { return inner_->selection(); }
+    // Read where the user's last keys and clicks put it (a dialog's command reads it).
+    std::shared_ptr<html::selection> selection() override
+    {
+        catch_up();
+        return inner_->selection();
+    }
     element_ptr active_element() const override { return inner_->active_element(); }
     // The view takes the keyboard on the screen; the editing document keeps the flag.
     void take_focus() override
@@ -430,6 +442,13 @@ private:
         });
     }
     bool busy() const { return move_out_ || mirror_->query_out(); }
+    // Waits for the page's answer about its selection when a question is out (it ends at the
+    // answer or at the question's time limit); the input waiting behind it is replayed first.
+    void catch_up()
+    {
+        while (mirror_->query_out())
+            g_main_context_iteration(nullptr, TRUE);
+    }
 
     // The web engine's menu never shows: the site's menu does, once the page has told what
     // lies under the point (an image map's areas are found from the picture's place).

@@ -262,6 +262,27 @@ TEST_F(onscreen_fixture, KeysTypedWhileThePageRepeatsABatchReachItAsOneAndBefore
     expect_page_shows_document();
 }
 
+// A command given while the page is still asked where the user's keys put its selection
+// (a toolbar button pressed right after Shift+arrows, a dialog's command reading the
+// selection) acts on what the keys selected.
+TEST_F(onscreen_fixture, ACommandGivenRightAfterSelectingKeysActsOnWhatTheySelected)
+{
+    load("<p id=t>abcdefgh</p>");
+    const char* at_end = "const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);";
+    place_caret(at_end, "t");
+    for (int i = 0; i < 3; ++i)
+        events::press_key(window_, GDK_KEY_Left, GDK_SHIFT_MASK);
+    ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::bold), 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(body_html(), "<P id=\"t\">abcde<B>fgh</B></P>");
+    expect_page_shows_document();
+
+    place_caret(at_end, "t");
+    events::press_key(window_, GDK_KEY_Left, GDK_SHIFT_MASK);
+    std::string selected;
+    EXPECT_EQ(doc_->selection()->create_range()->text(selected), S_OK);
+    EXPECT_EQ(selected, "e");
+}
+
 TEST_F(onscreen_fixture, ACaretAfterWideCharactersLandsWhereTheUserPutIt)
 {
     load("<p id=t>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "e\xCC\x81" "z</p>");
