@@ -2,7 +2,8 @@
 
 // The desktop's clipboard: text/html and text/plain (and any other type by its name) put
 // there as this program's, served to other programs on request; what another program put
-// there is asked for and waited for in the queue's run_until. Stored for the others when
+// there is asked for and waited for with the toolkit's events running, the queue's posts
+// waiting. Stored for the others when
 // the screen ends, where a clipboard manager takes it.
 
 #include "platform/clipboard/clipboard.h"

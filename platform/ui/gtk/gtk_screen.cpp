@@ -7,6 +7,7 @@
 #include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/main_loop.h"
 #include "platform/ui/gtk/pictures.h"
+#include "platform/threads/thread_queue.h"
 #include "platform/ui/popup_menu.h"
 
 #include <gtk/gtk.h>
@@ -259,6 +260,11 @@ void gtk_screen::reconcile()
     if (!queue_ || reconciling_)
         return;
     reconciling_ = true;
+    // While an update waits for the toolkit (a clipboard read), the user may type or click:
+    // the widgets are then ahead of the model until those posts run, and bringing the model
+    // to them would take back what was typed. The next dry moment brings it.
+    const bool posted_before = platform::threads::has_message();
+    auto posted_meanwhile = [posted_before] { return !posted_before && platform::threads::has_message(); };
     std::vector<window_id> shown_frames;
     for (const auto& entry : frames_)
         shown_frames.push_back(entry.first);
@@ -266,14 +272,14 @@ void gtk_screen::reconcile()
         // Toolbar buttons follow their commands' updates, as the frame's idle time does.
         if (auto* shown = frame(id))
             guarded("idle update", [shown] { shown->frame().send(WM_IDLEUPDATECMDUI); });
-        // An update may dispatch the queue (a clipboard read waits on it), which may have
-        // closed the frame: it is looked up again.
-        if (auto* shown = frame(id))
+        // An update may dispatch the queue, which may have closed the frame: it is looked
+        // up again.
+        if (auto* shown = frame(id); shown && !posted_meanwhile())
             shown->reconcile();
     }
     show_child_canvases();
     for (const auto& shown : std::vector<modal>(modals_)) {
-        if (shown.reconcile)
+        if (shown.reconcile && !posted_meanwhile())
             guarded("dialog reconcile", shown.reconcile);
     }
     const int waiting = host_->wait_cursor_count() > 0 ? 1 : 0;
@@ -315,6 +321,11 @@ void gtk_screen::idle()
             loop_->hold_until([frame] { return frame->settled(); }, picture_wait);
     }
     reconcile();
+}
+
+bool gtk_screen::hold_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    return loop_ ? loop_->hold_until(done, limit) : done();
 }
 
 bool gtk_screen::draw_now(GtkWidget* window)

@@ -12,6 +12,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/sys_colors.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     // Wakes the queue's wait, so that what waits for an answer of the toolkit's (a flag its
     // handler set) looks again.
     void wake() { post_action([] {}); }
+    // Runs the toolkit's events, not the queue's posts, until `done` holds or the limit has
+    // passed; `done`'s last answer.
+    bool hold_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // A window of the toolkit shown modal over the others: its model is brought to it when
     // the queue runs dry, innermost last.
     void push_modal(GtkWidget* window, std::function<void()> reconcile);

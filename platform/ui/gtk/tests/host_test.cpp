@@ -355,7 +355,15 @@ TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByteAndWhatItCopiesComesInA
     ASSERT_EQ(server.read_line(), "ready");
     // Its copy takes the clipboard from us once the display's word of it has come in.
     EXPECT_TRUE(fixture.run_until([&] { return !clip->owns(); }));
+    // The answer is awaited with the program's posts kept: a read made while a command's
+    // state is asked must not run a command the user chose meanwhile (its dialog would
+    // run inside that question).
+    bool posted_ran = false;
+    fixture.screen().post_action([&] { posted_ran = true; });
     EXPECT_EQ(clip->get("text/html"), std::optional<std::string>(theirs));
+    EXPECT_FALSE(posted_ran);
+    fixture.settle();
+    EXPECT_TRUE(posted_ran);
     EXPECT_EQ(clip->get("text/plain"), std::optional<std::string>("plain words"));
     ::close(server.input);
     server.input = -1;
