@@ -882,15 +882,17 @@ void dialog_view::reconcile()
         if (view)
             reconcile_control(*view);
     }
-    // The focus follows the model when the program moved it.
+    // The focus follows the model when the program moved it. A field the user put the focus
+    // in already (a click the window's focus notice missed) keeps the caret the keys put there.
     const int focus = dialog_.focus();
     if (focus != 0 && focus != shown_focus_) {
         if (auto* view = view_of(focus)) {
             GtkWidget* target = view->entry ? view->entry : view->main;
-            if (gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target) && gtk_widget_get_visible(target))
+            const bool there = gtk_widget_is_focus(target);
+            if (!there && gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target) && gtk_widget_get_visible(target))
                 gtk_widget_grab_focus(target);
             shown_focus_ = focus;
-            if (GTK_IS_ENTRY(target)) {
+            if (!there && GTK_IS_ENTRY(target)) {
                 const auto& control = dialog_.item(focus);
                 const auto& text = control.text;
                 auto characters = [&](std::size_t bytes) {

@@ -46,6 +46,37 @@ TEST(Exchange, TypedKeysReachTheControlWithOneNotificationPerChange)
     EXPECT_EQ(changes, 3);
 }
 
+TEST(Exchange, AFieldClickedIntoWithoutTheWindowsFocusNoticeKeepsItsCaret)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(18); };
+    std::string shown;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        // Without a window manager the window is never told it has the keyboard: a field
+        // the user clicks into takes the focus without a notice, and keys still reach it.
+        GdkEvent* away = gdk_event_new(GDK_FOCUS_CHANGE);
+        away->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        away->focus_change.send_event = TRUE;
+        away->focus_change.in = FALSE;
+        gdk_event_set_device(away, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(away);
+        gdk_event_free(away);
+        GtkWidget* name = find_control(window, 10);
+        gtk_widget_grab_focus(name);
+        // One key at a time, each taken by the model before the next, as a person types.
+        for (const char* key : {"A", "n", "n"}) {
+            g_signal_emit_by_name(name, "insert-at-cursor", key);
+            fixture.settle(window);
+        }
+        shown = gtk_entry_get_text(GTK_ENTRY(name));
+        click(find_control(window, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(shown, "Ann");
+    EXPECT_EQ(dialog.item(10).text, "Ann");
+}
+
 TEST(Exchange, TextTheProgramSetsReachesTheWidgetNotifyingOnce)
 {
     screen_fixture fixture;
