@@ -410,11 +410,13 @@ void CWizardView::ApplyFrameFont()
         frame_->ApplyFontCommand(*this);
 }
 
-void CWizardView::TrackContextMenu(const platform::ui::MenuModel& menu, html::point screen)
+void CWizardView::TrackContextMenu(const platform::ui::MenuModel& menu, html::point at)
 {
     platform::ui::MenuModel shown = *platform::ui::copy_menu(menu);
     commands_.update_menu(shown);
-    int chosen = context_.services.ui.track_popup_menu(shown, screen.x, screen.y);
+    // The page's point is in the view; the menu opens at it on the screen.
+    const auto area = view_area();
+    int chosen = context_.services.ui.track_popup_menu(shown, at.x + (area ? area->left : 0), at.y + (area ? area->top : 0));
     if (chosen == 0)
         return;
     if (frame_)

@@ -172,7 +172,7 @@ public:
     void OnEditorMouseMove(int key_flags, int x, int y) override;
     void OnEditorMouseButton() override { }
     void ApplyFrameFont() override;
-    void TrackContextMenu(const platform::ui::MenuModel& menu, html::point screen) override;
+    void TrackContextMenu(const platform::ui::MenuModel& menu, html::point at) override;
     void ReportException(std::exception_ptr error) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

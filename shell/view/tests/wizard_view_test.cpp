@@ -473,8 +473,11 @@ TEST_F(view_fixture, the_context_menu_choice_reaches_the_frame)
     context.services.menus = &menus;
     auto document = open();
     host.popup_answers.push_back(32777);
+    frame.area = platform::ui::rect {40, 117, 840, 600};
     pair().document->input().context_menu({10, 20});
     ASSERT_EQ(host.popups_shown.size(), 1u);
+    // The page's point is the view's; the menu opens there on the screen.
+    EXPECT_EQ(host.popup_points[0], (std::pair {50, 137}));
     EXPECT_NE(host.popups_shown[0].find(32777), nullptr);
     EXPECT_EQ(host.popups_shown[0].find(32772), nullptr); // the text menu has no picture
     EXPECT_EQ(frame.routed, (std::vector<int> {32777}));
