@@ -84,18 +84,6 @@ html::element_ptr object_picture(const editing::document_pair& pair, const std::
     return nullptr;
 }
 
-// The changes of one command as one step of Undo, however many the document made.
-class undo_unit {
-public:
-    explicit undo_unit(html::markup_services& markup) : markup_(markup) { (void)markup_.begin_undo_unit("command"); }
-    ~undo_unit() { (void)markup_.end_undo_unit(); }
-    undo_unit(const undo_unit&) = delete;
-    undo_unit& operator=(const undo_unit&) = delete;
-
-private:
-    html::markup_services& markup_;
-};
-
 // An element the dialog could not write (nothing was recorded) goes again with its
 // markers; what it was put around stays.
 void take_out_unwritten(const editing::document_pair& pair, const html::element_ptr& element)
@@ -726,7 +714,7 @@ void CWizardView::OnInsertObject(int command)
     if (!choice)
         return;
     // The element, its markers and what the dialog writes into it go with one Undo.
-    undo_unit unit(pair.document->markup());
+    editing::undo_unit unit(pair.document->markup());
     if (kind == 2 && command != ID_INSERT_PICTURE) {
         editing::paste_marked_html(pair, core::escape_text(choice->reference_text), true);
         return;
