@@ -237,7 +237,7 @@ bool CSite::show_context_menu(point at)
         return true;
     auto menu = build_context_menu(*menus, owner_.document_kind(), owner_.edit_mode(), owner_.remove_redirect_link());
     if (menu)
-        owner_.TrackContextMenu(*menu, at);
+        owner_.TrackContextMenu(*menu, owner_.client_to_screen(at));
     return true;
 }
 
@@ -255,9 +255,11 @@ void CImpIDispatch::Invoke(CSite& site, event& e)
     }
     try {
         switch (e.dispid) {
-        case event_mouse_move:
-            owner_.OnEditorMouseMove(editor_mouse_flags(e.button, e.shift, e.ctrl), e.screen.x, e.screen.y);
+        case event_mouse_move: {
+            const auto screen = owner_.client_to_screen(e.client);
+            owner_.OnEditorMouseMove(editor_mouse_flags(e.button, e.shift, e.ctrl), screen.x, screen.y);
             break;
+        }
         case event_mouse_down:
         case event_mouse_up:
             owner_.OnEditorMouseButton();

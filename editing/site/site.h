@@ -49,9 +49,11 @@ public:
     virtual void OnEditorMouseButton() = 0;
     // The frame applies its font choice to the page (nothing when the frame has none).
     virtual void ApplyFrameFont() = 0;
-    // Shows the menu at the page's point (in the view's own co-ordinates, as the document
-    // tells it); the chosen command goes to the frame's routing.
-    virtual void TrackContextMenu(const platform::ui::MenuModel& menu, html::point at) = 0;
+    // Shows the menu at the screen point; the chosen command goes to the frame's routing.
+    virtual void TrackContextMenu(const platform::ui::MenuModel& menu, html::point screen) = 0;
+    // A point of the page (the documents' events and menu points are in the view's own
+    // coordinates) on the screen; as it is without a view placed there.
+    virtual html::point client_to_screen(html::point at) const { return at; }
     // An exception that left an event handler, reported as the application reports one.
     virtual void ReportException(std::exception_ptr error) = 0;
     // The wait cursor while the site works on a loaded page.

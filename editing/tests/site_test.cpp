@@ -49,6 +49,8 @@ public:
     int buttons = 0;
     std::vector<std::array<int, 3>> moves;
     std::vector<platform::ui::MenuModel> menus_tracked;
+    std::vector<html::point> menu_points;
+    html::point view_origin {};
     std::vector<std::string> errors;
     std::vector<std::optional<std::string>> status_texts;
     bool throw_on_move = false;
@@ -72,7 +74,12 @@ public:
     void ApplyFrameFont() override { ++font_applied; }
     void SetStatusText(const std::optional<std::string>& text) override { status_texts.push_back(text); }
     html::command_target* host_command_target() override { return nullptr; }
-    void TrackContextMenu(const platform::ui::MenuModel& menu, html::point) override { menus_tracked.push_back(menu); }
+    void TrackContextMenu(const platform::ui::MenuModel& menu, html::point screen) override
+    {
+        menus_tracked.push_back(menu);
+        menu_points.push_back(screen);
+    }
+    html::point client_to_screen(html::point at) const override { return {at.x + view_origin.x, at.y + view_origin.y}; }
     void ReportException(std::exception_ptr error) override
     {
         try {
@@ -316,10 +323,11 @@ TEST_F(site_fixture, events_reach_the_owner_with_their_flags)
     move.dispid = html::event_mouse_move;
     move.button = 1;
     move.ctrl = true;
-    move.screen = {30, 40};
+    move.client = {30, 40};
+    owner.view_origin = {100, 200};
     site->on_event(move);
     ASSERT_EQ(owner.moves.size(), 1u);
-    EXPECT_EQ(owner.moves[0], (std::array<int, 3> {9, 30, 40}));
+    EXPECT_EQ(owner.moves[0], (std::array<int, 3> {9, 130, 240})) << "the page's point on the screen";
     EXPECT_FALSE(move.cancelled());
 
     html::event paste;
@@ -383,10 +391,12 @@ TEST_F(site_fixture, the_context_menu_follows_document_and_mode)
     owner.menu_resources = &program_menus();
     owner.mode = 1;
     owner.remove_redirect = true;
+    owner.view_origin = {100, 200};
     auto site = make_site();
     EXPECT_TRUE(site->show_context_menu({5, 6}));
     ASSERT_EQ(owner.menus_tracked.size(), 1u);
     EXPECT_EQ(owner.menus_tracked[0].find(33055), nullptr);
+    EXPECT_EQ(owner.menu_points[0], (html::point {105, 206})) << "shown where the page was clicked";
     EXPECT_EQ(site->context_menu_point(), (html::point {5, 6}));
     owner.anchor_name_length = 3;
     EXPECT_TRUE(site->show_context_menu({7, 8}));

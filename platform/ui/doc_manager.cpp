@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 namespace platform::ui {
 
@@ -214,7 +215,29 @@ bool DocManager::current_may_go(const DocTemplate* doc_template)
 
 DocManager::Outcome DocManager::open_document_file(const std::string& path)
 {
+    // A document open from the file already comes forward as it stands, its changes kept;
+    // opening it again would ask to drop them for the copy on disk.
+    if (auto* open = set_opened_from(path); open && open->frame && !open->frame_closed) {
+        active_ = open->shown_by;
+        open->frame->ActivateFrame();
+        return Outcome::opened;
+    }
     return current_may_go(template_for(path)) ? open_file(path) : Outcome::kept;
+}
+
+DocManager::kept_set* DocManager::set_opened_from(const std::string& path)
+{
+    for (auto& kept : kept_) {
+        const auto* document = kept.document.get();
+        if (!document || document->GetPathName().empty())
+            continue;
+        const std::filesystem::path opened_from(document->GetPathName());
+        std::error_code error;
+        if (opened_from.lexically_normal() == std::filesystem::path(path).lexically_normal()
+            || std::filesystem::equivalent(opened_from, path, error))
+            return &kept;
+    }
+    return nullptr;
 }
 
 DocManager::Outcome DocManager::on_file_new()

@@ -201,7 +201,8 @@ public:
     DocTemplate* template_for(const std::string& path) const;
 
     // Both ask the document of the template that opens to save its changes before it is
-    // replaced; the other templates' documents are not asked and stay.
+    // replaced; the other templates' documents are not asked and stay. A file whose
+    // document is open already brings its frame forward instead.
     virtual Outcome open_document_file(const std::string& path);
     virtual Outcome on_file_new();
 
@@ -236,6 +237,8 @@ private:
 
     kept_set* set_of(const DocTemplate& doc_template);
     const kept_set* set_of(const DocTemplate& doc_template) const;
+    // The set whose document was opened from the file (the same file by another name too).
+    kept_set* set_opened_from(const std::string& path);
     // Makes the template's frame when it has none yet, then the template's view for the
     // document, tells it its frame, joins them and runs its initial update; then the
     // document and its view become the template's and its frame the active one. False when

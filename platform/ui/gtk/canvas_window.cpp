@@ -96,6 +96,14 @@ void canvas_window::connect_input()
         }
         if (gtk_widget_get_can_focus(area))
             gtk_widget_grab_focus(area);
+        // The second press of a double click is told as the double click alone, as the
+        // system's messages tell it: the toolkit queued its double press right behind it.
+        if (GdkEvent* next = gdk_event_peek()) {
+            const bool doubled = next->type == GDK_2BUTTON_PRESS && next->button.button == event->button;
+            gdk_event_free(next);
+            if (doubled)
+                return TRUE;
+        }
         const std::uint32_t id = event->button == 1 ? WM_LBUTTONDOWN : event->button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
         // The flags name the buttons down with this one.
         const unsigned held = event->state | (event->button == 1 ? GDK_BUTTON1_MASK : event->button == 3 ? GDK_BUTTON3_MASK : GDK_BUTTON2_MASK);

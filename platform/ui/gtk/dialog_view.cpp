@@ -205,11 +205,7 @@ void install_dialog_style()
         .template-dialog spinbutton button { padding-left: 2px; padding-right: 2px; }
         .template-dialog frame > label { font-weight: bold; }
     )";
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+    add_screen_style(css);
 }
 
 dialog_view::dialog_view(gtk_screen& screen, Dialog& dialog) : screen_(screen), dialog_(dialog)
@@ -882,17 +878,20 @@ void dialog_view::reconcile()
         if (view)
             reconcile_control(*view);
     }
-    // The focus follows the model when the program moved it. A field the user put the focus
-    // in already (a click the window's focus notice missed) keeps the caret the keys put there.
+    // The focus follows the model when the program moved it.
     const int focus = dialog_.focus();
     if (focus != 0 && focus != shown_focus_) {
         if (auto* view = view_of(focus)) {
             GtkWidget* target = view->entry ? view->entry : view->main;
-            const bool there = gtk_widget_is_focus(target);
-            if (!there && gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target) && gtk_widget_get_visible(target))
+            // The user typing into the field the toolkit's focus is in moved the model's focus
+            // there (its window may never have been told the focus came in): the caret stays.
+            const bool already_there = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(target))) == target;
+            // Taking the focus again would select a field's whole text.
+            if (!already_there && gtk_widget_get_can_focus(target) && gtk_widget_is_sensitive(target)
+                && gtk_widget_get_visible(target))
                 gtk_widget_grab_focus(target);
             shown_focus_ = focus;
-            if (!there && GTK_IS_ENTRY(target)) {
+            if (GTK_IS_ENTRY(target) && !already_there) {
                 const auto& control = dialog_.item(focus);
                 const auto& text = control.text;
                 auto characters = [&](std::size_t bytes) {

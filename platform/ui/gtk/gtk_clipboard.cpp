@@ -1,10 +1,10 @@
 #include "platform/ui/gtk/gtk_clipboard.h"
 
 #include "platform/ui/gtk/gtk_screen.h"
+#include "platform/ui/gtk/gtk_util.h"
 
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,13 +13,11 @@ namespace platform::ui::gtk {
 
 namespace {
 
-// How long another program may take to answer before its data counts as none.
-constexpr std::chrono::seconds answer_limit {30};
-
 // A request to another program, alive until its answer comes, however long after the wait.
 struct request {
     bool answered = false;
     std::optional<std::string> data;
+    std::function<void()> wake;
 };
 
 void give(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer owner)
@@ -48,10 +46,14 @@ gtk_clipboard::gtk_clipboard(gtk_screen& screen)
     : screen_(screen), clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)), owner_(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)))
 {
     g_object_set_data(owner_, "held", &held_);
+    owner_change_ = on<void(GtkClipboard*, GdkEvent*)>(clipboard_, "owner-change", [this](GtkClipboard*, GdkEvent*) {
+        screen_.wake();
+    });
 }
 
 gtk_clipboard::~gtk_clipboard()
 {
+    g_signal_handler_disconnect(clipboard_, owner_change_);
     if (owns())
         gtk_clipboard_clear(clipboard_);
     g_object_set_data(owner_, "held", nullptr);
@@ -86,9 +88,11 @@ std::optional<std::string> gtk_clipboard::get(std::string_view type)
         auto found = held_.find(type);
         return found == held_.end() ? std::nullopt : std::optional<std::string>(found->second);
     }
-    if (!screen_.queue())
+    auto* queue = screen_.queue();
+    if (!queue)
         return std::nullopt;
     auto asked = std::make_shared<request>();
+    asked->wake = [this] { screen_.wake(); };
     auto* handed = new std::shared_ptr<request>(asked);
     if (type == clipboard::text_type) {
         gtk_clipboard_request_text(clipboard_, [](GtkClipboard*, const gchar* text, gpointer data) {
@@ -96,6 +100,7 @@ std::optional<std::string> gtk_clipboard::get(std::string_view type)
             if (text)
                 (*answer)->data = text;
             (*answer)->answered = true;
+            (*answer)->wake();
         }, handed);
     } else {
         gtk_clipboard_request_contents(clipboard_, gdk_atom_intern(std::string(type).c_str(), FALSE),
@@ -107,14 +112,11 @@ std::optional<std::string> gtk_clipboard::get(std::string_view type)
                     (*answer)->data = std::string(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0);
                 }
                 (*answer)->answered = true;
+                (*answer)->wake();
             },
             handed);
     }
-    // The answer is awaited without dispatching the program's posts: a read asked while a
-    // command's state is worked out (Paste's, at every idle update) must not run, inside
-    // that question, the commands and dialogs the user chose meanwhile.
-    if (!screen_.hold_until([&asked] { return asked->answered; }, answer_limit))
-        return std::nullopt;
+    queue->run_until([&asked] { return asked->answered; });
     return asked->data;
 }
 

@@ -7,7 +7,6 @@
 #include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/main_loop.h"
 #include "platform/ui/gtk/pictures.h"
-#include "platform/threads/thread_queue.h"
 #include "platform/ui/popup_menu.h"
 
 #include <gtk/gtk.h>
@@ -155,8 +154,12 @@ GtkWindow* gtk_screen::parent_window() const
     if (!modals_.empty())
         return GTK_WINDOW(modals_.back().window);
     if (queue_) {
-        if (auto* main = frame(queue_->main_window()))
-            return GTK_WINDOW(main->window());
+        // The frame the user works in (another document's editor in front of the main
+        // frame), so what a command of its asks stands over it and gives the focus back to it.
+        for (const window_id window : {queue_->foreground_window(), queue_->main_window()}) {
+            if (auto* shown = frame(window); shown && gtk_widget_get_visible(shown->window()))
+                return GTK_WINDOW(shown->window());
+        }
     }
     return frames_.empty() ? nullptr : GTK_WINDOW(frames_.begin()->second->window());
 }
@@ -257,29 +260,29 @@ void gtk_screen::show_child_canvases()
 
 void gtk_screen::reconcile()
 {
-    if (!queue_ || reconciling_)
+    // Not again inside itself, unless a modal window has come up meanwhile: a command the
+    // queue dispatched while a frame's update waited (a clipboard read) runs its dialog
+    // there, and that dialog must still follow its model.
+    if (!queue_ || reconciling_below_ == modals_.size())
         return;
-    reconciling_ = true;
-    // While an update waits for the toolkit (a clipboard read), the user may type or click:
-    // the widgets are then ahead of the model until those posts run, and bringing the model
-    // to them would take back what was typed. The next dry moment brings it.
-    const bool posted_before = platform::threads::has_message();
-    auto posted_meanwhile = [posted_before] { return !posted_before && platform::threads::has_message(); };
+    const auto outer = reconciling_below_;
+    reconciling_below_ = modals_.size();
     std::vector<window_id> shown_frames;
     for (const auto& entry : frames_)
         shown_frames.push_back(entry.first);
     for (const window_id id : shown_frames) {
-        // Toolbar buttons follow their commands' updates, as the frame's idle time does.
-        if (auto* shown = frame(id))
+        // Toolbar buttons follow their commands' updates, as the frame's idle time does; an
+        // update already under way below is not begun again.
+        if (auto* shown = frame(id); shown && !outer)
             guarded("idle update", [shown] { shown->frame().send(WM_IDLEUPDATECMDUI); });
-        // An update may dispatch the queue, which may have closed the frame: it is looked
-        // up again.
-        if (auto* shown = frame(id); shown && !posted_meanwhile())
+        // An update may dispatch the queue (a clipboard read waits on it), which may have
+        // closed the frame: it is looked up again.
+        if (auto* shown = frame(id))
             shown->reconcile();
     }
     show_child_canvases();
     for (const auto& shown : std::vector<modal>(modals_)) {
-        if (shown.reconcile && !posted_meanwhile())
+        if (shown.reconcile)
             guarded("dialog reconcile", shown.reconcile);
     }
     const int waiting = host_->wait_cursor_count() > 0 ? 1 : 0;
@@ -293,7 +296,7 @@ void gtk_screen::reconcile()
         if (cursor)
             g_object_unref(cursor);
     }
-    reconciling_ = false;
+    reconciling_below_ = outer;
     picture_frames();
 }
 
@@ -321,11 +324,6 @@ void gtk_screen::idle()
             loop_->hold_until([frame] { return frame->settled(); }, picture_wait);
     }
     reconcile();
-}
-
-bool gtk_screen::hold_until(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    return loop_ ? loop_->hold_until(done, limit) : done();
 }
 
 bool gtk_screen::draw_now(GtkWidget* window)

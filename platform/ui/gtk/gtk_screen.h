@@ -12,10 +12,10 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/sys_colors.h"
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,14 +63,12 @@ public:
     // Wakes the queue's wait, so that what waits for an answer of the toolkit's (a flag its
     // handler set) looks again.
     void wake() { post_action([] {}); }
-    // Runs the toolkit's events, not the queue's posts, until `done` holds or the limit has
-    // passed; `done`'s last answer.
-    bool hold_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // A window of the toolkit shown modal over the others: its model is brought to it when
     // the queue runs dry, innermost last.
     void push_modal(GtkWidget* window, std::function<void()> reconcile);
     void pop_modal(GtkWidget* window);
-    // The window a new modal window stands over: the innermost modal, else the main frame.
+    // The window a new modal window stands over: the innermost modal, else the frame in
+    // front, else the main frame.
     GtkWindow* parent_window() const;
     frame_window* frame(window_id window) const;
 
@@ -123,7 +121,8 @@ private:
     std::map<window_id, std::unique_ptr<canvas_window>> canvases_;
     std::vector<modal> modals_;
     int shown_wait_cursor_ = 0;
-    bool reconciling_ = false;
+    // The number of modal windows up when the reconciling under way began; none when none is.
+    std::optional<std::size_t> reconciling_below_;
 };
 
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <tuple>
 
 using namespace platform::ui;
 
@@ -291,6 +292,51 @@ TEST_F(frame_fixture, DocManagerMakesTheFrameWithTheFirstDocument)
     EXPECT_EQ(frames_made, 1);
     EXPECT_EQ(manager.frame()->GetActiveDocument(), manager.current_document());
     EXPECT_TRUE(queue.is_visible(static_cast<FrameWnd*>(manager.frame())->window()));
+}
+
+TEST_F(frame_fixture, TheFileOfAnOpenDocumentBringsItForwardWithItsChanges)
+{
+    // Notes each time it is asked to let its changes go.
+    struct noting_document final : Document {
+        int& asked;
+        explicit noting_document(int& a) : asked(a) { }
+        bool OnOpenDocument(const std::string& path) override
+        {
+            SetPathName(path);
+            return true;
+        }
+        bool SaveModified() override
+        {
+            ++asked;
+            return true;
+        }
+    };
+    int asked = 0;
+    DocManager manager;
+    for (const char* doc_strings : {"a\nb\nc\nd\n.htm\nf\ng", "a\nb\nc\nd\n.lite\nf\ng"}) {
+        DocTemplate::Factories factories;
+        factories.document = [&asked] { return std::make_unique<noting_document>(asked); };
+        factories.frame = [&]() -> std::unique_ptr<Frame> { return std::make_unique<test_frame>(queue, strings, menus); };
+        manager.AddDocTemplate(std::make_unique<DocTemplate>(1, doc_strings, factories));
+    }
+    ASSERT_EQ(manager.open_document_file("/m.htm"), DocManager::Outcome::opened);
+    auto* message = manager.current_document();
+    auto* message_frame = static_cast<FrameWnd*>(manager.frame());
+    ASSERT_EQ(manager.open_document_file("/body.lite"), DocManager::Outcome::opened);
+    auto* body = manager.current_document();
+    auto* body_frame = static_cast<FrameWnd*>(manager.frame());
+    body->SetModifiedFlag(true);
+    asked = 0;
+
+    for (const auto& [path, document, frame] : {std::tuple {"/m.htm", message, message_frame},
+             std::tuple {"/body.lite", body, body_frame}, std::tuple {"/./body.lite", body, body_frame}}) {
+        ASSERT_EQ(manager.open_document_file(path), DocManager::Outcome::opened) << path;
+        EXPECT_EQ(manager.current_document(), document) << path;
+        EXPECT_EQ(manager.frame(), frame) << path;
+        EXPECT_EQ(queue.foreground_window(), frame->window()) << path;
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(body->IsModified());
 }
 
 TEST_F(frame_fixture, ViewKnowsItsFrameAtItsInitialUpdateAndBecomesTheActiveView)

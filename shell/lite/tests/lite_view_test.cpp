@@ -290,6 +290,15 @@ TEST_F(hover_tip_fixture, TheTipNamesTheLinkUnderARestingMouseOnTheSecondTick)
     rest_over("h", 99, 80);
     EXPECT_FALSE(shown()) << "left of the view";
 
+    // A move the page reports in its own coordinates anchors the tip on the screen.
+    port.under = by_id("h");
+    pair().document->input().mouse(html::mouse_action::move, {60, 30}, 0);
+    EXPECT_EQ(lite().tip()->anchor(), (widgets::point {160, 80}));
+    tick();
+    tick();
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(port.asked, (html::point {60, 30}));
+
     // The view's window gone, no tick reaches it.
     pair().document->set_hit_test(nullptr);
     lite().OnDestroy();

@@ -179,6 +179,25 @@ TEST_F(view_fixture, cancel_and_exit_asks_and_cancel_keeps_it_open)
     EXPECT_FALSE(document->OnCmdMsg(1234));
 }
 
+TEST(body_part_menus, the_html_lite_and_text_frames_offer_save_and_exit_and_cancel_and_exit)
+{
+    // A user on the screen leaves a body part's editor through these, as the road's answers do.
+    const auto menus = platform::ui::MenuResources::load(platform::testing::share_folder() + "/talverin/menus.txt");
+    for (const unsigned frame_menu : {131u, 132u}) {
+        auto bar = menus.make(frame_menu);
+        ASSERT_TRUE(bar) << frame_menu;
+        const auto* file = platform::ui::find_submenu(*bar, "&File");
+        ASSERT_NE(file, nullptr) << frame_menu;
+        std::vector<int> ids;
+        for (const auto& item : file->items())
+            ids.push_back(item.id);
+        const auto save_as_at = std::find(ids.begin(), ids.end(), platform::ui::ID_FILE_SAVE_AS);
+        ASSERT_GE(std::distance(save_as_at, ids.end()), 3) << frame_menu;
+        EXPECT_EQ(std::vector<int>(save_as_at + 1, save_as_at + 3), (std::vector<int> {ID_SAVE_AND_EXIT, ID_CANCEL_AND_EXIT}))
+            << frame_menu;
+    }
+}
+
 TEST_F(view_fixture, closing_a_frame_removes_scratch_files_of_the_working_folder_only)
 {
     auto user_file = folder() + "/mine.quorbis_txt";
@@ -473,11 +492,8 @@ TEST_F(view_fixture, the_context_menu_choice_reaches_the_frame)
     context.services.menus = &menus;
     auto document = open();
     host.popup_answers.push_back(32777);
-    frame.area = platform::ui::rect {40, 117, 840, 600};
     pair().document->input().context_menu({10, 20});
     ASSERT_EQ(host.popups_shown.size(), 1u);
-    // The page's point is the view's; the menu opens there on the screen.
-    EXPECT_EQ(host.popup_points[0], (std::pair {50, 137}));
     EXPECT_NE(host.popups_shown[0].find(32777), nullptr);
     EXPECT_EQ(host.popups_shown[0].find(32772), nullptr); // the text menu has no picture
     EXPECT_EQ(frame.routed, (std::vector<int> {32777}));

@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform::ui::gtk::testing {
 
@@ -17,16 +23,47 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
+// Takes one of the run's displays for this process: the first whose lock file no other
+// process holds, tried from a place the process id picks; when all are taken, waits for
+// that one. The lock goes with the process.
+bool take_display(const std::string& state_path, int& display, std::string& authority)
+{
+    std::ifstream state(state_path);
+    std::vector<std::pair<int, std::string>> displays;
+    int number = -1;
+    long pid = 0;
+    std::string file;
+    while (state >> number >> pid >> file)
+        displays.emplace_back(number, file);
+    if (displays.empty())
+        return false;
+    const std::size_t first = static_cast<std::size_t>(::getpid()) % displays.size();
+    for (std::size_t tried = 0; tried <= displays.size(); ++tried) {
+        const auto& [candidate, candidate_authority] = displays[(first + tried) % displays.size()];
+        const auto lock_path = state_path + "." + std::to_string(candidate) + ".lock";
+        const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock < 0)
+            continue;
+        // The last round waits for the first display to be let go.
+        const int how = tried == displays.size() ? LOCK_EX : LOCK_EX | LOCK_NB;
+        if (::flock(lock, how) == 0) {
+            display = candidate;
+            authority = candidate_authority;
+            return true; // the descriptor stays open for the process's life
+        }
+        ::close(lock);
+    }
+    return false;
+}
+
 }
 
 bool use_test_display()
 {
     const auto state_path = variable("TALVERIN_SCREEN_STATE");
-    std::ifstream state(state_path);
     int display = -1;
-    long pid = 0;
     std::string authority;
-    if (!(state >> display >> pid >> authority)) {
+    if (!take_display(state_path, display, authority)) {
         std::fprintf(stderr, "no test display: %s holds none (the screen_display_start test starts it)\n",
             state_path.c_str());
         return false;

@@ -1,13 +1,19 @@
-// The private display of a test run: a virtual X server on a free display number, started
-// by the run's first test and stopped by its process id by its last.
+// The private displays of a test run: virtual X servers on free display numbers, started
+// by the run's first test and stopped by their process ids by its last. Each test process
+// takes one of them for itself (a lock file per display), so no test's windows take the
+// keyboard focus or the pointer from another's.
 //
-//   screen_server start <state file>      starts it; the file gets "<display> <pid> <authority file>"
-//   screen_server stop <state file>       stops that server and removes the file
+//   screen_server start <state file> [count]
+//                                         starts count servers (1 when not given); the file
+//                                         gets a line "<display> <pid> <authority file>" for
+//                                         each (servers the file names that still run are kept)
+//   screen_server stop <state file>       stops those servers and removes the file
 //   screen_server none-left <state file> <helpers folder>
-//                                         fails when the server or a helper registered in the
+//                                         fails when a server or a helper registered in the
 //                                         folder (a file named by its process id) still runs,
 //                                         ending it
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,10 +42,13 @@ struct server_state {
     std::string authority;
 };
 
-bool read_state(const std::string& path, server_state& state)
+std::vector<server_state> read_state(const std::string& path)
 {
+    std::vector<server_state> servers;
     std::ifstream in(path);
-    return static_cast<bool>(in >> state.display >> state.pid >> state.authority);
+    for (server_state state; in >> state.display >> state.pid >> state.authority;)
+        servers.push_back(state);
+    return servers;
 }
 
 bool alive(pid_t pid, const char* program)
@@ -117,26 +126,20 @@ std::string random_cookie()
     return cookie;
 }
 
-int start(const std::string& state_path)
+// Starts one server on a free display number that the cookie opens; 0 when it did not start.
+pid_t start_server(const std::string& state_path, const std::string& authority, const std::string& cookie,
+    int& display)
 {
-    const std::string authority = state_path + ".auth";
-    const std::string cookie = random_cookie();
-    std::filesystem::remove(authority);
-    // The server takes the cookie whatever display the entry names; clients find it by theirs.
-    if (wait_for(run({"xauth", "-q", "-f", authority, "add", ":0", ".", cookie})) != 0) {
-        std::fprintf(stderr, "screen_server: xauth failed\n");
-        return 1;
-    }
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
-        return 1;
+        return 0;
     // The write end stays open in the server, which writes its display number there.
     ::fcntl(ready[1], F_SETFD, 0);
     const pid_t server = run({"Xvfb", "-displayfd", std::to_string(ready[1]), "-auth", authority, "-screen", "0",
         "1280x1024x24", "-nolisten", "tcp", "-noreset"}, state_path + ".log");
     ::close(ready[1]);
     if (server <= 0)
-        return 1;
+        return 0;
     std::string number;
     char c = 0;
     pollfd readable {ready[0], POLLIN, 0};
@@ -146,25 +149,64 @@ int start(const std::string& state_path)
     if (number.empty()) {
         std::fprintf(stderr, "screen_server: Xvfb did not start\n");
         end_process(server);
-        return 1;
+        return 0;
     }
     if (wait_for(run({"xauth", "-q", "-f", authority, "add", ":" + number, ".", cookie})) != 0) {
         end_process(server);
+        return 0;
+    }
+    display = std::atoi(number.c_str());
+    return server;
+}
+
+int stop(const std::string& state_path);
+
+int start(const std::string& state_path, int count)
+{
+    // A start repeated (ctest --repeat runs the fixture's start again) keeps the servers that
+    // run, so none is left behind unknown to the stop.
+    const auto running = read_state(state_path);
+    bool all_alive = !running.empty();
+    for (const auto& server : running)
+        all_alive = all_alive && alive(server.pid, server.authority.c_str());
+    if (all_alive) {
+        std::printf("screen_server: %zu displays from :%d (already running)\n", running.size(), running.front().display);
+        return 0;
+    }
+    stop(state_path);
+    const std::string authority = state_path + ".auth";
+    const std::string cookie = random_cookie();
+    std::filesystem::remove(authority);
+    // The server takes the cookie whatever display the entry names; clients find it by theirs.
+    if (wait_for(run({"xauth", "-q", "-f", authority, "add", ":0", ".", cookie})) != 0) {
+        std::fprintf(stderr, "screen_server: xauth failed\n");
         return 1;
     }
-    std::ofstream(state_path) << number << ' ' << server << ' ' << authority << '\n';
-    std::printf("screen_server: display :%s, process %d\n", number.c_str(), static_cast<int>(server));
+    std::ostringstream state;
+    for (int i = 0; i < count; ++i) {
+        int display = -1;
+        const pid_t server = start_server(state_path, authority, cookie, display);
+        if (server <= 0) {
+            // The ones started are written down, so the stop ends them.
+            std::ofstream(state_path) << state.str();
+            stop(state_path);
+            return 1;
+        }
+        state << display << ' ' << server << ' ' << authority << '\n';
+        std::printf("screen_server: display :%d, process %d\n", display, static_cast<int>(server));
+    }
+    std::ofstream(state_path) << state.str();
     return 0;
 }
 
 int stop(const std::string& state_path)
 {
-    server_state state;
-    if (!read_state(state_path, state))
-        return 0;
-    if (alive(state.pid, "Xvfb"))
-        end_process(state.pid);
-    std::filesystem::remove(state.authority);
+    for (const auto& server : read_state(state_path)) {
+        if (alive(server.pid, "Xvfb"))
+            end_process(server.pid);
+        std::filesystem::remove(server.authority);
+        std::filesystem::remove(state_path + "." + std::to_string(server.display) + ".lock");
+    }
     std::filesystem::remove(state_path + ".log");
     std::filesystem::remove(state_path);
     return 0;
@@ -173,11 +215,12 @@ int stop(const std::string& state_path)
 int none_left(const std::string& state_path, const std::string& helpers)
 {
     int status = 0;
-    server_state state;
-    if (read_state(state_path, state) && alive(state.pid, "Xvfb")) {
-        std::fprintf(stderr, "screen_server: the display server %d still runs\n", static_cast<int>(state.pid));
-        end_process(state.pid);
-        status = 1;
+    for (const auto& server : read_state(state_path)) {
+        if (alive(server.pid, "Xvfb")) {
+            std::fprintf(stderr, "screen_server: the display server %d still runs\n", static_cast<int>(server.pid));
+            end_process(server.pid);
+            status = 1;
+        }
     }
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(helpers, error)) {
@@ -197,12 +240,12 @@ int none_left(const std::string& state_path, const std::string& helpers)
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "start" && argc == 3)
-        return start(argv[2]);
+    if (command == "start" && (argc == 3 || argc == 4))
+        return start(argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : 1);
     if (command == "stop" && argc == 3)
         return stop(argv[2]);
     if (command == "none-left" && argc == 4)
         return none_left(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: screen_server start|stop <state file> | none-left <state file> <helpers folder>\n");
+    std::fprintf(stderr, "usage: screen_server start <state file> [count] | stop <state file> | none-left <state file> <helpers folder>\n");
     return 2;
 }

@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <utility>
 
 namespace platform::ui::gtk {
 namespace {
@@ -383,6 +384,63 @@ TEST(DrawnMenus, F10AndALoneAltGiveTheKeysToTheBar)
     EXPECT_EQ(made.popup(0), nullptr);
 }
 
+TEST(DrawnMenus, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenuOrItsSubMenu)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* bar = made.named("drawn-menu-bar");
+    ASSERT_NE(bar, nullptr);
+    GtkWidget* window = made.shown->window();
+    const int border = PopupMenu::border;
+    auto item_state = [&](std::size_t depth, int top) {
+        GtkWidget* popup = made.popup(depth);
+        return popup ? made.probe(gtk_bin_get_child(GTK_BIN(popup)), border + 40, border + top) : std::nullopt;
+    };
+
+    // Right in File opens Edit in its place, its first item marked: Return runs it.
+    testing::press_key(window, GDK_KEY_f, GDK_MOD1_MASK);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 25, 10), plain);
+    EXPECT_EQ(made.probe(bar, 75, 10), selected);
+    EXPECT_EQ(item_state(0, 9), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Return);
+    fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.italics, 1);
+
+    // Left in Edit opens File; at "Style" Right opens its sub-menu with "Bold" marked and Left
+    // closes it again, File staying open.
+    testing::press_key(window, GDK_KEY_e, GDK_MOD1_MASK);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_Left);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+    EXPECT_EQ(item_state(0, 9), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Up);
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    ASSERT_NE(made.popup(1), nullptr);
+    EXPECT_EQ(item_state(1, 9), selected);
+    testing::press_key(made.popup(1), GDK_KEY_Left);
+    EXPECT_EQ(made.popup(1), nullptr);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+
+    // Right on an item without a sub-menu, however deep, opens the next bar menu; from the
+    // last it goes round to the first.
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    ASSERT_NE(made.popup(1), nullptr);
+    testing::press_key(made.popup(1), GDK_KEY_Right);
+    EXPECT_EQ(made.popup(1), nullptr);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 75, 10), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Escape);
+    EXPECT_EQ(made.popup(0), nullptr);
+    EXPECT_EQ(made.frame.italics, 1);
+    EXPECT_FALSE(made.frame.bold);
+}
+
 TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
 {
     screen_fixture fixture;
@@ -414,6 +472,106 @@ TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
     fixture.when_shown("drawn-menu", [](GtkWidget* window) { testing::press_key(window, GDK_KEY_Escape); });
     EXPECT_EQ(fixture.host().track_popup_menu(menu, x + 100, y + 100), 0);
     EXPECT_EQ(made.popup(0), nullptr);
+}
+
+TEST(DrawnMenus, TheFrameTakesNoKeysOrClicksWhileAChooserStandsOverIt)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* bar = made.named("drawn-menu-bar");
+    ASSERT_NE(bar, nullptr);
+    GtkWidget* window = made.shown->window();
+    OpenFileRequest request;
+    request.save = true;
+    bool reached_the_frame = true;
+    fixture.when_shown("save-file", [&](GtkWidget* chooser) {
+        testing::press_key(window, GDK_KEY_e, GDK_MOD1_MASK);
+        testing::pointer_event(bar, GDK_BUTTON_PRESS, 25, 10, 1);
+        testing::pointer_event(bar, GDK_BUTTON_RELEASE, 25, 10, 1, GDK_BUTTON1_MASK);
+        made.settle();
+        reached_the_frame = made.popup(0) != nullptr || made.frame.opened != 0;
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_FALSE(fixture.host().open_file(request));
+    EXPECT_FALSE(reached_the_frame);
+
+    // Once it went, the frame answers again.
+    testing::press_key(window, GDK_KEY_e, GDK_MOD1_MASK);
+    EXPECT_NE(made.popup(0), nullptr);
+}
+
+TEST(DrawnMenus, WhatIsAskedStandsOverTheFrameInFront)
+{
+    screen_fixture fixture;
+    shown_frame main(fixture);
+    shown_frame editor(fixture);
+    ASSERT_EQ(fixture.queue().main_window(), main.frame.window());
+    GtkWidget* asked_over = nullptr;
+    fixture.when_shown("message-box", [&](GtkWidget* box) {
+        asked_over = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(box)));
+        gtk_dialog_response(GTK_DIALOG(box), IDOK);
+    });
+    fixture.host().message_box("Saved.", MB_OK);
+    EXPECT_EQ(asked_over, editor.shown->window());
+}
+
+TEST(DrawnMenus, ADialogACommandRunsWhileTheFrameIsUpdatedFollowsItsModel)
+{
+    // A command may run while the frame's idle update waits on the queue (its paste state
+    // reads the clipboard): the dialog it shows still takes what the program changes.
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    testing::recording_dialog dialog(1, fixture.host());
+    dialog.on_command = [](testing::recording_dialog& d, int control, int code) {
+        if (control != 21 || code != BN_CLICKED)
+            return false;
+        d.EnableItem(10, false);
+        return true;
+    };
+    bool shown_disabled = false;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        testing::click(testing::find_control(window, 21));
+        fixture.run_until([&] { return !dialog.item(10).enabled; });
+        fixture.settle(window);
+        shown_disabled = !gtk_widget_get_sensitive(testing::find_control(window, 10));
+        testing::press_key(window, GDK_KEY_Escape);
+    });
+    bool ran = false;
+    made.frame.commands().on_update(ID_SAVE, [&](CmdUI& ui) {
+        if (!std::exchange(ran, true)) {
+            dialog.DoModal();
+            fixture.screen().wake(); // the wait that runs this update looks at the test's end again
+        }
+        ui.Enable(true);
+    });
+    fixture.run_until([&] { return ran && dialog.ended(); });
+    EXPECT_TRUE(dialog.ended());
+    EXPECT_TRUE(shown_disabled);
+}
+
+TEST(DrawnMenus, ADoubleClickInAViewComesAsTheSystemTellsIt)
+{
+    // Down, up, double click, up: the second press is the double click alone, so a view
+    // that adds a point at each press (a polygon being drawn) adds none for it.
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    std::vector<std::uint32_t> told;
+    window_options options;
+    options.owner = made.frame.window();
+    options.visible = true;
+    options.bounds = made.frame.view_place();
+    options.handler = [&told](const message& received) -> std::intptr_t {
+        if (received.id >= 0x0201 && received.id <= 0x0203)
+            told.push_back(received.id);
+        return 0;
+    };
+    const window_id view = fixture.queue().create_window(std::move(options));
+    made.settle();
+    GtkWidget* page = made.named("canvas-" + std::to_string(view));
+    ASSERT_NE(page, nullptr);
+    testing::double_click(page, 20, 20);
+    fixture.run_until([&] { return told.size() >= 4; }, std::chrono::seconds(3));
+    EXPECT_EQ(told, (std::vector<std::uint32_t> {0x0201, 0x0202, 0x0203, 0x0202}));
 }
 
 TEST(DrawnMenus, AMenuItsOwnerDoesNotPaintStaysTheToolkits)
@@ -507,6 +665,12 @@ TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
     EXPECT_GE(names_left, names_place.left);
     EXPECT_LE(names_right, sizes_left) << "the name box covers the size list";
     EXPECT_GT(sizes_right, sizes_left);
+    // The size list keeps to its place too, though the theme pads its button: the button
+    // after it shows whole.
+    const int sizes_index = made.frame.tools.CommandToIndex(902);
+    const rect next_place = made.frame.tools.item_rect(sizes_index + 1);
+    EXPECT_LE(sizes_right, made.frame.tools.item_rect(sizes_index).right) << "the size list leaves its place";
+    EXPECT_LE(sizes_right, next_place.left) << "the size list covers the button after it";
 }
 
 }

@@ -46,37 +46,6 @@ TEST(Exchange, TypedKeysReachTheControlWithOneNotificationPerChange)
     EXPECT_EQ(changes, 3);
 }
 
-TEST(Exchange, AFieldClickedIntoWithoutTheWindowsFocusNoticeKeepsItsCaret)
-{
-    screen_fixture fixture;
-    recording_dialog dialog(1, fixture.host());
-    dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(18); };
-    std::string shown;
-    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
-        // Without a window manager the window is never told it has the keyboard: a field
-        // the user clicks into takes the focus without a notice, and keys still reach it.
-        GdkEvent* away = gdk_event_new(GDK_FOCUS_CHANGE);
-        away->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-        away->focus_change.send_event = TRUE;
-        away->focus_change.in = FALSE;
-        gdk_event_set_device(away, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_main_do_event(away);
-        gdk_event_free(away);
-        GtkWidget* name = find_control(window, 10);
-        gtk_widget_grab_focus(name);
-        // One key at a time, each taken by the model before the next, as a person types.
-        for (const char* key : {"A", "n", "n"}) {
-            g_signal_emit_by_name(name, "insert-at-cursor", key);
-            fixture.settle(window);
-        }
-        shown = gtk_entry_get_text(GTK_ENTRY(name));
-        click(find_control(window, IDCANCEL));
-    });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(shown, "Ann");
-    EXPECT_EQ(dialog.item(10).text, "Ann");
-}
-
 TEST(Exchange, TextTheProgramSetsReachesTheWidgetNotifyingOnce)
 {
     screen_fixture fixture;
@@ -121,6 +90,40 @@ struct kind_case {
     int control;
     int code;
 };
+
+TEST(Exchange, TypingIntoAFieldTheModelHadNotFocusedKeepsTheCaretWhereItIs)
+{
+    // The field has the toolkit's focus, but its window never heard it come in (no window
+    // manager gave the window the focus): the first key moves the model's focus there.
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(11); };
+    std::string typed;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        fixture.settle(window);
+        GdkEvent* away = gdk_event_new(GDK_FOCUS_CHANGE);
+        away->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        away->focus_change.send_event = TRUE;
+        away->focus_change.in = FALSE;
+        gtk_main_do_event(away);
+        gdk_event_free(away);
+        GtkWidget* name = find_control(window, 10);
+        gtk_window_set_focus(GTK_WINDOW(window), name);
+        for (const char* key : {"h", "t", "t", "p"}) {
+            // As a key does: what is selected goes, the character comes at the caret.
+            gtk_editable_delete_selection(GTK_EDITABLE(name));
+            gint at = gtk_editable_get_position(GTK_EDITABLE(name));
+            gtk_editable_insert_text(GTK_EDITABLE(name), key, -1, &at);
+            gtk_editable_set_position(GTK_EDITABLE(name), at);
+            fixture.run_until([&] { return dialog.item(10).text == gtk_entry_get_text(GTK_ENTRY(name)); });
+            fixture.settle(window);
+        }
+        typed = dialog.item(10).text;
+        press_key(window, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(typed, "http");
+}
 
 TEST(Exchange, EveryKindOfControlTellsTheModelWhatTheUserDid)
 {

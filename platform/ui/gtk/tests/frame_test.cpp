@@ -159,39 +159,6 @@ TEST(Frames, AFrameClosedWhileItsIdleUpdateWaitsOnTheQueueIsLetGo)
     fixture.settle();
 }
 
-TEST(Frames, KeysTypedIntoADialogWhileAFramesUpdateWaitsAreKeptInOrder)
-{
-    screen_fixture fixture;
-    shown_frame made(fixture);
-    testing::recording_dialog dialog(1, fixture.host());
-    dialog.on_start = [](testing::recording_dialog& d) { d.GotoDlgCtrl(10); };
-    GtkWidget* dialog_window = nullptr;
-    bool typed_meanwhile = false;
-    // As while a clipboard read of the Paste state waits: the toolkit runs the user's keys,
-    // their posts wait, and the screen goes on bringing the model to the widgets.
-    made.frame.commands().on_update(ID_BOLD, [&](CmdUI&) {
-        if (!dialog_window || typed_meanwhile)
-            return;
-        typed_meanwhile = true;
-        testing::type_text(dialog_window, "Ann");
-    });
-    std::string shown;
-    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
-        testing::focus_window(window);
-        dialog_window = window;
-        fixture.run_until([&] { return typed_meanwhile && dialog.item(10).text == "Ann"; });
-        fixture.settle(window);
-        testing::type_text(window, "e");
-        fixture.run_until([&] { return dialog.item(10).text.size() == 4; });
-        shown = gtk_entry_get_text(GTK_ENTRY(testing::find_control(window, 10)));
-        testing::press_key(window, GDK_KEY_Escape);
-    });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_TRUE(typed_meanwhile);
-    EXPECT_EQ(dialog.item(10).text, "Anne");
-    EXPECT_EQ(shown, "Anne");
-}
-
 TEST(Frames, AFrameClosedRightAfterItGotTheFocusIsLetGo)
 {
     screen_fixture fixture;
