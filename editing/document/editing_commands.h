@@ -56,6 +56,18 @@ private:
     std::uint32_t flags_;
 };
 
+// The changes a command makes while it lives are one step of Undo, however many the document made.
+class undo_unit {
+public:
+    explicit undo_unit(html::markup_services& markup) : markup_(markup) { (void)markup_.begin_undo_unit("command"); }
+    ~undo_unit() { (void)markup_.end_undo_unit(); }
+    undo_unit(const undo_unit&) = delete;
+    undo_unit& operator=(const undo_unit&) = delete;
+
+private:
+    html::markup_services& markup_;
+};
+
 std::shared_ptr<html::text_range> get_selection_text_range(const document_pair& pair);
 bool get_selection_range(const document_pair& pair, std::shared_ptr<html::text_range>& range, html::element_ptr& parent);
 void get_selected_control(const document_pair& pair, html::element_ptr& control, std::string& tag_name);

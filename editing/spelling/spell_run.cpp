@@ -2,6 +2,7 @@
 
 #include "core/log/trace_log.h"
 #include "core/markup/escape.h"
+#include "editing/document/editing_commands.h"
 #include "editing/spelling/tag_markers.h"
 
 #include <optional>
@@ -36,7 +37,7 @@ bool is_entity_name(std::string_view text, const platform::spell::word_span& wor
 class spell_run {
 public:
     spell_run(const document_pair& pair, word_speller& speller, const spell_run_setup& setup)
-        : body_(pair.document ? pair.document->body() : nullptr), speller_(speller), setup_(setup)
+        : pair_(pair), body_(pair.document ? pair.document->body() : nullptr), speller_(speller), setup_(setup)
     {
     }
 
@@ -137,10 +138,18 @@ private:
             return;
         pending_ = false;
         ++result_.write_backs;
-        if (html::failed(body_->put_inner_html(tags_->put_back(text_))))
+        if (html::failed(body_->put_inner_html(tags_->put_back(text_)))) {
             TRACE_LOG("spell_run -- the checked text could not be put back into the page\n");
+            return;
+        }
+        // The page's content is new: the caret goes to its start rather than around all of it,
+        // where the next key typed would replace the whole message.
+        if (auto range = get_selection_text_range(pair_);
+            range && html::succeeded(range->move_to_element_text(body_)) && html::succeeded(range->collapse(true)))
+            (void)range->select();
     }
 
+    const document_pair& pair_;
     html::element_ptr body_;
     word_speller& speller_;
     const spell_run_setup& setup_;

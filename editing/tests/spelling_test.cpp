@@ -229,6 +229,29 @@ TEST_F(run_fixture, ChangesShowInThePageWithTagsAndCommentsInPlace)
     EXPECT_EQ(speller.checked.back(), "now");
 }
 
+TEST_F(run_fixture, AfterAChangeTheNextKeyTypedReplacesNothing)
+{
+    load("<html><body><p id=\"a\">We meet teh members</p><p>at eight</p></body></html>");
+    fake_speller speller({"We", "meet", "members", "at", "eight"});
+    change_to("the");
+    // The user's caret stands at the end of the text when the check starts.
+    auto caret = get_selection_text_range(pair());
+    ASSERT_TRUE(caret && html::succeeded(caret->move_to_element_text(by_id("a"))));
+    ASSERT_TRUE(html::succeeded(caret->collapse(false)) && html::succeeded(caret->select()));
+    run_spell_check(pair(), speller, setup());
+    // The caret stands at the page's start, as after the page was first shown.
+    auto range = get_selection_text_range(pair());
+    ASSERT_TRUE(range);
+    std::string selected;
+    ASSERT_TRUE(html::succeeded(range->text(selected)));
+    EXPECT_EQ(selected, "");
+    ASSERT_TRUE(html::succeeded(range->paste_html("X")));
+    const auto body = body_html();
+    EXPECT_NE(body.find("We meet the members</P>"), std::string::npos) << body;
+    EXPECT_NE(body.find("at eight</P>"), std::string::npos) << body;
+    EXPECT_LT(body.find('X'), body.find("We meet")) << body;
+}
+
 TEST_F(run_fixture, ChangeAllChangesLaterOccurrencesWithOneWriteBack)
 {
     load("<html><body>teh <i>a</i> teh <i>b</i> teh, <u>teh</u> wrd teh</body></html>");

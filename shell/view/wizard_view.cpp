@@ -732,6 +732,8 @@ void CWizardView::OnInsertObject(int command)
     auto choice = context_.view_objects->run_insert_dialog(command, kind, pair);
     if (!choice)
         return;
+    // The element, its markers and what the dialog writes into it go with one Undo.
+    editing::undo_unit unit(pair.document->markup());
     if (kind == 2 && command != ID_INSERT_PICTURE) {
         editing::paste_marked_html(pair, core::escape_text(choice->reference_text), true);
         return;

@@ -502,9 +502,10 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
     // never changes afterwards is measured once it is mapped.
     on<void(GtkWidget*)>(window_, "map", [this](GtkWidget*) { measured(); }, true);
     on<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-in-event", [this](GtkWidget*, GdkEvent*) {
-        screen_.post_action([this] {
-            if (frame_.window() != 0)
-                frame_.queue().bring_to_front(frame_.window());
+        // The frame may close before the post runs: it is looked up by its window then.
+        screen_.post_action([&screen = screen_, window = frame_.window()] {
+            if (window != 0 && screen.frame(window) && screen.queue())
+                screen.queue()->bring_to_front(window);
         });
         return FALSE;
     });

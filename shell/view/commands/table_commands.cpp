@@ -2,6 +2,7 @@
 
 #include "core/markup/ascii.h"
 #include "editing/dialogs/table_dialogs.h"
+#include "editing/document/editing_commands.h"
 #include "editing/document/marked_objects.h"
 #include "shell/app_context.h"
 #include "shell/view/object_dialog_services.h"
@@ -104,8 +105,10 @@ void TableCommands::OnTableProperties(int id)
         if (!table || !table->has(html::facet::table))
             return;
         editing::CTablePropertiesDlg dialog(binding_->dialog_context, table);
-        if (dialog.DoModal() == IDOK)
+        if (dialog.DoModal() == IDOK) {
+            editing::undo_unit unit(view_.GetHTMLDocument().document->markup());
             dialog.ApplyToTable(table);
+        }
     } else if (id == ID_CAPTION_PROPERTIES && tag == "CAPTION") {
         html::value place;
         (void)element->get(html::facet::caption, "vAlign", place);
@@ -115,8 +118,10 @@ void TableCommands::OnTableProperties(int id)
             (void)element->put(html::facet::caption, "vAlign", html::value(std::string(at_bottom ? "bottom" : "top")));
     } else if (id == ID_CELL_PROPERTIES && (tag == "TD" || tag == "TH")) {
         editing::CCellPropertiesDlg dialog(binding_->dialog_context, element);
-        if (dialog.DoModal() == IDOK)
+        if (dialog.DoModal() == IDOK) {
+            editing::undo_unit unit(view_.GetHTMLDocument().document->markup());
             dialog.ApplyToCell(element);
+        }
     }
 }
 

@@ -70,6 +70,23 @@ TEST_F(bound_dialogs, inserting_a_local_picture_records_it_and_copies_it)
     EXPECT_EQ(host.pending(), 0u);
 }
 
+TEST_F(bound_dialogs, one_undo_takes_a_new_link_out_whole)
+{
+    auto document = open<lite_document>();
+    load("<html><body><p id=\"p\">x</p></body></html>");
+    caret_at_end_of("p");
+    const auto before = body_html();
+    host.expect_dialog(140, [](DialogDriver& d) {
+        d.type(1007, "http://example.org/club");
+        d.ok();
+    });
+    view->commands().execute(ID_INSERT_HYPERLINK);
+    ASSERT_NE(body_html().find("quorbis_id=\"hyperlink"), std::string::npos) << body_html();
+    view->commands().execute(ID_EDIT_UNDO);
+    EXPECT_EQ(body_html(), before);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(bound_dialogs, a_pull_file_link_is_followed_by_its_size)
 {
     const auto file = folder() + "/notes.txt";

@@ -429,13 +429,21 @@ TEST_F(talverin_view, table_properties_follow_the_element_under_the_point)
     html::value align;
     pair().document->all()->item("t")->get(html::facet::table, "align", align);
     EXPECT_EQ(align.to_text(), "right");
+    std::string before_cell;
+    pair().document->body()->inner_html(before_cell);
     host.expect_dialog(209, [](platform::ui::testing::DialogDriver& d) {
         d.select(1103, "Bottom");
+        d.click(1085);
         d.ok();
     });
     view().commands().execute(ID_CELL_PROPERTIES);
     pair().document->all()->item("a")->get(html::facet::cell, "vAlign", align);
     EXPECT_EQ(align.to_text(), "bottom");
+    // One Undo takes the dialog's changes back together.
+    view().commands().execute(ID_EDIT_UNDO);
+    std::string after_undo;
+    pair().document->body()->inner_html(after_undo);
+    EXPECT_EQ(after_undo, before_cell);
     pair().document->set_hit_test(nullptr);
 
     type_after("text", "");

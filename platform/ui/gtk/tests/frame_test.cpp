@@ -159,6 +159,19 @@ TEST(Frames, AFrameClosedWhileItsIdleUpdateWaitsOnTheQueueIsLetGo)
     fixture.settle();
 }
 
+TEST(Frames, AFrameClosedRightAfterItGotTheFocusIsLetGo)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    const window_id window = made.frame.window();
+    // The focus notice leaves a post behind; the frame goes before the queue runs it.
+    testing::focus_window(made.shown->window());
+    EXPECT_TRUE(made.frame.DestroyWindow());
+    fixture.settle();
+    EXPECT_FALSE(fixture.queue().is_window(window));
+    EXPECT_EQ(fixture.screen().frame(window), nullptr);
+}
+
 TEST(Frames, ToggleButtonsPanesAndProgressFollowTheModel)
 {
     screen_fixture fixture;
