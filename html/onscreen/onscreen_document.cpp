@@ -136,7 +136,8 @@ public:
     {
         if (route_keys_)
             route_keys_(nullptr);
-        g_signal_handlers_disconnect_by_data(mirror_->view(), this);
+        if (mirror_->has_view())
+            g_signal_handlers_disconnect_by_data(mirror_->view(), this);
         g_signal_handlers_disconnect_by_data(im_, this);
         gtk_im_context_set_client_window(im_, nullptr);
         g_object_unref(im_);
@@ -147,10 +148,14 @@ public:
         mirror_.reset();
     }
 
-    hresult init_new() override { return inner_->init_new(); }
-    hresult load_file(std::string_view path) override { return inner_->load_file(path); }
-    hresult load_url(std::string_view url) override { return inner_->load_url(url); }
-    hresult load_bytes(std::string_view bytes, bool source_filter) override { return inner_->load_bytes(bytes, source_filter); }
+    // Each load shows its view at once, made for the folder the document now knows.
+    hresult init_new() override { return with_view(inner_->init_new()); }
+    hresult load_file(std::string_view path) override { return with_view(inner_->load_file(path)); }
+    hresult load_url(std::string_view url) override { return with_view(inner_->load_url(url)); }
+    hresult load_bytes(std::string_view bytes, bool source_filter) override
+    {
+        return with_view(inner_->load_bytes(bytes, source_filter));
+    }
     hresult save(std::string_view path, bool remember) override
     {
         const hresult saved = inner_->save(path, remember);
@@ -210,6 +215,11 @@ public:
     }
 
 private:
+    hresult with_view(hresult loaded)
+    {
+        mirror_->view();
+        return loaded;
+    }
     void view_made(GtkWidget* view) override
     {
         g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
