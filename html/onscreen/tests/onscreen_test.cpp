@@ -365,6 +365,14 @@ TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuWithThePicturesPlaceFromThe
     EXPECT_EQ(host_.menus.size(), 1u) << "the web engine's menu is not shown, and ours once";
     EXPECT_EQ(host_.menus[0].x, 30);
     EXPECT_EQ(host_.menus[0].y, 50);
+    // The press reached the site, as the right button's, and selected the picture showing
+    // the map under it: what the menu's commands act on.
+    std::vector<std::pair<int, int>> pressed; // event, button
+    for (const auto& e : host_.heard)
+        if (e.dispid == event_control_select || e.dispid == event_mouse_down)
+            pressed.emplace_back(e.dispid, e.button);
+    EXPECT_EQ(pressed, (std::vector<std::pair<int, int>> {{event_control_select, 2}, {event_mouse_down, 2}}));
+    EXPECT_EQ(doc_->selection()->type(), "Control");
     auto picture = doc_->all()->item("pic");
     ASSERT_TRUE(picture);
     point origin {};
