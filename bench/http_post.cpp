@@ -78,7 +78,7 @@ int post_with_broadcast(const std::string& url, const std::string& file)
     settings.access_type = platform::inet::open_type_direct;
     const auto result = broadcast::processHTTPRequest(layer, file, settings);
     if (result.code != broadcast::http_posted) {
-        std::fprintf(stderr, "the post ended with code %d: %s\n", result.code, result.cause.c_str());
+        std::fprintf(stderr, "the post ended with code %d: %s\n", result.code, result.result.summary.c_str());
         return 1;
     }
     return 0;

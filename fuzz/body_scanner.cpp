@@ -1,6 +1,7 @@
-// Any bytes as a message body: the scan ends, with each flag set; a second scan of what a
-// normalising, recording, handler-dropping scan wrote changes nothing, where the body holds
-// click-to markers only as the program stores them and the scan kept what they store.
+// Any bytes as a message body: the scan ends, with each flag set, and writes the same in pieces
+// of any size as whole, reading only forward; a second scan of what a normalising, recording,
+// handler-dropping scan wrote changes nothing, where the body holds click-to markers only as
+// the program stores them and the scan kept what they store.
 #include "shell/documents/body_scanner.h"
 #include "shell/documents/tests/recording_dictionary.h"
 
@@ -21,14 +22,28 @@ const core::CDTDStrict& declarations()
     return dtd;
 }
 
+// A scanner over a dictionary that knows a pull file and a picture.
+struct scan_setup {
+    scan_setup()
+    {
+        dictionary.known.pullfiles[1].file.source = "/w/report.pdf";
+        dictionary.known.pictures[2] = shell::construct_picture_record_from_source("/w/a.gif", "", 0);
+    }
+    shell::testing::recording_dictionary dictionary;
+    shell::BodyScanner scanner {{declarations(), dictionary, "/r/redirect.cgi", "/nowhere/Pull_Files", nullptr}};
+    shell::object_maps targets;
+};
+
 std::string scan(std::string_view body, unsigned flags)
 {
-    shell::testing::recording_dictionary dictionary;
-    dictionary.known.pullfiles[1].file.source = "/w/report.pdf";
-    dictionary.known.pictures[2] = shell::construct_picture_record_from_source("/w/a.gif", "", 0);
-    shell::BodyScanner scanner({declarations(), dictionary, "/r/redirect.cgi", "/nowhere/Pull_Files", nullptr});
-    shell::object_maps targets;
-    return scanner.ScanBodyObjects(0, body, targets, flags, false);
+    scan_setup setup;
+    return setup.scanner.ScanBodyObjects(0, body, setup.targets, flags, false);
+}
+
+std::optional<std::string> scan_in_pieces(std::string_view body, unsigned flags, std::size_t piece_size)
+{
+    scan_setup setup;
+    return shell::testing::scan_in_pieces(setup.scanner, body, setup.targets, flags, piece_size);
 }
 
 constexpr std::string_view clickto_markers[] = {"quorbis_c2t_form{", "quorbis_c2t_button{"};
@@ -66,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 65536)
         return 0;
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-    (void)scan(body, data[0]);
+    if (scan_in_pieces(body, data[0], 1 + size % 61) != scan(body, data[0]))
+        std::abort();
     using namespace shell;
     const unsigned flags = scan_normalise | scan_record | scan_known_first | scan_drop_handlers;
     const auto once = scan(body, flags);

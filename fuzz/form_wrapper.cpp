@@ -1,4 +1,5 @@
-// Any bytes as a page through the form wrapper. Wherever the plain copy is stable (a copy of
+// Any bytes as a page through the form wrapper: fed in pieces, the wrapped copy is the copy
+// of the whole page. Wherever the plain copy is stable (a copy of
 // the copy equals the copy), no tag lacks a name and no comment opener is read as a tag "--"
 // ("<!-->", or "<!--a>" closed at a bare ">": the tokenizer's own rules make it a tag that
 // reads back as text, and a nameless tag "</ x>" is written as "< x>", which reads back as
@@ -71,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto unwrapped = conversion::copy_page_through_form_wrapper(page, {}, settings);
     const auto wrapped = conversion::copy_page_through_form_wrapper(page, {false, false, true, true}, settings);
+    conversion::form_wrapper_copy pieces({false, false, true, true}, settings);
+    const std::size_t piece = 1 + size % 13;
+    for (std::size_t at = 0; at < page.size(); at += piece)
+        pieces.feed(page.substr(at, piece));
+    if (pieces.finish() != wrapped)
+        std::abort();
     const auto copy = plain_copy(page);
     form_finder finder;
     tokenize(page, finder);

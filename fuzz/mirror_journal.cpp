@@ -1,9 +1,9 @@
 // Bytes up to the first NUL are a page loaded into a headless document; the bytes after it
-// choose edits, undos and redos. The journal of each one, as one batch, is applied by the
-// applier's twin to a copy of the tree taken when the page was last built: the copy must
-// be the document's tree again, node for node with the same serials, no change of the
-// batch may be skipped, every node of the tree must be known to the page as itself, and
-// the document must hold together.
+// choose edits, undos and redos. The journal of each one, or of a few together, as one
+// batch, is applied by the applier's twin to a copy of the tree taken when the page was
+// last built: the copy must be the document's tree again, node for node with the same
+// serials, no change of the batch may be skipped, every node of the tree must be known to
+// the page as itself, and the document must hold together.
 #include "fuzz/document_edits.h"
 #include "html/headless/state.h"
 #include "html/onscreen/mirror_journal.h"
@@ -74,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             edit_document(*doc, pointers, in);
         f.queue.run_pending();
-        batch();
+        // One step in four reaches the page with the next one, as edits made faster than
+        // the page follows do (a deletion and its undo in one batch among them).
+        if (choice % 4 != 3)
+            batch();
         const std::string why = check_headless_document(*doc);
         require(why.empty(), "mirror_journal: " + why);
     }

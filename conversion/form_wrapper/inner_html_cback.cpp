@@ -116,25 +116,42 @@ void inner_html_cback::finish()
         write_form_wrapper(false);
 }
 
+form_wrapper_copy::form_wrapper_copy(form_wrapper_flags flags, const form_settings& settings)
+    : wrapper_(out_, flags, settings), parser_(true), context_ {&wrapper_, &hevtools::markup::html::html_dtd(), 0, 0}
+{
+}
+
+void form_wrapper_copy::reserve(std::size_t page_size)
+{
+    out_.reserve(page_size + page_size / 16 + 256);
+}
+
+void form_wrapper_copy::feed(std::string_view piece)
+{
+    if (!stopped_)
+        parser_.feed(piece.data(), piece.data() + piece.size(), context_, stopped_);
+}
+
+std::string form_wrapper_copy::finish()
+{
+    // The tokenizer's states between tags: 0 after a tag, 2 and 3 inside text.
+    const int state = parser_.state();
+    const bool ends_between_tags = state == 0 || state == 2 || state == 3;
+    if (!stopped_)
+        parser_.step(-1, context_);
+    if (ends_between_tags)
+        wrapper_.finish();
+    else if (wrapper_.in_form())
+        TRACE_LOG("copy_page_through_form_wrapper() -- the page ends inside a tag, a comment or raw text: the wrapper stays open");
+    return std::move(out_);
+}
+
 std::string copy_page_through_form_wrapper(std::string_view page, form_wrapper_flags flags, const form_settings& settings)
 {
-    std::string out;
-    out.reserve(page.size() + page.size() / 16 + 256);
-    inner_html_cback wrapper(out, flags, settings);
-    core::markup_parser parser(true);
-    core::markup_parse_context context {&wrapper, &hevtools::markup::html::html_dtd(), 0, 0};
-    bool stopped = false;
-    parser.feed(page.data(), page.data() + page.size(), context, stopped);
-    // The tokenizer's states between tags: 0 after a tag, 2 and 3 inside text.
-    const int state = parser.state();
-    const bool ends_between_tags = state == 0 || state == 2 || state == 3;
-    if (!stopped)
-        parser.step(-1, context);
-    if (ends_between_tags)
-        wrapper.finish();
-    else if (wrapper.in_form())
-        TRACE_LOG("copy_page_through_form_wrapper() -- the page ends inside a tag, a comment or raw text: the wrapper stays open");
-    return out;
+    form_wrapper_copy copy(flags, settings);
+    copy.reserve(page.size());
+    copy.feed(page);
+    return copy.finish();
 }
 
 }

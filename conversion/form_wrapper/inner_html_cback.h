@@ -49,8 +49,30 @@ private:
 // are not white space as one space; runs of two or more, and one at either end, stay.
 void replace_lone_nbsp(std::string_view text, std::string& out);
 
-// The page through an inner_html_cback, a wrapper left open closed at the end, unless the
-// page ends inside a tag, a comment or raw text: "</form>" would be read back as part of it.
+// A page through an inner_html_cback, taken in pieces of any size: a wrapper left open is
+// closed at the end, unless the page ends inside a tag, a comment or raw text ("</form>" would
+// be read back as part of it).
+class form_wrapper_copy {
+public:
+    form_wrapper_copy(form_wrapper_flags flags, const form_settings& settings);
+    form_wrapper_copy(const form_wrapper_copy&) = delete;
+    form_wrapper_copy& operator=(const form_wrapper_copy&) = delete;
+
+    // Room for the copy of a page of about that size, made before the first piece: a page that
+    // outgrows its room is copied once more.
+    void reserve(std::size_t page_size);
+    void feed(std::string_view piece);
+    // The copied page; the object is spent afterwards.
+    std::string finish();
+
+private:
+    std::string out_;
+    inner_html_cback wrapper_;
+    core::markup_parser parser_;
+    core::markup_parse_context context_;
+    bool stopped_ = false;
+};
+
 std::string copy_page_through_form_wrapper(std::string_view page, form_wrapper_flags flags, const form_settings& settings);
 
 }

@@ -63,6 +63,14 @@ TEST_F(form_wrapper, WrapsTheBodyContentOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         EXPECT_EQ(wrapped(c.page), c.result);
+        // Fed in pieces, as a page scanned piece by piece is, the copy is the same.
+        const std::string_view page = c.page;
+        for (const std::size_t piece : {1, 2, 5}) {
+            conversion::form_wrapper_copy copy({false, false, true, false}, settings);
+            for (std::size_t at = 0; at < page.size(); at += piece)
+                copy.feed(page.substr(at, piece));
+            EXPECT_EQ(copy.finish(), c.result) << piece;
+        }
     }
 }
 

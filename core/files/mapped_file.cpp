@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace core::files {
@@ -42,6 +43,15 @@ bool mapped_file::open(const std::string& path)
     data_ = static_cast<const char*>(view);
     size_ = static_cast<std::size_t>(status.st_size);
     return true;
+}
+
+void mapped_file::release_before(std::size_t offset)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto length = std::min(offset, size_) / page * page;
+    // Advice only: pages the system keeps cost memory, never correctness.
+    if (data_ != nullptr && length > 0)
+        (void)::madvise(const_cast<char*>(data_), length, MADV_DONTNEED);
 }
 
 void mapped_file::close()

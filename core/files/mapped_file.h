@@ -25,6 +25,10 @@ public:
     bool is_open() const { return data_ != nullptr; }
     std::span<const char> bytes() const { return {data_, size_}; }
 
+    // Gives back the memory of the whole pages before `offset` once a reader is past them; the
+    // bytes stay readable (they are read from the file again if touched).
+    void release_before(std::size_t offset);
+
 private:
     const char* data_ = nullptr;
     std::size_t size_ = 0;

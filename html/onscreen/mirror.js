@@ -126,6 +126,18 @@
         return parent ? [parent, Array.prototype.indexOf.call(parent.childNodes, target)] : null;
     }
 
+    // Whether a DOM boundary point is the place (its description, and `boundary` of it): the
+    // same point, or the end of a text the place comes right after (the end of its element, or
+    // before its next node), where the page's caret stands after text was typed there.
+    function isPlace(container, offset, text, point) {
+        if (container === point[0] && offset === point[1])
+            return true;
+        const place = text.split(" ").map(Number);
+        const target = nodes.get(place[1]);
+        const before = place[0] === 2 ? target.lastChild : place[0] === 1 ? target.previousSibling : null;
+        return !!before && container === before && before.nodeType === Node.TEXT_NODE && offset === before.length;
+    }
+
     // A DOM boundary point as the document names it.
     function place(container, offset) {
         if (container.nodeType === Node.TEXT_NODE)
@@ -198,6 +210,26 @@
         }
     }
 
+    // Replaces text. The page's own caret follows a text change: one after the changed
+    // units moves by the change of length, one inside or at their start goes to their start.
+    // Text typed at a collapsed caret is therefore written as the unit (or surrogate pair)
+    // before the caret with the new text after it, the old unit then taken out behind:
+    // the caret ends after the new text by the page's own adjustment, and need not be placed,
+    // which would make the engine lay out the whole page at once.
+    function replaceText(text, offset, count, data) {
+        const s = document.getSelection();
+        if (count !== 0 || offset === 0 || s.focusNode !== text || s.focusOffset !== offset || !s.isCollapsed) {
+            text.replaceData(offset, count, data);
+            return;
+        }
+        const low = (unit) => unit >= 0xDC00 && unit <= 0xDFFF;
+        const high = (unit) => unit >= 0xD800 && unit <= 0xDBFF;
+        const pair = offset >= 2 && low(text.data.charCodeAt(offset - 1)) && high(text.data.charCodeAt(offset - 2));
+        const start = offset - (pair ? 2 : 1);
+        text.insertData(start, text.data.substring(start, offset) + data);
+        text.deleteData(offset + data.length, offset - start);
+    }
+
     // One change of the document, as the journal wrote it.
     function apply(op) {
         switch (op[0]) {
@@ -244,7 +276,7 @@
             break;
         }
         case "d":
-            known(op[1]).replaceData(op[2], op[3], op[4]);
+            replaceText(known(op[1]), op[2], op[3], op[4]);
             break;
         default:
             throw new Error("unknown change " + op[0]);
@@ -261,16 +293,92 @@
         } else {
             const a = anchor ? boundary(anchor) : null;
             const f = focus ? boundary(focus) : null;
-            if (a && f)
+            // Reading the page's selection needs no layout; placing it does (the engine makes
+            // its positions canonical): the page's own is kept when it is the one wanted.
+            const held = a && f && isPlace(selection.anchorNode, selection.anchorOffset, anchor, a)
+                && isPlace(selection.focusNode, selection.focusOffset, focus, f);
+            if (a && f && !held)
                 selection.setBaseAndExtent(a[0], a[1], f[0], f[1]);
-            else
+            else if (!(a && f))
                 selection.removeAllRanges();
         }
         placed = current();
-        const shown = selection.focusNode;
-        const element = shown && (shown.nodeType === Node.ELEMENT_NODE ? shown : shown.parentElement);
-        if (element && element.scrollIntoView)
-            element.scrollIntoView({ block: "nearest", inline: "nearest" });
+        revealSoon();
+    }
+
+    // Where the selection's end stands in the view: a box one pixel wide beside what comes
+    // before it (a character, or a node between elements), else what comes after it, else the
+    // element holding it (an empty place has no box of its own); null without a selection.
+    function caretBox() {
+        const s = document.getSelection();
+        if (!s.rangeCount)
+            return null;
+        const n = s.focusNode;
+        const o = s.focusOffset;
+        const text = n.nodeType === Node.TEXT_NODE;
+        const rects = (start, end) => {
+            const r = document.createRange();
+            r.setStart(n, start);
+            r.setEnd(n, end);
+            return r.getClientRects();
+        };
+        const box = (b, x) => ({ left: x, top: b.top, right: x + 1, bottom: b.bottom });
+        if (o > 0) {
+            const all = rects(o - 1, o);
+            if (all.length)
+                return box(all[all.length - 1], all[all.length - 1].right);
+        }
+        if (o < (text ? n.length : n.childNodes.length)) {
+            const all = rects(o, o + 1);
+            if (all.length)
+                return box(all[0], all[0].left);
+        }
+        const e = text ? n.parentElement : n;
+        return e && e.getBoundingClientRect ? box(e.getBoundingClientRect(), e.getBoundingClientRect().left) : null;
+    }
+
+    // How far a span must move to lie between low and high: as little as it can, its start
+    // first when it is the longer.
+    const nearest = (start, end, low, high) => (start < low ? start - low : end > high ? Math.min(end - high, start - low) : 0);
+
+    // Scrolls the caret itself into view (not its element, which may be taller than the
+    // view): each box around it that scrolls, from the inside out, then the view.
+    function reveal() {
+        const caret = caretBox();
+        if (!caret)
+            return;
+        const n = document.getSelection().focusNode;
+        const view = (e) => !e || e === document.body || e === document.documentElement;
+        for (let e = n.nodeType === Node.ELEMENT_NODE ? n : n.parentElement; !view(e); e = e.parentElement) {
+            if (e.scrollHeight <= e.clientHeight && e.scrollWidth <= e.clientWidth)
+                continue;
+            const outer = e.getBoundingClientRect();
+            const left = outer.left + e.clientLeft;
+            const top = outer.top + e.clientTop;
+            const [x, y] = [e.scrollLeft, e.scrollTop];
+            e.scrollLeft += nearest(caret.left, caret.right, left, left + e.clientWidth);
+            e.scrollTop += nearest(caret.top, caret.bottom, top, top + e.clientHeight);
+            // An element that does not scroll (overflow shown) stays where it was.
+            caret.left -= e.scrollLeft - x;
+            caret.right -= e.scrollLeft - x;
+            caret.top -= e.scrollTop - y;
+            caret.bottom -= e.scrollTop - y;
+        }
+        window.scrollBy(nearest(caret.left, caret.right, 0, window.innerWidth), nearest(caret.top, caret.bottom, 0, window.innerHeight));
+    }
+
+    // The caret is revealed when the next frame begins, after the change's answer has gone:
+    // the page is laid out for that frame anyway, while revealing it now would lay out the
+    // whole page for each change.
+    let revealing = false;
+    function revealSoon() {
+        if (revealing)
+            return;
+        revealing = true;
+        requestAnimationFrame(() => {
+            revealing = false;
+            reveal();
+        });
     }
 
     function current() {
@@ -363,6 +471,11 @@
             if (newGeneration !== generation)
                 return;
             select(anchor, focus, control);
+        },
+        // Where the caret stands in the view: "x top 1 height", empty without a selection.
+        caret() {
+            const at = caretBox();
+            return at ? [at.left, at.top, 1, at.bottom - at.top].map(Math.round).join(" ") : "";
         },
         // The page's tree, in the description's form, for comparing with the document's.
         describe() {

@@ -128,6 +128,8 @@ void mirror_journal::inserted(node& container, std::size_t index, std::size_t co
     // In order, each before the same node: runs of removed nodes the page still holds are
     // moved back, the others built.
     const std::uint64_t before = next_shown(container, index + count);
+    if (put_back(container, index, count, before))
+        return;
     mirror_op op;
     auto flush = [&] {
         if (!op.trees.empty() || !op.serials.empty())
@@ -146,7 +148,9 @@ void mirror_journal::inserted(node& container, std::size_t index, std::size_t co
             flush();
         op.what = kind;
         if (kind == mirror_op::kind::move) {
+            // Back on the page: no longer held off it.
             op.serials.push_back(child.serial);
+            held_ -= std::min(held_, each_node(child, [](node&) { }));
             weigh(1);
         } else {
             learn(child);
@@ -160,16 +164,45 @@ void mirror_journal::inserted(node& container, std::size_t index, std::size_t co
     flush();
 }
 
+bool mirror_journal::put_back(node& container, std::size_t index, std::size_t count, std::uint64_t before)
+{
+    if (ops_.empty())
+        return false;
+    const mirror_op& last = ops_.back();
+    if (last.what != mirror_op::kind::remove || last.target != container.serial || last.other != before)
+        return false;
+    std::size_t matched = 0;
+    for (std::size_t i = index; i < index + count; ++i) {
+        node& child = *container.children[i];
+        if (!mirrored(container, child))
+            continue;
+        if (matched == last.serials.size() || last.serials[matched] != child.serial || !shown(child))
+            return false;
+        ++matched;
+    }
+    if (matched != last.serials.size())
+        return false;
+    // The page still holds them there: nothing to repeat, nothing more held.
+    for (std::size_t i = index; i < index + count; ++i)
+        if (mirrored(container, *container.children[i]))
+            held_ -= std::min(held_, each_node(*container.children[i], [](node&) { }));
+    weight_ -= std::min(weight_, last.serials.size());
+    ops_.pop_back();
+    return true;
+}
+
 void mirror_journal::removing(node& container, std::size_t index, std::size_t count)
 {
     if (!whole_ && shown(container))
-        remove_shown(container, index, count);
+        remove_shown(container, index, count, container.serial, next_shown(container, index + count));
 }
 
-void mirror_journal::remove_shown(node& container, std::size_t index, std::size_t count)
+void mirror_journal::remove_shown(node& container, std::size_t index, std::size_t count, std::uint64_t from, std::uint64_t next)
 {
     mirror_op op;
     op.what = mirror_op::kind::remove;
+    op.target = from;
+    op.other = next;
     for (std::size_t i = index; i < index + count && !whole_; ++i) {
         node& child = *container.children[i];
         if (!shown(child))
@@ -191,7 +224,7 @@ void mirror_journal::moved(node& from, node& to, std::size_t index, std::size_t 
     const bool was_shown = shown(from);
     if (!shown(to)) {
         if (was_shown) // they left the page
-            remove_shown(to, index, count);
+            remove_shown(to, index, count, 0, 0);
         return;
     }
     if (!was_shown) { // they came onto the page

@@ -14,8 +14,10 @@
 // A batch that touches more than half of the tree is not worth repeating: the page is
 // built again instead. Removed nodes stay known, on the page as off it, and follow their
 // changes there, so an undo puts the same nodes back by a move instead of building them
-// again; once the removed nodes outnumber twice the tree the page was built with, it is
-// built again, which lets them go.
+// again; once the removed nodes kept off the page outnumber twice the tree the page was
+// built with, it is built again, which lets them go. Nodes put back where they were removed
+// from, with no change between (a deletion undone in the same batch), leave the batch as it
+// was: the page neither removes them nor lays them out again.
 
 #include "html/headless/tree.h"
 #include "html/onscreen/page_description.h"
@@ -30,8 +32,9 @@ namespace html::onscreen {
 struct mirror_op {
     enum class kind : char { insert = 'i', move = 'm', remove = 'r', split = 's', join = 'j', attributes = 'a', data = 'd' };
     kind what = kind::insert;
-    std::uint64_t target = 0;   // the container, text or element it changes
-    std::uint64_t other = 0;    // insert, move: the node they go before; split: the tail; join: the next text
+    std::uint64_t target = 0;   // the container, text or element it changes (remove: the page's container, 0 unknown)
+    std::uint64_t other = 0;    // insert, move: the node they go before; split: the tail; join: the next text;
+                                // remove: the node that came after the removed ones
     std::size_t units = 0;      // split, data: where, in UTF-16 units
     std::size_t count = 0;      // data: how many units are replaced
     std::string text;           // data: what replaces them
@@ -67,8 +70,12 @@ private:
     bool shown(const headless::node& n) const;
     // The serial of the first sibling from `index` on that the page holds; 0 for none.
     std::uint64_t next_shown(const headless::node& container, std::size_t index) const;
-    // Children [index, index + count) of the container leave the page.
-    void remove_shown(headless::node& container, std::size_t index, std::size_t count);
+    // Children [index, index + count) of the container leave the page; `from` is the page's
+    // container they leave (0: not known) and `next` the node after them there.
+    void remove_shown(headless::node& container, std::size_t index, std::size_t count, std::uint64_t from, std::uint64_t next);
+    // Whether children [index, index + count) of the container, coming onto the page, are the
+    // ones the batch's last change removed from that place: that change is then taken back.
+    bool put_back(headless::node& container, std::size_t index, std::size_t count, std::uint64_t before);
     void learn(headless::node& top);
     // Counts nodes the batch touches; past half the tree the batch becomes a rebuild.
     void weigh(std::size_t nodes);
@@ -77,7 +84,7 @@ private:
     std::vector<mirror_op> ops_;
     std::size_t weight_ = 0;
     std::size_t built_size_ = 0;   // nodes the page was built with
-    std::size_t held_ = 0;         // removed nodes kept since
+    std::size_t held_ = 0;         // removed nodes kept off the page since
     bool whole_ = true;
 };
 

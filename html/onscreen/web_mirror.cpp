@@ -798,21 +798,7 @@ void web_mirror::query_caret(std::function<void(std::optional<caret_box>)> done)
         done(std::nullopt);
         return;
     }
-    // The selection's end, beside what comes before it (a character, or a node between
-    // elements), else what comes after it, else the element holding it: an empty place has
-    // no box of its own.
-    glue::call_script(*this,
-        "const s = document.getSelection();"
-        "if (!s.rangeCount) return '';"
-        "const n = s.focusNode, o = s.focusOffset;"
-        "const text = n.nodeType === Node.TEXT_NODE;"
-        "const rects = (start, end) => { const r = document.createRange(); r.setStart(n, start); r.setEnd(n, end); return r.getClientRects(); };"
-        "const box = (b, x) => [x, b.top, 1, b.height].map(Math.round).join(' ');"
-        "const size = text ? n.length : n.childNodes.length;"
-        "if (o > 0) { const all = rects(o - 1, o); if (all.length) return box(all[all.length - 1], all[all.length - 1].right); }"
-        "if (o < size) { const all = rects(o, o + 1); if (all.length) return box(all[0], all[0].left); }"
-        "const e = text ? n.parentElement : n;"
-        "return e && e.getBoundingClientRect ? box(e.getBoundingClientRect(), e.getBoundingClientRect().left) : '';",
+    glue::call_script(*this, "return talverin.caret();",
         nullptr, [done = std::move(done)](web_mirror&, JSCValue* value) {
             std::istringstream words(value && jsc_value_is_string(value) ? string_of(value) : std::string());
             caret_box at;

@@ -134,20 +134,23 @@ private:
     const int kind_;
 };
 
-// One walk over one body.
+// One walk over one body. Positions in the result (the references' and the empty cell's) count
+// from the body's start, pieces already handed on included.
 class body_walk {
 public:
     body_walk(const BodyScanner::context& context, int kind, std::string_view body, picture_map& pictures,
-        flash_map& flashfiles, pullfile_map& pullfiles, clickto_map& clicktos, unsigned flags)
+        flash_map& flashfiles, pullfile_map& pullfiles, clickto_map& clicktos, unsigned flags,
+        const body_scan_output* output)
         : context_(context), kind_(kind), body_(body), pictures_(pictures), flashfiles_(flashfiles),
           pullfiles_(pullfiles), clicktos_(clicktos), flags_(flags),
-          declarations_(flags & scan_normalise && !context.dtd.IsEmpty())
+          declarations_(flags & scan_normalise && !context.dtd.IsEmpty()), output_(output)
     {
     }
 
+    // The normalised body; empty when it went to the output.
     std::string run()
     {
-        result_.reserve(body_.size() + body_.size() / 16);
+        result_.reserve(output_ ? output_->piece_size + output_->piece_size / 4 : body_.size() + body_.size() / 16);
         std::size_t position = 0;
         while (position < body_.size()) {
             const auto text_end = std::min(body_.find('<', position), body_.size());
@@ -156,11 +159,32 @@ public:
             if (text_end >= body_.size())
                 break;
             position = element(text_end);
+            if (output_ && result_.size() >= output_->piece_size)
+                hand_on(position);
+        }
+        if (output_) {
+            output_->write(result_);
+            result_.clear();
         }
         return std::move(result_);
     }
 
 private:
+    std::size_t result_end() const { return handed_on_ + result_.size(); }
+
+    // The result so far goes to the output, unless it ends in a reference a later text may
+    // still complete (that text then judges it in place).
+    void hand_on(std::size_t position)
+    {
+        if (unfinished_reference_end_ == result_end())
+            return;
+        output_->write(result_);
+        handed_on_ += result_.size();
+        result_.clear();
+        if (output_->read_to)
+            output_->read_to(position);
+    }
+
     bool flag(unsigned bit) const { return (flags_ & bit) != 0; }
     bool named(std::string_view name) const { return equal_ignoring_case(tag_.GetName(), name); }
 
@@ -174,20 +198,21 @@ private:
         }
         // A tag dropped since the text before wrote nothing: a reference begun there and
         // ended here is judged whole, as the next scan will see it.
-        if (unfinished_reference_end_ == result_.size()) {
+        if (unfinished_reference_end_ == result_end()) {
             unfinished_reference_end_ = std::string::npos;
-            const std::string_view open(result_.data() + unfinished_reference_, result_.size() - unfinished_reference_);
+            const auto open_at = unfinished_reference_ - handed_on_;
+            const std::string_view open(result_.data() + open_at, result_.size() - open_at);
             const auto taken = reference_continues(open, text);
             if (taken == text.size()) {
                 result_ += text;
-                unfinished_reference_end_ = result_.size();
+                unfinished_reference_end_ = result_end();
                 return;
             }
             if (text[taken] == ';') {
                 std::string reference(open);
                 reference += text.substr(0, taken + 1);
                 if (core::reference_length(reference, 0) == reference.size() && !context_.dtd.IsKnownEntity(reference)) {
-                    result_.resize(unfinished_reference_);
+                    result_.resize(open_at);
                     result_ += ' ';
                 } else {
                     result_ += text.substr(0, taken + 1);
@@ -203,8 +228,8 @@ private:
         context_.dtd.ReplaceUnknownEntities(fixed);
         result_ += fixed;
         if (const auto unfinished = unfinished_reference(fixed); unfinished != std::string::npos) {
-            unfinished_reference_ = result_.size() - fixed.size() + unfinished;
-            unfinished_reference_end_ = result_.size();
+            unfinished_reference_ = result_end() - fixed.size() + unfinished;
+            unfinished_reference_end_ = result_end();
         }
     }
 
@@ -290,7 +315,7 @@ private:
             result_ += written;
         }
         // Where an empty cell would begin: right behind a start tag without attributes.
-        plain_start_end_ = tag_.GetAttributes().GetCount() == 0 ? result_.size() : std::string::npos;
+        plain_start_end_ = tag_.GetAttributes().GetCount() == 0 ? result_end() : std::string::npos;
         plain_start_name_ = tag_.GetName();
     }
 
@@ -330,7 +355,7 @@ private:
     // An end tag right behind its own start tag, which has no attributes, gets a blank.
     void fill_empty_cell()
     {
-        if (plain_start_end_ == result_.size() && equal_ignoring_case(plain_start_name_, tag_.GetName().substr(1)))
+        if (plain_start_end_ == result_end() && equal_ignoring_case(plain_start_name_, tag_.GetName().substr(1)))
             result_ += "&nbsp;";
     }
 
@@ -501,10 +526,12 @@ private:
     clickto_map& clicktos_;
     const unsigned flags_;
     const bool declarations_;
+    const body_scan_output* output_;
 
     core::CHTMLTag tag_;
     bool changed_ = false; // the scan has changed the tag since it was read
     std::string result_;
+    std::size_t handed_on_ = 0; // bytes of the result already handed to the output
     std::size_t plain_start_end_ = std::string::npos;
     // Text ending the result in a reference without its ";", from where to where: a dropped
     // tag leaves the text after it to join that one.
@@ -519,6 +546,18 @@ private:
 
 std::string BodyScanner::ScanBodyObjects(int kind, std::string_view body, picture_map& pictures, flash_map& flashfiles,
     pullfile_map& pullfiles, clickto_map& clicktos, unsigned flags, bool nested)
+{
+    return scan(kind, body, pictures, flashfiles, pullfiles, clicktos, flags, nested, nullptr);
+}
+
+void BodyScanner::ScanBodyObjects(int kind, std::string_view body, object_maps& targets, unsigned flags,
+    const body_scan_output& output)
+{
+    scan(kind, body, targets.pictures, targets.flashfiles, targets.pullfiles, targets.clicktos, flags, false, &output);
+}
+
+std::string BodyScanner::scan(int kind, std::string_view body, picture_map& pictures, flash_map& flashfiles,
+    pullfile_map& pullfiles, clickto_map& clicktos, unsigned flags, bool nested, const body_scan_output* output)
 {
     const scan_bracket bracket(context_.dictionary, kind);
     // The body is copied only when it holds a click-to block to restore.
@@ -535,7 +574,12 @@ std::string BodyScanner::ScanBodyObjects(int kind, std::string_view body, pictur
             restore_clickto_block(restored, marker, div);
         walked = restored;
     }
-    auto result = body_walk(context_, kind, walked, pictures, flashfiles, pullfiles, clicktos, flags).run();
+    // Positions in a restored copy are not the body's: its reader hears nothing of them.
+    body_scan_output walk_output;
+    if (output)
+        walk_output = {output->write, restored.empty() ? output->read_to : nullptr, output->piece_size};
+    auto result = body_walk(context_, kind, walked, pictures, flashfiles, pullfiles, clicktos, flags,
+        output ? &walk_output : nullptr).run();
     if (nested)
         return result;
     // The pictures, Flash files and pull files of click-to pages belong to the message too.
@@ -546,7 +590,7 @@ std::string BodyScanner::ScanBodyObjects(int kind, std::string_view body, pictur
         if (page.empty())
             continue;
         clickto_map own_clicktos;
-        ScanBodyObjects(kind, page, pictures, flashfiles, pullfiles, own_clicktos, flags, true);
+        scan(kind, page, pictures, flashfiles, pullfiles, own_clicktos, flags, true, nullptr);
     }
     return result;
 }

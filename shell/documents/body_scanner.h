@@ -6,6 +6,7 @@
 #include "objects/object_records.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,15 @@ enum body_scan_flags : unsigned {
     scan_keep_sources = 0x80,    // keep stored sources, bookmark text and the editing style block
 };
 
+// Where a scan hands its normalised body in pieces as it goes, so that no whole copy of it is
+// held beside the body: `write` takes each next piece; `read_to`, when set, hears how far the
+// walk has read (it never reads the body before that position again).
+struct body_scan_output {
+    std::function<void(std::string_view)> write;
+    std::function<void(std::size_t)> read_to;
+    std::size_t piece_size = 256 * 1024; // how much the walk gathers before handing it on
+};
+
 // Walks the HTML text of one message body element by element, writes a normalised copy and
 // records the managed objects (elements with a "quorbis_id") through the dictionary.
 class BodyScanner {
@@ -82,7 +92,14 @@ public:
             flags, nested);
     }
 
+    // The same scan with the normalised body handed to `output` in pieces.
+    void ScanBodyObjects(int kind, std::string_view body, object_maps& targets, unsigned flags,
+        const body_scan_output& output);
+
 private:
+    std::string scan(int kind, std::string_view body, picture_map& pictures, flash_map& flashfiles,
+        pullfile_map& pullfiles, clickto_map& clicktos, unsigned flags, bool nested, const body_scan_output* output);
+
     context context_;
 };
 

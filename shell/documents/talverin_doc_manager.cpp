@@ -234,7 +234,7 @@ void CTalverinDocManager::SetDocumentName(const std::string& name, const std::st
     save_mask_ = name.empty() ? 1 : read_save_mask(context_.services.profile, name, 1);
 }
 
-std::string CTalverinDocManager::AdjustDictContent(int kind, std::string_view body, unsigned flags)
+BodyScanner CTalverinDocManager::body_scanner(int kind, unsigned flags)
 {
     TRACE_LOG("Function AdjustDictContent()\n");
     if (flags & scan_record)
@@ -244,8 +244,18 @@ std::string CTalverinDocManager::AdjustDictContent(int kind, std::string_view bo
     std::string pull_folder;
     if (!document_base_.empty())
         pull_folder = core::path_combine(document_base_ + "_files", "Pull_Files");
-    BodyScanner scanner({dtd_, dictionary_, context_.redirector_path, pull_folder, &context_.object_counters});
-    return scanner.ScanBodyObjects(kind, body, dictionary_.referenced(kind), flags, false);
+    return BodyScanner({dtd_, dictionary_, context_.redirector_path, pull_folder, &context_.object_counters});
+}
+
+std::string CTalverinDocManager::AdjustDictContent(int kind, std::string_view body, unsigned flags)
+{
+    return body_scanner(kind, flags).ScanBodyObjects(kind, body, dictionary_.referenced(kind), flags, false);
+}
+
+void CTalverinDocManager::AdjustDictContent(int kind, std::string_view body, unsigned flags,
+    const body_scan_output& output)
+{
+    body_scanner(kind, flags).ScanBodyObjects(kind, body, dictionary_.referenced(kind), flags, output);
 }
 
 bool is_body_kind_in_save_mask(const CTalverinDocManager& manager, int kind)

@@ -2,6 +2,7 @@
 
 #include "core/markup/dtd_strict.h"
 #include "platform/ui/doc_manager.h"
+#include "shell/documents/body_scanner.h"
 #include "shell/documents/conversion_services.h"
 #include "shell/documents/object_dictionary.h"
 
@@ -81,6 +82,8 @@ public:
     // A body taken out of the editor: normalised and, with the scan's record flag, its
     // objects found anew as the kind's referenced objects (flags of body_scan_flags).
     std::string AdjustDictContent(int kind, std::string_view body, unsigned flags);
+    // The same, with the normalised body handed to `output` in pieces as the scan goes.
+    void AdjustDictContent(int kind, std::string_view body, unsigned flags, const body_scan_output& output);
 
     // Cuts the editor's object markers out of a body; the pull files and click-tos they
     // named leave the kind's referenced objects.
@@ -113,6 +116,9 @@ public:
 
 private:
     class body_dictionary;
+
+    // The scanner of AdjustDictContent, the kind's referenced objects cleared when it records.
+    BodyScanner body_scanner(int kind, unsigned flags);
 
     // The file that holds a kind's body in the body-parts file: the HTML body itself, for the
     // other kinds the HTML page they are made from.

@@ -12,6 +12,9 @@ using html::el;
 
 namespace {
 
+// How much canonical body an extractor gathers before handing it on.
+constexpr std::size_t extractor_piece_size = 64 * 1024;
+
 const std::string* bgcolor_of(const core::markup_tag& tag)
 {
     const auto& entry = *html::attribute(html::at::bgcolor);
@@ -111,7 +114,25 @@ bool is_doc_empty_callback::on_text(std::string& text, bool, std::size_t)
 bool is_doc_empty_callback::on_comment(std::string&, std::size_t) { return still_empty_; }
 bool is_doc_empty_callback::on_error(int, std::size_t, int&) { return still_empty_; }
 
-body_extractor::body_extractor(std::size_t capacity) { text_.reserve(capacity); }
+body_extractor::body_extractor(std::function<void(std::string_view)> write) : write_(std::move(write))
+{
+    text_.reserve(extractor_piece_size + extractor_piece_size / 4);
+}
+
+void body_extractor::hand_on_when_full()
+{
+    if (text_.size() < extractor_piece_size)
+        return;
+    write_(text_);
+    text_.clear();
+}
+
+void body_extractor::finish()
+{
+    if (!text_.empty())
+        write_(text_);
+    text_.clear();
+}
 
 void body_extractor::write_tag(const core::markup_tag& tag)
 {
@@ -129,6 +150,7 @@ void body_extractor::write_tag(const core::markup_tag& tag)
         }
     }
     text_ += '>';
+    hand_on_when_full();
 }
 
 bool body_extractor::on_start_tag(core::markup_tag& tag, std::size_t)
@@ -174,25 +196,47 @@ bool body_extractor::on_text(std::string& text, bool, std::size_t)
     core::cstring_replace_all(text, "&nbsp;", " ");
     core::cstring_replace_all(text, "&reg;", "");
     text_ += trim_spaces_and_tabs(text);
+    hand_on_when_full();
     return true;
 }
 
 bool body_extractor::on_comment(std::string&, std::size_t) { return true; }
 bool body_extractor::on_error(int, std::size_t, int&) { return true; }
 
+void trimmed_text_writer::add(std::string_view piece)
+{
+    static constexpr std::string_view white = " \t\n\r\v\f";
+    if (!started_) {
+        const auto first = piece.find_first_not_of(white);
+        if (first == std::string_view::npos)
+            return;
+        piece.remove_prefix(first);
+        started_ = true;
+    }
+    const auto last = piece.find_last_not_of(white);
+    if (last == std::string_view::npos) {
+        held_ += piece;
+        return;
+    }
+    if (!held_.empty())
+        write_(held_);
+    write_(piece.substr(0, last + 1));
+    held_.assign(piece.substr(last + 1));
+}
+
+void reduce_page(std::string_view page, const std::function<void(std::string_view)>& write)
+{
+    trimmed_text_writer trimmed(write);
+    body_extractor extractor([&trimmed](std::string_view piece) { trimmed.add(piece); });
+    run_html_parser(page, extractor);
+    extractor.finish();
+}
+
 std::string reduce_page(std::string_view page)
 {
-    body_extractor extractor(page.size());
-    run_html_parser(page, extractor);
-    // Trimmed in place: the reduction of a large page is not copied once more.
-    auto& text = extractor.text();
-    const auto trimmed = core::trim_view(text);
-    if (trimmed.empty())
-        return {};
-    const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
-    text.erase(start + trimmed.size());
-    text.erase(0, start);
-    return std::move(text);
+    std::string reduced;
+    reduce_page(page, [&reduced](std::string_view piece) { reduced += piece; });
+    return reduced;
 }
 
 bool page_shows_nothing(std::string_view laid_out_page)

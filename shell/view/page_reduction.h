@@ -8,8 +8,10 @@
 #include "core/markup/markup_parser.h"
 #include "shell/view/stored_page.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace shell {
 
@@ -36,7 +38,8 @@ private:
 // and tabs, "&nbsp;" as a space and "&reg;" removed.
 class body_extractor final : public hevtools::markup::parser_callback {
 public:
-    explicit body_extractor(std::size_t capacity);
+    // The canonical body goes to `write` in pieces as it is made: the last one at finish().
+    explicit body_extractor(std::function<void(std::string_view)> write);
 
     bool on_comment(std::string& text, std::size_t position) override;
     bool on_empty_tag(core::markup_tag& tag, std::size_t position) override;
@@ -45,17 +48,34 @@ public:
     bool on_text(std::string& text, bool raw, std::size_t position) override;
     bool on_error(int code, std::size_t position, int& state) override;
 
-    std::string& text() { return text_; }
+    void finish();
 
 private:
     void write_tag(const core::markup_tag& tag);
+    void hand_on_when_full();
 
+    std::function<void(std::string_view)> write_;
     std::string text_;
     bool inside_ = false;
 };
 
+// Hands on a text that comes in pieces trimmed of white space at both ends, as core::trim_view
+// trims a whole one: white space is held back until something else follows it.
+class trimmed_text_writer {
+public:
+    explicit trimmed_text_writer(std::function<void(std::string_view)> write) : write_(std::move(write)) { }
+    void add(std::string_view piece);
+
+private:
+    std::function<void(std::string_view)> write_;
+    std::string held_;
+    bool started_ = false;
+};
+
 // The body core of a page (a body_extractor's output), trimmed of white space at both ends.
 std::string reduce_page(std::string_view page);
+// The same, handed to `write` in pieces (of whose joined bytes the string above is made).
+void reduce_page(std::string_view page, const std::function<void(std::string_view)>& write);
 
 // Whether a page, laid out in lines, shows nothing at all.
 bool page_shows_nothing(std::string_view laid_out_page);

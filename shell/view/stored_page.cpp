@@ -6,8 +6,15 @@ namespace shell {
 
 stored_page::stored_page(std::string_view page) : page_(print_of(page))
 {
-    if (!page.empty())
-        reduced_ = print_of(reduce_page(page));
+    if (page.empty())
+        return;
+    // The reduction, which may be about as large as the page, is never held whole.
+    core::sha256 digest;
+    reduce_page(page, [&](std::string_view piece) {
+        digest.feed(piece);
+        reduced_.size += piece.size();
+    });
+    reduced_.digest = digest.finish();
 }
 
 stored_page::print stored_page::print_of(std::string_view bytes)

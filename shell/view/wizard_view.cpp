@@ -15,7 +15,6 @@
 #include "editing/document/marked_objects.h"
 #include "editing/document/page_font.h"
 #include "platform/com/com_error.h"
-#include "platform/files/regular_file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/frame_resources.h"
 #include "shell/app_context.h"
@@ -30,7 +29,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <unistd.h>
 
 namespace shell {
@@ -261,26 +259,49 @@ html::hresult CWizardView::ExecCommand(int id, const html::value* in, html::valu
 
 bool CWizardView::IsDocumentDirty() const { return site_ && site_->IsDirty(); }
 
-std::string CWizardView::GetPageSource()
+core::files::mapped_file CWizardView::MapPageSource()
 {
     if (!site_)
         return {};
     auto temp = private_temp_file("htm", true);
     throw_if_failed(site_->Save(temp.path(), false));
-    auto page = platform::files::read_regular_file(temp.path(), std::numeric_limits<std::size_t>::max());
-    if (page.result != platform::files::regular_file::outcome::read)
+    std::error_code error;
+    const auto size = std::filesystem::file_size(temp.path(), error);
+    core::files::mapped_file page;
+    if (error || (size > 0 && !page.open(temp.path())))
         throw com_error(html::E_FAIL);
-    return std::move(page.bytes);
+    return page;
+}
+
+std::string CWizardView::GetPageSource()
+{
+    const auto page = MapPageSource();
+    return std::string(page.bytes().data(), page.bytes().size());
+}
+
+void CWizardView::WritePageHTML(unsigned flags, const page_html_output& output)
+{
+    if (!site_)
+        return;
+    auto source = MapPageSource();
+    const std::string_view page(source.bytes().data(), source.bytes().size());
+    output.expect(page.size());
+    if (!manager_) {
+        output.write(page);
+        return;
+    }
+    // The pages the scan has read go back to the system as it goes: at no time is the whole
+    // page held beside the whole result.
+    manager_->AdjustDictContent(GetDocumentKind(), page, flags,
+        {output.write, [&source](std::size_t read) { source.release_before(read); }});
 }
 
 std::string CWizardView::GetPageHTML(unsigned flags)
 {
-    if (!site_)
-        return {};
-    auto source = GetPageSource();
-    if (!manager_)
-        return source;
-    return manager_->AdjustDictContent(GetDocumentKind(), source, flags);
+    std::string page;
+    WritePageHTML(flags, {[&page](std::size_t size) { page.reserve(size + size / 16); },
+                             [&page](std::string_view piece) { page += piece; }});
+    return page;
 }
 
 std::string CWizardView::GetPageText(bool adjust)

@@ -4,6 +4,7 @@
 // to the editing code, takes the page's markup and text, routes keys and menus, and runs the
 // editing commands common to the three message views.
 
+#include "core/files/mapped_file.h"
 #include "editing/site/site.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/doc_manager.h"
@@ -13,6 +14,7 @@
 #include "shell/view/view_services.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -93,11 +95,21 @@ public:
 
     // Page access.
     virtual std::string GetPageHTML(unsigned flags);
+    // GetPageHTML's page handed on in pieces as it is made: `expect` first hears the size of the
+    // page the component wrote (the result is about as large), then `write` takes each piece.
+    struct page_html_output {
+        std::function<void(std::size_t)> expect;
+        std::function<void(std::string_view)> write;
+    };
+    void WritePageHTML(unsigned flags, const page_html_output& output);
     virtual std::string GetPageText(bool adjust);
     virtual void LoadBlankPage();
     // The page as the component saves it into a temporary file (its charset kept); throws
     // com_error when it cannot be saved or read back. The temporary file never stays.
     std::string GetPageSource();
+    // The same page mapped from its file, so that a reader can give back what it has read
+    // (nothing is mapped for an empty page).
+    core::files::mapped_file MapPageSource();
 
     bool CreateSite(std::string_view arg);
     editing::document_pair GetHTMLDocument();

@@ -31,6 +31,22 @@ TEST(MappedFile, MapsTheWholeRegularFileReadOnly)
     EXPECT_TRUE(moved.bytes().empty());
 }
 
+TEST(MappedFile, PagesGivenBackReadTheSameAgain)
+{
+    platform::testing::temporary_folder folder;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 5 * 4096 + 100; ++i)
+        bytes += std::to_string(i) + ' ';
+    write(folder.file("x.txt"), bytes);
+    core::files::mapped_file view;
+    ASSERT_TRUE(view.open(folder.file("x.txt")));
+    for (const std::size_t offset : {std::size_t {0}, std::size_t {100}, std::size_t {3 * 4096 + 7}, bytes.size(),
+             bytes.size() * 2}) {
+        view.release_before(offset);
+        EXPECT_EQ(std::string_view(view.bytes().data(), view.bytes().size()), bytes) << offset;
+    }
+}
+
 TEST(MappedFile, RefusesEmptyMissingAndNonRegularFiles)
 {
     platform::testing::temporary_folder folder;

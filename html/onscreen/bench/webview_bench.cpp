@@ -3,12 +3,16 @@
 //   - a 1 MB message opened, to its page painted, beside the engine loading the same markup;
 //   - one typed character on that message (a key event as the frame hands it over) to the
 //     page updated, the document's edit included, beside the engine inserting a character by
-//     a script call; median and 99th percentile over 60 keys;
-//   - the same keys to the next frame painted, each after the last one's frame (as a typist
-//     types), beside the engine's insert to its next frame, and our side's part of it;
+//     a script call; median and 99th percentile over 60 keys, each typed once the page answered
+//     the last;
+//   - the same keys, each after the last one's frame (as a typist types), to the page updated
+//     and to the next frame painted, beside the engine's insert and its next frame, and our
+//     side's part of it, and the engine typing at its own caret to its frame;
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
 //     commands doing the same: the two edits in one batch, and as keys make them, the page
-//     following each before the next.
+//     following each before the next; each begun on a page that has painted the last;
+//   - the memory (PSS) of all the processes showing that message, beside the engine's
+//     showing the same markup.
 // Opening is timed three times, alternating with the engine, and the medians compared: on a
 // busy machine single figures jump.
 // Without a display it says so and measures nothing.
@@ -26,9 +30,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,6 +61,50 @@ bool pump_until(const std::function<bool()>& done)
     }
     g_source_remove(tick);
     return done();
+}
+
+// This process and every process it started (the web engine's, their sandbox's included).
+std::set<int> our_processes()
+{
+    std::map<int, std::vector<int>> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        const auto close = line.rfind(')');
+        int parent = 0;
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+            children[parent].push_back(std::stoi(name));
+    }
+    std::set<int> found {static_cast<int>(getpid())};
+    std::vector<int> open {static_cast<int>(getpid())};
+    while (!open.empty()) {
+        const int pid = open.back();
+        open.pop_back();
+        for (const int child : children[pid])
+            if (found.insert(child).second)
+                open.push_back(child);
+    }
+    return found;
+}
+
+// The proportional set size of the processes in MB: each one's own memory, and its share of
+// what it shares with others.
+double pss_mb(const std::set<int>& processes)
+{
+    double kb = 0;
+    for (const int pid : processes) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);)
+            if (line.starts_with("Pss:"))
+                kb += std::stod(line.substr(4));
+    }
+    return kb / 1024;
 }
 
 // Runs a script in a view (in `world`, else the page's own) until it answers.
@@ -144,13 +197,35 @@ std::unique_ptr<onscreen_page> open(GtkWidget* slot, const std::string& page)
     return shown;
 }
 
+// Waits (5 s at most) until the processes that showed a closed view have ended.
+void wait_ended(const std::set<int>& shown_by)
+{
+    const auto end = clock_type::now() + std::chrono::seconds(5);
+    const auto ended = [&] {
+        const auto now = our_processes();
+        for (const int pid : shown_by)
+            if (pid != getpid() && now.contains(pid))
+                return false;
+        return true;
+    };
+    pump_until([&] { return ended() || clock_type::now() > end; });
+}
+
 void measure(GtkWidget* slot, const std::string& page)
 {
-    // Warm: each once before it is timed.
-    open(slot, page).reset();
+    // Warm: each once before it is timed. Their memory is measured then, each alone.
+    auto first = open(slot, page);
+    run_in(html::onscreen_view(*first->doc), next_frame, "talverin");
+    const auto ours_processes = our_processes();
+    const double ours_pss = pss_mb(ours_processes);
+    first.reset();
+    wait_ended(ours_processes);
+    double peer_pss = 0;
     {
         peer_view warm(slot);
         warm.load(page);
+        const auto peer_processes = our_processes();
+        peer_pss = pss_mb(peer_processes);
     }
     std::vector<double> ours_opens;
     std::vector<double> peer_opens;
@@ -168,6 +243,22 @@ void measure(GtkWidget* slot, const std::string& page)
         peer_opens.push_back(milliseconds(clock_type::now() - start));
     }
     report("1 MB message opened, to its page painted, median", median(ours_opens), median(peer_opens), 1500);
+    std::printf("%-48s ours %8.1f MB, peer %8.1f MB, ratio %6.2f  (target <= 350 MB)%s\n",
+        "PSS of an open 1 MB message, all processes", ours_pss, peer_pss, peer_pss > 0 ? ours_pss / peer_pss : 0.0,
+        ours_pss <= 350 ? "" : "  MISSED");
+
+    // The keys are typed inside the first paragraph's text, after its first words, where a
+    // typist's caret stands; the engine inserts there too.
+    {
+        auto range = shown->doc->selection()->create_range();
+        range->move_to_element_text(shown->doc->all()->tags("P")->item(0));
+        range->collapse(true);
+        range->move_end("character", 12);
+        range->collapse(false);
+        range->select();
+        shown->settle();
+    }
+    constexpr const char* peer_insert = "document.body.firstChild.firstChild.insertData(12, 'x');";
     auto start = clock_type::now();
 
     std::vector<double> ours_keys;
@@ -178,7 +269,7 @@ void measure(GtkWidget* slot, const std::string& page)
         shown->settle();
         ours_keys.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
-        peer->run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer->run(peer_insert);
         peer_keys.push_back(milliseconds(clock_type::now() - start));
     }
     report("a typed character to the page updated, median", median(ours_keys), median(peer_keys), 5);
@@ -188,20 +279,27 @@ void measure(GtkWidget* slot, const std::string& page)
     // batch sent (the document's edit included).
     std::vector<double> ours_painted;
     std::vector<double> ours_sent;
+    std::vector<double> ours_updated;
     std::vector<double> peer_painted;
+    std::vector<double> peer_updated;
     GtkWidget* our_view = html::onscreen_view(*shown->doc);
     for (int key = 0; key < 60; ++key) {
         start = clock_type::now();
         shown->type_x();
         ours_sent.push_back(milliseconds(clock_type::now() - start));
         shown->settle();
+        ours_updated.push_back(milliseconds(clock_type::now() - start));
         run_in(our_view, next_frame, "talverin");
         ours_painted.push_back(milliseconds(clock_type::now() - start));
         start = clock_type::now();
-        peer->run("document.body.firstChild.firstChild.insertData(0, 'x');");
+        peer->run(peer_insert);
+        peer_updated.push_back(milliseconds(clock_type::now() - start));
         peer->run(next_frame);
         peer_painted.push_back(milliseconds(clock_type::now() - start));
     }
+    // Keys a typist's pace apart find the page done with the last one's frame.
+    report("the same, each key after the last one's frame, median", median(ours_updated), median(peer_updated), 5);
+    report("the same, each key after the last one's frame, p99", percentile(ours_updated, 0.99), percentile(peer_updated, 0.99), 16);
     // No target of its own: a frame begins only every 16.7 ms at 60 Hz.
     for (const double share : {0.5, 0.99}) {
         const double ours = percentile(ours_painted, share);
@@ -211,6 +309,18 @@ void measure(GtkWidget* slot, const std::string& page)
     }
     std::printf("  of which from the key to its batch sent: median %.3f ms, max %.3f ms\n", median(ours_sent),
         percentile(ours_sent, 1.0));
+    // The engine typing itself at its own caret, which moves with each character: what a
+    // caret that follows the typing costs the engine, the same keys to their frames.
+    peer->run("const t = document.body.firstChild.firstChild; document.getSelection().collapse(t, 12);");
+    std::vector<double> peer_typed;
+    for (int key = 0; key < 30; ++key) {
+        start = clock_type::now();
+        peer->run("document.execCommand('insertText', false, 'x');");
+        peer->run(next_frame);
+        peer_typed.push_back(milliseconds(clock_type::now() - start));
+    }
+    std::printf("  the engine typing at its own caret, to its frame painted: median %.2f ms, p99 %.2f ms\n",
+        median(peer_typed), percentile(peer_typed, 0.99));
 
     const auto select_all = [&] {
         auto range = shown->doc->selection()->create_range();
@@ -221,6 +331,9 @@ void measure(GtkWidget* slot, const std::string& page)
         shown->doc->command_target().exec(html::edit_command_group, static_cast<int>(html::command::undo),
             html::OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
     };
+    // Each begins once the page has painted what came before: a page still painting holds
+    // the next batch back.
+    run_in(our_view, next_frame, "talverin");
     start = clock_type::now();
     select_all();
     shown->doc->input().key_down(46); // Delete
@@ -228,6 +341,7 @@ void measure(GtkWidget* slot, const std::string& page)
     const double ours_document = milliseconds(clock_type::now() - start);
     shown->settle();
     const double ours_all = milliseconds(clock_type::now() - start);
+    run_in(our_view, next_frame, "talverin");
     start = clock_type::now();
     select_all();
     shown->doc->input().key_down(46);
@@ -236,6 +350,7 @@ void measure(GtkWidget* slot, const std::string& page)
     undo();
     shown->settle();
     const double ours_apart = milliseconds(clock_type::now() - start);
+    peer->run(next_frame);
     start = clock_type::now();
     peer->run("document.execCommand('selectAll'); document.execCommand('delete'); document.execCommand('undo');");
     const double peer_all = milliseconds(clock_type::now() - start);

@@ -144,13 +144,14 @@ TEST_F(journal_fixture, ABatchOverHalfTheTreeIsARebuildAndRemovedNodesComeBackBy
     load(page); // 1404 nodes
     node* body = find("BODY");
 
-    // Removing all and putting them back is one change each on the page: repeated.
+    // Removing all is one change on the page, and putting them back in the next batch another.
     auto removed = m_.remove_nodes(body, 0, 200);
+    std::string json = batch();
+    EXPECT_TRUE(json.starts_with("[[\"r\",[" + s(removed[0].get()) + ",")) << json;
     m_.insert_nodes(body, 0, removed);
     EXPECT_FALSE(journal_.whole());
-    const std::string json = batch();
-    EXPECT_TRUE(json.starts_with("[[\"r\",[" + s(removed[0].get()) + ",")) << json;
-    EXPECT_NE(json.find("]],[\"m\"," + s(body) + ",0,[" + s(removed[0].get()) + ","), std::string::npos) << json;
+    json = batch();
+    EXPECT_TRUE(json.starts_with("[[\"m\"," + s(body) + ",0,[" + s(removed[0].get()) + ",")) << json;
     EXPECT_EQ(json.find("\"P\""), std::string::npos) << "serials only, no descriptions: " << json;
 
     // New nodes over half the tree are built, not described one by one.
@@ -166,17 +167,96 @@ TEST_F(journal_fixture, ABatchOverHalfTheTreeIsARebuildAndRemovedNodesComeBackBy
     EXPECT_TRUE(journal_.empty()) << "nothing is kept for a batch that is not sent";
     rebuild();
 
+    // Removed nodes that come back are no longer held off the page: deleting and undoing
+    // again and again never builds it.
+    for (int round = 0; round < 20; ++round) {
+        auto gone = m_.remove_nodes(body, 800, 200);
+        batch();
+        m_.insert_nodes(body, 800, gone);
+        batch();
+    }
+    EXPECT_FALSE(journal_.whole());
+
     // Removed nodes are kept until they outnumber twice the tree the page was built with
-    // (3004 nodes): 200 paragraphs of 7 nodes a round.
+    // (3004 nodes): 200 paragraphs of 7 nodes a round, new ones in their place.
     int rounds = 0;
     while (rounds < 100 && !journal_.whole()) {
         ++rounds;
         auto gone = m_.remove_nodes(body, 800, 200);
-        m_.insert_nodes(body, 800, gone);
-        if (!journal_.whole())
-            batch();
+        if (journal_.whole())
+            break;
+        batch();
+        std::vector<headless::node_ptr> copies;
+        for (const auto& p : gone)
+            copies.push_back(headless::clone_tree(*p));
+        m_.insert_nodes(body, 800, copies);
+        batch();
     }
     EXPECT_EQ(rounds, 5) << "the page lets removed nodes go by being built again";
+}
+
+// Nodes put back where the batch removed them from, with nothing changed between, leave the
+// batch as it was; any other way back is repeated.
+TEST_F(journal_fixture, NodesPutBackWhereTheyWereRemovedInOneBatchAreNotRepeated)
+{
+    struct put_back_case {
+        const char* what;
+        std::function<void(headless::model&, node& body)> edit;
+        bool repeated;
+    };
+    const std::vector<put_back_case> cases {
+        {"all of them, at once", [](headless::model& m, node& body) {
+             m.insert_nodes(&body, 0, m.remove_nodes(&body, 0, body.children.size()));
+         }, false},
+        {"a run in the middle", [](headless::model& m, node& body) {
+             m.insert_nodes(&body, 2, m.remove_nodes(&body, 2, 3));
+         }, false},
+        {"a deletion undone", [](headless::model& m, node& body) {
+             {
+                 headless::unit_guard unit(m);
+                 m.remove_nodes(&body, 1, 4);
+             }
+             m.undo();
+         }, false},
+        {"a deletion undone and done again", [](headless::model& m, node& body) {
+             {
+                 headless::unit_guard unit(m);
+                 m.remove_nodes(&body, 1, 4);
+             }
+             m.undo();
+             m.redo();
+         }, true},
+        {"one place further on", [](headless::model& m, node& body) {
+             m.insert_nodes(&body, 3, m.remove_nodes(&body, 2, 3));
+         }, true},
+        {"in another order", [](headless::model& m, node& body) {
+             auto run = m.remove_nodes(&body, 2, 3);
+             std::swap(run[0], run[2]);
+             m.insert_nodes(&body, 2, run);
+         }, true},
+        {"with a new node among them", [](headless::model& m, node& body) {
+             auto run = m.remove_nodes(&body, 2, 3);
+             run.push_back(headless::make_element("HR"));
+             m.insert_nodes(&body, 2, run);
+         }, true},
+        {"changed while off the page", [](headless::model& m, node& body) {
+             auto run = m.remove_nodes(&body, 2, 3);
+             m.set_attributes(run[1].get(), {{"id", "off", false}});
+             m.insert_nodes(&body, 2, run);
+         }, true},
+        {"only the last of two runs", [](headless::model& m, node& body) {
+             m.remove_nodes(&body, 0, 1);
+             m.insert_nodes(&body, 2, m.remove_nodes(&body, 2, 3));
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load("<p>0</p><p>1</p><p>2 <b>b</b></p><p>3</p><p>4</p><p>5</p><p>6</p>");
+        c.edit(m_, *find("BODY"));
+        EXPECT_FALSE(journal_.whole());
+        const std::string json = batch();
+        EXPECT_EQ(json != "[]", c.repeated) << json;
+    }
 }
 
 TEST(Serials, APooledNodesBlockComesBackUnderANewSerial)

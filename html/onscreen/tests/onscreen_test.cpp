@@ -272,6 +272,71 @@ TEST_F(onscreen_fixture, ACaretAfterWideCharactersLandsWhereTheUserPutIt)
     expect_page_shows_document();
 }
 
+// Text typed at the caret is written so that the page's own caret follows it: after each key
+// the page's caret stands after what was typed, as the document's does.
+TEST_F(onscreen_fixture, AfterEachTypedKeyThePagesCaretStandsAfterIt)
+{
+    load("<p id=t>ab</p><p id=u>xyz</p>");
+    place_caret("document.getSelection().collapse(document.getElementById('t').firstChild, 2);", "t");
+    // The paragraph holding the page's caret, and its text before the caret.
+    const char* caret = "const s = document.getSelection();"
+                        "const n = s.focusNode;"
+                        "const p = (n.nodeType === Node.TEXT_NODE ? n.parentNode : n).closest('p');"
+                        "const r = document.createRange();"
+                        "r.setStart(p, 0);"
+                        "r.setEnd(n, s.focusOffset);"
+                        "return s.isCollapsed ? p.id + ' ' + r.toString() : 'a range';";
+    for (const char* typed : {"\xC3\xA9", "\xF0\x9F\x98\x80", "c"}) {
+        type(typed);
+        EXPECT_EQ(run_script(caret), "t " + body_html().substr(10, body_html().find("</P>") - 10)) << "after " << typed;
+    }
+    EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9\xF0\x9F\x98\x80" "c</P>\r\n<P id=\"u\">xyz</P>");
+    expect_page_shows_document();
+
+    // Undone, the caret goes back with the text; typing goes on from there.
+    ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
+    type("d");
+    EXPECT_EQ(run_script(caret), "t ab\xC3\xA9\xF0\x9F\x98\x80" "d");
+
+    // At a text's start, and after it.
+    place_caret("document.getSelection().collapse(document.getElementById('u').firstChild, 0);", "u");
+    type("W");
+    EXPECT_EQ(run_script(caret), "u W");
+    type("V");
+    EXPECT_EQ(run_script(caret), "u WV");
+    EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9\xF0\x9F\x98\x80" "d</P>\r\n<P id=\"u\">WVxyz</P>");
+    expect_page_shows_document();
+}
+
+// The caret, not its element, is brought into view after a key: in a paragraph taller than the
+// view, and in a box that scrolls, typing at the end shows the end.
+TEST_F(onscreen_fixture, TypingAtTheEndOfAParagraphTallerThanTheViewShowsTheCaret)
+{
+    std::string words;
+    for (int i = 0; i < 1500; ++i)
+        words += "word" + std::to_string(i) + " ";
+    const std::string pages[] = {
+        "<p id=t style='margin: 0'>" + words + "</p>",
+        "<div style='height: 120px; overflow: auto'><p id=t style='margin: 0'>" + words + "</p></div>",
+    };
+    // Once the page has painted the key's frame: is the caret's box inside the view, and
+    // inside the box around the paragraph?
+    const char* caret_shown = "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {"
+                              "  const [x, y, w, h] = talverin.caret().split(' ').map(Number);"
+                              "  const box = document.getElementById('t').parentNode.getBoundingClientRect();"
+                              "  const inside = (low, high) => y >= Math.max(0, low) && y + h <= Math.min(innerHeight, high);"
+                              "  done(String(inside(box.top, box.bottom)));"
+                              "})));";
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.substr(0, 40));
+        load(page);
+        place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, t.length);", "t");
+        type("!");
+        EXPECT_EQ(run_script(caret_shown), "true");
+        expect_page_shows_document();
+    }
+}
+
 TEST_F(onscreen_fixture, AChangeThePageMadeByItselfIsUndoneByARebuild)
 {
     load("<p id=t>kept</p>");
@@ -293,7 +358,8 @@ TEST_F(onscreen_fixture, UndoOfTypingRestoresThePage)
 }
 
 // Deleting everything and taking it back are two batches the page repeats, not builds: the
-// page holds the document's tree and selection after each.
+// page holds the document's tree and selection after each; done in one batch, the page keeps
+// its nodes; after a build, the undo brings them back built.
 TEST_F(onscreen_fixture, DeletingAllOfALongMessageAndUndoingItAreRepeatedOnThePage)
 {
     std::string page;
@@ -322,6 +388,47 @@ TEST_F(onscreen_fixture, DeletingAllOfALongMessageAndUndoingItAreRepeatedOnThePa
     EXPECT_EQ(after.builds, before.builds);
     EXPECT_GE(after.batches, before.batches + 2);
     EXPECT_EQ(after.failed_batches, before.failed_batches);
+
+    // Redone, then deleted and undone before the page follows: the page keeps its own nodes
+    // (a mark put on one stays) and the document's selection.
+    const auto redo = [this] {
+        ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::redo), 0, nullptr, nullptr), S_OK);
+    };
+    redo();
+    expect_page_shows_document();
+    const auto undo = [this] {
+        ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
+    };
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    run_script("document.body.firstChild.talverinMark = 'kept';");
+    range = doc_->selection()->create_range();
+    range->move_to_element_text(doc_->body());
+    range->select();
+    doc_->input().key_down(46); // Delete
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    expect_page_shows_document();
+    EXPECT_EQ(run_script("return String(document.body.firstChild.talverinMark);"), "kept");
+    EXPECT_EQ(run_script("return String(document.getSelection()).length > 8000 ? 'all' : 'part';"), "all");
+
+    // Deleted, the page built again (it changed by itself), then undone: the nodes the page
+    // let go come back built from the document (more than the page holds: a build); redone
+    // and undone again, they are moved as before.
+    press(GDK_KEY_Delete);
+    expect_page_shows_document();
+    run_script("document.body.appendChild(document.createElement('hr'));");
+    ASSERT_TRUE(pump_until([&] { return onscreen_counts(*doc_).builds == before.builds + 1 && onscreen_settled(*doc_); }));
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    expect_page_shows_document();
+    redo();
+    expect_page_shows_document();
+    undo();
+    EXPECT_EQ(page_tree(), whole);
+    const auto last = onscreen_counts(*doc_);
+    EXPECT_EQ(last.builds, before.builds + 2);
+    EXPECT_EQ(last.failed_batches, before.failed_batches);
 }
 
 TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)

@@ -20,6 +20,22 @@ bool full_row(ControlKind kind)
 
 bool is_action_id(int id) { return (id >= 1 && id <= 7) || id == 9; }
 
+bool is_side_button(const std::vector<ControlTemplate>& controls, std::size_t index)
+{
+    const auto& button = controls.at(index);
+    if (button.kind != ControlKind::push_button || button.id == 1 || button.id == 2 || button.id == 9)
+        return false;
+    std::size_t before = index;
+    while (before > 0 && shown_as_buddy(controls, before - 1))
+        --before;
+    if (before == 0 || !is_field(controls[before - 1].kind))
+        return false;
+    std::size_t after = index + 1;
+    while (after < controls.size() && shown_as_buddy(controls, after))
+        ++after;
+    return after == controls.size() || controls[after].kind != ControlKind::push_button || is_action_id(controls[after].id);
+}
+
 bool shown_as_buddy(const std::vector<ControlTemplate>& controls, std::size_t index)
 {
     const auto& control = controls.at(index);
@@ -52,12 +68,14 @@ layout_plan plan_layout(const std::vector<ControlTemplate>& controls)
     for (std::size_t i = 0; i < count; ++i)
         placed[i] = shown_as_buddy(controls, i);
 
-    // The push buttons that end the template, and those with an action id, go to the action row.
+    // The push buttons that end the template, and those with an action id, go to the action
+    // row; a field's own button stays beside it.
     std::size_t trailing = count;
     while (trailing > 0 && (controls[trailing - 1].kind == ControlKind::push_button || placed[trailing - 1]))
         --trailing;
     for (std::size_t i = 0; i < count; ++i) {
-        if (controls[i].kind == ControlKind::push_button && (i >= trailing || is_action_id(controls[i].id))) {
+        if (controls[i].kind == ControlKind::push_button && (i >= trailing || is_action_id(controls[i].id))
+            && !is_side_button(controls, i)) {
             plan.actions.push_back(i);
             placed[i] = true;
         }

@@ -5,7 +5,7 @@
 //
 // - A static and the input control after it (edit, combo box, date, spin) make one row,
 //   the static's mnemonic naming that field; a push button right after a field joins its
-//   row ("Browse").
+//   row ("Browse", "..."), even at the template's end or with an action id.
 // - Checks, radios, lists, list views and progress bars take whole rows, as does a static
 //   with no field after it (wrapped) and a group box (a heading); an image takes the start
 //   of a row whose rest is the static after it.
@@ -46,5 +46,9 @@ std::optional<std::size_t> spin_of(const std::vector<ControlTemplate>& controls,
 
 // A button of the action row by its id: OK, Cancel, Abort, Retry, Ignore, Yes, No, Help.
 bool is_action_id(int id);
+// Whether the push button is the field's before it ("Browse", "..."), shown beside it even
+// with an action id or at the template's end: any but OK, Cancel and Help, unless another
+// push button of no action id follows it (buttons of their own, as "Add New..." "Remove").
+bool is_side_button(const std::vector<ControlTemplate>& controls, std::size_t index);
 
 }

@@ -205,11 +205,7 @@ void install_dialog_style()
         .template-dialog spinbutton button { padding-left: 2px; padding-right: 2px; }
         .template-dialog frame > label { font-weight: bold; }
     )";
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+    add_screen_style(css);
 }
 
 dialog_view::dialog_view(gtk_screen& screen, Dialog& dialog) : screen_(screen), dialog_(dialog)

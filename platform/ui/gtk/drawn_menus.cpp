@@ -16,20 +16,6 @@ constexpr int bar_item_spacing = 12;
 constexpr auto pointer_events = GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK
     | GDK_LEAVE_NOTIFY_MASK;
 
-// The widget's top left corner on the screen.
-std::pair<int, int> screen_corner(GtkWidget* widget)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    int origin_x = 0;
-    int origin_y = 0;
-    if (GdkWindow* window = gtk_widget_get_window(top))
-        gdk_window_get_origin(window, &origin_x, &origin_y);
-    return {origin_x + x, origin_y + y};
-}
-
 bool inside(const rect& area, double x, double y)
 {
     return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
@@ -542,6 +528,36 @@ bool drawn_menu_bar::bar_key_pressed(const GdkEventKey* key)
     return true;
 }
 
+void drawn_menu_bar::mark_first_item(std::size_t depth)
+{
+    const auto& items = popups_.at(depth)->menu->menu().items();
+    const auto first = std::find_if(items.begin(), items.end(), [](const MenuItem& item) { return !item.separator(); });
+    if (first != items.end())
+        hover_popup(depth, static_cast<std::size_t>(first - items.begin()), false);
+}
+
+void drawn_menu_bar::open_bar_neighbour(int direction)
+{
+    // A context menu has no bar beside it.
+    if (tracked_ || !opened_ || !menu_ || menu_->count() == 0)
+        return;
+    const std::size_t count = menu_->count();
+    const std::size_t next = (*opened_ + (direction > 0 ? 1 : count - 1)) % count;
+    if (next == *opened_)
+        return;
+    if (const MenuItem& item = menu_->items()[next]; item.enabled && item.submenu) {
+        open_bar_item(next);
+        if (!popups_.empty())
+            mark_first_item(0);
+        return;
+    }
+    // An item without a menu of its own is only marked, the bar keeping the keys.
+    close_menus();
+    keyboard_ = true;
+    hot_ = next;
+    gtk_widget_queue_draw(area_);
+}
+
 bool drawn_menu_bar::key_pressed(const GdkEventKey* key)
 {
     if (popups_.empty())
@@ -571,8 +587,11 @@ bool drawn_menu_bar::key_pressed(const GdkEventKey* key)
             close_from(depth);
         return true;
     case GDK_KEY_Left:
+        // A sub-menu closes; the bar's own menu gives way to its left neighbour.
         if (depth > 0)
             close_from(depth);
+        else
+            open_bar_neighbour(-1);
         return true;
     case GDK_KEY_Down:
         step(1);
@@ -581,8 +600,15 @@ bool drawn_menu_bar::key_pressed(const GdkEventKey* key)
         step(-1);
         return true;
     case GDK_KEY_Right:
-        if (popup.hot && items[*popup.hot].submenu)
+        // A sub-menu's item opens it, its first item marked; elsewhere the bar's right
+        // neighbour opens.
+        if (popup.hot && items[*popup.hot].submenu && items[*popup.hot].enabled) {
             hover_popup(depth, *popup.hot, true);
+            if (popups_.size() > depth + 1)
+                mark_first_item(depth + 1);
+        } else {
+            open_bar_neighbour(1);
+        }
         return true;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:

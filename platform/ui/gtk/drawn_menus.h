@@ -53,7 +53,8 @@ public:
     bool toggle_keyboard_entry();
     // Whether the bar holds the keys, no menu open.
     bool keyboard_entered() const { return keyboard_; }
-    // A key for the open menus (Escape, arrows, Return, letters) or for the bar holding the
+    // A key for the open menus (Escape, arrows, Return, letters; Left and Right at the
+    // outermost menu open the bar's neighbouring menu) or for the bar holding the
     // keys (Left and Right move along it; Down, Up and Return open the marked item's menu; a
     // letter the menu of its mnemonic; Escape lets the keys go); false when neither.
     bool key_pressed(const GdkEventKey* key);
@@ -76,6 +77,10 @@ private:
     void open_bar_item(std::size_t position);
     bool bar_key_pressed(const GdkEventKey* key);
     void leave_keyboard_entry();
+    // Left or Right in the bar's open menu: the neighbouring bar item's menu opens in its place.
+    void open_bar_neighbour(int direction);
+    // The pop-up's first item that is not a separator made hot, as a menu opened by keys shows.
+    void mark_first_item(std::size_t depth);
     void open_popup_at(MenuModel& menu, int x, int y, int index);
     // Closes the pop-ups deeper than `depth` (0 closes every one).
     void close_from(std::size_t depth);

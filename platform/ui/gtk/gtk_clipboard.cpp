@@ -1,6 +1,7 @@
 #include "platform/ui/gtk/gtk_clipboard.h"
 
 #include "platform/ui/gtk/gtk_screen.h"
+#include "platform/ui/gtk/gtk_util.h"
 
 #include <gtk/gtk.h>
 
@@ -45,10 +46,14 @@ gtk_clipboard::gtk_clipboard(gtk_screen& screen)
     : screen_(screen), clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)), owner_(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)))
 {
     g_object_set_data(owner_, "held", &held_);
+    owner_change_ = on<void(GtkClipboard*, GdkEvent*)>(clipboard_, "owner-change", [this](GtkClipboard*, GdkEvent*) {
+        screen_.wake();
+    });
 }
 
 gtk_clipboard::~gtk_clipboard()
 {
+    g_signal_handler_disconnect(clipboard_, owner_change_);
     if (owns())
         gtk_clipboard_clear(clipboard_);
     g_object_set_data(owner_, "held", nullptr);

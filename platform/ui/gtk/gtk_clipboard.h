@@ -2,8 +2,9 @@
 
 // The desktop's clipboard: text/html and text/plain (and any other type by its name) put
 // there as this program's, served to other programs on request; what another program put
-// there is asked for and waited for in the queue's run_until. Stored for the others when
-// the screen ends, where a clipboard manager takes it.
+// there is asked for and waited for in the queue's run_until. Another program taking the
+// clipboard wakes the queue, so a wait for `owns` sees it at once. Stored for the others
+// when the screen ends, where a clipboard manager takes it.
 
 #include "platform/clipboard/clipboard.h"
 
@@ -30,6 +31,7 @@ private:
     gtk_screen& screen_;
     GtkClipboard* clipboard_;
     GObject* owner_;
+    unsigned long owner_change_ = 0;
     clipboard::format_map held_;
 };
 

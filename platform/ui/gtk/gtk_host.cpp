@@ -19,6 +19,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -47,6 +48,43 @@ GtkWidget* modal_window(gtk_screen& screen, const std::string& title, bool resiz
     return window;
 }
 
+// The window kept whole on the work area of the monitor it shows on: made smaller where it
+// is larger (as far as its contents allow) and moved back where it reaches past an edge.
+// A window manager does so; without one a tall window (the save chooser with its panel)
+// would leave its buttons below the screen. Checked once it shows and whenever it changes.
+void fit_to_screen(GtkWidget* window, GdkRectangle place)
+{
+    GdkWindow* shown = gtk_widget_get_window(window);
+    GdkMonitor* monitor = shown ? gdk_display_get_monitor_at_window(gtk_widget_get_display(window), shown) : nullptr;
+    if (!monitor)
+        return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    const int width = std::min(place.width, area.width);
+    const int height = std::min(place.height, area.height);
+    if (width != place.width || height != place.height)
+        gtk_window_resize(GTK_WINDOW(window), width, height);
+    const int x = std::clamp(place.x, area.x, area.x + area.width - width);
+    const int y = std::clamp(place.y, area.y, area.y + area.height - height);
+    if (x != place.x || y != place.y)
+        gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
+void keep_on_screen(GtkWidget* window)
+{
+    on<gboolean(GtkWidget*, GdkEvent*)>(window, "map-event", [](GtkWidget* widget, GdkEvent*) {
+        GdkRectangle place;
+        gtk_window_get_position(GTK_WINDOW(widget), &place.x, &place.y);
+        gtk_window_get_size(GTK_WINDOW(widget), &place.width, &place.height);
+        fit_to_screen(widget, place);
+        return FALSE;
+    });
+    on<gboolean(GtkWidget*, GdkEventConfigure*)>(window, "configure-event", [](GtkWidget* widget, GdkEventConfigure* event) {
+        fit_to_screen(widget, {event->x, event->y, event->width, event->height});
+        return FALSE;
+    });
+}
+
 // A modal window on the stack of the screen's modals while it lives; the window it stood
 // over gets the focus back, so keys typed next reach it.
 class modal_scope {
@@ -54,6 +92,7 @@ public:
     modal_scope(gtk_screen& screen, GtkWidget* window, std::function<void()> reconcile)
         : screen_(screen), window_(window), parent_(screen.parent_window())
     {
+        keep_on_screen(window_);
         screen_.push_modal(window_, std::move(reconcile));
     }
     ~modal_scope()

@@ -68,4 +68,26 @@ void name_widget(GtkWidget* widget, int id)
     gtk_widget_set_name(widget, ("control-" + std::to_string(id)).c_str());
 }
 
+std::pair<int, int> screen_corner(GtkWidget* widget)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+    int origin_x = 0;
+    int origin_y = 0;
+    if (GdkWindow* window = gtk_widget_get_window(top))
+        gdk_window_get_origin(window, &origin_x, &origin_y);
+    return {origin_x + x, origin_y + y};
+}
+
+void add_screen_style(const char* css)
+{
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 }

@@ -80,7 +80,13 @@ void fill_picture(gfx::bitmap& picture, gfx::color value);
 // scale); none for a widget never allocated.
 std::optional<gfx::bitmap> widget_picture(GtkWidget* widget);
 
+// The widget's top left corner on the screen.
+std::pair<int, int> screen_corner(GtkWidget* widget);
+
 // The widget's name: "control-<id>", so tests and tools find a dialog's controls by id.
 void name_widget(GtkWidget* widget, int id);
+
+// Style rules for every widget of the screen, over the theme's.
+void add_screen_style(const char* css);
 
 }

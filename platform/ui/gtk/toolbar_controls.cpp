@@ -3,13 +3,35 @@
 #include "platform/ui/gtk/gtk_screen.h"
 #include "platform/ui/messages.h"
 
+#include <algorithm>
+
 namespace platform::ui::gtk {
+
+namespace {
+
+// The theme pads a combo box's button more than a bar's narrow place holds (a size list
+// 50 pixels wide asked for 57): a bar's boxes are padded less.
+void install_toolbar_control_style()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    add_screen_style(R"(
+        .toolbar-control button { padding-left: 2px; padding-right: 2px; min-width: 0; }
+    )");
+}
+
+}
 
 GtkWidget* toolbar_controls::make(const ToolControl& control, handler_set& handlers)
 {
+    install_toolbar_control_style();
     GtkWidget* combo = control.drop_list ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
     name_widget(combo, control.id);
-    gtk_widget_set_size_request(combo, control.width, -1);
+    gtk_style_context_add_class(gtk_widget_get_style_context(combo), "toolbar-control");
+    // The box sits a pixel inside its place on either side (see drawn_toolbar).
+    gtk_widget_set_size_request(combo, std::max(control.width - 2, 1), -1);
     // An entry asks for 150 pixels by default; a character's width lets the box keep to its
     // place, so it does not cover the controls beside it.
     if (!control.drop_list)

@@ -224,3 +224,23 @@ TEST(BodyScanner, ARescanChangesNothing)
         EXPECT_EQ(f.scan(once, flags), once) << body;
     }
 }
+
+TEST(BodyScanner, AScanInPiecesWritesWhatAWholeScanWritesAndReadsOnlyForward)
+{
+    // References split by dropped tags across any piece boundary, an empty cell, a style block
+    // and a script the walk reads ahead over, and a click-to block whose restored copy is walked.
+    std::string long_body;
+    for (int i = 0; i < 40; ++i)
+        long_body += "<TD></TD>a &bo<FOO>gus; &am<FOO>p; <STYLE>p{}</STYLE>&#3<FOO>8; <SCRIPT>x<y</SCRIPT>&<FOO>x ";
+    const std::string bodies[] = {long_body, long_body + "&amp<FOO>",
+        "<!--quorbis_c2t_form{<P>kept</P>}--><DIV id=div_c2t_form>x</DIV>" + long_body, ""};
+    const unsigned flags = scan_normalise | scan_record | scan_known_first | scan_drop_handlers;
+    for (const auto& body : bodies) {
+        const auto whole = scan_fixture().scan(body, flags);
+        for (const std::size_t piece_size : {1, 7, 100, 1 << 20}) {
+            scan_fixture f;
+            EXPECT_EQ(shell::testing::scan_in_pieces(f.scanner, body, f.targets, flags, piece_size), whole)
+                << piece_size << ": " << body;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "shell/documents/body_scanner.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,5 +93,23 @@ private:
         return true;
     }
 };
+
+// A scan handing its result on in pieces of `piece_size`: the pieces joined, or nullopt when
+// it told of a read position before one it had already passed, or past the body.
+inline std::optional<std::string> scan_in_pieces(BodyScanner& scanner, std::string_view body, object_maps& targets,
+    unsigned flags, std::size_t piece_size)
+{
+    std::string pieces;
+    std::size_t read = 0;
+    bool forward = true;
+    scanner.ScanBodyObjects(0, body, targets, flags,
+        {[&](std::string_view piece) { pieces += piece; },
+            [&](std::size_t position) {
+                forward = forward && position >= read && position <= body.size();
+                read = position;
+            },
+            piece_size});
+    return forward ? std::optional<std::string>(std::move(pieces)) : std::nullopt;
+}
 
 }

@@ -2,6 +2,7 @@
 
 #include "core/markup/ascii.h"
 #include "core/markup/copying_callback.h"
+#include "core/markup/html_tag.h"
 #include "core/markup/page_charset.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,20 @@ struct page_case {
     const char* page;
     bool unchanged;
 };
+
+TEST(page_reduction, a_text_trimmed_in_pieces_is_the_whole_text_trimmed)
+{
+    const std::string texts[] = {"", " \r\n", "x", " \t x y \f", "\v\v<P>a\n\n</P> \r\n b \n\n", "ab  cd"};
+    for (const auto& text : texts) {
+        for (std::size_t piece = 1; piece <= text.size() + 1; ++piece) {
+            std::string trimmed;
+            trimmed_text_writer writer([&](std::string_view part) { trimmed += part; });
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                writer.add(std::string_view(text).substr(at, piece));
+            EXPECT_EQ(trimmed, core::trim_view(text)) << piece << ": " << text;
+        }
+    }
+}
 
 TEST(page_reduction, a_new_message_is_unchanged_while_its_page_shows_nothing)
 {
@@ -124,6 +139,15 @@ TEST(page_reduction, a_stored_page_is_known_by_its_length_and_digest)
     EXPECT_TRUE(stored_page().is(""));
     EXPECT_EQ(stored, stored_page(page));
     EXPECT_NE(stored, stored_page(one_byte));
+
+    // A reduction far larger than the pieces it is digested in, ending in white space.
+    std::string large = "<html><body>\r\n";
+    for (int i = 0; i < 20000; ++i)
+        large += "<p> item " + std::to_string(i) + " </p>\r\n";
+    const std::string longer = large + "<p>x</p>\r\n</body></html>\r\n";
+    large += "</body></html>\r\n";
+    EXPECT_TRUE(stored_page(large).has_reduction(reduce_page(large)));
+    EXPECT_FALSE(stored_page(large).has_reduction(reduce_page(longer)));
 }
 
 // Real pages: each is unchanged against itself as stored, and a word added to its body is a

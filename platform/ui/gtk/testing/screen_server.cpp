@@ -2,6 +2,7 @@
 // by the run's first test and stopped by its process id by its last.
 //
 //   screen_server start <state file>      starts it; the file gets "<display> <pid> <authority file>"
+//                                         (a server the file names that still runs is kept)
 //   screen_server stop <state file>       stops that server and removes the file
 //   screen_server none-left <state file> <helpers folder>
 //                                         fails when the server or a helper registered in the
@@ -119,6 +120,13 @@ std::string random_cookie()
 
 int start(const std::string& state_path)
 {
+    // A start repeated (ctest --repeat runs the fixture's start again) keeps the server that
+    // runs, so none is left behind unknown to the stop.
+    if (server_state running; read_state(state_path, running) && alive(running.pid, running.authority.c_str())) {
+        std::printf("screen_server: display :%d, process %d (already running)\n", running.display,
+            static_cast<int>(running.pid));
+        return 0;
+    }
     const std::string authority = state_path + ".auth";
     const std::string cookie = random_cookie();
     std::filesystem::remove(authority);

@@ -383,6 +383,63 @@ TEST(DrawnMenus, F10AndALoneAltGiveTheKeysToTheBar)
     EXPECT_EQ(made.popup(0), nullptr);
 }
 
+TEST(DrawnMenus, LeftAndRightInAnOpenMenuMoveToTheNeighbouringMenuOrItsSubMenu)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* bar = made.named("drawn-menu-bar");
+    ASSERT_NE(bar, nullptr);
+    GtkWidget* window = made.shown->window();
+    const int border = PopupMenu::border;
+    auto item_state = [&](std::size_t depth, int top) {
+        GtkWidget* popup = made.popup(depth);
+        return popup ? made.probe(gtk_bin_get_child(GTK_BIN(popup)), border + 40, border + top) : std::nullopt;
+    };
+
+    // Right in File opens Edit in its place, its first item marked: Return runs it.
+    testing::press_key(window, GDK_KEY_f, GDK_MOD1_MASK);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 25, 10), plain);
+    EXPECT_EQ(made.probe(bar, 75, 10), selected);
+    EXPECT_EQ(item_state(0, 9), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Return);
+    fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
+    EXPECT_EQ(made.frame.italics, 1);
+
+    // Left in Edit opens File; at "Style" Right opens its sub-menu with "Bold" marked and Left
+    // closes it again, File staying open.
+    testing::press_key(window, GDK_KEY_e, GDK_MOD1_MASK);
+    ASSERT_NE(made.popup(0), nullptr);
+    testing::press_key(made.popup(0), GDK_KEY_Left);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+    EXPECT_EQ(item_state(0, 9), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Up);
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    ASSERT_NE(made.popup(1), nullptr);
+    EXPECT_EQ(item_state(1, 9), selected);
+    testing::press_key(made.popup(1), GDK_KEY_Left);
+    EXPECT_EQ(made.popup(1), nullptr);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+
+    // Right on an item without a sub-menu, however deep, opens the next bar menu; from the
+    // last it goes round to the first.
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    ASSERT_NE(made.popup(1), nullptr);
+    testing::press_key(made.popup(1), GDK_KEY_Right);
+    EXPECT_EQ(made.popup(1), nullptr);
+    ASSERT_NE(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 75, 10), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Right);
+    EXPECT_EQ(made.probe(bar, 25, 10), selected);
+    testing::press_key(made.popup(0), GDK_KEY_Escape);
+    EXPECT_EQ(made.popup(0), nullptr);
+    EXPECT_EQ(made.frame.italics, 1);
+    EXPECT_FALSE(made.frame.bold);
+}
+
 TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
 {
     screen_fixture fixture;
@@ -507,6 +564,12 @@ TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
     EXPECT_GE(names_left, names_place.left);
     EXPECT_LE(names_right, sizes_left) << "the name box covers the size list";
     EXPECT_GT(sizes_right, sizes_left);
+    // The size list keeps to its place too, though the theme pads its button: the button
+    // after it shows whole.
+    const int sizes_index = made.frame.tools.CommandToIndex(902);
+    const rect next_place = made.frame.tools.item_rect(sizes_index + 1);
+    EXPECT_LE(sizes_right, made.frame.tools.item_rect(sizes_index).right) << "the size list leaves its place";
+    EXPECT_LE(sizes_right, next_place.left) << "the size list covers the button after it";
 }
 
 }

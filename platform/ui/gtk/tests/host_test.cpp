@@ -2,6 +2,7 @@
 // menu, and the clipboard shared with another program.
 
 #include "platform/ui/frame_resources.h"
+#include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/testing/events.h"
 #include "platform/ui/gtk/tests/screen_test_support.h"
 
@@ -198,6 +199,45 @@ TEST(FileChooser, APanelThatEndsItselfSkips)
     EXPECT_TRUE(checked);
     EXPECT_TRUE(choice->skipped);
     EXPECT_TRUE(choice->path.empty());
+}
+
+// Whether the widget lies whole on the work area of the screen's monitor where it shows.
+bool on_the_screen(GtkWidget* widget)
+{
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_mapped(widget))
+        return false;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), window), &area);
+    const auto [x, y] = screen_corner(widget);
+    return x >= area.x && y >= area.y && x + gtk_widget_get_allocated_width(widget) <= area.x + area.width
+        && y + gtk_widget_get_allocated_height(widget) <= area.y + area.height;
+}
+
+TEST(FileChooser, TheSaveChooserWithItsPanelFitsTheScreen)
+{
+    screen_fixture fixture;
+    // The program's own save panel, the tallest a chooser carries.
+    const auto templates = DialogTemplates::load(testing::test_resources() + "/dialogs.txt");
+    Dialog panel(templates.get(175), fixture.host());
+    const scratch_folder folder("tall-chooser");
+    OpenFileRequest request;
+    request.save = true;
+    request.panel = &panel;
+    request.initial_folder = folder.path.string();
+    bool fits = false;
+    bool buttons_shown = false;
+    fixture.when_shown("save-file", [&](GtkWidget* chooser) {
+        GtkWidget* save = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        fixture.settle(chooser);
+        fits = fixture.run_until([&] { return on_the_screen(chooser); }, std::chrono::seconds(3));
+        GtkWidget* last_check = find_control(chooser, 1027);
+        buttons_shown = on_the_screen(save) && last_check && on_the_screen(last_check);
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_FALSE(fixture.host().open_file(request));
+    EXPECT_TRUE(fits) << "the chooser is larger than the screen or off it";
+    EXPECT_TRUE(buttons_shown) << "its Save button or its panel is off the screen";
 }
 
 TEST(Threads, AWorkersQuestionIsAskedOnTheUserInterfaceThread)

@@ -20,10 +20,12 @@ namespace {
 using testing::recording_dialog;
 using testing::screen_fixture;
 
+// The calling thread's processor time: the loop's own, not that of the process's other
+// threads (the toolkit's workers may still finish what earlier tests began).
 std::chrono::microseconds cpu_time()
 {
     rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(RUSAGE_THREAD, &usage);
     return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }

@@ -86,6 +86,39 @@ TEST(Layout, FieldsTakeTheirLabelsButtonsJoinFieldsActionsGoLast)
     EXPECT_EQ(spin_of(controls, 5), std::optional<std::size_t>(6));
 }
 
+TEST(Layout, AFieldsOwnButtonStaysBesideItAtTheEndOrWithAnActionId)
+{
+    using K = ControlKind;
+    struct row {
+        const char* what;
+        std::vector<ControlTemplate> controls;
+        std::vector<std::vector<layout_cell>> rows;
+        std::vector<std::size_t> actions;
+    };
+    const std::vector<row> rows {
+        {"a colour's \"...\" ending the template",
+            {control(K::static_text, -1), control(K::combo_box, 20), control(K::push_button, 21),
+                control(K::push_button, 1), control(K::push_button, 2), control(K::push_button, 9)},
+            {{{0, 0, 1}, {1, 1, 1}, {2, 2, 1}}}, {3, 4, 5}},
+        {"\"Browse\" with the id of Retry, after a field with its up-down",
+            {control(K::edit, 30), control(K::up_down, 31, 30), control(K::push_button, 4), control(K::check_box, 32),
+                control(K::push_button, 1)},
+            {{{0, 1, 1}, {2, 2, 1}}, {{3, 0, 3}}}, {4}},
+        {"buttons of their own after a field stay with the actions",
+            {control(K::static_text, -1), control(K::edit, 40), control(K::push_button, 41), control(K::push_button, 42)},
+            {{{0, 0, 1}, {1, 1, 1}}}, {2, 3}},
+        {"OK after a field is an action",
+            {control(K::static_text, -1), control(K::edit, 50), control(K::push_button, 1), control(K::push_button, 2)},
+            {{{0, 0, 1}, {1, 1, 1}}}, {2, 3}},
+    };
+    for (const auto& [what, controls, expected_rows, expected_actions] : rows) {
+        SCOPED_TRACE(what);
+        const auto plan = plan_layout(controls);
+        EXPECT_EQ(plan.rows, expected_rows);
+        EXPECT_EQ(plan.actions, expected_actions);
+    }
+}
+
 TEST(DialogUnits, RoundToTheNearestPixel)
 {
     const dialog_base_units base {8, 17};

@@ -4,6 +4,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_units.h"
+#include "platform/ui/gtk/dialog_layout.h"
 #include "platform/ui/gtk/dialog_view.h"
 #include "platform/ui/gtk/gtk_util.h"
 #include "platform/ui/gtk/testing/events.h"
@@ -62,10 +63,10 @@ GtkWidget* placed_widget(GtkWidget* widget)
     return GTK_IS_SCROLLED_WINDOW(parent) ? parent : widget;
 }
 
-std::vector<const DialogTemplate*> every_template(const DialogTemplates& talverin, const DialogTemplates& dunvell)
+std::vector<const DialogTemplate*> every_template(std::initializer_list<const DialogTemplates*> programs)
 {
     std::vector<const DialogTemplate*> all;
-    for (const auto* templates : {&talverin, &dunvell}) {
+    for (const auto* templates : programs) {
         for (int id = 0; id < 65536; ++id) {
             if (templates->contains(id))
                 all.push_back(&templates->get(id));
@@ -79,14 +80,15 @@ TEST(Templates, EveryControlIsShownInsideItsDialogWithoutOverlapping)
     screen_fixture fixture;
     const auto talverin = DialogTemplates::load(testing::test_resources() + "/dialogs.txt");
     const auto dunvell = DialogTemplates::load(DUNVELL_DIALOGS);
+    const auto kestrom = DialogTemplates::load(KESTROM_DIALOGS);
     const auto base = fixture.screen().base_units();
     const char* scale = std::getenv("GDK_DPI_SCALE");
     if (scale && std::string(scale) == "1.5")
         EXPECT_EQ(base, (dialog_base_units {12, 24}));
     else
         EXPECT_EQ(base, (dialog_base_units {8, 17}));
-    for (const auto* dialog_template : every_template(talverin, dunvell)) {
-        SCOPED_TRACE("dialog " + std::to_string(dialog_template->id));
+    for (const auto* dialog_template : every_template({&talverin, &dunvell, &kestrom})) {
+        SCOPED_TRACE("dialog " + std::to_string(dialog_template->id) + " \"" + dialog_template->caption + "\"");
         shown_dialog shown(fixture, *dialog_template);
         // The client area: the template's size where it has one.
         auto content = shown.place_of(shown.view->widget());
@@ -140,6 +142,24 @@ TEST(Templates, EveryControlIsShownInsideItsDialogWithoutOverlapping)
             }
             if (control.declared.kind != ControlKind::group_box)
                 visible.push_back({control.declared.id, place, control.declared.at});
+        }
+        // A field's own button ("Browse", "...") shows on the field's row.
+        const auto& controls = dialog_template->controls;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].at || !is_side_button(controls, i))
+                continue;
+            std::size_t field = i - 1;
+            while (shown_as_buddy(controls, field))
+                --field;
+            GtkWidget* button = shown.view->control_widget_at(i);
+            GtkWidget* beside = shown.view->control_widget_at(field);
+            if (!button || !beside || !gtk_widget_get_visible(button) || !gtk_widget_get_visible(beside))
+                continue;
+            const auto button_place = shown.place_of(placed_widget(button));
+            const auto field_place = shown.place_of(placed_widget(beside));
+            EXPECT_TRUE(button_place.y < field_place.y + field_place.height && field_place.y < button_place.y + button_place.height
+                && button_place.x >= field_place.x + field_place.width)
+                << "button " << controls[i].id << " is not beside field " << controls[field].id;
         }
         for (std::size_t a = 0; a < visible.size(); ++a) {
             for (std::size_t b = a + 1; b < visible.size(); ++b) {
