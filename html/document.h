@@ -280,6 +280,9 @@ public:
         (void)out;
         return E_NOTIMPL;
     }
+    // The object a press at the point selects: the element there, or, over an image map's
+    // area, the picture showing the map when the port's layout knows it.
+    virtual element_ptr object_at(point at) { return element_at(at); }
 };
 
 enum class mouse_action { down, up, move };

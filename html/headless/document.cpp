@@ -1232,18 +1232,19 @@ public:
     {
         auto doc = doc_.lock();
         element_ptr under = doc->hit_test ? doc->hit_test->element_at(at) : nullptr;
-        if (action == mouse_action::down && under) {
-            std::string tag = under->tag_name();
+        element_ptr object = action == mouse_action::down && doc->hit_test ? doc->hit_test->object_at(at) : nullptr;
+        if (object) {
+            std::string tag = object->tag_name();
             if (tag == "IMG" || tag == "MARQUEE" || tag == "OBJECT" || tag == "TABLE" || tag == "INPUT") {
                 event c;
                 c.dispid = event_control_select;
                 c.client = at;
                 c.button = button;
-                c.source = under;
+                c.source = object;
                 doc->host->on_event(c);
                 if (!c.cancelled()) {
                     selection_impl sel(doc);
-                    (void)sel.select_control(under);
+                    (void)sel.select_control(object);
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 
 namespace html {
@@ -89,9 +90,14 @@ public:
     {
         at_ = p;
         element_ = state.wrap(found.element);
+        picture_ = nullptr;
         origins_.clear();
-        for (const auto& [element, origin] : found.origins)
+        for (const auto& [element, origin] : found.origins) {
             origins_.emplace_back(element->shared_from_this(), point {origin.first, origin.second});
+            // Over an image map's area, the page tells the picture showing the map too.
+            if (element != found.element && element_ && element_->tag_name() == "AREA")
+                picture_ = state.wrap(element);
+        }
     }
     // The button goes up where the element it went down on is taken to be.
     void released_at(point p) { at_ = p; }
@@ -100,6 +106,12 @@ public:
         if (element_ && p.x == at_.x && p.y == at_.y)
             return element_;
         return host_port ? host_port->element_at(p) : nullptr;
+    }
+    element_ptr object_at(point p) override
+    {
+        if (picture_ && p.x == at_.x && p.y == at_.y)
+            return picture_;
+        return element_at(p);
     }
     hresult element_origin(const element_ptr& target, point& out) override
     {
@@ -115,6 +127,7 @@ public:
 private:
     point at_ {};
     element_ptr element_;
+    element_ptr picture_;
     std::vector<std::pair<headless::node_ptr, point>> origins_;
 };
 
@@ -143,7 +156,8 @@ public:
     {
         if (route_keys_)
             route_keys_(nullptr);
-        g_signal_handlers_disconnect_by_data(mirror_->view(), this);
+        if (mirror_->has_view())
+            g_signal_handlers_disconnect_by_data(mirror_->view(), this);
         g_signal_handlers_disconnect_by_data(im_, this);
         gtk_im_context_set_client_window(im_, nullptr);
         g_object_unref(im_);
@@ -154,10 +168,14 @@ public:
         mirror_.reset();
     }
 
-    hresult init_new() override { return inner_->init_new(); }
-    hresult load_file(std::string_view path) override { return inner_->load_file(path); }
-    hresult load_url(std::string_view url) override { return inner_->load_url(url); }
-    hresult load_bytes(std::string_view bytes, bool source_filter) override { return inner_->load_bytes(bytes, source_filter); }
+    // Each load shows its view at once, made for the folder the document now knows.
+    hresult init_new() override { return with_view(inner_->init_new()); }
+    hresult load_file(std::string_view path) override { return with_view(inner_->load_file(path)); }
+    hresult load_url(std::string_view url) override { return with_view(inner_->load_url(url)); }
+    hresult load_bytes(std::string_view bytes, bool source_filter) override
+    {
+        return with_view(inner_->load_bytes(bytes, source_filter));
+    }
     hresult save(std::string_view path, bool remember) override
     {
         const hresult saved = inner_->save(path, remember);
@@ -222,6 +240,11 @@ public:
     }
 
 private:
+    hresult with_view(hresult loaded)
+    {
+        mirror_->view();
+        return loaded;
+    }
     void view_made(GtkWidget* view) override
     {
         g_signal_connect(view, "focus-in-event", G_CALLBACK(&onscreen_document::focus_in), this);
@@ -317,7 +340,8 @@ private:
         return out;
     }
     // The keys and releases that waited for the page's answer, in order; each key not taken
-    // goes on as it would have: to the frame's accelerators, then to the web view.
+    // goes on as it would have: to the frame's accelerators, then to the web view. A menu
+    // asked for meanwhile comes last.
     void replay_waiting()
     {
         while (!waiting_.empty() && !busy()) {
@@ -329,7 +353,7 @@ private:
                 continue;
             }
             if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) {
-                left_button(event->button);
+                clicked(event->button);
                 gdk_event_free(event);
                 continue;
             }
@@ -341,6 +365,8 @@ private:
             }
             gdk_event_free(event);
         }
+        if (menu_at_ && !busy())
+            show_menu();
     }
     static void committed(GtkIMContext*, gchar* text, gpointer self)
     {
@@ -357,14 +383,15 @@ private:
         gtk_im_context_focus_out(static_cast<onscreen_document*>(self)->im_);
         return FALSE;
     }
-    // The web engine places the caret or selection for a click; keys that follow wait until
-    // the page has told where. A middle click (paste of the primary selection) is refused.
+    // The web engine places the caret or selection for a click of the left or right button;
+    // keys that follow wait until the page has told where. A middle click (paste of the
+    // primary selection) is refused.
     static gboolean button(GtkWidget*, GdkEventButton* event, gpointer self)
     {
         auto* doc = static_cast<onscreen_document*>(self);
         if (event->button == 2)
             return TRUE;
-        if (event->button != 1)
+        if (event->button != 1 && event->button != 3)
             return FALSE;
         // A double click's second press comes twice, as a press and as a double press: the
         // site hears the press.
@@ -373,38 +400,39 @@ private:
         if (doc->busy())
             doc->waiting_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event))); // in its turn
         else
-            doc->left_button(*event);
+            doc->clicked(*event);
         return FALSE;
     }
-    void left_button(const GdkEventButton& event)
+    void clicked(const GdkEventButton& event)
     {
         const point at {static_cast<int>(event.x), static_cast<int>(event.y)};
+        const int button = event.button == 3 ? 2 : 1; // as the site numbers them
         if (event.type == GDK_BUTTON_RELEASE) {
-            released(at);
+            released(at, button);
             return;
         }
-        mirror_->query_click(at.x, at.y, [this, at] {
-            pressed(at);
+        mirror_->query_click(at.x, at.y, [this, at, button] {
+            pressed(at, button);
             replay_waiting();
         });
     }
     // The site hears of a click once the page has told what lies under it. The caret stays
     // where the web engine put it, unless a handler cancelled the click or the click selected
     // an object: then the document's selection is shown on the page.
-    void pressed(point at)
+    void pressed(point at, int button)
     {
         hit_.answered(at, *state_, mirror_->clicked());
         host_.mouse_down_cancelled = false;
-        inner_->input().mouse(mouse_action::down, at, 1);
+        inner_->input().mouse(mouse_action::down, at, button);
         if (host_.mouse_down_cancelled || state_->selected_control())
             mirror_->changed();
         else
             mirror_->take_click_selection();
     }
-    void released(point at)
+    void released(point at, int button)
     {
         hit_.released_at(at);
-        inner_->input().mouse(mouse_action::up, at, 1);
+        inner_->input().mouse(mouse_action::up, at, button);
     }
     // A move of the mouse reaches the site once the page has told what lies under it. Moves
     // come faster than the page answers: one question is out at a time, and of the moves
@@ -459,12 +487,21 @@ private:
         gdouble y = 0;
         if (event)
             gdk_event_get_coords(event, &x, &y);
-        const point at {static_cast<int>(x), static_cast<int>(y)};
-        doc->mirror_->query_element(at.x, at.y, [doc, at](onscreen::element_at_point found) {
-            doc->hit_.answered(at, *doc->state_, found);
-            doc->inner_->input().context_menu(at);
-        });
+        doc->menu_at_ = point {static_cast<int>(x), static_cast<int>(y)};
+        // The press that opened the menu reaches the site first (a picture it selects is
+        // what the menu's commands act on).
+        if (!doc->busy())
+            doc->show_menu();
         return TRUE;
+    }
+    void show_menu()
+    {
+        const point at = *menu_at_;
+        menu_at_.reset();
+        mirror_->query_element(at.x, at.y, [this, at](onscreen::element_at_point found) {
+            hit_.answered(at, *state_, found);
+            inner_->input().context_menu(at);
+        });
     }
 
     noting_host host_;
@@ -479,6 +516,7 @@ private:
     bool preediting_ = false;
     std::deque<GdkEvent*> waiting_;
     bool move_out_ = false;   // a move's question to the page is out
+    std::optional<point> menu_at_;   // a menu the web engine asked for while input waited
 };
 
 onscreen_document& shown(document& doc)

@@ -384,8 +384,14 @@ web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner
         rules_store_ = webkit_user_content_filter_store_new(folder);
         g_free(folder);
     }
-    make_view(folder_of(state_.file));
     changed();
+}
+
+GtkWidget* web_mirror::view()
+{
+    if (!view_)
+        make_view(folder_of(state_.file));
+    return view_;
 }
 
 web_mirror::~web_mirror()
@@ -523,7 +529,9 @@ void web_mirror::load_skeleton()
     const std::string doctype = doctype_of(*state_.m.root);
     const std::string folder = folder_of(state_.file);
     const std::string base = folder_uri(folder);
-    if (folder != view_folder_) {
+    if (!view_) {
+        make_view(folder);
+    } else if (folder != view_folder_) {
         // Another folder (the message was saved elsewhere): a new view, as the sandbox's
         // folders cannot change once its page process runs.
         GtkWidget* top = gtk_widget_get_toplevel(view_);

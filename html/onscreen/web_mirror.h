@@ -49,15 +49,19 @@ public:
 
 class web_mirror {
 public:
-    // The view goes into the slot (a box) and stays there until the mirror ends, or until the
-    // message moves to another folder: then a new view, whose sandbox holds that folder,
-    // takes its place.
+    // The view goes into the slot (a box) once made and stays there until the mirror ends, or
+    // until the message moves to another folder: then a new view, whose sandbox holds that
+    // folder, takes its place.
     web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner& owner);
     ~web_mirror();
     web_mirror(const web_mirror&) = delete;
     web_mirror& operator=(const web_mirror&) = delete;
 
-    GtkWidget* view() const { return view_; }
+    // The view, made for the folder of the document's file as it stands when none is there
+    // yet. The document asks for it once it knows its file (or that it has none): a view
+    // made before would hold another folder and be made again for the first page.
+    GtkWidget* view();
+    bool has_view() const { return view_ != nullptr; }
     // The document changed (tree or selection): the page follows when the loop is idle.
     void changed();
     // Brings the page up to date now (before printing, before a key the web engine handles).

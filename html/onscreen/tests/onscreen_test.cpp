@@ -493,6 +493,14 @@ TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuWithThePicturesPlaceFromThe
     EXPECT_EQ(host_.menus.size(), 1u) << "the web engine's menu is not shown, and ours once";
     EXPECT_EQ(host_.menus[0].x, 30);
     EXPECT_EQ(host_.menus[0].y, 50);
+    // The press reached the site, as the right button's, and selected the picture showing
+    // the map under it: what the menu's commands act on.
+    std::vector<std::pair<int, int>> pressed; // event, button
+    for (const auto& e : host_.heard)
+        if (e.dispid == event_control_select || e.dispid == event_mouse_down)
+            pressed.emplace_back(e.dispid, e.button);
+    EXPECT_EQ(pressed, (std::vector<std::pair<int, int>> {{event_control_select, 2}, {event_mouse_down, 2}}));
+    EXPECT_EQ(doc_->selection()->type(), "Control");
     auto picture = doc_->all()->item("pic");
     ASSERT_TRUE(picture);
     point origin {};
@@ -827,6 +835,50 @@ TEST_F(onscreen_fixture, ThePageProcessSeesOnlyTheMessagesFolderAlsoAfterTheMess
     EXPECT_EQ(seen_by_page_processes(disk.file("first/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), false));
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), onscreen_view(*doc_));
     EXPECT_TRUE(host_.status_texts.empty());
+}
+
+// Counts the web views put into a container while it lives.
+class view_count {
+public:
+    view_count()
+        : signal_(g_signal_lookup("parent-set", GTK_TYPE_WIDGET)),
+          hook_(g_signal_add_emission_hook(signal_, 0, &view_count::parent_set, this, nullptr))
+    {
+    }
+    ~view_count() { g_signal_remove_emission_hook(signal_, hook_); }
+    view_count(const view_count&) = delete;
+    view_count& operator=(const view_count&) = delete;
+    int made = 0;
+
+private:
+    static gboolean parent_set(GSignalInvocationHint*, guint, const GValue* values, gpointer self)
+    {
+        auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+        if (WEBKIT_IS_WEB_VIEW(widget) && gtk_widget_get_parent(widget))
+            ++static_cast<view_count*>(self)->made;
+        return TRUE;
+    }
+    guint signal_;
+    gulong hook_;
+};
+
+TEST_F(onscreen_fixture, AFileOpenedInANewDocumentIsShownByOneView)
+{
+    platform::testing::temporary_folder disk;
+    std::ofstream(disk.file("pic.gif"), std::ios::binary) << pixel;
+    std::ofstream(disk.file("news.htm")) << "<p><img id=pic src='pic.gif'> news</p>";
+    // A new document opens the file, as a frame's view does when the user opens a message:
+    // its view is there as soon as the file is loaded, and it is the only one.
+    view_count views;
+    make_document();
+    ASSERT_EQ(doc_->load_file(disk.file("news.htm")), S_OK);
+    EXPECT_EQ(views.made, 1);
+    EXPECT_TRUE(gtk_widget_is_ancestor(onscreen_view(*doc_), slot_));
+    load_message(disk.file("news.htm"));
+    EXPECT_EQ(picture_widths(), "pic=1");
+    EXPECT_EQ(views.made, 1);
+    EXPECT_EQ(onscreen::web_processes().size(), 1u);
+    EXPECT_EQ(seen_by_page_processes(disk.file("pic.gif")), std::vector<bool>(onscreen::web_processes().size(), true));
 }
 
 TEST_F(onscreen_fixture, APageProcessStartedWithoutTheSandboxIsReportedOnTheStatusBar)
