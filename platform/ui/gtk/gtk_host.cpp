@@ -625,8 +625,11 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
                 accepted = accepted && confirm_file_name(request, name);
             if (!accepted) {
                 // The chooser stays open for another name.
-                if (save)
-                    gtk_file_chooser_set_current_name(files, g_path_get_basename(chosen.front().c_str()));
+                if (save) {
+                    gchar* base = g_path_get_basename(chosen.front().c_str());
+                    gtk_file_chooser_set_current_name(files, base);
+                    g_free(base);
+                }
                 continue;
             }
             if (scripted_)
