@@ -38,6 +38,21 @@ struct scratch_folder {
     }
 };
 
+// Enter pressed in the chooser until it answers. The toolkit's save chooser checks the typed
+// name's folder in the background and, now and then under load, drops that check without
+// answering; a user then presses Enter again, and so does the test.
+void confirm(screen_fixture& fixture, GtkWidget* chooser)
+{
+    bool answered = false;
+    const gulong handler = g_signal_connect(chooser, "response",
+        G_CALLBACK(+[](GtkDialog*, int, gpointer data) { *static_cast<bool*>(data) = true; }), &answered);
+    for (int tries = 0; tries < 5 && !answered; ++tries) {
+        testing::press_key(chooser, GDK_KEY_Return);
+        fixture.run_until([&] { return answered; }, std::chrono::seconds(5));
+    }
+    g_signal_handler_disconnect(chooser, handler);
+}
+
 // The chooser's name typed and confirmed with Enter, as a user does once the chooser shows
 // its folder's files (`listed` is one of them).
 void choose_name(screen_fixture& fixture, GtkWidget* chooser, const std::string& name, const std::string& listed)
@@ -52,7 +67,7 @@ void choose_name(screen_fixture& fixture, GtkWidget* chooser, const std::string&
         return shown;
     });
     gtk_file_chooser_set_current_name(files, name.c_str());
-    testing::press_key(chooser, GDK_KEY_Return);
+    confirm(fixture, chooser);
 }
 
 GtkWidget* find_descendant(GtkWidget* widget, GType type)
