@@ -8,8 +8,12 @@
     // Messages are words and numbers: "ready", "stray <generation>", "painted <generation>",
     // "selection <generation> <kind> <node> <offset> <kind> <node> <offset>".
     const post = (message) => window.webkit.messageHandlers.talverin.postMessage(message);
-    let nodes = new Map();     // serial → node, for the nodes the page holds
-    let serials = new WeakMap(); // node → serial
+    // serial → node, for the nodes the page holds. A build lists its nodes instead, and they
+    // go into the map once its page has been painted, or before a change needs them: filling
+    // the map would hold back the first picture of a large message.
+    let nodes = new Map();
+    let listed = null;         // [serials, nodes] of the last build, not yet in the map
+    const serialKey = Symbol("serial"); // on each node of ours: its serial
     let generation = 0;        // of the page's last change from the document
     let placed = "";           // the selection the document made, which is not reported back
     let refused = [];          // what the DOM refused in the last build or batch
@@ -18,8 +22,34 @@
 
     const observe = () => observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     function name(node, serial) {
-        nodes.set(serial, node);
-        serials.set(node, serial);
+        node[serialKey] = serial;
+        if (listed) {
+            listed[0].push(serial);
+            listed[1].push(node);
+        } else {
+            nodes.set(serial, node);
+        }
+    }
+    const serialOf = (node) => node[serialKey];
+    const ours = (node) => node[serialKey] !== undefined;
+
+    // Puts the listed nodes into the map.
+    function index() {
+        if (!listed)
+            return;
+        const [numbers, named] = listed;
+        listed = null;
+        for (let i = 0; i < numbers.length; ++i)
+            nodes.set(numbers[i], named[i]);
+    }
+
+    // The node of a serial; before the map is filled, found in the list (a few places of a
+    // selection are looked up so).
+    function nodeOf(serial) {
+        if (!listed)
+            return nodes.get(serial);
+        const i = listed[0].indexOf(serial);
+        return i < 0 ? undefined : listed[1][i];
     }
 
     // Sets an element's attributes; a name the DOM refuses is skipped and noted.
@@ -33,46 +63,37 @@
         }
     }
 
-    // Makes one node of the description, names it and puts it at the end of its parent, when
-    // it has one; what its children are built from, when it has any.
-    function make(item, parent) {
+    // Makes one node of the description and names it.
+    function make(item) {
         let made;
-        if (item[0] === 0)
+        const kind = item[0];
+        if (kind === 0)
             made = document.createTextNode(item[2]);
-        else if (item[0] === 1)
+        else if (kind === 1)
             made = document.createComment(item[2]);
         else {
             try {
-                made = document.createElement(item[0]);
+                made = document.createElement(kind);
             } catch (e) {
                 // A name the DOM refuses: a placeholder keeps the node's place and children.
-                refused.push("element " + item[0]);
+                refused.push("element " + kind);
                 made = document.createElement("talverin-refused");
-                refusedNames.set(made, item[0]);
+                refusedNames.set(made, kind);
             }
-            setAttributes(made, item[2]);
+            if (item[2].length)
+                setAttributes(made, item[2]);
         }
         name(made, item[1]);
-        // A SCRIPT element put into the page would run there, whatever the settings say about
-        // scripts in markup: it goes in, and gets its text, under a type no engine runs, and
-        // has its own type back only then (a type change never runs a script).
-        const script = item[0] === "SCRIPT";
-        const type = script ? made.getAttribute("type") : null;
-        if (script)
-            made.setAttribute("type", "text/x-talverin-inert");
-        if (parent)
-            put(made, parent, null);
-        const children = typeof item[0] === "string" ? item[3] : [];
-        return { made, children, next: 0, script, type };
+        return made;
     }
 
-    function finish(built) {
-        if (!built.script)
-            return;
-        if (built.type === null)
-            built.made.removeAttribute("type");
-        else
-            built.made.setAttribute("type", built.type);
+    // A SCRIPT element put into the page would run there, whatever the settings say about
+    // scripts in markup: it goes in, and gets its text, under a type no engine runs, and
+    // has its own type back only once it is in the page.
+    function inert(script) {
+        const type = script.getAttribute("type");
+        script.setAttribute("type", "text/x-talverin-inert");
+        return () => (type === null ? script.removeAttribute("type") : script.setAttribute("type", type));
     }
 
     // Puts the node into the parent before `before` (null: at the end); a place the DOM
@@ -87,24 +108,38 @@
 
     // The item and everything inside it, in document order, without recursion: a message
     // may nest deeper than the script's stack. It is built apart and joins the page whole,
-    // which spares the page a change for every node. Its SCRIPT elements have their own
-    // types back only once they are in the page, which they join inert.
+    // which spares the page a change for every node.
     function build(item, parent, before) {
-        const top = make(item, null);
-        const scripts = [];
-        const open = [top];
-        while (open.length) {
-            const built = open[open.length - 1];
-            if (built.next === built.children.length) {
-                open.pop();
-                if (built.script)
-                    scripts.push(built);
+        const restores = [];
+        const top = make(item);
+        if (item[0] === "SCRIPT")
+            restores.push(inert(top));
+        // The open elements, their descriptions and how many of their children are made.
+        const made = [top];
+        const items = [item];
+        const next = [0];
+        while (made.length) {
+            const last = made.length - 1;
+            const children = typeof items[last][0] === "string" ? items[last][3] : null;
+            if (!children || next[last] === children.length) {
+                made.pop();
+                items.pop();
+                next.pop();
                 continue;
             }
-            open.push(make(built.children[built.next++], built.made));
+            const child = children[next[last]++];
+            const node = make(child);
+            if (child[0] === "SCRIPT")
+                restores.push(inert(node));
+            put(node, made[last], null);
+            if (typeof child[0] === "string" && child[3].length) {
+                made.push(node);
+                items.push(child);
+                next.push(0);
+            }
         }
-        put(top.made, parent, before || null);
-        scripts.forEach(finish);
+        put(top, parent, before || null);
+        restores.forEach((restore) => restore());
     }
 
     function pageChildren(container) {
@@ -115,7 +150,7 @@
     // A place as [kind, number, offset] on the page: a DOM boundary point.
     function boundary(text) {
         const place = text.split(" ").map(Number);
-        const target = nodes.get(place[1]);
+        const target = nodeOf(place[1]);
         if (!target)
             return null;
         if (place[0] === 0)
@@ -133,7 +168,7 @@
         if (container === point[0] && offset === point[1])
             return true;
         const place = text.split(" ").map(Number);
-        const target = nodes.get(place[1]);
+        const target = nodeOf(place[1]);
         const before = place[0] === 2 ? target.lastChild : place[0] === 1 ? target.previousSibling : null;
         return !!before && container === before && before.nodeType === Node.TEXT_NODE && offset === before.length;
     }
@@ -141,18 +176,18 @@
     // A DOM boundary point as the document names it.
     function place(container, offset) {
         if (container.nodeType === Node.TEXT_NODE)
-            return serials.has(container) ? [0, serials.get(container), offset] : null;
+            return ours(container) ? [0, serialOf(container), offset] : null;
         const children = container.childNodes;
         for (let i = offset; i < children.length; ++i)
-            if (serials.has(children[i]))
-                return [1, serials.get(children[i]), 0];
-        return serials.has(container) ? [2, serials.get(container), 0] : null;
+            if (ours(children[i]))
+                return [1, serialOf(children[i]), 0];
+        return ours(container) ? [2, serialOf(container), 0] : null;
     }
 
     // The node and everything inside it in the description's form, without recursion.
     function describe(top) {
         const shell = (n) => {
-            const serial = serials.has(n) ? serials.get(n) : -1;
+            const serial = ours(n) ? serialOf(n) : -1;
             if (n.nodeType === Node.TEXT_NODE)
                 return [0, serial, n.data];
             if (n.nodeType !== Node.ELEMENT_NODE)
@@ -178,7 +213,7 @@
     }
 
     function known(serial) {
-        const n = nodes.get(serial);
+        const n = nodeOf(serial);
         if (!n)
             throw new Error("no node " + serial);
         return n;
@@ -189,8 +224,8 @@
         const open = [top];
         while (open.length) {
             const n = open.pop();
-            if (serials.has(n))
-                nodes.delete(serials.get(n));
+            if (ours(n))
+                nodes.delete(serialOf(n));
             for (const child of n.childNodes)
                 open.push(child);
         }
@@ -201,12 +236,11 @@
     function intoInert(parent, change) {
         if (parent.nodeName !== "SCRIPT")
             return change();
-        const type = parent.getAttribute("type");
-        parent.setAttribute("type", "text/x-talverin-inert");
+        const restore = inert(parent);
         try {
             change();
         } finally {
-            finish({ made: parent, script: true, type });
+            restore();
         }
     }
 
@@ -285,9 +319,10 @@
 
     function select(anchor, focus, control) {
         const selection = document.getSelection();
-        if (control !== undefined && nodes.has(control)) {
+        const selected = control === undefined ? undefined : nodeOf(control);
+        if (selected) {
             const range = document.createRange();
-            range.selectNode(nodes.get(control));
+            range.selectNode(selected);
             selection.removeAllRanges();
             selection.addRange(range);
         } else {
@@ -425,7 +460,7 @@
             generation = newGeneration;
             const page = JSON.parse(description);
             nodes = new Map();
-            serials = new WeakMap();
+            listed = [[], []];
             name(document, page[0]);
             refused = [];
             for (const old of pageChildren(document))
@@ -436,7 +471,10 @@
             select(anchor, focus, control);
             observe();
             // Painted once the frame after next begins: the built page has been drawn.
-            requestAnimationFrame(() => requestAnimationFrame(() => post("painted " + newGeneration)));
+            requestAnimationFrame(() => requestAnimationFrame(() => {
+                post("painted " + newGeneration);
+                setTimeout(index, 0);
+            }));
             return JSON.stringify(refused);
         },
         // Repeats a batch of the document's changes, each on its own: one that fails is
@@ -451,6 +489,7 @@
             generation = newGeneration;
             refused = [];
             const failed = [];
+            index();
             const ops = JSON.parse(batch);
             // Nodes leave the page faster without a selection that the page must keep
             // outside them; the document's own is placed after the changes.
@@ -479,7 +518,7 @@
         },
         // The page's tree, in the description's form, for comparing with the document's.
         describe() {
-            return JSON.stringify([serials.get(document), pageChildren(document).map(describe)]);
+            return JSON.stringify([serialOf(document), pageChildren(document).map(describe)]);
         },
         // The selection once the page got `given` inputs (see `inputs`): "generation" and its
         // two places, as the "selection" message carries them.
@@ -498,14 +537,14 @@
                 const style = getComputedStyle(element);
                 const left = box.left + element.clientLeft + (parseFloat(style.paddingLeft) || 0);
                 const top = box.top + element.clientTop + (parseFloat(style.paddingTop) || 0);
-                return serials.get(element) + " " + Math.round(left) + " " + Math.round(top);
+                return serialOf(element) + " " + Math.round(left) + " " + Math.round(top);
             };
             const found = document.elementFromPoint(x, y);
-            if (!found || !serials.has(found))
+            if (!found || !ours(found))
                 return "-1 0 0";
             if (found.nodeName !== "AREA")
                 return placed(found);
-            const picture = document.elementsFromPoint(x, y).find((e) => e.nodeName === "IMG" && serials.has(e));
+            const picture = document.elementsFromPoint(x, y).find((e) => e.nodeName === "IMG" && ours(e));
             return placed(found) + (picture ? " " + placed(picture) : "");
         }
     };
