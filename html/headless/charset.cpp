@@ -26,13 +26,9 @@ std::string decode_page_bytes(std::string_view bytes, std::string* charset)
     return core::decode_page_bytes(bytes, charset);
 }
 
-namespace {
-
 bool names_utf8(std::string_view charset)
 {
     return equal_ignoring_case(charset, "utf-8") || equal_ignoring_case(charset, "utf8");
-}
-
 }
 
 bool encode_text(std::string& text, std::string_view charset)

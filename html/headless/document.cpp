@@ -1,6 +1,7 @@
 // The headless document's interface objects.
 
 #include "core/markup/html_tag.h"
+#include "core/markup/page_charset.h"
 #include "html/headless/state.h"
 #include "platform/files/atomic_write.h"
 
@@ -1349,11 +1350,8 @@ public:
         std::string target = path.empty() ? state_->file : std::string(path);
         if (target.empty())
             return E_INVALIDARG;
-        std::string bytes = html();
-        if (!encode_text(bytes, state_->charset))
-            return E_FAIL;
-        if (auto error = platform::files::atomic_write(target, bytes, 0644))
-            return platform::com::hresult_from_system_code(static_cast<std::uint32_t>(error.value()));
+        if (hresult hr = write_page(target); failed(hr))
+            return hr;
         if (remember) {
             state_->file = target;
             state_->m.dirty = false;
@@ -1438,6 +1436,42 @@ private:
             if (n->name == name)
                 out.push_back(n);
         return make_collection(state_, std::move(out));
+    }
+
+    // The page written to the file in place of its old content. A UTF-8 page goes as it is
+    // written, piece by piece, so that a large page is not held a second time; a page in
+    // another charset is converted whole (a converter may begin each piece with a mark).
+    hresult write_page(const std::string& target)
+    {
+        const auto failure = [](std::error_code error) {
+            return error ? platform::com::hresult_from_system_code(static_cast<std::uint32_t>(error.value())) : S_OK;
+        };
+        if (!names_utf8(state_->charset)) {
+            std::string bytes = html();
+            if (!encode_text(bytes, state_->charset))
+                return E_FAIL;
+            return failure(platform::files::atomic_write(target, bytes, 0644));
+        }
+        std::size_t size = 0;
+        auto error = platform::files::atomic_write_pieces(target, 0644, [&](const platform::files::piece_writer& write) {
+            std::error_code failed;
+            std::string mended;
+            serialise_to(*state_->m.root, [&](std::string_view piece) {
+                size += piece.size();
+                // A broken sequence in the tree's text is written as references, as whole.
+                if (!core::well_formed_utf8(piece)) {
+                    mended.assign(piece);
+                    encode_text(mended, state_->charset);
+                    piece = mended;
+                }
+                failed = write(piece);
+                return !failed;
+            });
+            return failed;
+        });
+        if (!error)
+            state_->page_size = size;
+        return failure(error);
     }
 
     void install_bytes(std::string_view bytes, bool source_filter)

@@ -824,6 +824,21 @@ void write_start(std::string& out, const node& n)
 class writer {
 public:
     std::string out;
+    // When set, `out` goes to it each time it has grown past `piece_size`, and at the end;
+    // the walk stops at the first piece it refuses.
+    const std::function<bool(std::string_view)>* sink = nullptr;
+    static constexpr std::size_t piece_size = 256 * 1024;
+    bool refused = false;
+
+    // Hands what is written so far to the sink.
+    void hand_over()
+    {
+        if (refused || out.empty())
+            return;
+        wrote_ = true;
+        refused = !(*sink)(out);
+        out.clear();
+    }
 
     void run(const node& container, std::size_t first, std::size_t last, bool self)
     {
@@ -849,6 +864,11 @@ public:
         const node* n = &container;
         std::size_t i = first;
         while (true) {
+            if (sink && out.size() >= piece_size) {
+                hand_over();
+                if (refused)
+                    return;
+            }
             if (i >= (n == &container ? last : n->children.size())) {
                 if (n == &container && !self)
                     break;
@@ -880,7 +900,7 @@ public:
 private:
     void gap(bool right_boundary, int preserve)
     {
-        if (preserve == 0 && last_boundary_ && right_boundary && !out.empty())
+        if (preserve == 0 && last_boundary_ && right_boundary && (wrote_ || !out.empty()))
             out += "\r\n";
     }
 
@@ -962,6 +982,7 @@ private:
 
     bool last_boundary_ = false;
     bool just_opened_ = false;
+    bool wrote_ = false; // some went to the sink already
 };
 
 }
@@ -974,6 +995,16 @@ std::string serialise(const node& n, bool include_self, std::size_t expected_siz
         w.out.reserve(expected_size + expected_size / 8 + 4096);
     w.run(n, 0, n.children.size(), include_self && n.kind != node_kind::document);
     return std::move(w.out);
+}
+
+bool serialise_to(const node& n, const std::function<bool(std::string_view)>& sink)
+{
+    writer w;
+    w.sink = &sink;
+    w.out.reserve(writer::piece_size + writer::piece_size / 4);
+    w.run(n, 0, n.children.size(), n.kind != node_kind::document);
+    w.hand_over();
+    return !w.refused;
 }
 
 std::string serialise_children(const node& container, std::size_t first, std::size_t last)

@@ -695,6 +695,9 @@ std::vector<node_ptr> parse_fragment(std::string_view utf8);
 // `expected_size`, when known (the size the page had when last read or written), sizes the
 // result's buffer in advance.
 std::string serialise(const node& n, bool include_self = true, std::size_t expected_size = 0);
+// The same, handed to `sink` in pieces of some hundred kilobytes, each of whole characters;
+// false when the sink refused a piece (false), which ends the writing.
+bool serialise_to(const node& n, const std::function<bool(std::string_view)>& sink);
 // Serialises the children of container in [first, last).
 std::string serialise_children(const node& container, std::size_t first, std::size_t last);
 // Plain text of the stream between two places.
@@ -719,6 +722,7 @@ bool decode_page_text(std::string_view bytes, std::string* charset, std::string&
 // unchanged, for a charset the converter does not know.
 bool encode_text(std::string& text, std::string_view charset);
 bool charset_known(std::string_view charset);
+bool names_utf8(std::string_view charset);
 
 // A file's bytes; failures as HRESULTs of the system error (a folder gives EISDIR).
 hresult read_whole_file(const std::string& path, std::string& out);

@@ -228,6 +228,19 @@ TEST_F(headless, save_keeps_utf8_as_it_is_and_converts_long_pages_whole)
     ASSERT_EQ(doc->save(path, false), S_OK);
     EXPECT_EQ(read(path), doc->html());
 
+    // A page of many pieces, the line breaks between blocks falling where pieces end, and a
+    // broken sequence far into it: the same bytes as the page written whole.
+    std::string blocks;
+    for (int i = 0; i < 40000; ++i)
+        blocks += "<p>caf\xC3\xA9 " + std::to_string(i) + "</p><div><b>\xF0\x9F\x98\x80</b></div>";
+    load(blocks + "<p>\xED\xA0\x80</p>" + blocks);
+    ASSERT_EQ(doc->save(path, false), S_OK);
+    const std::string saved = read(path);
+    EXPECT_GT(saved.size(), 3u << 20);
+    std::string whole = doc->html();
+    whole.replace(whole.find("\xED\xA0\x80"), 3, "&#55296;");
+    EXPECT_TRUE(saved == whole);
+
     // A page far longer than the converter's buffer, with references to write on the way.
     std::string words;
     for (int i = 0; i < 30000; ++i)

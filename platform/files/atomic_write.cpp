@@ -57,8 +57,8 @@ std::error_code link_target(const std::string& path, std::string& target)
 
 namespace {
 
-std::error_code replace_file(const std::string& path, std::string_view bytes, mode_t mode,
-    const std::function<bool()>& before_rename, bool flush)
+std::error_code replace_file(const std::string& path, const std::function<std::error_code(const piece_writer&)>& produce,
+    mode_t mode, const std::function<bool()>& before_rename, bool flush)
 {
     std::string target;
     if (auto error = link_target(path, target))
@@ -76,7 +76,7 @@ std::error_code replace_file(const std::string& path, std::string_view bytes, mo
     };
     if (::fchmod(fd.get(), mode) != 0)
         return abandon(last_error());
-    if (auto error = write_all(fd.get(), bytes))
+    if (auto error = produce([&fd](std::string_view piece) { return write_all(fd.get(), piece); }))
         return abandon(error);
     if (flush && ::fsync(fd.get()) != 0)
         return abandon(last_error());
@@ -101,12 +101,18 @@ std::error_code replace_file(const std::string& path, std::string_view bytes, mo
 std::error_code atomic_write(const std::string& path, std::string_view bytes, mode_t mode,
     const std::function<bool()>& before_rename)
 {
-    return replace_file(path, bytes, mode, before_rename, true);
+    return replace_file(path, [bytes](const piece_writer& write) { return write(bytes); }, mode, before_rename, true);
+}
+
+std::error_code atomic_write_pieces(const std::string& path, mode_t mode,
+    const std::function<std::error_code(const piece_writer& write)>& produce)
+{
+    return replace_file(path, produce, mode, {}, true);
 }
 
 std::error_code atomic_replace(const std::string& path, std::string_view bytes, mode_t mode)
 {
-    return replace_file(path, bytes, mode, {}, false);
+    return replace_file(path, [bytes](const piece_writer& write) { return write(bytes); }, mode, {}, false);
 }
 
 }

@@ -22,6 +22,12 @@ namespace platform::files {
 [[nodiscard]] std::error_code atomic_write(const std::string& path, std::string_view bytes, mode_t mode,
     const std::function<bool()>& before_rename = {});
 
+// atomic_write of bytes made piece by piece, so that they need not all be held at once:
+// `produce` hands each piece to `write` and answers the first failure, its own or write's.
+using piece_writer = std::function<std::error_code(std::string_view)>;
+[[nodiscard]] std::error_code atomic_write_pieces(const std::string& path, mode_t mode,
+    const std::function<std::error_code(const piece_writer& write)>& produce);
+
 // atomic_write without its two flushes: readers still see the old bytes or the new ones,
 // but a crash may lose the new bytes. For files that a later flush writes (a save's staging,
 // flushed with its tree) or that need not outlive a crash (working copies).

@@ -76,6 +76,20 @@ TEST(AtomicWrite, FailuresKeepTheOldFileAndLeaveNoTemporary)
     write_file(path, "old");
     EXPECT_EQ(atomic_write(path, "new", 0600, [] { return false; }), std::errc::operation_canceled);
     EXPECT_EQ(read_file(path), "old");
+    // Bytes made piece by piece: a failure after some pieces went out keeps the old file too.
+    EXPECT_EQ(platform::files::atomic_write_pieces(path, 0600, [](const platform::files::piece_writer& write) {
+        if (auto error = write("new "))
+            return error;
+        return std::make_error_code(std::errc::no_space_on_device);
+    }), std::errc::no_space_on_device);
+    EXPECT_EQ(read_file(path), "old");
+    ASSERT_FALSE(platform::files::atomic_write_pieces(path, 0600, [](const platform::files::piece_writer& write) {
+        for (const char* piece : {"new ", "", "and whole"})
+            if (auto error = write(piece))
+                return error;
+        return std::error_code();
+    }));
+    EXPECT_EQ(read_file(path), "new and whole");
 
     fs::create_symlink(folder.file("loop-b"), folder.file("loop-a"));
     fs::create_symlink(folder.file("loop-a"), folder.file("loop-b"));
