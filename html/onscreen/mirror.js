@@ -285,10 +285,16 @@
             });
             break;
         }
-        case "r": // kept, with their serials: an undo moves them back
-            for (const serial of op[1])
-                known(serial).remove();
+        case "r": { // kept, with their serials: an undo moves them back
+            const removed = op[1].map(known);
+            const parent = removed.length ? removed[0].parentNode : null;
+            // All of a container's children leave at once, far faster than one by one.
+            if (parent && removed.length === parent.childNodes.length && removed.every((n) => n.parentNode === parent))
+                parent.replaceChildren();
+            else
+                removed.forEach((n) => n.remove());
             break;
+        }
         case "s": {
             const text = known(op[1]);
             intoInert(text.parentNode || text, () => name(text.splitText(op[2]), op[3]));
