@@ -25,7 +25,7 @@ bool title_placed(std::string_view page, const std::string& result)
     if (at == std::string::npos || result.find(written_title, at + 1) != std::string::npos)
         return false;
     // Inserted with its tags.
-    for (const std::string& opening : {"<html><head><title>", "<head><title>", "<title>"}) {
+    for (const std::string_view opening : {"<html><head><title>", "<head><title>", "<title>"}) {
         const std::string closing = opening == "<title>" ? "</title>" : "</title></head>";
         if (at < opening.size() || result.compare(at - opening.size(), opening.size(), opening) != 0
             || result.compare(at + written_title.size(), closing.size(), closing) != 0)
