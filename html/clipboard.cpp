@@ -20,6 +20,19 @@ std::optional<std::string> clipboard::get(std::string_view format) const
     return it->second;
 }
 
+bool clipboard::offers_paste() const
+{
+    if (system_ && !system_->owns())
+        return system_->has(platform::clipboard::html_type) || system_->has(platform::clipboard::text_type);
+    // This program's own data is here, as it put it there.
+    std::string fragment;
+    const auto markup = formats_.find(html_clipboard_format);
+    if (markup != formats_.end() && extract_fragment(markup->second, fragment))
+        return true;
+    const auto text = formats_.find(text_clipboard_format);
+    return text != formats_.end() && !text->second.empty();
+}
+
 void clipboard::set(std::string_view format, std::string data)
 {
     // Another program's data is not added to: what it held goes.

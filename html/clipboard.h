@@ -24,6 +24,9 @@ public:
     explicit clipboard(std::shared_ptr<platform::clipboard::system_clipboard> system) : system_(std::move(system)) { }
 
     std::optional<std::string> get(std::string_view format) const;
+    // Whether a paste would find markup or text. Another program's data is not fetched for
+    // it, only its formats known: the editing commands ask whenever the program is idle.
+    bool offers_paste() const;
     // Adds or replaces one format; the others this program put there stay.
     void set(std::string_view format, std::string data);
     // Makes this the only format held.

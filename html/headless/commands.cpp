@@ -951,10 +951,7 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags)
     case 52: return enable(doc.m.can_redo());
     case 23: case 56: case 36: case 37: case 38: return enable(true);
     case 30: case 31: return enable(!s.empty());
-    case 50: {
-        std::string html;
-        return enable(clipboard_markup(*doc.ports.clip, html));
-    }
+    case 50: return enable(doc.ports.clip->offers_paste());
     case 28: case 43: case 57: {
         std::string tag = inline_tag(id);
         const auto& pending = typing_tags_here(doc);

@@ -62,6 +62,32 @@ TEST(clipboard, bound_to_the_system_the_fragment_travels_as_text_html_and_comes_
     }
 }
 
+TEST(clipboard, offers_a_paste_of_markup_with_its_fragment_or_of_text)
+{
+    // Ours: the markup's offsets must hold, the text must have something.
+    clipboard own;
+    EXPECT_FALSE(own.offers_paste());
+    own.set(text_clipboard_format, "");
+    EXPECT_FALSE(own.offers_paste());
+    own.set(html_clipboard_format, "no header");
+    EXPECT_FALSE(own.offers_paste());
+    own.set(html_clipboard_format, make_html_format("<b>x</b>"));
+    EXPECT_TRUE(own.offers_paste());
+    own.set_only(text_clipboard_format, "words");
+    EXPECT_TRUE(own.offers_paste());
+
+    // Another program's: by the types it offers.
+    auto system = std::make_shared<platform::clipboard::memory_clipboard>();
+    clipboard bound(system);
+    for (const auto& [formats, offered] : std::vector<std::pair<platform::clipboard::format_map, bool>> {
+             {{}, false}, {{{"image/png", "..."}}, false}, {{{"text/html", "<i>y</i>"}}, true}, {{{"text/plain", "z"}}, true}}) {
+        system->set_by_another(formats);
+        EXPECT_EQ(bound.offers_paste(), offered) << formats.size();
+    }
+    bound.clear();
+    EXPECT_FALSE(bound.offers_paste());
+}
+
 TEST(html_format, made_text_reads_back_exactly)
 {
     for (const std::string& fragment : {std::string(), std::string("<b>x</b>"), std::string("a\0b", 3)}) {

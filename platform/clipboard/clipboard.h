@@ -23,6 +23,8 @@ public:
     virtual ~system_clipboard() = default;
     // The data of a format, put there by this program or another; none when it holds none.
     virtual std::optional<std::string> get(std::string_view format) = 0;
+    // Whether it holds data of the format, without the data being fetched.
+    virtual bool has(std::string_view format) = 0;
     // The formats become the clipboard's, this program's, in place of all it held.
     virtual void set(format_map formats) = 0;
     // Whether what the clipboard holds is still what this program put there last.
@@ -32,6 +34,7 @@ public:
 class memory_clipboard final : public system_clipboard {
 public:
     std::optional<std::string> get(std::string_view format) override;
+    bool has(std::string_view format) override { return formats_.find(format) != formats_.end(); }
     void set(format_map formats) override;
     bool owns() const override { return owned_; }
     // Another program puts its formats there.

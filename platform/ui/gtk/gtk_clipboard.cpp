@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,8 +48,11 @@ gtk_clipboard::gtk_clipboard(gtk_screen& screen)
 {
     g_object_set_data(owner_, "held", &held_);
     owner_change_ = on<void(GtkClipboard*, GdkEvent*)>(clipboard_, "owner-change", [this](GtkClipboard*, GdkEvent*) {
+        offered_known_ = false;
+        ++changes_;
         screen_.wake();
     });
+    changes_told_ = gdk_display_supports_selection_notification(gdk_display_get_default());
 }
 
 gtk_clipboard::~gtk_clipboard()
@@ -118,6 +122,46 @@ std::optional<std::string> gtk_clipboard::get(std::string_view type)
     }
     queue->run_until([&asked] { return asked->answered; });
     return asked->data;
+}
+
+bool gtk_clipboard::has(std::string_view type)
+{
+    if (owns())
+        return held_.find(type) != held_.end();
+    if (!offered_known_) {
+        auto* queue = screen_.queue();
+        if (!queue)
+            return false;
+        struct targets_request {
+            bool answered = false;
+            std::vector<std::string> types;
+            bool text = false;
+            std::function<void()> wake;
+        };
+        const unsigned long changes = changes_;
+        auto asked = std::make_shared<targets_request>();
+        asked->wake = [this] { screen_.wake(); };
+        gtk_clipboard_request_targets(clipboard_, [](GtkClipboard*, GdkAtom* atoms, gint count, gpointer data) {
+            std::unique_ptr<std::shared_ptr<targets_request>> answer(static_cast<std::shared_ptr<targets_request>*>(data));
+            for (gint i = 0; i < count; ++i) {
+                gchar* name = gdk_atom_name(atoms[i]);
+                (*answer)->types.emplace_back(name ? name : "");
+                g_free(name);
+            }
+            (*answer)->text = count > 0 && gtk_targets_include_text(atoms, count);
+            (*answer)->answered = true;
+            (*answer)->wake();
+        }, new std::shared_ptr<targets_request>(asked));
+        queue->run_until([&asked] { return asked->answered; });
+        offered_ = std::move(asked->types);
+        offers_text_ = asked->text;
+        // Without word of changes from the display the answer holds only for this question;
+        // with it, until the next change (one during the wait makes the answer old already).
+        offered_known_ = changes_told_ && changes == changes_;
+    }
+    if (type == clipboard::text_type)
+        return offers_text_;
+    return std::find(offered_.begin(), offered_.end(), type) != offered_.end();
 }
 
 void gtk_clipboard::store()

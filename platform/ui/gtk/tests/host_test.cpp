@@ -412,9 +412,26 @@ TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByteAndWhatItCopiesComesInA
     EXPECT_TRUE(fixture.run_until([&] { return !clip->owns(); }));
     EXPECT_EQ(clip->get("text/html"), std::optional<std::string>(theirs));
     EXPECT_EQ(clip->get("text/plain"), std::optional<std::string>("plain words"));
+    // What it offers is asked for once: after that, asking again (as each idle moment's
+    // Paste button does) neither waits for it nor runs the queue.
+    EXPECT_TRUE(clip->has("text/html"));
+    int dispatched = 0;
+    fixture.queue().set_message_filter([&](const message& m) { return m.id == WM_USER + 77 && ++dispatched > 0; });
+    fixture.queue().post_thread(WM_USER + 77);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(clip->has("text/html"));
+        EXPECT_TRUE(clip->has("text/plain"));
+        EXPECT_FALSE(clip->has("image/png"));
+    }
+    EXPECT_EQ(dispatched, 0);
+    fixture.queue().pump();
+    EXPECT_EQ(dispatched, 1);
+    fixture.queue().set_message_filter(nullptr);
     ::close(server.input);
     server.input = -1;
     EXPECT_TRUE(fixture.run_until([&] { return server.ended; }));
+    // Its data went with it, and the display's word of that is heeded.
+    EXPECT_TRUE(fixture.run_until([&] { return !clip->has("text/html") && !clip->has("text/plain"); }));
 }
 
 }
