@@ -147,7 +147,10 @@
         return container === document ? all.filter((n) => n.nodeType !== Node.DOCUMENT_TYPE_NODE) : all;
     }
 
-    // A place as [kind, number, offset] on the page: a DOM boundary point.
+    // A place as [kind, number, offset] on the page: a DOM boundary point. A place right
+    // after a text is the end of that text: the engine shows a caret between nodes inside the
+    // text before it, where it stays while text is typed after it; one at the text's end
+    // moves on with what is typed there.
     function boundary(text) {
         const place = text.split(" ").map(Number);
         const target = nodeOf(place[1]);
@@ -155,6 +158,9 @@
             return null;
         if (place[0] === 0)
             return [target, Math.min(place[2], target.length)];
+        const before = place[0] === 2 ? target.lastChild : target.previousSibling;
+        if (before && before.nodeType === Node.TEXT_NODE)
+            return [before, before.length];
         if (place[0] === 2)
             return [target, target.childNodes.length];
         const parent = target.parentNode;

@@ -329,6 +329,26 @@ TEST_F(onscreen_fixture, AfterEachTypedKeyThePagesCaretStandsAfterIt)
     expect_page_shows_document();
 }
 
+// Typed into an empty paragraph, the text is new and the document's caret stands at the
+// paragraph's end: the caret the engine shows there moves on with each character.
+TEST_F(onscreen_fixture, TheCaretShownInAnEmptyParagraphMovesOnWithWhatIsTyped)
+{
+    load("<p id=t>ab</p><p id=u></p>");
+    place_caret("document.getSelection().collapse(document.getElementById('u'), 0);", "u");
+    type("N");
+    type("e");
+    type("w");
+    EXPECT_EQ(body_html(), "<P id=\"t\">ab</P>\r\n<P id=\"u\">New</P>");
+    // The character before the caret as the engine shows it: the selection stretched back by
+    // one character from there.
+    EXPECT_EQ(run_script("const s = document.getSelection();"
+                         "s.modify('extend', 'backward', 'character');"
+                         "const before = s.toString();"
+                         "s.collapseToEnd();"
+                         "return before;"),
+        "w");
+}
+
 // The caret, not its element, is brought into view after a key: in a paragraph taller than the
 // view, and in a box that scrolls, typing at the end shows the end.
 TEST_F(onscreen_fixture, TypingAtTheEndOfAParagraphTallerThanTheViewShowsTheCaret)
