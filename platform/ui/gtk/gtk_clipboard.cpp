@@ -48,7 +48,6 @@ gtk_clipboard::gtk_clipboard(gtk_screen& screen)
 {
     g_object_set_data(owner_, "held", &held_);
     owner_change_ = on<void(GtkClipboard*, GdkEvent*)>(clipboard_, "owner-change", [this](GtkClipboard*, GdkEvent*) {
-        offered_known_ = false;
         ++changes_;
         screen_.wake();
     });
@@ -128,7 +127,8 @@ bool gtk_clipboard::has(std::string_view type)
 {
     if (owns())
         return held_.find(type) != held_.end();
-    if (!offered_known_) {
+    // Without word of changes from the display an answer holds only for its own question.
+    if (!changes_told_ || offered_at_ != changes_) {
         auto* queue = screen_.queue();
         if (!queue)
             return false;
@@ -155,9 +155,8 @@ bool gtk_clipboard::has(std::string_view type)
         queue->run_until([&asked] { return asked->answered; });
         offered_ = std::move(asked->types);
         offers_text_ = asked->text;
-        // Without word of changes from the display the answer holds only for this question;
-        // with it, until the next change (one during the wait makes the answer old already).
-        offered_known_ = changes_told_ && changes == changes_;
+        // A change during the wait makes the answer old already.
+        offered_at_ = changes;
     }
     if (type == clipboard::text_type)
         return offers_text_;

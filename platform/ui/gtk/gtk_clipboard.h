@@ -10,6 +10,7 @@
 
 #include "platform/clipboard/clipboard.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ private:
     // What another program offers: its types, and whether they include text, as last asked.
     std::vector<std::string> offered_;
     bool offers_text_ = false;
-    bool offered_known_ = false;
     unsigned long changes_ = 0; // of the clipboard, as the display told them
+    std::optional<unsigned long> offered_at_; // the count of changes the answer is of
     bool changes_told_ = false; // the display tells of each change of the clipboard
 };
 
