@@ -532,6 +532,10 @@
         describe() {
             return JSON.stringify([serialOf(document), pageChildren(document).map(describe)]);
         },
+        // How many inputs the page got.
+        inputs() {
+            return inputs;
+        },
         // The selection once the page got `given` inputs (see `inputs`): "generation" and its
         // two places, as the "selection" message carries them.
         selection(given) {

@@ -267,6 +267,8 @@ private:
     // the web engine itself only moves the caret.
     bool on_key(GdkEventKey* key)
     {
+        if (mirror_->given_back(key))
+            return false;
         // While the page is asked where the caret went, later keys wait their turn, so none
         // is applied at the old caret.
         if (busy()) {

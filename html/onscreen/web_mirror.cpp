@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -338,6 +339,13 @@ struct web_mirror::glue {
             ++static_cast<web_mirror*>(data)->inputs_given_;
         return FALSE;
     }
+    static key_given given_mark(const GdkEventKey* key)
+    {
+        return {key->time, key->keyval, key->hardware_keycode, static_cast<unsigned>(key->state)};
+    }
+    // The engine gives a press back once its page has had it, and it sends the page one key
+    // at a time: the presses kept cover many keys still on their way.
+    static constexpr std::size_t keys_given_kept = 64;
     static gboolean query_timed_out(gpointer data)
     {
         // The page did not answer in time: it is built again from the document.
@@ -345,6 +353,13 @@ struct web_mirror::glue {
         m->query_timeout_ = 0;
         m->query_point_.reset();
         g_message("the page did not tell its selection in time; it is built again");
+        // An input the engine never passed on would hold up every later question: they
+        // count on from what the page got, and the inputs given since.
+        const long given = m->inputs_given_;
+        call_script(*m, "return talverin.inputs();", nullptr, [given](web_mirror& m, JSCValue* value) {
+            if (value && jsc_value_is_number(value))
+                m.inputs_given_ -= std::max(0L, given - static_cast<long>(jsc_value_to_double(value)));
+        });
         m->built_edits_ = -1;
         m->changed();
         if (auto done = std::move(m->query_done_)) {
@@ -367,8 +382,19 @@ struct web_mirror::glue {
         case GDK_KEY_KP_Left: case GDK_KEY_KP_Right: case GDK_KEY_KP_Up: case GDK_KEY_KP_Down:
         case GDK_KEY_KP_Home: case GDK_KEY_KP_End: case GDK_KEY_KP_Page_Up: case GDK_KEY_KP_Page_Down:
         case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
-            if (key->type == GDK_KEY_PRESS)
+            if (key->type == GDK_KEY_PRESS) {
+                // A press given back reached the page already: the engine passes it on.
+                const key_given mark = given_mark(key);
+                const auto back = std::find(m->keys_given_.begin(), m->keys_given_.end(), mark);
+                if (back != m->keys_given_.end()) {
+                    m->keys_given_.erase(back);
+                    return FALSE;
+                }
                 ++m->inputs_given_;
+                m->keys_given_.push_back(mark);
+                if (m->keys_given_.size() > keys_given_kept)
+                    m->keys_given_.pop_front();
+            }
             return FALSE;
         default:
             return TRUE;
@@ -814,6 +840,12 @@ void web_mirror::take_click_selection()
     std::istringstream words(click_selection_);
     click_selection_.clear();
     take_selection(words);
+}
+
+bool web_mirror::given_back(const GdkEventKey* key) const
+{
+    return key->type == GDK_KEY_PRESS
+        && std::find(keys_given_.begin(), keys_given_.end(), glue::given_mark(key)) != keys_given_.end();
 }
 
 void web_mirror::query_selection(std::function<void()> done)

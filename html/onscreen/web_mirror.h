@@ -11,6 +11,7 @@
 #include "html/onscreen/page_description.h"
 #include "html/onscreen/preedit_popover.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventKey GdkEventKey;
 typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
 typedef struct _GVariantBuilder GVariantBuilder;
 
@@ -87,6 +89,10 @@ public:
     void query_element(int x, int y, std::function<void(element_at_point)> done);
     void take_click_selection();
     bool query_out() const { return query_timeout_ != 0; }
+    // Whether a key press is one the web engine got and gives back, its page having left it
+    // unused (Shift alone, a move the caret cannot make), so the window's accelerators see
+    // it: the toolkit's loop runs it again, and it is not another key.
+    bool given_back(const GdkEventKey* key) const;
     // Where the page's caret (the selection's end) stands, when the page answers; nothing
     // when it has no selection or is not there.
     void query_caret(std::function<void(std::optional<caret_box>)> done);
@@ -174,6 +180,16 @@ private:
     std::string click_selection_;                      // the page's answer to it
     element_at_point clicked_;
     long inputs_given_ = 0;   // keys and button presses the web engine got since the page's script started
+    // The last key presses the web engine got, as the events that carried them: one given
+    // back is a copy of its press.
+    struct key_given {
+        unsigned time;
+        unsigned keyval;
+        unsigned short code;
+        unsigned state;
+        bool operator==(const key_given&) const = default;
+    };
+    std::deque<key_given> keys_given_;
     long queries_asked_ = 0;  // the selection questions put to the page
     // The document's selection as last taken from the page, when the page's focus was before
     // its anchor.

@@ -713,6 +713,30 @@ TEST_F(onscreen_fixture, KeysRightAfterAClickAnUndoOrARedoActWhereTheCaretIsInTh
     expect_page_shows_document();
 }
 
+// Shift or Ctrl pressed alone, or a move the caret cannot make, is left unused by the page:
+// the web engine gives the press back to the window for its accelerators. That is not
+// another key: the site does not hear it twice, and the keys and clicks after it wait for
+// nothing (a wait would run out the page's time and build it again).
+TEST_F(onscreen_fixture, KeysThePageLeavesUnusedAreNotTakenAgainNorHoldUpWhatFollows)
+{
+    load("<body style='margin: 0'><p id=t style='margin: 0'>left right</p></body>");
+    events::click(onscreen_view(*doc_), 1, 1, 8);
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    const int builds = onscreen_counts(*doc_).builds;
+    host_.events.clear();
+    for (const guint keyval : {GDK_KEY_Shift_L, GDK_KEY_Control_L, GDK_KEY_Left, GDK_KEY_Up, GDK_KEY_Home})
+        press(keyval);
+    EXPECT_EQ(std::count(host_.events.begin(), host_.events.end(), event_key_down), 3) << "each move heard once, Shift and Ctrl not at all";
+    press(GDK_KEY_Right);
+    type("1");
+    EXPECT_EQ(body_html(), "<P id=\"t\" style=\"margin: 0\">l1eft right</P>");
+    events::click(onscreen_view(*doc_), 1, 300, 8);
+    type("2");
+    EXPECT_EQ(body_html(), "<P id=\"t\" style=\"margin: 0\">l1eft right2</P>");
+    EXPECT_EQ(onscreen_counts(*doc_).builds, builds) << "a question to the page waited out its time";
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsResources)
 {
     // A picture of one pixel, inside the message's folder, beside it, and as a resource page.
@@ -901,14 +925,21 @@ TEST_F(onscreen_fixture, AFileOpenedInANewDocumentIsShownByOneView)
     EXPECT_EQ(seen_by_page_processes(disk.file("pic.gif")), std::vector<bool>(onscreen::web_processes().size(), true));
 }
 
-TEST_F(onscreen_fixture, APageProcessStartedWithoutTheSandboxIsReportedOnTheStatusBar)
+// The user's own choice (the web engine's variable) takes the sandbox away. It is set before
+// the toolkit and the engine start their threads, which read the environment.
+class unsandboxed_fixture : public onscreen_fixture {
+protected:
+    void SetUp() override
+    {
+        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        onscreen_fixture::SetUp();
+    }
+};
+
+TEST_F(unsandboxed_fixture, APageProcessStartedWithoutTheSandboxIsReportedOnTheStatusBar)
 {
-    // The user's own choice (the web engine's variable) takes the sandbox away: the page is
-    // shown, and the user is told.
-    ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-    make_document();
+    // The page is shown, and the user is told.
     load("<p>shown</p>");
-    ::unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
     EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::unconfined);
     ASSERT_EQ(host_.status_texts.size(), 1u);
     EXPECT_NE(host_.status_texts[0].value_or("").find("without the sandbox"), std::string::npos);
