@@ -4,6 +4,8 @@
 #include "html/onscreen/onscreen_module.h"
 #include "platform/ui/gtk/view_slot.h"
 
+#include <memory>
+
 extern "C" __attribute__((visibility("default"))) html::document* talverin_make_onscreen_document(
     html::document_host& host, html::headless_ports&& ports, std::uintptr_t frame)
 {
@@ -13,8 +15,8 @@ extern "C" __attribute__((visibility("default"))) html::document* talverin_make_
     html::onscreen_ports shown;
     shown.headless = std::move(ports);
     shown.slot = slot;
-    shown.route_keys = [frame](std::function<bool(GdkEventKey*)> handler) {
-        platform::ui::gtk::set_view_key_handler(frame, std::move(handler));
+    shown.route_keys = [frame, owner = std::make_shared<char>()](std::function<bool(GdkEventKey*)> handler) {
+        platform::ui::gtk::set_view_key_handler(frame, owner.get(), std::move(handler));
     };
     return html::make_onscreen_document(host, std::move(shown)).release();
 }

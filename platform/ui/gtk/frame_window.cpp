@@ -462,8 +462,11 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
     // The view takes its keys before the window's accelerators and mnemonics.
     on<gboolean(GtkWidget*, GdkEventKey*)>(window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
-        if (view_keys_ && focus && (focus == view_slot_ || gtk_widget_is_ancestor(focus, view_slot_)))
-            return view_keys_(key) ? TRUE : FALSE;
+        if (!view_keys_.empty() && focus && (focus == view_slot_ || gtk_widget_is_ancestor(focus, view_slot_))) {
+            // A copy: the key may end the document, which then takes its handler back.
+            const auto taker = view_keys_.back().second;
+            return taker(key) ? TRUE : FALSE;
+        }
         return FALSE;
     });
     // Keys go to the drawn menus while one is open; Alt with a letter opens the menu of that
@@ -650,6 +653,13 @@ void frame_window::arrange_bars()
             }
         }
     }
+}
+
+void frame_window::set_view_keys(const void* owner, std::function<bool(GdkEventKey*)> handler)
+{
+    std::erase_if(view_keys_, [owner](const auto& taker) { return taker.first == owner; });
+    if (handler)
+        view_keys_.emplace_back(owner, std::move(handler));
 }
 
 void frame_window::reconcile()

@@ -33,8 +33,11 @@ public:
     GtkWidget* view_slot() const { return view_slot_; }
     // The menu bar its owner paints; hidden while the menu is the toolkit's.
     drawn_menu_bar& drawn_menu() const { return *drawn_menu_; }
-    // Keys pressed while the focus is inside the view slot go here first; true takes one.
-    void set_view_keys(std::function<bool(GdkEventKey*)> handler) { view_keys_ = std::move(handler); }
+    // Keys pressed while the focus is inside the view slot go first to the handler of the
+    // newest document that takes them; true takes one. An empty handler gives them back to
+    // the one before, never taking them from a newer document (a new message's document is
+    // made before the old one ends).
+    void set_view_keys(const void* owner, std::function<bool(GdkEventKey*)> handler);
 
     void reconcile();
     void show(bool visible);
@@ -71,7 +74,7 @@ private:
     std::string menu_shape_;
     std::map<ControlBar*, std::unique_ptr<bar_view>> bars_;
     std::string arrangement_;
-    std::function<bool(GdkEventKey*)> view_keys_;
+    std::vector<std::pair<const void*, std::function<bool(GdkEventKey*)>>> view_keys_;
     bool pictured_ = false;
     bool measured_once_ = false;
     bool alt_alone_ = false; // Alt is down and no other key came since

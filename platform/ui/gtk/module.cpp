@@ -15,13 +15,13 @@ GtkWidget* view_slot(window_id frame)
     return shown ? shown->view_slot() : nullptr;
 }
 
-bool set_view_key_handler(window_id frame, std::function<bool(GdkEventKey*)> handler)
+bool set_view_key_handler(window_id frame, const void* owner, std::function<bool(GdkEventKey*)> handler)
 {
     auto* screen = gtk_screen::current();
     auto* shown = screen ? screen->frame(frame) : nullptr;
     if (!shown)
         return false;
-    shown->set_view_keys(std::move(handler));
+    shown->set_view_keys(owner, std::move(handler));
     return true;
 }
 

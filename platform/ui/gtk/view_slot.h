@@ -19,7 +19,8 @@ inline constexpr const char* view_pending_key = "talverin-view-pending";
 
 // The box of the frame window's view; null when the window is no frame on the screen.
 GtkWidget* view_slot(window_id frame);
-// The handler answers true for a key it took; an empty one stops taking keys.
-bool set_view_key_handler(window_id frame, std::function<bool(GdkEventKey*)> handler);
+// The handler answers true for a key it took. The newest owner's handler takes the keys; an
+// empty one stops its owner taking them.
+bool set_view_key_handler(window_id frame, const void* owner, std::function<bool(GdkEventKey*)> handler);
 
 }

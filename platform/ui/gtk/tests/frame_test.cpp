@@ -5,6 +5,7 @@
 #include "platform/ui/gtk/frame_window.h"
 #include "platform/ui/gtk/testing/events.h"
 #include "platform/ui/gtk/tests/screen_test_support.h"
+#include "platform/ui/gtk/view_slot.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -135,6 +136,39 @@ TEST(Frames, MenuItemsAndAcceleratorsPostCommandsTheFrameRoutes)
     testing::press_key(made.shown->window(), GDK_KEY_s, GDK_CONTROL_MASK);
     made.settle();
     EXPECT_EQ(made.frame.saves, 2);
+}
+
+// A new message's document takes the view's keys before the old one ends; the old one's end
+// leaves them with the new, and the new one's end gives them back to what is left.
+TEST(Frames, KeysInTheViewGoToTheNewestDocumentThatTakesThem)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(made.shown->view_slot()), entry);
+    gtk_widget_show(entry);
+    gtk_widget_grab_focus(entry);
+    std::string heard;
+    const auto taker = [&heard](char who) {
+        return [&heard, who](GdkEventKey*) {
+            heard += who;
+            return true;
+        };
+    };
+    const char old_document = 0;
+    const char new_document = 0;
+    const auto press = [&] { testing::press_key(made.shown->window(), GDK_KEY_x); };
+    ASSERT_TRUE(set_view_key_handler(made.frame.window(), &old_document, taker('o')));
+    press();
+    set_view_key_handler(made.frame.window(), &new_document, taker('n'));
+    press();
+    set_view_key_handler(made.frame.window(), &old_document, nullptr);
+    press();
+    EXPECT_EQ(heard, "onn");
+    set_view_key_handler(made.frame.window(), &new_document, nullptr);
+    press();
+    EXPECT_EQ(heard, "onn");
+    EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), "x") << "the slot's widget gets a key no document takes";
 }
 
 TEST(Frames, AFrameClosedWhileItsIdleUpdateWaitsOnTheQueueIsLetGo)
