@@ -14,6 +14,21 @@ namespace {
 constexpr int plain_item_margin = 30;
 constexpr int plain_separator_height = 8;
 
+// The platform draws a sub-menu's arrow itself once the owner has painted the item: a solid
+// triangle pointing right, 4 pixels wide and 7 high, its point 9 pixels from the item's right.
+void paint_submenu_arrow(gfx::bitmap& picture, const rect& item, gfx::color ink)
+{
+    const int middle = (item.top + item.bottom) / 2;
+    const int left = item.right - PopupMenu::submenu_arrow_inset;
+    gfx::bitmap::pixel_access pixels(picture);
+    for (int column = 0; column < 4; ++column) {
+        for (int y = middle - 3 + column; y <= middle + 3 - column; ++y) {
+            if (left + column >= 0 && left + column < picture.width() && y >= 0 && y < picture.height())
+                pixels.set(left + column, y, ink);
+        }
+    }
+}
+
 }
 
 PopupMenu::PopupMenu(MessageQueue& queue, window_id frame, MenuModel& menu, const paint_resources& resources)
@@ -138,6 +153,9 @@ void PopupMenu::paint_items(gfx::bitmap& picture)
         request.picture = &picture;
         request.resources = &resources_;
         queue_.send(frame_, WM_DRAWITEM, 0, reinterpret_cast<std::intptr_t>(&request));
+        if (item.submenu)
+            paint_submenu_arrow(picture, request.rcItem,
+                resources_.colors.GetSysColor(item.enabled ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
     }
 }
 

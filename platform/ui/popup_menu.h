@@ -23,6 +23,9 @@ class PopupMenu {
 public:
     static constexpr int border = 3; // the window's non-client border on each side
     static constexpr std::string_view window_class = "#32768";
+    // An item with a sub-menu shows the platform's arrow, its left column this far from the
+    // item's right edge, in the menu's text colour (grey when disabled).
+    static constexpr int submenu_arrow_inset = 12;
 
     PopupMenu(MessageQueue& queue, window_id frame, MenuModel& menu, const paint_resources& resources);
     ~PopupMenu();

@@ -224,6 +224,11 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     const int border = PopupMenu::border;
     EXPECT_EQ(made.probe(items, border + 40, border + 9), plain);
     EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
+    // "Style" opens a sub-menu: the platform's arrow shows at its right end, over what the
+    // frame painted; "Save" has none.
+    const int arrow = gtk_widget_get_allocated_width(items) - border - PopupMenu::submenu_arrow_inset + 1;
+    EXPECT_EQ(made.probe(items, arrow, border + 51), fixture.screen().paint().colors.GetSysColor(COLOR_MENUTEXT));
+    EXPECT_EQ(made.probe(items, arrow, border + 9), plain);
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gtk_widget_get_window(popup), &x, &y);
