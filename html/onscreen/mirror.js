@@ -111,29 +111,31 @@
     // which spares the page a change for every node.
     function build(item, parent, before) {
         const restores = [];
-        const top = make(item);
-        if (item[0] === "SCRIPT")
-            restores.push(inert(top));
+        const made = (description) => {
+            const node = make(description);
+            if (description[0] === "SCRIPT")
+                restores.push(inert(node));
+            return node;
+        };
+        const top = made(item);
         // The open elements, their descriptions and how many of their children are made.
-        const made = [top];
+        const open = [top];
         const items = [item];
         const next = [0];
-        while (made.length) {
-            const last = made.length - 1;
+        while (open.length) {
+            const last = open.length - 1;
             const children = typeof items[last][0] === "string" ? items[last][3] : null;
             if (!children || next[last] === children.length) {
-                made.pop();
+                open.pop();
                 items.pop();
                 next.pop();
                 continue;
             }
             const child = children[next[last]++];
-            const node = make(child);
-            if (child[0] === "SCRIPT")
-                restores.push(inert(node));
-            put(node, made[last], null);
+            const node = made(child);
+            put(node, open[last], null);
             if (typeof child[0] === "string" && child[3].length) {
-                made.push(node);
+                open.push(node);
                 items.push(child);
                 next.push(0);
             }

@@ -384,14 +384,12 @@ struct web_mirror::glue {
         case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
             if (key->type == GDK_KEY_PRESS) {
                 // A press given back reached the page already: the engine passes it on.
-                const key_given mark = given_mark(key);
-                const auto back = std::find(m->keys_given_.begin(), m->keys_given_.end(), mark);
-                if (back != m->keys_given_.end()) {
-                    m->keys_given_.erase(back);
+                if (m->given_back(key)) {
+                    std::erase(m->keys_given_, given_mark(key));
                     return FALSE;
                 }
                 ++m->inputs_given_;
-                m->keys_given_.push_back(mark);
+                m->keys_given_.push_back(given_mark(key));
                 if (m->keys_given_.size() > keys_given_kept)
                     m->keys_given_.pop_front();
             }
