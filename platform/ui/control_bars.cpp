@@ -190,22 +190,63 @@ ToolControl* ToolBar::control(int id)
     return nullptr;
 }
 
+std::vector<rect> ToolBar::layout() const
+{
+    // Buttons run left to right; a shown button marked TBSTATE_WRAP ends its row. A wrapping
+    // separator lies across the gap below its row, as tall as its width.
+    std::vector<rect> places;
+    places.reserve(buttons_.size());
+    int left = 2;
+    int top = 2;
+    for (const auto& shown : buttons_) {
+        const bool hidden = (shown.state & TBSTATE_HIDDEN) != 0;
+        if (!hidden && (shown.state & TBSTATE_WRAP) && (shown.style & TBSTYLE_SEP)) {
+            places.push_back({2, top + button_height_, 2 + shown.width, top + button_height_ + shown.width});
+            top += button_height_ + shown.width;
+            left = 2;
+            continue;
+        }
+        places.push_back({left, top, left + shown.width, top + button_height_});
+        if (hidden)
+            continue;
+        left += shown.width;
+        if (shown.state & TBSTATE_WRAP) {
+            top += button_height_;
+            left = 2;
+        }
+    }
+    return places;
+}
+
 rect ToolBar::item_rect(int index) const
 {
     if (screen_items_.size() == buttons_.size() && index >= 0 && index < button_count())
         return screen_items_[static_cast<std::size_t>(index)];
-    int left = 2;
-    for (int i = 0; i < index && i < button_count(); ++i) {
-        if (!(button(i).state & TBSTATE_HIDDEN))
-            left += button(i).width;
-    }
-    int width = (index >= 0 && index < button_count()) ? button(index).width : 0;
-    return {left, 2, left + width, 2 + button_height_};
+    if (index < 0 || index >= button_count())
+        return {2, 2, 2, 2 + button_height_};
+    return layout()[static_cast<std::size_t>(index)];
 }
 
 int ToolBar::total_width() const
 {
-    return item_rect(button_count()).left + 2;
+    const auto places = layout();
+    int right = 2;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!(buttons_[i].state & TBSTATE_HIDDEN))
+            right = std::max(right, places[i].right);
+    }
+    return right + 2;
+}
+
+int ToolBar::total_height() const
+{
+    const auto places = layout();
+    int bottom = 2 + button_height_;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!(buttons_[i].state & TBSTATE_HIDDEN))
+            bottom = std::max(bottom, places[i].bottom);
+    }
+    return bottom + 4;
 }
 
 bool ReBar::AddBar(ControlBar& bar, bool gripper)

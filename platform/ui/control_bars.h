@@ -198,6 +198,7 @@ public:
     void SetButtonState(int index, unsigned state) { buttons_.at(static_cast<std::size_t>(index)).state = state; }
     void SetButtonText(int index, std::string label) { buttons_.at(static_cast<std::size_t>(index)).label = std::move(label); }
     void SetButtonCommand(int index, int command) { buttons_.at(static_cast<std::size_t>(index)).command = command; }
+    void SetButtonWidth(int index, int width) { buttons_.at(static_cast<std::size_t>(index)).width = width; }
     void CheckButton(int command, bool checked);
     bool IsButtonChecked(int command) const;
     void EnableButton(int command, bool enabled);
@@ -229,7 +230,9 @@ public:
     void SetImageList(std::shared_ptr<const ImageList> images) { images_ = std::move(images); }
     int button_width() const { return button_width_; }
     int button_height() const { return button_height_; }
+    // The bar's size: its rows of buttons with a little border around them.
     int total_width() const;
+    int total_height() const;
     // The screen's rectangles of the buttons, in order; dropped when the buttons change.
     void set_screen_item_rects(std::vector<rect> places) { screen_items_ = std::move(places); }
 
@@ -245,10 +248,11 @@ public:
     }
 
 protected:
-    // A row of buttons, a little border around it.
-    int natural_height() const override { return button_height_ + 6; }
+    int natural_height() const override { return total_height(); }
 
 private:
+    // The buttons' rectangles in order, as the bar lays them out itself.
+    std::vector<rect> layout() const;
     std::vector<rect> screen_items_;
     int resource_id_ = 0;
     int button_width_ = 0;

@@ -5,6 +5,8 @@
 #include "platform/strings/string_table.h"
 #include "platform/ui/messages.h"
 
+#include <algorithm>
+
 namespace shell {
 
 using namespace platform::ui;
@@ -211,11 +213,18 @@ void CHTMLLiteWizardFrame::CreateFormatBar()
         TRACE_LOG("Failed to create toolbar\n");
         return;
     }
+    // They share a row below the colours, as wide as the colours' row: the resource's
+    // separator before "More Colors..." ends that row.
+    const int separator = more - 1;
+    if (separator >= 0 && color_palette_.button(separator).command == 0)
+        color_palette_.SetButtonState(separator, color_palette_.button(separator).state | TBSTATE_WRAP);
+    const int row = std::max(color_palette_.total_width() - 4, 2 * color_palette_.button_width());
     color_palette_.SetButtonText(more, strings.text(IDS_COLOR_MORE));
+    color_palette_.SetButtonWidth(more, row - row / 2);
     ToolBar::Button automatic;
     automatic.command = ID_COLOR_AUTOMATIC;
     automatic.label = strings.text(IDS_COLOR_AUTOMATIC);
-    automatic.width = color_palette_.button_width();
+    automatic.width = row / 2;
     color_palette_.insert_button(more, std::move(automatic));
     color_palette_.SetWindowText(strings.text(IDS_FONT_COLOR));
     color_palette_.float_at(0, 0);

@@ -122,8 +122,8 @@ void drawn_toolbar::reconcile()
     }
     const blocked quiet(handlers_);
     // The carried controls sit in their separators' places, as tall as they need; the
-    // bar is as tall as its buttons or its tallest control.
-    int height = bar_.button_height() + 6;
+    // bar is as tall as its rows of buttons or its tallest control.
+    int height = bar_.total_height();
     for (int i = 0; i < bar_.button_count(); ++i) {
         const auto& button = bar_.button(i);
         const auto found = combos_.find(button.command);

@@ -104,6 +104,17 @@ TEST(MainFrame, PalettesStartHiddenAndFloating)
     EXPECT_EQ(more, automatic + 1);
     EXPECT_EQ(colours.button(automatic).label, "Automatic");
     EXPECT_EQ(colours.button(more).label, "More Colors...");
+    // Both text buttons share a row below the colours, a line between, as wide as the colours.
+    const rect first = colours.item_rect(colours.CommandToIndex(32944));
+    const rect last = colours.item_rect(colours.CommandToIndex(32959));
+    const rect below = colours.item_rect(automatic);
+    EXPECT_EQ(last.top, first.top);
+    EXPECT_GT(below.top, first.bottom);
+    EXPECT_EQ(colours.item_rect(more).top, below.top);
+    EXPECT_EQ(colours.item_rect(more).left, below.right);
+    EXPECT_EQ(colours.item_rect(more).right, last.right);
+    EXPECT_GE(colours.total_height(), below.bottom);
+    EXPECT_EQ(colours.total_width(), last.right + 2);
 }
 
 TEST(MainFrame, LinePaletteOpensBelowItsButton)

@@ -678,5 +678,34 @@ TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
     EXPECT_LE(sizes_right, next_place.left) << "the size list covers the button after it";
 }
 
+// A floating bar of two rows, a separator wrapping the first, as the font-colour palette
+// is: its window shows both rows whole, and the button of the second row runs.
+TEST(DrawnToolbars, AFloatingBarOfTwoRowsShowsThemWholeInItsWindow)
+{
+    screen_fixture fixture;
+    testing::shown_frame<drawing_frame> made(fixture, [](drawing_frame& frame) {
+        frame.tools.SetButtonState(1, frame.tools.button(1).state | TBSTATE_WRAP);
+        frame.tools.float_at(40, 40);
+    });
+    EXPECT_EQ(made.named("drawn-toolbar-128"), nullptr) << "the bar stays in the frame";
+    GtkWidget* area = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at && !area; at = at->next)
+        area = testing::find_named(GTK_WIDGET(at->data), "drawn-toolbar-128");
+    g_list_free(windows);
+    ASSERT_NE(area, nullptr);
+    GtkWidget* window = gtk_widget_get_toplevel(area);
+    fixture.settle(window);
+    auto& tools = made.frame.tools;
+    const rect save = tools.item_rect(0);
+    const rect bold = tools.item_rect(2);
+    EXPECT_GE(bold.top, save.bottom);
+    EXPECT_GE(gtk_widget_get_allocated_height(area), tools.total_height());
+    EXPECT_GE(gtk_widget_get_allocated_height(window), bold.bottom);
+    testing::click(area, 1, (bold.left + bold.right) / 2, (bold.top + bold.bottom) / 2);
+    fixture.run_until([&] { return made.frame.bold; });
+    EXPECT_TRUE(made.frame.bold);
+}
+
 }
 }
