@@ -107,6 +107,9 @@ bool CMainFrame::CreateFrameToolbars(int edit_mode)
     if (CreateToolBar(line_palette_, AFX_IDW_LINE_PALETTE, IDR_LINE_STYLES, TBSTYLE_FLAT,
             CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC, false)) {
         line_palette_.SetWindowText(strings.text(IDS_LINE_STYLE));
+        // The rules drop down below their button one under the other, as a list of them.
+        for (int i = 0; i + 1 < line_palette_.button_count(); ++i)
+            line_palette_.SetButtonState(i, line_palette_.button(i).state | TBSTATE_WRAP);
         line_palette_.float_at(0, 0);
         ShowControlBar(line_palette_, false);
     } else {

@@ -2,10 +2,13 @@
 
 #include "core/log/trace_log.h"
 #include "editing/document/editing_commands.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/strings/string_table.h"
+#include "platform/ui/image_list.h"
 #include "shell/documents/wizard_doc.h"
 #include "shell/view/wizard_view.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace shell {
@@ -99,10 +102,14 @@ bool CWizardFrame::CreateToolBar(ToolBar& bar, int id, int resource, unsigned st
         xp->set_windows_version(services_.windows_version);
     if (!CreateBar(bar, id, style, bar_style, visible) || !bar.LoadToolBar(services_.toolbars.find(resource)))
         return false;
-    // The buttons' images: a strip of 16 x 16 pictures per toolbar resource.
-    const auto strip = context().services.locations.resources + "/talverin/bitmaps/toolbar-" + std::to_string(resource) + ".png";
-    if (auto images = platform::ui::ImageList::load(strip, 16))
-        bar.SetImageList(std::make_shared<const platform::ui::ImageList>(std::move(*images)));
+    // The buttons' images: a strip of one picture per button with an image, 16 pixels high
+    // and as wide as the strip gives each (16, or the line-style palette's rules).
+    const auto path = context().services.locations.resources + "/talverin/bitmaps/toolbar-" + std::to_string(resource) + ".png";
+    int pictures = 0;
+    for (const auto& button : bar.buttons())
+        pictures = std::max(pictures, button.image + 1);
+    if (auto strip = platform::gfx::bitmap::load_png(path); strip && pictures > 0)
+        bar.SetImageList(std::make_shared<const platform::ui::ImageList>(*strip, strip->width() / pictures));
     else
         TRACE_LOG("CWizardFrame::CreateToolBar() -- no images for toolbar %d\n", resource);
     return true;

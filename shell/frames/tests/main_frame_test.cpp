@@ -87,9 +87,20 @@ TEST(MainFrame, PalettesStartHiddenAndFloating)
     ASSERT_TRUE(frame.LoadFrame(128));
     auto& lines = frame.line_palette();
     EXPECT_EQ(lines.resource_id(), 212);
-    EXPECT_EQ(lines.button_width(), 100);
-    EXPECT_EQ(lines.button_height(), 15);
+    EXPECT_EQ(lines.button_width(), 107);
+    EXPECT_EQ(lines.button_height(), 22);
     EXPECT_EQ(lines.button_count(), 9);
+    // The rules one under the other, each with its picture as wide as the rule.
+    for (int i = 1; i < lines.button_count(); ++i) {
+        EXPECT_EQ(lines.item_rect(i).left, lines.item_rect(0).left);
+        EXPECT_EQ(lines.item_rect(i).top, lines.item_rect(i - 1).bottom);
+    }
+    ASSERT_TRUE(lines.GetImageList());
+    EXPECT_EQ(lines.GetImageList()->width(), 100);
+    EXPECT_EQ(lines.GetImageList()->count(), 9);
+    auto& tools = frame.main_toolbar();
+    ASSERT_TRUE(tools.GetImageList());
+    EXPECT_EQ(tools.GetImageList()->width(), 16);
     EXPECT_EQ(lines.title(), "Line Style");
     EXPECT_FALSE(lines.visible());
     EXPECT_TRUE(lines.floating());

@@ -22,7 +22,8 @@ using platform::prompts::IDOK;
 
 std::string palette_rule_markup(int command)
 {
-    return "<hr width=\"100 % \" size=\"" + std::to_string(command - ID_HORIZONTAL_LINE_CUSTOM) + "\" noshade >";
+    // The page's width as "100%": written with spaces ("100 % ") a browser reads 100 pixels.
+    return "<hr width=\"100%\" size=\"" + std::to_string(command - ID_HORIZONTAL_LINE_CUSTOM) + "\" noshade >";
 }
 
 std::string script_block_markup(const std::string& script, int language)

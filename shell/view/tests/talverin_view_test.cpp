@@ -721,8 +721,8 @@ struct palette_frame final : ViewFrame {
 
 TEST_F(talverin_view, palette_rules_and_the_rule_dialog_go_in_at_the_caret)
 {
-    EXPECT_EQ(palette_rule_markup(33040), "<hr width=\"100 % \" size=\"1\" noshade >");
-    EXPECT_EQ(palette_rule_markup(33047), "<hr width=\"100 % \" size=\"8\" noshade >");
+    EXPECT_EQ(palette_rule_markup(33040), "<hr width=\"100%\" size=\"1\" noshade >");
+    EXPECT_EQ(palette_rule_markup(33047), "<hr width=\"100%\" size=\"8\" noshade >");
     new_message(letter);
     palette_frame frame;
     auto* shown_in = view().GetParentFrame();
