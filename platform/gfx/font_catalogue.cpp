@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 namespace platform::gfx {
 
@@ -53,6 +54,14 @@ bool italic_of(FcPattern* pattern)
     return slant != FC_SLANT_ROMAN;
 }
 
+int width_of(FcPattern* pattern)
+{
+    int width = FC_WIDTH_NORMAL;
+    if (FcPatternGetInteger(pattern, FC_WIDTH, 0, &width) != FcResultMatch)
+        return FC_WIDTH_NORMAL;
+    return width;
+}
+
 class system_font_catalogue final : public font_catalogue {
 public:
     // A configuration of our own, released with the catalogue, rather than the library's
@@ -86,20 +95,34 @@ public:
     {
         pattern_ptr pattern(FcPatternCreate());
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        object_set_ptr objects(FcObjectSetBuild(FC_STYLE, FC_WEIGHT, FC_SLANT, nullptr));
+        object_set_ptr objects(FcObjectSetBuild(FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr));
         font_set_ptr found(FcFontList(config_, pattern.get(), objects.get()));
-        std::vector<font_style> result;
+        struct listed {
+            font_style style;
+            int width;
+        };
+        std::vector<listed> listing;
         for (int i = 0; found && i < found->nfont; ++i) {
             font_style style {string_of(found->fonts[i], FC_STYLE), weight_of(found->fonts[i]), italic_of(found->fonts[i])};
-            if (style.name.empty())
-                continue;
-            if (std::none_of(result.begin(), result.end(), [&](const font_style& s) { return s.name == style.name; }))
-                result.push_back(std::move(style));
+            if (!style.name.empty())
+                listing.push_back({std::move(style), width_of(found->fonts[i])});
         }
-        std::stable_sort(result.begin(), result.end(), [](const font_style& a, const font_style& b) {
-            auto key = [](const font_style& s) { return std::make_pair(s.italic, std::abs(s.weight - 400)); };
+        // Regular first, then by distance from it; of styles alike in weight and slant, which
+        // is all a chosen font keeps, only the one of normal width (not "Condensed" beside
+        // "Book").
+        std::stable_sort(listing.begin(), listing.end(), [](const listed& a, const listed& b) {
+            auto key = [](const listed& s) {
+                return std::make_tuple(s.style.italic, std::abs(s.style.weight - 400), std::abs(s.width - FC_WIDTH_NORMAL));
+            };
             return key(a) < key(b);
         });
+        std::vector<font_style> result;
+        for (auto& entry : listing) {
+            if (std::none_of(result.begin(), result.end(), [&](const font_style& s) {
+                    return s.name == entry.style.name || (s.weight == entry.style.weight && s.italic == entry.style.italic);
+                }))
+                result.push_back(std::move(entry.style));
+        }
         return result;
     }
 

@@ -22,7 +22,8 @@ public:
     // Every family once, sorted; with `outline_only` only scalable outline fonts
     // ("TrueType only").
     virtual std::vector<std::string> families(bool outline_only) const = 0;
-    // The styles of a family, regular first; empty for an unknown family.
+    // The styles of a family, regular first, one for each weight and slant; empty for an
+    // unknown family.
     virtual std::vector<font_style> styles(const std::string& family) const = 0;
     // The width in pixels of a line of text in the face at a pixel height.
     virtual int text_width(const std::string& face, int pixel_height, const std::string& text) const = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +27,25 @@ TEST(SystemFontCatalogue, FamiliesSortedOnceAndOutlineOnesAmongThem)
         }
     }
     EXPECT_TRUE(fonts->styles("No Such Family 4711").empty());
+}
+
+// A chosen font keeps its face, weight and slant: each style offered is one of those apart,
+// the regular one first ("Book", not the "Condensed" that a family lists beside it).
+TEST(SystemFontCatalogue, EachStyleOfAFamilyIsItsOwnWeightAndSlantRegularFirst)
+{
+    auto fonts = platform::gfx::make_system_font_catalogue();
+    for (const auto& family : fonts->families(true)) {
+        const auto styles = fonts->styles(family);
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(styles[i].weight == styles[j].weight && styles[i].italic == styles[j].italic)
+                    << family << ": " << styles[j].name << " and " << styles[i].name;
+            if (i > 0 && !styles[0].italic)
+                EXPECT_LE(std::abs(styles[0].weight - 400), std::abs(styles[i].weight - 400)) << family;
+        }
+        if (family == "DejaVu Serif" && !styles.empty())
+            EXPECT_EQ(styles.front().name, "Book");
+    }
 }
 
 TEST(SystemFontCatalogue, LongerTextsAreWider)
