@@ -641,6 +641,61 @@ std::vector<std::string>& typing_tags_here(doc_state& doc)
 
 }
 
+namespace {
+
+bool blank_text(const node& n)
+{
+    return n.is_text() && n.data.view().find_first_not_of(" \t\r\n\f") == std::string_view::npos;
+}
+
+// A block the caret can go into: an element that holds lines, not a void, a raw-text or a
+// form-field one.
+bool enterable_block(const node* n)
+{
+    if (!n || !n->is_element())
+        return false;
+    const auto& info = info_of(*n);
+    return info.block && !info.is_void && !info.raw && !info.escapable_raw && n->name != "SELECT";
+}
+
+// A caret between blocks, with nothing on a line of its own there (as a page written anew
+// leaves it at the body's start), moved into the block a browser shows it in: the start of
+// the block after it, or at the end the end of the block before it.
+position into_shown_block(position q)
+{
+    while (q.offset == 0 && q.container->is_element()) {
+        const auto& children = q.container->children;
+        std::size_t next = q.index;
+        while (next < children.size() && blank_text(*children[next]))
+            ++next;
+        std::size_t before = q.index;
+        while (before > 0 && blank_text(*children[before - 1]))
+            --before;
+        const node* prev = before > 0 ? children[before - 1].get() : nullptr;
+        if (next < children.size() && enterable_block(children[next].get()) && (!prev || info_of(*prev).block)) {
+            q = {children[next].get(), 0, 0};
+        } else if (next == children.size() && prev && enterable_block(prev)) {
+            node* block = children[before - 1].get();
+            q = {block, block->children.size(), 0};
+        } else {
+            break;
+        }
+        if (!editable(q))
+            break;
+    }
+    return q;
+}
+
+// Containers whose text a browser moves out of them: a caret left there stays where it was.
+bool holds_text(const node& n)
+{
+    static constexpr std::string_view structure[] = {"TABLE", "TBODY", "THEAD", "TFOOT", "TR", "COLGROUP", "UL", "OL", "DL",
+        "DIR", "MENU", "FRAMESET"};
+    return std::find(std::begin(structure), std::end(structure), std::string_view(n.name)) == std::end(structure);
+}
+
+}
+
 void insert_typed_text(doc_state& doc, std::string_view text)
 {
     const std::vector<std::string> tags = typing_tags_here(doc);
@@ -658,6 +713,8 @@ void insert_typed_text(doc_state& doc, std::string_view text)
             return;
         q = {body, body->children.size(), 0};
     }
+    if (const position shown = into_shown_block(q); shown != q && editable(shown) && holds_text(*shown.container))
+        q = shown;
     node* c = q.container;
     if (!tags.empty()) {
         // The typed text goes in the chosen tags, the first outermost; the caret ends inside.

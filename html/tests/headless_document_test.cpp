@@ -171,6 +171,34 @@ TEST_F(headless, keys_never_edit_a_title_a_selection_starts_at)
     }
 }
 
+// A caret between blocks, as a page written anew leaves it at the body's start, types into
+// the block a browser shows the caret in, not onto a line of its own before or after it.
+TEST_F(headless, text_typed_between_blocks_goes_into_the_block_the_caret_shows_in)
+{
+    struct {
+        const char* body;
+        bool at_start;
+        const char* expected;
+    } cases[] = {
+        {"\n<h1>June</h1>\n<p>x</p>\n", true, "<H1>XJune</H1>\r\n<P>x</P>"},
+        {"\n<h1>June</h1>\n<p>x</p>\n", false, "<H1>June</H1>\r\n<P>xX</P>"},
+        {"<ul><li>a</li></ul>", true, "<UL>\r\n<LI>Xa</LI></UL>"},
+        {"<table><tr><td>c</td></tr></table>", true, "<TABLE>\r\n<TR>\r\n<TD>Xc</TD></TR></TABLE>"},
+        {"a<p>x</p>", true, "Xa<P>x</P>"},
+        {"<p>x</p>tail", false, "<P>x</P>tailX"},
+        {"", true, "X"},
+    };
+    for (const auto& c : cases) {
+        load(std::string("<html><body>") + c.body + "</body></html>");
+        auto range = doc->selection()->create_range();
+        ASSERT_EQ(range->move_to_element_text(doc->body()), S_OK);
+        ASSERT_EQ(range->collapse(c.at_start), S_OK);
+        ASSERT_EQ(range->select(), S_OK);
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), c.expected) << c.body << (c.at_start ? " at the start" : " at the end");
+    }
+}
+
 TEST_F(headless, page_bytes_decode_by_mark_meta_utf8_then_1252)
 {
     struct sample {
