@@ -32,7 +32,8 @@ struct broadcast_road : app_fixture {
         install_message_document(context, [this] { return app->doc_manager(); });
         // The store points at the stand-in as scripts/run's does: "Default" sends over HTTPS.
         standin::seed_values values {stand_in.http_broadcast_url(), stand_in.http_broadcast_url_secure(),
-            stand_in.ftp_server(), stand_in.validator_url(), stand_in.smtp_server(), "demo", "secret", ""};
+            stand_in.ftp_server(), stand_in.validator_url(), stand_in.smtp_server(), stand_in.options().smtp_destination,
+            "demo", "secret", ""};
         EXPECT_EQ(standin::seed_store(*test.services.registry, values, random), "");
         platform::inet::internet_options options;
         options.ca_file = stand_in.ca_file();

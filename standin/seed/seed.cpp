@@ -27,6 +27,7 @@ seed_values seed_values_from_arguments(const std::vector<std::string>& arguments
         {"--ftp-server", &seed_values::ftp_server},
         {"--validator-url", &seed_values::validator_url},
         {"--smtp-server", &seed_values::smtp_server},
+        {"--smtp-destination", &seed_values::smtp_destination},
         {"--login", &seed_values::login},
         {"--password", &seed_values::password},
         {"--address-book", &seed_values::address_book},
@@ -63,6 +64,7 @@ std::string seed_store(platform::registry::store& store, const seed_values& valu
         "HTTPBroadcastURLSecure");
     check(shell::write_registry_string(store, broadcast_key, "FTPServer", values.ftp_server), "FTPServer");
     check(shell::write_registry_string(store, broadcast_key, "ValidatorURL", values.validator_url), "ValidatorURL");
+    check(shell::write_registry_string(store, broadcast_key, "SMTPDestAddr", values.smtp_destination), "SMTPDestAddr");
     auto name = std::string("Default");
     auto key = shell::configuration_key(name);
     if (!shell::write_login_and_password(store, key, values.login, values.password, random))

@@ -15,6 +15,7 @@ struct seed_values {
     std::string ftp_server;     // broadcast\FTPServer, "host:port"
     std::string validator_url;  // broadcast\ValidatorURL
     std::string smtp_server;    // the "Default" configuration's "SMTP Server", "host:port"
+    std::string smtp_destination; // Broadcast\SMTPDestAddr, where the SMTP transport sends jobs
     std::string login;
     std::string password;
     std::string address_book;   // optional: AddressBooks\Personal, the "Default" configuration's book

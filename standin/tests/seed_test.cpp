@@ -22,7 +22,7 @@ TEST(Seed, TheProgramsReadersFindTheStandInAndTheAccount)
     auto seeded = runner.run(STANDIN_SEED,
         {store_file, "--http-url", stand_in.http_broadcast_url(), "--https-url", stand_in.http_broadcast_url_secure(),
             "--ftp-server", stand_in.ftp_server(), "--validator-url", stand_in.validator_url(), "--smtp-server",
-            stand_in.smtp_server(), "--login", options.user, "--password", options.password, "--address-book",
+            stand_in.smtp_server(), "--smtp-destination", options.smtp_destination, "--login", options.user, "--password", options.password, "--address-book",
             home.file("people.vcf")},
         "");
     ASSERT_EQ(seeded.exit_code, 0) << seeded.output;
@@ -32,6 +32,7 @@ TEST(Seed, TheProgramsReadersFindTheStandInAndTheAccount)
     auto settings = shell::load_settings(profile, shell::deployment_defaults(1033));
     EXPECT_EQ(settings.http_broadcast_url, stand_in.http_broadcast_url());
     EXPECT_EQ(settings.http_broadcast_url_secure, stand_in.http_broadcast_url_secure());
+    EXPECT_EQ(settings.smtp_dest_addr, options.smtp_destination);
     auto broadcast = std::string(shell::application_key) + "\\broadcast";
     EXPECT_EQ(shell::read_registry_string(store, broadcast, "FTPServer").text, stand_in.ftp_server());
     EXPECT_EQ(shell::read_registry_string(store, broadcast, "ValidatorURL").text, stand_in.validator_url());

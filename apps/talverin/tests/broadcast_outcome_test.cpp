@@ -132,15 +132,13 @@ protected:
         const standin::seed_values values {stand_in.http_broadcast_url(),
             c.refused_port ? "https://" + refused + "/cgi-bin/submit" : stand_in.http_broadcast_url_secure(),
             c.refused_port ? refused : stand_in.ftp_server(), stand_in.validator_url(),
-            c.refused_port ? refused : stand_in.smtp_server(), "demo", c.password, ""};
+            c.refused_port ? refused : stand_in.smtp_server(), stand_in.options().smtp_destination, "demo", c.password,
+            ""};
         ASSERT_EQ(standin::seed_store(settings, values, random), "");
         const std::string key = shell::configuration_key("Default");
         ASSERT_EQ(settings.write(hive::current_user, key, "Transport Protocol", transport), status::ok);
         ASSERT_EQ(settings.write(hive::current_user, "Software\\Holvane\\Talverin\\Settings", "Logging",
                       std::uint32_t {1}),
-            status::ok);
-        ASSERT_EQ(shell::write_registry_string(settings, "Software\\Holvane\\Talverin\\Broadcast", "SMTPDestAddr",
-                      stand_in.options().smtp_destination),
             status::ok);
     }
 };
