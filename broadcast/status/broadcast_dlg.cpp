@@ -43,7 +43,8 @@ bool CBroadcastDlg::OnInitDialog()
     if (!Dialog::OnInitDialog())
         return false;
     item(control_picture).image = picture_working;
-    title_ = core::load_string_resource(title_id_);
+    // The transport's title over the shared template's caption.
+    SetWindowText(core::load_string_resource(title_id_));
     set_range(control_bar, 0, 4 * bar_steps);
     status_->attach(*this);
     return true;

@@ -50,7 +50,7 @@ public:
     virtual std::string SetState(int state, const std::string& detail = {});
     int GetState() const { return state_; }
 
-    const std::string& title() const { return title_; }
+    const std::string& title() const { return GetWindowText(); }
     // A new reference to the job, for the worker.
     broadcast_ref job() const { return job_; }
     const std::shared_ptr<broadcast_status>& status() const { return status_; }
@@ -70,7 +70,6 @@ private:
     broadcast_ref job_;
     std::shared_ptr<broadcast_status> status_;
     broadcast_dialog_services services_;
-    std::string title_;
     int state_ = 0;
     std::string detail_;
 };
