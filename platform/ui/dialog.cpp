@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -500,11 +501,24 @@ void Dialog::user_double_click(int id, int index)
     notify(id, LBN_DBLCLK);
 }
 
+int Dialog::counter_position(int id) const
+{
+    const auto& counter = item(id);
+    if (counter.declared.buddy == 0 || !has_item(counter.declared.buddy))
+        return counter.position;
+    const std::string& shown = item(counter.declared.buddy).text;
+    long long number = 0;
+    const auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), number);
+    if (error != std::errc() || end != shown.data() + shown.size() || shown.empty())
+        return counter.position;
+    return static_cast<int>(std::clamp<long long>(number, counter.declared.low, counter.declared.high));
+}
+
 void Dialog::user_spin(int id, int steps)
 {
     auto& spin = item(id);
     move_focus(id);
-    spin.position = std::clamp(spin.position + steps, spin.declared.low, spin.declared.high);
+    spin.position = std::clamp(counter_position(id) + steps, spin.declared.low, spin.declared.high);
     if (spin.declared.buddy != 0 && has_item(spin.declared.buddy))
         SetDlgItemText(spin.declared.buddy, std::to_string(spin.position));
 }

@@ -286,6 +286,9 @@ public:
     // Progress bars: the range and the position, kept inside the range.
     void set_range(int id, int low, int high);
     void set_position(int id, int position);
+    // Where an up-down counter stands: the number its buddy shows, kept inside the range,
+    // as the platform's counter reads it before each step; its own position otherwise.
+    int counter_position(int id) const;
 
 private:
     void set_text_notifying(Control& control, const std::string& text);

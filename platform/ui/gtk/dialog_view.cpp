@@ -522,7 +522,7 @@ void dialog_view::connect(control_view& view)
             handlers.add(main, on<void(GtkSpinButton*)>(main, "value-changed", [this, counter](GtkSpinButton* spin) {
                 const int value = gtk_spin_button_get_value_as_int(spin);
                 later([this, counter, value] {
-                    const int steps = value - dialog_.item(counter).position;
+                    const int steps = value - dialog_.counter_position(counter);
                     if (steps != 0)
                         dialog_.user_spin(counter, steps);
                 });
@@ -605,7 +605,7 @@ void dialog_view::connect(control_view& view)
     case ControlKind::up_down:
         handlers.add(main, on<void(GtkSpinButton*)>(main, "value-changed", [this, id, main](GtkSpinButton*) {
             later([this, id, main] {
-                const int steps = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(main)) - dialog_.item(id).position;
+                const int steps = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(main)) - dialog_.counter_position(id);
                 if (steps != 0)
                     dialog_.user_spin(id, steps);
             });
@@ -981,8 +981,9 @@ void dialog_view::reconcile_control(control_view& view)
                 if (low != counter.declared.low || high != std::max(counter.declared.high, counter.declared.low))
                     gtk_spin_button_set_range(spin, counter.declared.low, std::max(counter.declared.high, counter.declared.low));
                 GtkAdjustment* adjustment = gtk_spin_button_get_adjustment(spin);
-                if (gtk_adjustment_get_value(adjustment) != counter.position) {
-                    gtk_adjustment_set_value(adjustment, counter.position);
+                const int position = dialog_.counter_position(view.spin);
+                if (gtk_adjustment_get_value(adjustment) != position) {
+                    gtk_adjustment_set_value(adjustment, position);
                     gtk_entry_set_text(GTK_ENTRY(view.main), control.text.c_str());
                 }
             }

@@ -430,6 +430,28 @@ TEST(Dialog, SortedListsKeepSelectionsOnTheirItems)
     EXPECT_EQ(dialog.selected_items(2), (std::vector<int> {2}));
 }
 
+// An up-down counter steps from the number its buddy shows, as the platform's does: a field
+// set to 2 by the dialog steps down to 1, not from the counter's own stale position.
+TEST(Dialog, ACounterStepsFromTheNumberItsBuddyShows)
+{
+    const auto templates = DialogTemplates::parse("dialog 1 \"x\"\nedit 2\nupdown 3 range=0..100 buddy=2\nend\n", "t");
+    host_fixture fixture;
+    Dialog dialog(templates.get(1), fixture.host);
+    ASSERT_TRUE(dialog.create());
+    dialog.SetDlgItemText(2, "2");
+    EXPECT_EQ(dialog.counter_position(3), 2);
+    dialog.user_spin(3, -1);
+    EXPECT_EQ(dialog.item(2).text, "1");
+    dialog.user_type(2, "150");
+    EXPECT_EQ(dialog.counter_position(3), 100) << "kept inside the range";
+    dialog.user_spin(3, -1);
+    EXPECT_EQ(dialog.item(2).text, "99");
+    dialog.user_type(2, "many");
+    EXPECT_EQ(dialog.counter_position(3), 99) << "not a number: the counter's own position";
+    dialog.user_spin(3, 1);
+    EXPECT_EQ(dialog.item(2).text, "100");
+}
+
 TEST(FileDialog, PanelAndNameCheckAreDrivenAsTheUserWould)
 {
     host_fixture f;
