@@ -255,7 +255,7 @@ TEST(PropertySheet, DrivenThroughItsPagesLikeAUser)
         driver.f1();
         driver.switch_page(1);
         driver.spin(413, 3);
-        EXPECT_EQ(driver.current().GetDlgItemText(412), "4"); // from the bottom of the range
+        EXPECT_EQ(driver.current().GetDlgItemText(412), "8"); // from the 5 its field shows
         driver.switch_page(2);
         driver.click(423);
         f.host.expect_open_file(std::string("/home/u/outbox"));
@@ -275,7 +275,7 @@ TEST(PropertySheet, DrivenThroughItsPagesLikeAUser)
     EXPECT_EQ(f.general.transport, "SMTP");
     EXPECT_EQ(f.general.password, "a-very-long-secr"); // typing keeps to the limit
     EXPECT_TRUE(f.general.item(403).declared.password);
-    EXPECT_EQ(f.numbers.delay, 4);
+    EXPECT_EQ(f.numbers.delay, 8);
     EXPECT_EQ(f.options.schedule, 1);
     EXPECT_EQ(f.options.folder, "/home/u/outbox");
     EXPECT_EQ(f.options.GetDlgItemText(426), "/home/u/outbox");
