@@ -1,7 +1,6 @@
 // Draws the program's own pictures once: the splash window's (bitmap 330) and the about
-// box's emblem (bitmap 203), antialiased through cairo. The emblem's corners are the
-// button face's grey, which the about box shows in the system's button colours. Run through
-// scripts/draw-program-pictures.
+// box's emblem (bitmap 203), antialiased through cairo; the emblem's corners are clear, so
+// the dialog's face shows there. Run through scripts/draw-program-pictures.
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -93,12 +92,8 @@ bool splash(const std::string& path)
 
 bool about_emblem(const std::string& path)
 {
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
     cairo_t* cr = cairo_create(picture);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    rgb(cr, 192, 192, 192);
-    cairo_paint(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     rounded_rectangle(cr, 2, 2, 60, 60, 9);
     blue_ground(cr, 2, 62);
     emblem(cr, 9, 28, 34);
