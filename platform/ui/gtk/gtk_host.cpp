@@ -16,6 +16,7 @@
 #include "platform/ui/messages.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gio/gdesktopappinfo.h>
 
 #include <fnmatch.h>
 
@@ -29,6 +30,31 @@ namespace platform::ui::gtk {
 namespace {
 
 constexpr int VK_F1 = 0x70;
+
+// A program that shows web pages in a window of its own: not one that needs a terminal
+// (a text editor registered for HTML), which cannot start from a window.
+bool shows_pages(GAppInfo* program)
+{
+    return program
+        && !(G_IS_DESKTOP_APP_INFO(program) && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(program), "Terminal"));
+}
+
+// The browser for the help: the default for web pages, else the first other program for
+// them that shows pages; null for none. The caller releases it.
+GAppInfo* help_browser()
+{
+    GAppInfo* chosen = g_app_info_get_default_for_type("text/html", FALSE);
+    if (shows_pages(chosen))
+        return chosen;
+    g_clear_object(&chosen);
+    GList* all = g_app_info_get_all_for_type("text/html");
+    for (GList* at = all; at && !chosen; at = at->next) {
+        if (shows_pages(G_APP_INFO(at->data)))
+            chosen = G_APP_INFO(g_object_ref(at->data));
+    }
+    g_list_free_full(all, g_object_unref);
+    return chosen;
+}
 
 // A modal window of ours, over the window in front.
 GtkWidget* modal_window(gtk_screen& screen, const std::string& title, bool resizable)
@@ -515,8 +541,11 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
         const int first = std::max(request.filter_index, 1);
         if (!filters.empty())
             gtk_file_chooser_set_filter(files, filters[static_cast<std::size_t>(std::min<int>(first, static_cast<int>(filters.size())) - 1)]);
-        if (!request.initial_folder.empty())
-            gtk_file_chooser_set_current_folder(files, request.initial_folder.c_str());
+        // Without a folder of its own the chooser opens in the working folder, as the
+        // platform's does, rather than on a list of recent files.
+        gchar* working = g_get_current_dir();
+        gtk_file_chooser_set_current_folder(files, request.initial_folder.empty() ? working : request.initial_folder.c_str());
+        g_free(working);
         if (save && !request.default_name.empty())
             gtk_file_chooser_set_current_name(files, request.default_name.c_str());
         std::unique_ptr<dialog_view> panel;
@@ -650,8 +679,9 @@ std::optional<std::string> gtk_host::browse_folder(const std::string& title, con
         GtkWidget* chooser = gtk_file_chooser_dialog_new(title.c_str(), screen_.parent_window(),
             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
         gtk_widget_set_name(chooser, "browse-folder");
-        if (!start.empty())
-            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
+        gchar* working = g_get_current_dir();
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.empty() ? working : start.c_str());
+        g_free(working);
         return chooser_answer(screen_, chooser, GTK_RESPONSE_ACCEPT, [chooser]() -> answer {
             gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
             answer chosen = folder ? answer(folder) : std::nullopt;
@@ -671,7 +701,7 @@ void gtk_host::open_help_page(const std::string& page)
         say("help " + path + " (no one at the screen)");
         return;
     }
-    GAppInfo* browser = g_app_info_get_default_for_type("text/html", FALSE);
+    GAppInfo* browser = help_browser();
     if (!browser) {
         message_box("No web browser is installed to show the help.\nThe help is in " + path, MB_OK | MB_ICONEXCLAMATION);
         return;

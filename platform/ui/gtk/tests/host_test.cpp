@@ -188,6 +188,17 @@ TEST(FileChooser, FiltersSeveralFilesAndCancel)
 
     fixture.when_shown("open-file", [](GtkWidget* chooser) { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL); });
     EXPECT_FALSE(fixture.host().open_file(request));
+
+    // Without a folder of its own it opens in the working folder, not on a list of recent files.
+    std::string opened_in;
+    fixture.when_shown("open-file", [&](GtkWidget* chooser) {
+        gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        opened_in = shown ? shown : "";
+        g_free(shown);
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_FALSE(fixture.host().open_file(OpenFileRequest {}));
+    EXPECT_EQ(opened_in, std::filesystem::current_path().string());
 }
 
 TEST(FileChooser, APanelThatEndsItselfSkips)
