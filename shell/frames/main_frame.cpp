@@ -146,6 +146,17 @@ std::string CMainFrame::GetToolTipText(int id) const
     return CHTMLLiteWizardFrame::GetToolTipText(id);
 }
 
+void CMainFrame::CheckFormCreationMode(bool on)
+{
+    const auto shown = broadcast::CheckFormCreationMode(on, strings());
+    if (form_elements_.created())
+        form_elements_.CheckButton(ID_FORM_CREATION_MODE, shown.pressed);
+    if (auto* menu = GetMenu()) {
+        if (auto* item = menu->find(ID_FORM_CREATION_MODE))
+            item->checked = shown.checked;
+    }
+}
+
 void CMainFrame::ActivateFrame()
 {
     CHTMLLiteWizardFrame::ActivateFrame();

@@ -62,6 +62,7 @@ public:
 
     void HideLinePalette();
     void HideLineStylesBar() override { HideLinePalette(); }
+    void CheckFormCreationMode(bool on) override;
     void OnCustomize();
 
     widgets::CToolBarXP& form_elements() { return form_elements_; }

@@ -51,7 +51,8 @@ public:
     void show_page(const std::string& html) override;
     void navigate_to_start_page() override { LoadBlankPage(); }
     bool form_creation_mode() const override { return form_creation_mode_; }
-    void set_form_creation_mode(bool on) override { form_creation_mode_ = on; }
+    // The mode, shown on the frame's Form Creation button and menu item.
+    void set_form_creation_mode(bool on) override;
     // Whether the message's form posts to the service's secure address.
     bool secure_submission() const { return secure_submission_; }
     bool is_page_unchanged(const stored_page& stored) override;

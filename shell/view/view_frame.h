@@ -32,6 +32,9 @@ public:
     virtual std::optional<platform::ui::rect> view_area() const = 0;
     // A frame with the line-style palette hides it; others have none.
     virtual void HideLineStylesBar() { }
+    // A frame with the form-elements toolbar shows the Form Creation mode on or off on its
+    // button and menu item; others have neither.
+    virtual void CheckFormCreationMode(bool /*on*/) { }
 };
 
 }

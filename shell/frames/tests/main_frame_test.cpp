@@ -128,6 +128,21 @@ TEST(MainFrame, PalettesStartHiddenAndFloating)
     EXPECT_EQ(colours.total_width(), last.right + 2);
 }
 
+TEST(MainFrame, TheFormCreationModeShowsOnItsButtonAndMenuItem)
+{
+    frame_fixture f;
+    CMainFrame frame(f.services);
+    ASSERT_TRUE(frame.LoadFrame(128));
+    ASSERT_TRUE(frame.form_elements().created());
+    auto* item = frame.GetMenu()->find(34003);
+    ASSERT_NE(item, nullptr);
+    for (bool on : {true, false}) {
+        frame.CheckFormCreationMode(on);
+        EXPECT_EQ(frame.form_elements().IsButtonChecked(34003), on);
+        EXPECT_EQ(item->checked, on);
+    }
+}
+
 TEST(MainFrame, LinePaletteOpensBelowItsButton)
 {
     frame_fixture f;

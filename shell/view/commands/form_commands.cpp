@@ -6,6 +6,7 @@
 #include "editing/document/form_scripts.h"
 #include "editing/document/marked_objects.h"
 #include "shell/app_context.h"
+#include "shell/view/view_frame.h"
 #include "shell/view/wizard_view.h"
 
 namespace shell {
@@ -54,6 +55,8 @@ void FormCommands::OnFormElement(int id)
 void FormCommands::switch_form_creation_mode()
 {
     form_creation_mode_ = !form_creation_mode_;
+    if (auto* frame = view_.GetParentFrame())
+        frame->CheckFormCreationMode(form_creation_mode_);
     auto pair = view_.GetHTMLDocument();
     if (!form_creation_mode_ || !pair.document)
         return;

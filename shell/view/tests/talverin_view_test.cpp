@@ -706,9 +706,11 @@ TEST_F(image_map_editing, the_real_editor_draws_and_links_an_area_that_the_page_
 namespace shell::testing {
 namespace {
 
-// A frame that counts how often the view hides its line-style palette.
+// A frame that counts how often the view hides its line-style palette and records the Form
+// Creation mode it is told to show.
 struct palette_frame final : ViewFrame {
     int hidden = 0;
+    std::vector<bool> form_modes;
     platform::ui::window_id frame_window() const override { return 0; }
     bool OnCmdMsg(int) override { return false; }
     bool PreTranslateMessage(const platform::ui::message&) override { return false; }
@@ -717,7 +719,21 @@ struct palette_frame final : ViewFrame {
     void CloseFrame() override { }
     std::optional<platform::ui::rect> view_area() const override { return std::nullopt; }
     void HideLineStylesBar() override { ++hidden; }
+    void CheckFormCreationMode(bool on) override { form_modes.push_back(on); }
 };
+
+TEST_F(talverin_view, the_frame_shows_the_form_creation_mode_as_it_switches_and_loads)
+{
+    new_message(letter);
+    palette_frame frame;
+    auto* shown_in = view().GetParentFrame();
+    view().SetFrame(&frame);
+    ASSERT_TRUE(view().commands().execute(ID_FORM_CREATION));
+    ASSERT_TRUE(view().commands().execute(ID_FORM_CREATION));
+    view().set_form_creation_mode(true); // a saved form message opened
+    EXPECT_EQ(frame.form_modes, (std::vector<bool> {true, false, true}));
+    view().SetFrame(shown_in);
+}
 
 TEST_F(talverin_view, palette_rules_and_the_rule_dialog_go_in_at_the_caret)
 {
