@@ -581,10 +581,14 @@ bool drawn_menu_bar::key_pressed(const GdkEventKey* key)
         toggle_keyboard_entry();
         return true;
     case GDK_KEY_Escape:
-        if (depth == 0)
+        // The last menu takes its title's mark with it: the pointer may be far from the bar,
+        // which then hears nothing that would clear it.
+        if (depth == 0) {
             close_menus();
-        else
+            leave_keyboard_entry();
+        } else {
             close_from(depth);
+        }
         return true;
     case GDK_KEY_Left:
         // A sub-menu closes; the bar's own menu gives way to its left neighbour.

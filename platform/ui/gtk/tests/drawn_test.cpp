@@ -305,8 +305,10 @@ TEST(DrawnMenus, KeysMoveAndChooseAndAPressElsewhereCloses)
     EXPECT_EQ(made.popup(0), nullptr);
     testing::pointer_event(bar, GDK_BUTTON_PRESS, 75, 10, 1);
     ASSERT_NE(made.popup(0), nullptr);
+    testing::pointer_event(gtk_bin_get_child(GTK_BIN(made.popup(0))), GDK_MOTION_NOTIFY, 40, 9);
     testing::press_key(made.popup(0), GDK_KEY_Escape);
     EXPECT_EQ(made.popup(0), nullptr);
+    EXPECT_EQ(made.probe(bar, 75, 10), plain) << "the title stays marked without its menu";
     testing::pointer_event(bar, GDK_BUTTON_PRESS, 75, 10, 1);
     ASSERT_NE(made.popup(0), nullptr);
     testing::pointer_event(made.popup(0), GDK_BUTTON_PRESS, 400, 300, 1);
