@@ -31,31 +31,6 @@ namespace {
 
 constexpr int VK_F1 = 0x70;
 
-// A program that shows web pages in a window of its own: not one that needs a terminal
-// (a text editor registered for HTML), which cannot start from a window.
-bool shows_pages(GAppInfo* program)
-{
-    return program
-        && !(G_IS_DESKTOP_APP_INFO(program) && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(program), "Terminal"));
-}
-
-// The browser for the help: the default for web pages, else the first other program for
-// them that shows pages; null for none. The caller releases it.
-GAppInfo* help_browser()
-{
-    GAppInfo* chosen = g_app_info_get_default_for_type("text/html", FALSE);
-    if (shows_pages(chosen))
-        return chosen;
-    g_clear_object(&chosen);
-    GList* all = g_app_info_get_all_for_type("text/html");
-    for (GList* at = all; at && !chosen; at = at->next) {
-        if (shows_pages(G_APP_INFO(at->data)))
-            chosen = G_APP_INFO(g_object_ref(at->data));
-    }
-    g_list_free_full(all, g_object_unref);
-    return chosen;
-}
-
 // A modal window of ours, over the window in front.
 GtkWidget* modal_window(gtk_screen& screen, const std::string& title, bool resizable)
 {
@@ -204,6 +179,44 @@ std::string file_uri(const std::string& path)
     std::string result = uri ? uri : "";
     g_free(uri);
     return result;
+}
+
+// A program that shows what it opens in a window of its own: not one that needs a terminal
+// (a console editor registered for text and web pages), which cannot start from a window.
+bool shows_in_window(GAppInfo* program)
+{
+    return program
+        && !(G_IS_DESKTOP_APP_INFO(program) && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(program), "Terminal"));
+}
+
+// The program for files of the content type: the desktop's default, else the first other
+// program for them that shows them in a window; null for none. The caller releases it.
+GAppInfo* window_program_for(const char* content_type)
+{
+    GAppInfo* chosen = g_app_info_get_default_for_type(content_type, FALSE);
+    if (shows_in_window(chosen))
+        return chosen;
+    g_clear_object(&chosen);
+    GList* all = g_app_info_get_all_for_type(content_type);
+    for (GList* at = all; at && !chosen; at = at->next) {
+        if (shows_in_window(G_APP_INFO(at->data)))
+            chosen = G_APP_INFO(g_object_ref(at->data));
+    }
+    g_list_free_full(all, g_object_unref);
+    return chosen;
+}
+
+// Opens the file in the program; false, with the reason traced, when it did not start.
+bool launch_with(GAppInfo* program, const std::string& path, std::string& reason)
+{
+    GList* uris = g_list_append(nullptr, g_strdup(file_uri(path).c_str()));
+    GError* error = nullptr;
+    const bool started = g_app_info_launch_uris(program, uris, nullptr, &error);
+    if (!started)
+        reason = error ? error->message : "the program did not start";
+    g_clear_error(&error);
+    g_list_free_full(uris, g_free);
+    return started;
 }
 
 // A filter of the program's patterns ("*.htm"), matched without regard to case.
@@ -701,19 +714,14 @@ void gtk_host::open_help_page(const std::string& page)
         say("help " + path + " (no one at the screen)");
         return;
     }
-    GAppInfo* browser = help_browser();
+    GAppInfo* browser = window_program_for("text/html");
     if (!browser) {
         message_box("No web browser is installed to show the help.\nThe help is in " + path, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    GList* uris = g_list_append(nullptr, g_strdup(file_uri(path).c_str()));
-    GError* error = nullptr;
-    if (!g_app_info_launch_uris(browser, uris, nullptr, &error)) {
-        message_box("The help could not be shown: " + std::string(error ? error->message : "the browser did not start"),
-            MB_OK | MB_ICONEXCLAMATION);
-        g_clear_error(&error);
-    }
-    g_list_free_full(uris, g_free);
+    std::string reason;
+    if (!launch_with(browser, path, reason))
+        message_box("The help could not be shown: " + reason, MB_OK | MB_ICONEXCLAMATION);
     g_object_unref(browser);
 }
 
@@ -735,12 +743,16 @@ void gtk_host::help_key(const std::string&)
 
 bool gtk_host::shell_open(const std::string& path)
 {
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(file_uri(path).c_str(), nullptr, &error))
-        return true;
-    ui_trace("gtk_host::shell_open() - " + path + ": " + (error ? error->message : "no program opens it") + "\n");
-    g_clear_error(&error);
-    return false;
+    gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+    GAppInfo* program = window_program_for(type);
+    g_free(type);
+    std::string reason = "no program opens it in a window";
+    const bool started = program && launch_with(program, path, reason);
+    if (program)
+        g_object_unref(program);
+    if (!started)
+        ui_trace("gtk_host::shell_open() - " + path + ": " + reason + "\n");
+    return started;
 }
 
 std::optional<scripted_input> gtk_host::next_input()
