@@ -292,12 +292,32 @@ private:
     drawn_toolbar drawn_;
 };
 
+// The platform's key indicator panes (CAP, NUM, SCRL): whether the key is locked; none for
+// another pane.
+std::optional<bool> key_locked(int pane_id)
+{
+    GdkKeymap* keys = gdk_keymap_get_for_display(gdk_display_get_default());
+    switch (pane_id) {
+    case 0xE701:
+        return gdk_keymap_get_caps_lock_state(keys) != FALSE;
+    case 0xE702:
+        return gdk_keymap_get_num_lock_state(keys) != FALSE;
+    case 0xE703:
+        return gdk_keymap_get_scroll_lock_state(keys) != FALSE;
+    default:
+        return std::nullopt;
+    }
+}
+
 // The status bar: its panes in their widths, the first taking the room left, and a
-// progress bar while the model has a value for it.
+// progress bar while the model has a value for it. A key indicator shows its text only
+// while its key is locked, as the platform's frame shows it.
 class status_view final : public bar_view {
 public:
     explicit status_view(StatusBar& bar) : bar_view(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6)), bar_(bar)
     {
+        locks_changed_ = g_signal_connect_swapped(gdk_keymap_get_for_display(gdk_display_get_default()), "state-changed",
+            G_CALLBACK(+[](status_view* view) { view->reconcile(); }), this);
         gtk_widget_set_name(widget_, "status-bar");
         gtk_widget_set_margin_start(widget_, 4);
         gtk_widget_set_margin_end(widget_, 4);
@@ -330,8 +350,10 @@ public:
         }
         for (std::size_t i = 0; i < panes.size(); ++i) {
             GtkLabel* label = GTK_LABEL(labels_[i]);
-            if (panes[i].text != gtk_label_get_text(label))
-                gtk_label_set_text(label, panes[i].text.c_str());
+            const auto locked = key_locked(panes[i].id);
+            const std::string& text = locked.value_or(true) ? panes[i].text : std::string();
+            if (text != gtk_label_get_text(label))
+                gtk_label_set_text(label, text.c_str());
             if (i > 0)
                 gtk_widget_set_size_request(labels_[i], panes[i].width > 0 ? panes[i].width : -1, -1);
         }
@@ -353,10 +375,16 @@ public:
         return changed;
     }
 
+    ~status_view() override
+    {
+        g_signal_handler_disconnect(gdk_keymap_get_for_display(gdk_display_get_default()), locks_changed_);
+    }
+
 private:
     StatusBar& bar_;
     GtkWidget* progress_;
     std::vector<GtkWidget*> labels_;
+    gulong locks_changed_ = 0;
 };
 
 // The rebar: its bands one under the other, 2 pixels above and below each.

@@ -56,7 +56,7 @@ protected:
     int OnCreate() override
     {
         CreateBar(status, AFX_IDW_STATUS_BAR, 0, CBRS_ALIGN_BOTTOM, true);
-        status.SetIndicators({ID_SEPARATOR, 3094}, {"Ready", "Default"});
+        status.SetIndicators({ID_SEPARATOR, 3094, 0xE701}, {"Ready", "Default", "CAP"});
         set_status_bar(&status);
         CreateBar(tools, AFX_IDW_TOOLBAR, TBSTYLE_FLAT, CBRS_ALIGN_TOP, true);
         tools.LoadToolBar(&toolbar);
@@ -217,6 +217,11 @@ TEST(Frames, ToggleButtonsPanesAndProgressFollowTheModel)
     GtkWidget* pane = made.named("pane-1");
     ASSERT_NE(pane, nullptr);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(pane)), "Another configuration");
+    // The Caps Lock indicator shows its text only while the key is locked.
+    GtkWidget* caps = made.named("pane-2");
+    ASSERT_NE(caps, nullptr);
+    const bool locked = gdk_keymap_get_caps_lock_state(gdk_keymap_get_for_display(gdk_display_get_default()));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(caps)), locked ? "CAP" : "");
     EXPECT_TRUE(made.frame.tools.IsButtonChecked(ID_BOLD));
     GtkWidget* toolbar = find_toolbar(made.shown->window());
     ASSERT_NE(toolbar, nullptr);
