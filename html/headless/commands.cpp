@@ -748,6 +748,46 @@ void insert_typed_text(doc_state& doc, std::string_view text)
 
 namespace {
 
+// Nothing a reader would see: blank text, line breaks and comments only.
+bool shows_nothing(const node& n)
+{
+    for (const auto& child : n.children) {
+        if (child->kind == node_kind::comment || blank_text(*child) || child->name == "BR")
+            continue;
+        if (!child->is_element() || info_of(*child).is_void || !shows_nothing(*child))
+            return false;
+    }
+    return true;
+}
+
+bool is_list(const node* n)
+{
+    return n && (n->name == "UL" || n->name == "OL" || n->name == "MENU" || n->name == "DIR");
+}
+
+// Enter in an empty list item ends the list there, as editors do: the item leaves its
+// list (split in two when items follow) and becomes a paragraph after it, or an item of the
+// list around it when the list is nested. The caret goes into it.
+void end_list_at(doc_state& doc, node* item)
+{
+    node* list = item->parent;
+    const std::size_t at = index_in_parent(*item);
+    if (at + 1 < list->children.size())
+        doc.m.split_element(list, at + 1);
+    doc.m.remove_nodes(list, at, 1);
+    node* nested_in = list->parent && list->parent->name == "LI" && is_list(list->parent->parent) ? list->parent : nullptr;
+    node* host = nested_in ? nested_in->parent : list->parent;
+    std::size_t place = index_in_parent(nested_in ? *nested_in : *list) + 1;
+    if (!nested_in && list->children.empty()) {
+        // The list held only this item: the paragraph takes its place.
+        --place;
+        doc.m.remove_nodes(host, place, 1);
+    }
+    doc.m.insert_nodes(host, place, {make_element(nested_in ? "LI" : "P")});
+    node* made = host->children[place].get();
+    doc.select({made, 0, 0}, {made, 0, 0});
+}
+
 void act_on_key(doc_state& doc, int key, bool shift)
 {
     selection_span s = current(doc);
@@ -769,6 +809,10 @@ void act_on_key(doc_state& doc, int key, bool shift)
             position at = doc.m.split_at(caret);
             doc.m.insert_nodes(at.container, at.index, {make_element("BR")});
             doc.select({at.container, at.index + 1, 0}, {at.container, at.index + 1, 0});
+            return;
+        }
+        if (block->name == "LI" && is_list(block->parent) && shows_nothing(*block)) {
+            end_list_at(doc, block);
             return;
         }
         tracked_place p(doc.shared_from_this());

@@ -199,6 +199,37 @@ TEST_F(headless, text_typed_between_blocks_goes_into_the_block_the_caret_shows_i
     }
 }
 
+// Enter in an empty list item ends the list there; in an item with text it makes the next
+// item. What is typed next lands where the caret went.
+TEST_F(headless, enter_in_an_empty_list_item_ends_the_list)
+{
+    struct {
+        const char* body;
+        long item; // the LI the caret is put in, at its end
+        const char* expected;
+    } cases[] = {
+        {"<ul><li>a</li><li></li></ul>", 1, "<UL>\r\n<LI>a</LI></UL>\r\n<P>X</P>"},
+        {"<ol><li>a</li><li><br></li><li>b</li></ol>", 1, "<OL>\r\n<LI>a</LI></OL>\r\n<P>X</P>\r\n<OL>\r\n<LI>b</LI></OL>"},
+        {"<ul><li></li></ul><p>after</p>", 0, "<P>X</P>\r\n<P>after</P>"},
+        {"<ul><li>a<ul><li>b</li><li></li></ul></li></ul>", 2, "<UL>\r\n<LI>a<UL>\r\n<LI>b</LI></UL></LI>\r\n<LI>X</LI></UL>"},
+        {"<ul><li>ab</li></ul>", 0, "<UL>\r\n<LI>ab</LI>\r\n<LI>X</LI></UL>"},
+    };
+    for (const auto& c : cases) {
+        load(std::string("<html><body>") + c.body + "</body></html>");
+        auto item = doc->all()->tags("LI")->item(c.item);
+        ASSERT_NE(item, nullptr) << c.body;
+        auto& m = doc->markup();
+        auto at = m.create_pointer();
+        ASSERT_EQ(at->move_adjacent_to_element(item, adjacency::before_end), S_OK);
+        auto range = doc->selection()->create_range();
+        ASSERT_EQ(m.move_range_to_pointers(*at, *at, *range), S_OK);
+        ASSERT_EQ(range->select(), S_OK);
+        doc->input().key_down(13, false, false);
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), c.expected) << c.body;
+    }
+}
+
 TEST_F(headless, page_bytes_decode_by_mark_meta_utf8_then_1252)
 {
     struct sample {
