@@ -778,10 +778,13 @@ void end_list_at(doc_state& doc, node* item)
     node* nested_in = list->parent && list->parent->name == "LI" && is_list(list->parent->parent) ? list->parent : nullptr;
     node* host = nested_in ? nested_in->parent : list->parent;
     std::size_t place = index_in_parent(nested_in ? *nested_in : *list) + 1;
-    if (!nested_in && list->children.empty()) {
-        // The list held only this item: the paragraph takes its place.
-        --place;
-        doc.m.remove_nodes(host, place, 1);
+    if (list->children.empty()) {
+        // The list held only this item: it goes, and a paragraph takes its place.
+        node* holder = list->parent;
+        const std::size_t index = index_in_parent(*list);
+        doc.m.remove_nodes(holder, index, 1);
+        if (!nested_in)
+            place = index;
     }
     doc.m.insert_nodes(host, place, {make_element(nested_in ? "LI" : "P")});
     node* made = host->children[place].get();

@@ -212,6 +212,7 @@ TEST_F(headless, enter_in_an_empty_list_item_ends_the_list)
         {"<ol><li>a</li><li><br></li><li>b</li></ol>", 1, "<OL>\r\n<LI>a</LI></OL>\r\n<P>X</P>\r\n<OL>\r\n<LI>b</LI></OL>"},
         {"<ul><li></li></ul><p>after</p>", 0, "<P>X</P>\r\n<P>after</P>"},
         {"<ul><li>a<ul><li>b</li><li></li></ul></li></ul>", 2, "<UL>\r\n<LI>a<UL>\r\n<LI>b</LI></UL></LI>\r\n<LI>X</LI></UL>"},
+        {"<ul><li>a<ol><li></li></ol></li></ul>", 1, "<UL>\r\n<LI>a</LI>\r\n<LI>X</LI></UL>"},
         {"<ul><li>ab</li></ul>", 0, "<UL>\r\n<LI>ab</LI>\r\n<LI>X</LI></UL>"},
     };
     for (const auto& c : cases) {
