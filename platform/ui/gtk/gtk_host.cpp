@@ -206,7 +206,7 @@ GAppInfo* window_program_for(const char* content_type)
     return chosen;
 }
 
-// Opens the file in the program; false, with the reason traced, when it did not start.
+// Opens the file in the program; false, with the reason, when it did not start.
 bool launch_with(GAppInfo* program, const std::string& path, std::string& reason)
 {
     GList* uris = g_list_append(nullptr, g_strdup(file_uri(path).c_str()));
@@ -217,6 +217,15 @@ bool launch_with(GAppInfo* program, const std::string& path, std::string& reason
     g_clear_error(&error);
     g_list_free_full(uris, g_free);
     return started;
+}
+
+// The chooser opens in the folder; without one, in the working folder, as the platform's
+// does, rather than on a list of recent files.
+void open_in(GtkFileChooser* chooser, const std::string& folder)
+{
+    gchar* working = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(chooser, folder.empty() ? working : folder.c_str());
+    g_free(working);
 }
 
 // A filter of the program's patterns ("*.htm"), matched without regard to case.
@@ -554,11 +563,7 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
         const int first = std::max(request.filter_index, 1);
         if (!filters.empty())
             gtk_file_chooser_set_filter(files, filters[static_cast<std::size_t>(std::min<int>(first, static_cast<int>(filters.size())) - 1)]);
-        // Without a folder of its own the chooser opens in the working folder, as the
-        // platform's does, rather than on a list of recent files.
-        gchar* working = g_get_current_dir();
-        gtk_file_chooser_set_current_folder(files, request.initial_folder.empty() ? working : request.initial_folder.c_str());
-        g_free(working);
+        open_in(files, request.initial_folder);
         if (save && !request.default_name.empty())
             gtk_file_chooser_set_current_name(files, request.default_name.c_str());
         std::unique_ptr<dialog_view> panel;
@@ -692,9 +697,7 @@ std::optional<std::string> gtk_host::browse_folder(const std::string& title, con
         GtkWidget* chooser = gtk_file_chooser_dialog_new(title.c_str(), screen_.parent_window(),
             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
         gtk_widget_set_name(chooser, "browse-folder");
-        gchar* working = g_get_current_dir();
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.empty() ? working : start.c_str());
-        g_free(working);
+        open_in(GTK_FILE_CHOOSER(chooser), start);
         return chooser_answer(screen_, chooser, GTK_RESPONSE_ACCEPT, [chooser]() -> answer {
             gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
             answer chosen = folder ? answer(folder) : std::nullopt;
