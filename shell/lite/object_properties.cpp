@@ -398,6 +398,12 @@ void OnObjectProperties(CWizardView& view, AppContext& context, CTalverinDocMana
     const bool around_selection = kind == core::unknown || kind == core::picture || kind == core::pullfile;
     bool found = around_selection ? editing::find_object_at_selection(pair, object)
                                   : (object = object_by_name(pair, pointed.id), object.anchor || object.image);
+    // A picture or pull file the menu was opened on, when the selection holds none: a click on
+    // a picture leaves the caret where it was, so the object pointed at is the one meant.
+    if (!found && around_selection && pointed.has_id()) {
+        object = object_by_name(pair, pointed.id);
+        found = object.anchor || object.image;
+    }
     if (!found) {
         html::element_ptr selected;
         std::string tag_name;

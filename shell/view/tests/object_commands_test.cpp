@@ -475,6 +475,33 @@ TEST_F(object_properties, each_object_opens_its_dialog_and_cancel_changes_nothin
     }
 }
 
+// The menu opened on a picture or a pull file while the caret lies elsewhere, as a click on
+// a picture on the screen leaves it: the object pointed at is the one edited.
+TEST_F(object_properties, the_picture_or_pull_file_pointed_at_opens_when_the_caret_lies_elsewhere)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"<img id=\"o\" src=\"a.gif\" quorbis_id=\"picture1\">", editing::CPictureDlg::IDD},
+        {"<a id=\"o\" href=\"f\" quorbis_id=\"pullfile1\">file</a>", editing::CPullFileDlg::IDD},
+    };
+    for (const auto& [markup, dialog] : cases) {
+        new_message_with_pages("<html><body><p id=\"away\">far away</p><p>x<!--Quorbis-object-start-->" + markup
+            + "<!--Quorbis-object-end-->y</p></body></html>");
+        port.under = by_id("o");
+        pair().document->set_hit_test(&port);
+        ASSERT_TRUE(view().site()->show_context_menu({1, 1}));
+        caret_in("away");
+        int opened = 0;
+        host.expect_dialog(dialog, [&](platform::ui::testing::DialogDriver& d) {
+            opened = d.current().id();
+            d.cancel();
+        });
+        view().commands().execute(ID_OBJECT_PROPERTIES);
+        EXPECT_EQ(opened, dialog) << markup;
+        EXPECT_EQ(host.pending(), 0u) << markup;
+        pair().document->set_hit_test(nullptr);
+    }
+}
+
 TEST_F(object_properties, a_click_to_talk_placeholder_is_edited_from_its_marker_and_the_choice_kept)
 {
     new_message_with_pages("<html><body><p id=\"t\">x</p></body></html>");
