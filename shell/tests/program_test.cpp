@@ -22,7 +22,8 @@ struct program_home {
     {
         for (const char* folder : {"home", "data", "config", "tmp"})
             fs::create_directories(root.file(folder));
-        std::string command = "env HOME=" + root.file("home") + " XDG_DATA_HOME=" + root.file("data")
+        // Without a display, whatever the shell running the tests has: the program's headless run.
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + root.file("home") + " XDG_DATA_HOME=" + root.file("data")
             + " XDG_CONFIG_HOME=" + root.file("config") + " TMPDIR=" + root.file("tmp") + " " TALVERIN_PROGRAM
             + " " + arguments + " 2>" + root.file("stderr.txt");
         int raw = std::system(command.c_str());
