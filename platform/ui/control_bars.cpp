@@ -227,26 +227,29 @@ rect ToolBar::item_rect(int index) const
     return layout()[static_cast<std::size_t>(index)];
 }
 
-int ToolBar::total_width() const
+// The right and bottom edges of the shown buttons, at least one empty row's.
+std::pair<int, int> ToolBar::shown_extent() const
 {
     const auto places = layout();
     int right = 2;
+    int bottom = 2 + button_height_;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (!(buttons_[i].state & TBSTATE_HIDDEN))
-            right = std::max(right, places[i].right);
+        if (buttons_[i].state & TBSTATE_HIDDEN)
+            continue;
+        right = std::max(right, places[i].right);
+        bottom = std::max(bottom, places[i].bottom);
     }
-    return right + 2;
+    return {right, bottom};
+}
+
+int ToolBar::total_width() const
+{
+    return shown_extent().first + 2;
 }
 
 int ToolBar::total_height() const
 {
-    const auto places = layout();
-    int bottom = 2 + button_height_;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (!(buttons_[i].state & TBSTATE_HIDDEN))
-            bottom = std::max(bottom, places[i].bottom);
-    }
-    return bottom + 4;
+    return shown_extent().second + 4;
 }
 
 bool ReBar::AddBar(ControlBar& bar, bool gripper)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -253,6 +254,7 @@ protected:
 private:
     // The buttons' rectangles in order, as the bar lays them out itself.
     std::vector<rect> layout() const;
+    std::pair<int, int> shown_extent() const;
     std::vector<rect> screen_items_;
     int resource_id_ = 0;
     int button_width_ = 0;
