@@ -46,7 +46,8 @@ double ours_seconds(const platform::ftp::ftp_endpoint& endpoint, const std::stri
             return platform::ftp::make_curl_ftp_session(e);
         });
         auto step = observer->begin_step(broadcast::step_main_line, "Sending archive", nullptr);
-        accepted = broadcast::upload_accepted(connection.put(path, *step));
+        const auto kind = broadcast::upload_outcome(connection.put(path, *step)).kind;
+        accepted = kind == broadcast::outcome_kind::sent || kind == broadcast::outcome_kind::sent_no_number;
     }
     const double seconds = bench::seconds_since(start);
     return accepted ? seconds : -1;
