@@ -305,6 +305,8 @@ void CImpIPropertyNotifySink::OnChanged(CSite& site, int state)
                     (void)site.Save(companion_page_path(path), true);
             } else if (auto pair = site.pair(); pair.document && !has_edit_style(pair)) {
                 add_edit_style(pair);
+                // The editor's own style is no edit of the user's to undo.
+                site.DoVerb(OLEIVERB_DISCARDUNDOSTATE);
             }
             owner_.OnPageComplete();
         }

@@ -256,7 +256,9 @@ TEST_F(site_fixture, ready_states_are_traced_but_interactive)
     EXPECT_EQ(text.find("interactive"), std::string::npos);
 }
 
-TEST_F(site_fixture, an_html_page_gets_one_edit_style_however_often_it_loads)
+// The edit style is the editor's own: undo right after a load has nothing to take back (it
+// took the style's title, and the style then went out to recipients).
+TEST_F(site_fixture, an_html_page_gets_one_edit_style_however_often_it_loads_and_no_undo_for_it)
 {
     auto site = make_site();
     ASSERT_EQ(site->Load(write("one.htm", "<html><head></head><body><p>x</p></body></html>")), html::S_OK);
@@ -268,6 +270,10 @@ TEST_F(site_fixture, an_html_page_gets_one_edit_style_however_often_it_loads)
     EXPECT_EQ(styles->length(), 1);
     EXPECT_TRUE(has_edit_style(site->pair()));
     EXPECT_GE(owner.font_applied, 1);
+    std::uint32_t undo = 0;
+    ASSERT_EQ(site->document()->command_target().query_status(html::edit_command_group, static_cast<int>(html::command::undo), undo),
+        html::S_OK);
+    EXPECT_FALSE(undo & html::OLECMDF_ENABLED);
 }
 
 TEST_F(site_fixture, a_text_or_lite_page_is_kept_beside_its_document_only_when_it_has_one)
