@@ -253,17 +253,29 @@ TEST(FileChooser, TheSaveChooserWithItsPanelFitsTheScreen)
     request.initial_folder = folder.path.string();
     bool fits = false;
     bool buttons_shown = false;
+    bool size_beside_its_box = false;
     fixture.when_shown("save-file", [&](GtkWidget* chooser) {
         GtkWidget* save = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
         fixture.settle(chooser);
         fits = fixture.run_until([&] { return on_the_screen(chooser); }, std::chrono::seconds(3));
         GtkWidget* last_check = find_control(chooser, 1027);
         buttons_shown = on_the_screen(save) && last_check && on_the_screen(last_check);
+        // The body's size reads as that body's: on its box's line, to its right.
+        GtkWidget* html_box = find_control(chooser, 1025);
+        GtkWidget* html_size = find_control(chooser, 1196);
+        if (html_box && html_size) {
+            const auto [box_x, box_y] = screen_corner(html_box);
+            const auto [size_x, size_y] = screen_corner(html_size);
+            const int box_middle = box_y + gtk_widget_get_allocated_height(html_box) / 2;
+            size_beside_its_box = size_x > box_x + gtk_widget_get_allocated_width(html_box) / 2 && box_middle >= size_y
+                && box_middle <= size_y + gtk_widget_get_allocated_height(html_size);
+        }
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     });
     EXPECT_FALSE(fixture.host().open_file(request));
     EXPECT_TRUE(fits) << "the chooser is larger than the screen or off it";
     EXPECT_TRUE(buttons_shown) << "its Save button or its panel is off the screen";
+    EXPECT_TRUE(size_beside_its_box) << "the HTML body's size stands apart from its box";
 }
 
 TEST(Threads, AWorkersQuestionIsAskedOnTheUserInterfaceThread)
