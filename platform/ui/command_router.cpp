@@ -38,8 +38,12 @@ bool CommandRouter::execute(int id)
     if (!found)
         return false;
     auto handler = found->handler; // the handler may register others
+    auto around = around_;
     try {
-        handler(id);
+        if (around)
+            around(id, [&handler, id] { handler(id); });
+        else
+            handler(id);
     } catch (...) {
         if (!on_error_)
             throw;

@@ -50,6 +50,10 @@ public:
 
     // Told of an exception that left a command handler.
     void set_error_handler(std::function<void(std::exception_ptr)> handler) { on_error_ = std::move(handler); }
+    // Runs every command's handler inside `around`, which calls it once (a view makes each
+    // command one step of Undo this way).
+    using command_runner = std::function<void(int id, const std::function<void()>& handler)>;
+    void set_runner(command_runner around) { around_ = std::move(around); }
 
     // Updates every item of a menu (and its submenus) as a menu about to open does.
     void update_menu(MenuModel& menu) const;
@@ -64,6 +68,7 @@ private:
     std::vector<entry<command_handler>> commands_;
     std::vector<entry<update_handler>> updates_;
     std::function<void(std::exception_ptr)> on_error_;
+    command_runner around_;
 };
 
 }

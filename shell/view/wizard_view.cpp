@@ -638,6 +638,17 @@ html::hresult CWizardView::exec(std::string_view group, int id, int, const html:
 
 void CWizardView::register_commands()
 {
+    // A command is one step of Undo, however many changes it makes to the page; Undo and
+    // Redo step through those.
+    commands_.set_runner([this](int id, const std::function<void()>& handler) {
+        html::document* document = id == ID_EDIT_UNDO || id == ID_EDIT_REDO ? nullptr : GetHTMLDocument().document;
+        if (!document) {
+            handler();
+            return;
+        }
+        editing::undo_unit unit(document->markup());
+        handler();
+    });
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_UNDO, ID_EDIT_REDO})
         commands_.on_command(id, [this](int command) { OnEditCommand(command); });
     commands_.on_command(ID_EDIT_PASTE, [this](int) { HandlePaste(); });
@@ -732,8 +743,6 @@ void CWizardView::OnInsertObject(int command)
     auto choice = context_.view_objects->run_insert_dialog(command, kind, pair);
     if (!choice)
         return;
-    // The element, its markers and what the dialog writes into it go with one Undo.
-    editing::undo_unit unit(pair.document->markup());
     if (kind == 2 && command != ID_INSERT_PICTURE) {
         editing::paste_marked_html(pair, core::escape_text(choice->reference_text), true);
         return;

@@ -105,10 +105,8 @@ void TableCommands::OnTableProperties(int id)
         if (!table || !table->has(html::facet::table))
             return;
         editing::CTablePropertiesDlg dialog(binding_->dialog_context, table);
-        if (dialog.DoModal() == IDOK) {
-            editing::undo_unit unit(view_.GetHTMLDocument().document->markup());
+        if (dialog.DoModal() == IDOK)
             dialog.ApplyToTable(table);
-        }
     } else if (id == ID_CAPTION_PROPERTIES && tag == "CAPTION") {
         html::value place;
         (void)element->get(html::facet::caption, "vAlign", place);
@@ -118,10 +116,8 @@ void TableCommands::OnTableProperties(int id)
             (void)element->put(html::facet::caption, "vAlign", html::value(std::string(at_bottom ? "bottom" : "top")));
     } else if (id == ID_CELL_PROPERTIES && (tag == "TD" || tag == "TH")) {
         editing::CCellPropertiesDlg dialog(binding_->dialog_context, element);
-        if (dialog.DoModal() == IDOK) {
-            editing::undo_unit unit(view_.GetHTMLDocument().document->markup());
+        if (dialog.DoModal() == IDOK)
             dialog.ApplyToCell(element);
-        }
     }
 }
 

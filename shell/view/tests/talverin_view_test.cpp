@@ -947,6 +947,41 @@ TEST_F(talverin_view, background_commands_record_the_picture_and_sound_and_clear
     EXPECT_EQ(pair().document->all()->tags("BGSOUND")->length(), 0);
 }
 
+// A command that changes the page in several steps (an element made, then each of its
+// attributes) is taken back whole by one Undo.
+TEST_F(talverin_view, one_undo_takes_back_a_whole_command)
+{
+    const std::string picture = folder + "/sky.gif";
+    std::ofstream(picture) << "GIF89a";
+    const std::string tune = folder + "/tune.mid";
+    std::ofstream(tune) << "MThd";
+    new_message(letter);
+    struct command_case {
+        int command;
+        int dialog;
+        int field;
+        std::string text;
+    };
+    for (const auto& step : {command_case {ID_SET_BACKGROUND_IMAGE, 264, 1006, picture},
+             command_case {ID_SET_BACKGROUND_SOUND, 283, 1206, tune}, command_case {ID_INSERT_MARQUEE, 282, 1206, "News"}}) {
+        SCOPED_TRACE(step.command);
+        view().show_page(letter);
+        pages.run_pending();
+        type_after("greeting", "");
+        const std::string before = pair().document->html();
+        host.expect_dialog(step.dialog, [&](platform::ui::testing::DialogDriver& d) {
+            d.type(step.field, step.text);
+            d.ok();
+        });
+        ASSERT_TRUE(view().commands().execute(step.command));
+        ASSERT_NE(pair().document->html(), before);
+        ASSERT_TRUE(view().commands().execute(ID_EDIT_UNDO));
+        EXPECT_EQ(pair().document->html(), before);
+        ASSERT_TRUE(view().commands().execute(ID_EDIT_REDO));
+        EXPECT_NE(pair().document->html(), before) << "redo puts it back";
+    }
+}
+
 TEST_F(talverin_view, redirection_links_open_in_a_new_window_and_only_they_have_properties)
 {
     EXPECT_EQ(redirect_link_markup("<b>&"),
