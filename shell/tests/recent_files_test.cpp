@@ -1,6 +1,9 @@
 #include "app_fixture.h"
+#include "platform/ui/frame_resources.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace shell;
 using namespace shell::testing;
@@ -67,6 +70,28 @@ TEST(RecentFiles, UpdateMenuShowsEntriesOrTheResourceTextDisabled)
     CmdUI again {ID_FILE_MRU_FILE1, true, false, std::nullopt, &menu, 1, menu.count()};
     list.UpdateMenu(again);
     EXPECT_EQ(menu.count(), 4u);
+}
+
+// The program's own File menus: the item the list fills is the one their resource holds.
+TEST(RecentFiles, TheProgramsFileMenusShowTheStoredList)
+{
+    app_fixture f;
+    store_recent(f.profile, {"/d/a.htm", "/d/b.htm"});
+    ASSERT_TRUE(f.start().runs()) << f.app->outcome().reason;
+    const auto menus = platform::ui::MenuResources::load(f.test.services.locations.resources + "/talverin/menus.txt");
+    for (int id : {128, 131, 132}) {
+        SCOPED_TRACE(id);
+        auto bar = menus.make(id);
+        ASSERT_TRUE(bar);
+        auto* file = platform::ui::find_submenu(*bar, "&File");
+        ASSERT_TRUE(file);
+        platform::ui::update_menu_items(*file, [&](CmdUI& ui) { f.app->commands().update(ui); });
+        const auto shown = texts(*file);
+        const auto at = std::find(shown.begin(), shown.end(), "&1 /d/a.htm");
+        ASSERT_NE(at, shown.end()) << "no recent file in the menu";
+        EXPECT_EQ(*std::next(at), "&2 /d/b.htm");
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "Recent File"), 0);
+    }
 }
 
 TEST(RecentFiles, AddKeepsAbsolutePathsMostRecentFirstComparedExactly)
