@@ -1,6 +1,8 @@
 #include "widgets/toolbar_xp.h"
 
+#include "platform/gfx/text_engine.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/sys_colors.h"
 #include "widgets/colors.h"
 #include "widgets/image_drawing.h"
 
@@ -74,10 +76,10 @@ extent CToolBarXP::CalcDynamicLayout(int /*length*/, unsigned mode)
         if (shown.state & TBSTATE_HIDDEN)
             continue;
         if (vertical) {
-            size.width = std::max(size.width, shown.width + 4);
+            size.width = std::max(size.width, shown_width(shown) + 4);
             size.height += (shown.style & TBSTYLE_SEP) ? shown.width : button_height();
         } else {
-            size.width += shown.width;
+            size.width += shown_width(shown);
             size.height = button_height() + 4;
         }
     }
@@ -85,6 +87,14 @@ extent CToolBarXP::CalcDynamicLayout(int /*length*/, unsigned mode)
     if (mode & LM_COMMIT)
         commit_layout(vertical);
     return size;
+}
+
+int CToolBarXP::label_width(const std::string& label) const
+{
+    static const auto engine = platform::gfx::make_system_text_engine();
+    static const platform::ui::system_colors colors;
+    static const paint_resources measuring {*engine, colors};
+    return CDisplayIC(measuring).text_extent(label).width + 6;
 }
 
 void CToolBarXP::commit_layout(bool vertical)

@@ -65,6 +65,10 @@ public:
     void paint(platform::gfx::bitmap& picture, const paint_resources& resources, const rect& clip,
         std::optional<std::pair<int, int>> pointer, bool left_button_down) override;
 
+protected:
+    // The label in the interface font, with a little space after it.
+    int label_width(const std::string& label) const override;
+
 private:
     void commit_layout(bool vertical);
 

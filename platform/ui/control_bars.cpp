@@ -206,16 +206,23 @@ std::vector<rect> ToolBar::layout() const
             left = 2;
             continue;
         }
-        places.push_back({left, top, left + shown.width, top + button_height_});
+        const int width = shown_width(shown);
+        places.push_back({left, top, left + width, top + button_height_});
         if (hidden)
             continue;
-        left += shown.width;
+        left += width;
         if (shown.state & TBSTATE_WRAP) {
             top += button_height_;
             left = 2;
         }
     }
     return places;
+}
+
+int ToolBar::shown_width(const Button& button) const
+{
+    const bool labelled = !(button.style & TBSTYLE_SEP) && (button.style & TBSTYLE_AUTOSIZE) && !button.label.empty();
+    return labelled ? button.width + label_width(button.label) : button.width;
 }
 
 rect ToolBar::item_rect(int index) const

@@ -250,6 +250,11 @@ public:
 
 protected:
     int natural_height() const override { return total_height(); }
+    // The width a button takes in a row: an auto-sized button with a label is widened by
+    // the label, which stands beside its picture.
+    int shown_width(const Button& button) const;
+    // How much a label widens its button; none where no text is measured.
+    virtual int label_width(const std::string& /*label*/) const { return 0; }
 
 private:
     // The buttons' rectangles in order, as the bar lays them out itself.
