@@ -360,6 +360,14 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
         if (auto main = this->queue().main_window(); main != 0)
             this->queue().post(main, platform::ui::WM_CLOSE);
     });
+    // "Save and Send", the form greetings editor's Broadcast button: every open document is
+    // saved, then the program ends as Exit ends it, and its caller takes the saved greetings.
+    router.on_command(ID_SAVE_AND_SEND, [this](int) {
+        if (!doc_manager()->save_all_modified())
+            return;
+        if (auto main = this->queue().main_window(); main != 0)
+            this->queue().post(main, platform::ui::WM_CLOSE);
+    });
     router.on_command(ID_FILE_NEW, [this](int) { doc_manager()->on_file_new(); });
     router.on_command(ID_FILE_OPEN, [this](int) {
         std::string chosen;

@@ -199,6 +199,15 @@ Frame* DocManager::main_frame() const
     return nullptr;
 }
 
+bool DocManager::save_all_modified()
+{
+    for (auto& kept : kept_) {
+        if (kept.document && kept.document->IsModified() && !kept.document->DoFileSave())
+            return false;
+    }
+    return true;
+}
+
 Document* DocManager::document_of(const DocTemplate& doc_template) const
 {
     const auto* kept = set_of(doc_template);

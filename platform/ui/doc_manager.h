@@ -206,6 +206,10 @@ public:
     virtual Outcome open_document_file(const std::string& path);
     virtual Outcome on_file_new();
 
+    // Saves each open document that has changes under its own name, as File Save does;
+    // false, and the ones after it left as they are, when one was not saved.
+    bool save_all_modified();
+
     // The active frame's document and the active frame (the one made or activated last).
     Document* current_document() const;
     Frame* frame() const;

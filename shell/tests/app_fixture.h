@@ -53,17 +53,26 @@ public:
     void ole_uninitialize() override { ++ends; }
 };
 
-// A document class that opens the files a test names.
+// A document class that opens the files a test names and lists where it was saved.
 class named_document final : public platform::ui::Document {
 public:
-    explicit named_document(const std::vector<std::string>& openable) : openable_(openable) { }
+    named_document(const std::vector<std::string>& openable, std::vector<std::string>& saved)
+        : openable_(openable), saved_(saved)
+    {
+    }
     bool OnOpenDocument(const std::string& path) override
     {
         return std::find(openable_.begin(), openable_.end(), path) != openable_.end();
     }
+    bool Serialize(const std::string& path) override
+    {
+        saved_.push_back(path);
+        return true;
+    }
 
 private:
     const std::vector<std::string>& openable_;
+    std::vector<std::string>& saved_;
 };
 
 // One application over in-memory services, with tracing into its own file.
@@ -78,6 +87,7 @@ struct app_fixture {
         = platform::ui::DialogTemplates::load(test.services.locations.resources + "/talverin/dialogs.txt");
     std::vector<std::string> warnings;
     std::vector<std::string> openable; // files the document class opens, once enabled
+    std::vector<std::string> saved;    // where its documents were saved
     core::trace_logger logger {{test.services.trace_log_path(), test.services.clock.get(),
         test.services.debug_output.get(), test.services.system_description}};
     AppContext context {AppServices {profile, test.services.locations, clock, host, mail, ole, dialogs, 1031,
@@ -116,7 +126,7 @@ struct app_fixture {
     void with_documents()
     {
         for (auto& factories : context.document_factories)
-            factories.document = [this] { return std::make_unique<named_document>(openable); };
+            factories.document = [this] { return std::make_unique<named_document>(openable, saved); };
     }
 
     void set_logging(int on) { ASSERT_EQ(profile.write_int("Settings", "Logging", on), platform::registry::status::ok); }

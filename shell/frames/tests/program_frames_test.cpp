@@ -197,6 +197,32 @@ TEST(ProgramFrames, ClosingTheMainFrameClosesTheLiteEditorFirstOrNothing)
     }
 }
 
+// The greetings editor's Broadcast button ("Save and Send") saves what was edited and ends
+// the program, so its caller takes the greetings; a save that fails keeps it open.
+TEST(ProgramFrames, SaveAndSendSavesTheGreetingsAndEndsTheChild)
+{
+    for (const bool saves : {true, false}) {
+        SCOPED_TRACE(saves);
+        program_fixture f;
+        f.openable = {"/f/a.greetings"};
+        ASSERT_TRUE(f.start({"-FormGreetingsEditMode", "/f/a.greetings"}).runs());
+        auto* document = f.app->doc_manager()->current_document();
+        ASSERT_NE(document, nullptr);
+        document->SetModifiedFlag(true);
+        // Without a name, and nobody here to ask for one, the save fails.
+        document->SetPathName(saves ? "/f/a.greetings" : "", false);
+        auto* main = f.frame();
+        ASSERT_NE(main, nullptr);
+        auto route = f.services.route; // the program's own route ends at the application
+        route.application = &f.app->commands();
+        main->set_route(route);
+        main->send(WM_COMMAND, ID_SAVE_AND_SEND); // as the button sends it
+        f.queue.pump();
+        EXPECT_EQ(f.saved, saves ? std::vector<std::string> {"/f/a.greetings"} : std::vector<std::string> {});
+        EXPECT_EQ(f.queue.window_count() == 0, saves) << "the program ends after a save only";
+    }
+}
+
 TEST(ProgramFrames, CleanUpKeepsToTheWorkingFolder)
 {
     program_fixture f;
