@@ -235,6 +235,8 @@ void CMainFrame::ApplyFontCommand()
     view->exec_editing_command(set_fore_color_command, static_cast<std::int32_t>(colour), dont_prompt);
     if (!settings.doc_charset.empty())
         view->set_page_charset(settings.doc_charset);
+    // The page's font and colours, like the base's, are no edit for Undo to take back.
+    view->discard_undo_state();
 }
 
 void CMainFrame::add_deferred_deletion(std::chrono::milliseconds delay, std::string path)

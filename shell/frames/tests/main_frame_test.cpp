@@ -243,6 +243,7 @@ TEST(MainFrame, FontCommandWritesThePageFontColoursTheTextAndSetsTheCharset)
         expected.insert(expected.end(), {"text colour #996633", "exec 38 3368601 2"});
         if (!r.charset.empty())
             expected.push_back("charset " + r.charset);
+        expected.push_back("discard undo");
         EXPECT_EQ(f.view.calls, expected);
         const auto* names = frame.format_bar().control(ID_FONT_NAME_BOX);
         EXPECT_EQ(names->selection < 0 ? std::string() : names->items.at(static_cast<std::size_t>(names->selection)),

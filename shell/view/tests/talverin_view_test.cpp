@@ -42,6 +42,9 @@ TEST_F(talverin_view, a_saved_message_opens_in_its_view_and_an_edit_saves_and_op
     open(anchor);
     EXPECT_EQ(body_text().find("Dear reader,"), 0u) << body_text();
     EXPECT_FALSE(doc().IsModified()) << "the reopened page equals the stored one";
+    std::uint32_t undo = 0;
+    ASSERT_EQ(pair().target->query_status(html::edit_command_group, static_cast<int>(html::command::undo), undo), html::S_OK);
+    EXPECT_FALSE(undo & html::OLECMDF_ENABLED) << "opening is no edit to undo";
 
     type_after("greeting", " and friends");
     EXPECT_TRUE(doc().IsModified());
