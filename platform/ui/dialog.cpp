@@ -496,8 +496,18 @@ void Dialog::user_select(int id, int index)
 void Dialog::user_double_click(int id, int index)
 {
     move_focus(id);
-    set_cur_sel(id, index);
-    notify(id, LBN_SELCHANGE);
+    // Its first press selected the item, in a list of several selections the item alone;
+    // told only when that changed the selection.
+    auto& list = item(id);
+    if (list.declared.multi) {
+        if (list.selected != std::vector<int> {index}) {
+            set_selected_items(id, {index});
+            notify(id, LBN_SELCHANGE);
+        }
+    } else if (list.selection != index) {
+        set_cur_sel(id, index);
+        notify(id, LBN_SELCHANGE);
+    }
     notify(id, LBN_DBLCLK);
 }
 

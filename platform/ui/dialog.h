@@ -267,7 +267,8 @@ public:
     void user_type(int id, const std::string& text);
     void user_click(int id);
     void user_select(int id, int index);
-    // A double click on a list box's item: it is selected (LBN_SELCHANGE), then LBN_DBLCLK.
+    // A double click on a list box's item: it is selected (LBN_SELCHANGE when that changes
+    // the selection), then LBN_DBLCLK.
     void user_double_click(int id, int index);
     void user_spin(int id, int steps);
     // Selects exactly these items of a multiple-selection list or list view (a click in it).

@@ -600,6 +600,25 @@ void dialog_view::connect(control_view& view)
                 }
             });
         }));
+        if (view.kind == ControlKind::list_box) {
+            // A double click on an item is the list's own notification; Enter on one presses
+            // the dialog's default button, as in any other control.
+            handlers.add(main, on<void(GtkTreeView*, GtkTreePath*, GtkTreeViewColumn*)>(main, "row-activated",
+                [this, id, main](GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*) {
+                    // The view's gesture takes the second press of a double click as it.
+                    GdkEvent* event = gtk_get_current_event();
+                    const bool doubled = event && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS);
+                    if (event)
+                        gdk_event_free(event);
+                    if (!doubled) {
+                        if (GtkWidget* top = gtk_widget_get_toplevel(main); GTK_IS_WINDOW(top))
+                            gtk_window_activate_default(GTK_WINDOW(top));
+                        return;
+                    }
+                    const int row = gtk_tree_path_get_indices(path)[0];
+                    later([this, id, row] { dialog_.user_double_click(id, row); });
+                }));
+        }
         break;
     }
     case ControlKind::up_down:

@@ -164,6 +164,34 @@ TEST(Exchange, EveryKindOfControlTellsTheModelWhatTheUserDid)
     }
 }
 
+// A double click on a list's item selects it and tells the dialog so (LBN_DBLCLK), which
+// the bookmark list, the spelling suggestions and the address book act on.
+TEST(Exchange, ADoubleClickOnAListItemSelectsItAndTellsTheDialog)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    bool reached = false;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        GtkWidget* list = find_control(window, 17);
+        fixture.settle(window);
+        GdkRectangle row;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(2, -1);
+        gtk_tree_view_get_background_area(GTK_TREE_VIEW(list), path, nullptr, &row);
+        gtk_tree_path_free(path);
+        int x = 0;
+        int y = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(list), row.x + 4, row.y + row.height / 2, &x, &y);
+        testing::double_click(list, x, y);
+        reached = fixture.run_until([&] { return dialog.count(17, LBN_DBLCLK) > 0; });
+        click(find_control(window, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(dialog.count(17, LBN_DBLCLK), 1);
+    EXPECT_EQ(dialog.count(17, LBN_SELCHANGE), 1);
+    EXPECT_EQ(dialog.item(17).selection, 2);
+}
+
 TEST(Exchange, AHundredThousandRowsOpenWithoutTheirTexts)
 {
     screen_fixture fixture;
@@ -266,13 +294,13 @@ TEST(Exchange, ASmallIconListShowsEachItemsPictureAndMarksTheItemClicked)
 TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
 {
     screen_fixture fixture;
-    // A plain field, and a number field with its arrows.
+    // A plain field, a number field with its arrows, and a list.
     struct row {
         int dialog;
         int field;
         int answer;
     };
-    for (const row& keyed : {row {2, 10, 6}, row {1, 18, IDOK}}) {
+    for (const row& keyed : {row {2, 10, 6}, row {1, 18, IDOK}, row {1, 17, IDOK}}) {
         recording_dialog dialog(keyed.dialog, fixture.host());
         dialog.on_start = [field = keyed.field](recording_dialog& d) { d.GotoDlgCtrl(field); };
         fixture.when_shown("dialog-" + std::to_string(keyed.dialog), [](GtkWidget* window) {
