@@ -108,18 +108,21 @@ void address_dialog::OnCommand(int control, int code)
             fill_entries();
         return;
     }
-    if (code != BN_CLICKED) {
-        Dialog::OnCommand(control, code);
-        return;
-    }
-    switch (control) {
-    case to_button:
+    // A double click on an entry moves it into the recipients, as "To ->" does.
+    const bool entry_chosen = (control == to_button && code == BN_CLICKED) || (control == entry_list && code == LBN_DBLCLK);
+    if (entry_chosen) {
         for (int index : selected_items(entry_list)) {
             const auto& entry = book_.entries()[shown_entries_[static_cast<std::size_t>(index)]];
             add_recipient({entry.id, entry.display_name, entry.email});
         }
         show_recipients();
-        break;
+        return;
+    }
+    if (code != BN_CLICKED) {
+        Dialog::OnCommand(control, code);
+        return;
+    }
+    switch (control) {
     case remove_button: {
         const auto selected = selected_items(recipient_list);
         for (auto it = selected.rbegin(); it != selected.rend(); ++it)

@@ -144,6 +144,19 @@ TEST_F(recipients_fixture, SelectNamesPrefillsPicksAndRebuildsTheText)
     EXPECT_EQ(addresses, "ann@ex.com; bob@ex.com.au; boris@ex.com; new@one.org");
 }
 
+TEST_F(recipients_fixture, ADoubleClickedEntryBecomesARecipient)
+{
+    host.expect_dialog(25200, [](DialogDriver& d) {
+        d.double_click(1002, "Boris <boris@ex.com>");
+        EXPECT_EQ(d.current().item(1004).items, std::vector<std::string> {"Boris <boris@ex.com>"});
+        d.ok();
+    });
+    CAbook book(books);
+    std::string addresses;
+    ASSERT_TRUE(book.SelectNames(host, templates(), 2, addresses));
+    EXPECT_EQ(addresses, "boris@ex.com");
+}
+
 TEST_F(recipients_fixture, OkRefusesWhatIsNeitherEntryNorAddressAndCancelKeepsTheText)
 {
     host.expect_dialog(25200, [&](DialogDriver& d) {
