@@ -796,10 +796,16 @@ void CWizardView::OnInsertBookmark()
     html::element_ptr existing;
     int result = context_.view_objects->run_bookmark_dialog(pair, anchor, existing);
     if (result == IDOK_ && !anchor.empty()) {
-        if (existing)
+        if (existing) {
             throw_if_failed(existing->put_outer_html(anchor));
-        else
+        } else {
+            // The bookmark goes where the selection begins; the text selected stays.
+            if (auto range = editing::get_selection_text_range(pair)) {
+                (void)range->collapse(true);
+                (void)range->select();
+            }
             editing::paste_marked_html(pair, anchor, true);
+        }
         show_message(IDS_BOOKMARK_INSERTED, platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION);
     } else if (result == bookmark_delete && existing) {
         throw_if_failed(existing->put_outer_html(""));

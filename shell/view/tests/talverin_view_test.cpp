@@ -985,6 +985,30 @@ TEST_F(talverin_view, one_undo_takes_back_a_whole_command)
     }
 }
 
+// A bookmark marks the start of the selection: the selected text is kept, not replaced.
+TEST_F(talverin_view, a_bookmark_goes_before_the_selected_text_which_stays)
+{
+    ObjectDialogServices objects(context, manager());
+    context.view_objects = &objects;
+    new_message(letter);
+    auto range = pair().document->selection()->create_range();
+    ASSERT_EQ(range->move_to_element_text(pair().document->all()->item("greeting")), html::S_OK);
+    ASSERT_EQ(range->select(), html::S_OK);
+    host.expect_dialog(256, [](platform::ui::testing::DialogDriver& d) {
+        d.type(1175, "start");
+        d.ok();
+    });
+    host.expect_message("Bookmark was successfully inserted at the current cursor position.",
+        platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, platform::ui::IDOK);
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_BOOKMARK));
+    std::string greeting;
+    pair().document->all()->item("greeting")->inner_html(greeting);
+    EXPECT_NE(greeting.find("name=\"start\""), std::string::npos) << greeting;
+    EXPECT_NE(greeting.find("Dear reader,"), std::string::npos) << greeting;
+    EXPECT_LT(greeting.find("name=\"start\""), greeting.find("Dear reader,")) << greeting;
+    context.view_objects = nullptr;
+}
+
 TEST_F(talverin_view, redirection_links_open_in_a_new_window_and_only_they_have_properties)
 {
     EXPECT_EQ(redirect_link_markup("<b>&"),
