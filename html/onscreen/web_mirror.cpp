@@ -61,23 +61,30 @@ std::string folder_uri(const std::string& folder)
     return out;
 }
 
-// The page's load rules (the web engine's content blocker): everything is blocked, but for
-// files inside the folder (its file URI, ending in "/") and the program's resource pages. No
-// picture, frame, style sheet or font comes from the network or from elsewhere on the disk.
-std::string load_rules(const std::string& folder_uri)
+// A rule letting the page load what lies inside the folder (its file URI, ending in "/"):
+// the URI as a pattern, its special characters escaped (each backslash doubled again for
+// JSON); a URI holds no quotes.
+std::string allowed_folder_rule(const std::string& folder_uri)
 {
-    // The folder's URI as a pattern, its special characters escaped (each backslash doubled
-    // again for JSON); a URI holds no quotes.
     std::string pattern = "^";
     for (char c : folder_uri) {
         if (std::strchr(".*+?()[]{}|^$\\", c))
             pattern += "\\\\";
         pattern += c;
     }
-    return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
-           R"({"trigger":{"url-filter":")" + pattern + R"(","url-filter-is-case-sensitive":true},)"
-           R"("action":{"type":"ignore-previous-rules"}},)"
-           R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
+    return R"({"trigger":{"url-filter":")" + pattern + R"(","url-filter-is-case-sensitive":true},)"
+           R"("action":{"type":"ignore-previous-rules"}},)";
+}
+
+// The page's load rules (the web engine's content blocker): everything is blocked, but for
+// files inside the message's folder, the program's own files (the bookmark's flag is one) and
+// the program's resource pages. No picture, frame, style sheet or font comes from the network
+// or from elsewhere on the disk.
+std::string load_rules(const std::string& folder_uri, const std::string& resources_uri)
+{
+    return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)" + allowed_folder_rule(folder_uri)
+        + (resources_uri.empty() ? std::string() : allowed_folder_rule(resources_uri))
+        + R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
 }
 
 // A folder the page process may read. One that is not there cannot be put into the sandbox
@@ -443,6 +450,8 @@ void web_mirror::make_view(const std::string& folder)
     webkit_web_context_set_spell_checking_enabled(context, FALSE);
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     add_to_sandbox(context, folder);
+    if (!state_.ports.resource_folder.empty())
+        add_to_sandbox(context, state_.ports.resource_folder);
     // A font set of the user's own choosing is read by the page too, so the page's text is
     // drawn in the fonts the window has.
     if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts))
@@ -590,7 +599,8 @@ void web_mirror::restrict_loads(const std::string& folder)
         g_message("the page's load rules have no place to be made; the page is not shown");
         return;
     }
-    const std::string rules = load_rules(folder);
+    const auto& resources = state_.ports.resource_folder;
+    const std::string rules = load_rules(folder, resources.empty() ? std::string() : folder_uri(resources));
     GBytes* bytes = g_bytes_new(rules.data(), rules.size());
     // A name of its own each time, so rules still being made for another folder are not overwritten.
     const std::string name = "loads-" + std::to_string(++rules_made_);

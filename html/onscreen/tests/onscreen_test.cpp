@@ -739,12 +739,14 @@ TEST_F(onscreen_fixture, KeysThePageLeavesUnusedAreNotTakenAgainNorHoldUpWhatFol
 
 TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsResources)
 {
-    // A picture of one pixel, inside the message's folder, beside it, and as a resource page.
+    // A picture of one pixel, inside the message's folder, beside it, as a resource page and
+    // among the program's files (as the bookmark's flag is).
     platform::testing::temporary_folder disk;
     for (const auto* folder : {"message (1)", "other"})
         std::filesystem::create_directories(disk.file(folder));
     std::filesystem::create_directories(resources_.file("pages"));
-    for (const auto& file : {disk.file("message (1)/inside.gif"), disk.file("other/outside.gif"), resources_.file("pages/7.htm")})
+    for (const auto& file : {disk.file("message (1)/inside.gif"), disk.file("other/outside.gif"), resources_.file("pages/7.htm"),
+             resources_.file("bookmark.gif")})
         std::ofstream(file, std::ios::binary) << pixel;
     // A server on 127.0.0.1 that never answers: a load from it would be a connection waiting.
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -764,12 +766,13 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
                            << "<img id=sibling src='../other/outside.gif'>"
                            << "<img id=absolute src='file://" << disk.file("other/outside.gif") << "'>"
                            << "<img id=resource src='res://talverin.exe/7'>"
+                           << "<img id=program src='file://" << resources_.file("bookmark.gif") << "'>"
                            << "<img id=remote src='" << remote << "/picture.gif'>"
                            << "<iframe src='" << remote << "/frame.htm'></iframe>"
                            << "<p style='background: url(" << remote << "/back.gif)'>text</p></body></html>";
     // Every picture has loaded or failed: none is still waiting for the server.
     load_message(message);
-    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 remote=0");
+    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 program=1 remote=0");
     const int connection = accept(listener, nullptr, nullptr);
     EXPECT_LT(connection, 0) << "the page connected to the server";
     if (connection >= 0)

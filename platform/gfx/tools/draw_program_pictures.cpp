@@ -1,12 +1,15 @@
 // Draws the program's own pictures once: the splash window's (bitmap 330) and the about
 // box's emblem (bitmap 203), antialiased through cairo; the emblem's corners are clear, so
-// the dialog's face shows there. Run through scripts/draw-program-pictures.
+// the dialog's face shows there. Also the flag a bookmark shows in the editor, bookmark.bmp,
+// which pages name by its file. Run through scripts/draw-program-pictures.
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -103,16 +106,75 @@ bool about_emblem(const std::string& path)
     return written;
 }
 
+// A bookmark's flag, 16 by 16 on white: a red pennant on a dark pole.
+bool bookmark_flag(const std::string& path)
+{
+    constexpr int side = 16;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_t* cr = cairo_create(picture);
+    rgb(cr, 255, 255, 255);
+    cairo_paint(cr);
+    rgb(cr, 64, 64, 64);
+    cairo_rectangle(cr, 4, 2, 1.5, 13);
+    cairo_fill(cr);
+    rgb(cr, 214, 32, 32);
+    cairo_move_to(cr, 5.5, 2);
+    cairo_line_to(cr, 13, 5);
+    cairo_line_to(cr, 5.5, 8);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    // An uncompressed 24-bit bitmap file: the two headers, then the rows from the bottom up,
+    // each as blue, green, red and padded to four bytes.
+    const int row_bytes = (side * 3 + 3) / 4 * 4;
+    const std::uint32_t pixels_at = 14 + 40;
+    const std::uint32_t file_size = pixels_at + static_cast<std::uint32_t>(row_bytes * side);
+    std::string file;
+    const auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    file += "BM";
+    put(file_size, 4);
+    put(0, 4);
+    put(pixels_at, 4);
+    put(40, 4);
+    put(side, 4);
+    put(side, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(static_cast<std::uint32_t>(row_bytes * side), 4);
+    put(2835, 4); // 72 dots per inch
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int y = side - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < side; ++x)
+            put(row[x] & 0xFFFFFF, 3);
+        file.append(static_cast<std::size_t>(row_bytes - side * 3), '\0');
+    }
+    cairo_surface_destroy(picture);
+    std::ofstream out(path, std::ios::binary);
+    out << file;
+    return static_cast<bool>(out.flush());
+}
+
 }
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_program_pictures <bitmaps folder>\n");
+        std::fprintf(stderr, "usage: draw_program_pictures <the program's resources folder>\n");
         return 2;
     }
     const std::string folder = argv[1];
-    const bool written = splash(folder + "/330.png") && about_emblem(folder + "/203.png");
+    const bool written = splash(folder + "/bitmaps/330.png") && about_emblem(folder + "/bitmaps/203.png")
+        && bookmark_flag(folder + "/bookmark.bmp");
     // The font caches go before the program ends.
     cairo_debug_reset_static_data();
     FcFini();
