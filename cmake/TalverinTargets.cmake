@@ -111,6 +111,11 @@ function(talverin_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  # A checking build only compiles the benchmarks, to keep them building, and never runs
+  # them: their own code goes uninstrumented and unoptimised, which compiles fastest.
+  if(TALVERIN_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
+  endif()
 endfunction()
 
 # Every library reuses one precompiled header of the standard headers most sources include:
