@@ -356,17 +356,16 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
     router.on_command(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
     // File, "E&xit": the main window closes as its close box closes it, asking first. Posted,
     // as the close box's is: the frame is not destroyed inside its own menu's command.
-    router.on_command(ID_APP_EXIT, [this](int) {
+    const auto close_main_window = [this] {
         if (auto main = this->queue().main_window(); main != 0)
             this->queue().post(main, platform::ui::WM_CLOSE);
-    });
+    };
+    router.on_command(ID_APP_EXIT, [close_main_window](int) { close_main_window(); });
     // "Save and Send", the form greetings editor's Broadcast button: every open document is
     // saved, then the program ends as Exit ends it, and its caller takes the saved greetings.
-    router.on_command(ID_SAVE_AND_SEND, [this](int) {
-        if (!doc_manager()->save_all_modified())
-            return;
-        if (auto main = this->queue().main_window(); main != 0)
-            this->queue().post(main, platform::ui::WM_CLOSE);
+    router.on_command(ID_SAVE_AND_SEND, [this, close_main_window](int) {
+        if (doc_manager()->save_all_modified())
+            close_main_window();
     });
     router.on_command(ID_FILE_NEW, [this](int) { doc_manager()->on_file_new(); });
     router.on_command(ID_FILE_OPEN, [this](int) {
