@@ -18,11 +18,6 @@ bool is_block_tag(std::string_view tag)
     return core::equal_ignoring_case(tag, "div") || core::equal_ignoring_case(tag, "p") || core::equal_ignoring_case(tag, "body");
 }
 
-bool collapse_selection_at(const document_pair& pair, const html::markup_pointer& at)
-{
-    const auto range = get_selection_text_range(pair);
-    return range && !failed(pair.document->markup().move_range_to_pointers(at, at, *range)) && !failed(range->select());
-}
 
 }
 

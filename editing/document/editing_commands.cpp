@@ -85,6 +85,26 @@ std::shared_ptr<text_range> get_selection_text_range(const document_pair& pair)
     return sel->create_range();
 }
 
+bool collapse_selection_at(const document_pair& pair, const markup_pointer& at)
+{
+    if (!pair.document)
+        return false;
+    auto sel = pair.document->selection();
+    if (!sel || (same_text(sel->type(), "control") && failed(sel->empty())))
+        return false;
+    const auto range = sel->create_range();
+    return range && !failed(pair.document->markup().move_range_to_pointers(at, at, *range)) && !failed(range->select());
+}
+
+bool select_after_element(const document_pair& pair, const element_ptr& element)
+{
+    if (!pair.document || !element)
+        return false;
+    auto after = pair.document->markup().create_pointer();
+    return !failed(after->move_adjacent_to_element(element, html::adjacency::after_end))
+        && collapse_selection_at(pair, *after);
+}
+
 bool get_selection_range(const document_pair& pair, std::shared_ptr<text_range>& range, element_ptr& parent)
 {
     range = nullptr;

@@ -69,6 +69,10 @@ private:
 };
 
 std::shared_ptr<html::text_range> get_selection_text_range(const document_pair& pair);
+// Makes the selection a caret at the pointer; a control selection becomes one too.
+bool collapse_selection_at(const document_pair& pair, const html::markup_pointer& at);
+// The caret right behind the element, so that what is typed next follows it.
+bool select_after_element(const document_pair& pair, const html::element_ptr& element);
 bool get_selection_range(const document_pair& pair, std::shared_ptr<html::text_range>& range, html::element_ptr& parent);
 void get_selected_control(const document_pair& pair, html::element_ptr& control, std::string& tag_name);
 void element_from_point(const document_pair& pair, html::point at, html::element_ptr& found, std::string& tag_name);

@@ -310,4 +310,12 @@ bool ensure_object_end_marker(const document_pair& pair, const element_ptr& elem
         && insert_marker(markup, end_marker_text, *after) != nullptr;
 }
 
+bool select_after_object(const document_pair& pair, const element_ptr& element)
+{
+    marked_object object;
+    if (!pair.document || !element || !find_marked_object_end(pair, nullptr, element, object))
+        return false;
+    return collapse_selection_at(pair, *object.end);
+}
+
 }

@@ -53,5 +53,8 @@ void paste_marked_html(const document_pair& pair, std::string_view html_text, bo
 // Puts an object-end marker right after the element unless its object's end marker follows
 // already (find_marked_object_end); false when it could not.
 bool ensure_object_end_marker(const document_pair& pair, const html::element_ptr& element);
+// Collapses the selection right behind the object whose element this is (behind its end
+// marker), so that what is typed next follows the object; false when it has no end.
+bool select_after_object(const document_pair& pair, const html::element_ptr& element);
 
 }

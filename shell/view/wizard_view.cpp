@@ -760,6 +760,8 @@ void CWizardView::OnInsertObject(int command)
     if (command == ID_INSERT_PULLFILE && !choice->size_placeholder.empty())
         (void)element->insert_adjacent_html(html::adjacency::after_end,
             editing::make_pull_size_markup(choice->size_placeholder, choice->size_text));
+    // Typing goes on behind the new object, not into its link or in front of it.
+    (void)editing::select_after_object(pair, element);
     switch (command) {
     case ID_INSERT_PICTURE:
         if (choice->object_download)

@@ -116,8 +116,15 @@ void PageMediaCommands::OnInsertFlash()
     if (markup.empty())
         return;
     auto object = editing::insert_element_at_selection(pair, html::tag_id::object, false);
-    if (!object || platform::com::failed(object->put_outer_html(markup)))
+    if (!object)
         return;
+    // The caret goes behind the movie, so that typing does not land among its parameters.
+    auto behind = pair.document->markup().create_pointer();
+    (void)behind->move_adjacent_to_element(object, html::adjacency::after_end);
+    behind->set_gravity(html::gravity::right);
+    if (platform::com::failed(object->put_outer_html(markup)))
+        return;
+    (void)editing::collapse_selection_at(pair, *behind);
     show_message(editing::IDS_FLASH_INSERTED, platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION);
 }
 
@@ -170,8 +177,11 @@ void PageMediaCommands::OnInsertMarquee()
     editing::CMarqueeProps dialog(context_.services.dialogs, context_.services.ui);
     if (dialog.DoModal() != IDOK)
         return;
-    if (auto marquee = editing::insert_element_at_selection(view_.GetHTMLDocument(), html::tag_id::marquee, false))
+    const auto pair = view_.GetHTMLDocument();
+    if (auto marquee = editing::insert_element_at_selection(pair, html::tag_id::marquee, false)) {
         dialog.ApplyToMarquee(marquee);
+        (void)editing::select_after_element(pair, marquee);
+    }
 }
 
 void PageMediaCommands::OnMarqueeProperties()

@@ -6,6 +6,7 @@
 #include "html/contract/recording_host.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace shell::testing {
@@ -106,6 +107,43 @@ TEST_F(bound_dialogs, a_pull_file_link_is_followed_by_its_size)
     EXPECT_NE(html.find("quorbis_id=\"pullfile1\""), std::string::npos) << html;
     EXPECT_NE(html.find("</A><!--with{([pullsize name=notes.txt])}-->(1.500 Kb)<!--replace-->"), std::string::npos)
         << html;
+}
+
+TEST_F(bound_dialogs, what_is_typed_after_inserting_an_object_follows_it)
+{
+    const auto file = folder() + "/notes.txt";
+    write(file, "notes");
+    const auto picture = folder() + "/photo.gif";
+    write(picture, "GIF89a");
+    struct insertion {
+        int command;
+        int dialog;
+        std::function<void(DialogDriver&)> answer;
+    };
+    const insertion cases[] = {
+        {ID_INSERT_HYPERLINK, 140, [](DialogDriver& d) { d.type(1007, "http://example.org/club"); }},
+        {ID_INSERT_PULLFILE, 139, [&](DialogDriver& d) {
+             d.type(1003, file);
+             d.type(1004, "Notes");
+             d.current().CheckDlgButton(1005, true);
+         }},
+        {ID_INSERT_PICTURE, 146, [&](DialogDriver& d) { d.type(1006, picture); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto document = open<lite_document>();
+        load("<html><body><p id=\"p\">x</p></body></html>");
+        caret_at_end_of("p");
+        host.expect_dialog(c.dialog, [&](DialogDriver& d) {
+            c.answer(d);
+            d.ok();
+        });
+        view->commands().execute(c.command);
+        pair().document->input().type_text("typed");
+        const auto html = body_html();
+        EXPECT_TRUE(html.ends_with("<!--Quorbis-object-end-->typed</P>")) << html;
+        EXPECT_EQ(host.pending(), 0u);
+    }
 }
 
 TEST_F(bound_dialogs, a_text_message_takes_the_mail_to_target)

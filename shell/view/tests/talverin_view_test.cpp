@@ -952,6 +952,24 @@ TEST_F(talverin_view, background_commands_record_the_picture_and_sound_and_clear
 
 // A command that changes the page in several steps (an element made, then each of its
 // attributes) is taken back whole by one Undo.
+// What is typed right after inserting a marquee adds to it and replaces nothing.
+TEST_F(talverin_view, typing_after_a_new_marquee_keeps_its_text)
+{
+    new_message("<html><body><p id=\"p\">x</p></body></html>");
+    type_after("p", "");
+    host.expect_dialog(282, [&](platform::ui::testing::DialogDriver& d) {
+        d.type(1206, "News");
+        d.ok();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_INSERT_MARQUEE));
+    pair().document->input().type_text(" today");
+    std::string paragraph;
+    pair().document->all()->item("p")->outer_html(paragraph);
+    // A marquee is a block of its own: as in a browser, a caret behind it at the paragraph's
+    // end types into its end.
+    EXPECT_TRUE(paragraph.ends_with(">News today</MARQUEE></P>")) << paragraph;
+}
+
 TEST_F(talverin_view, one_undo_takes_back_a_whole_command)
 {
     const std::string picture = folder + "/sky.gif";
@@ -1069,6 +1087,12 @@ TEST_F(talverin_view, a_flash_movie_is_inserted_and_only_flash_objects_take_the_
             platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, platform::ui::IDOK);
     });
     ASSERT_TRUE(view().commands().execute(ID_INSERT_FLASH));
+    // What is typed next follows the movie and takes none of its parameters.
+    pair().document->input().type_text("typed");
+    std::string paragraph;
+    pair().document->all()->item("p")->outer_html(paragraph);
+    EXPECT_NE(paragraph.find("<PARAM name=\"Quality\""), std::string::npos) << paragraph;
+    EXPECT_TRUE(paragraph.ends_with("</OBJECT>typed</P>")) << paragraph;
     auto flash = pair().document->all()->item("ShockwaveFlash1");
     ASSERT_NE(flash, nullptr);
     html::value id;
