@@ -550,6 +550,25 @@ TEST_P(DocumentContract, inline_commands_at_a_bare_caret_format_the_text_typed_n
     EXPECT_EQ(status(command::underline), enabled);
     doc->input().type_text("Z");
     EXPECT_EQ(body_html(), "<P>abZ</P>");
+
+    // A font chosen at the caret: the boxes show it, and what is typed next wears it, in one FONT.
+    load("<p>ab</p>");
+    select_text("a", "");
+    const value face("Georgia");
+    const value size(std::int32_t {5});
+    auto& target = doc->command_target();
+    ASSERT_EQ(target.exec(edit_command_group, static_cast<int>(command::font_name), OLECMDEXECOPT_DONTPROMPTUSER, &face,
+                  nullptr), S_OK);
+    ASSERT_EQ(target.exec(edit_command_group, static_cast<int>(command::font_size), OLECMDEXECOPT_DONTPROMPTUSER, &size,
+                  nullptr), S_OK);
+    ASSERT_EQ(exec(command::bold), S_OK);
+    value shown;
+    ASSERT_EQ(target.exec(edit_command_group, static_cast<int>(command::font_name), OLECMDEXECOPT_DONTPROMPTUSER, nullptr,
+                  &shown), S_OK);
+    EXPECT_EQ(shown.to_text(), "Georgia");
+    EXPECT_EQ(body_html(), "<P>ab</P>") << "nothing typed yet";
+    doc->input().type_text("X");
+    EXPECT_EQ(body_html(), "<P>a<FONT face=\"Georgia\" size=\"5\"><B>X</B></FONT>b</P>");
 }
 
 TEST_P(DocumentContract, table_commands_act_on_the_current_cell)

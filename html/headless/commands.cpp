@@ -510,6 +510,14 @@ std::optional<std::int32_t> html_size_of_css(std::string_view size)
     return best + 1;
 }
 
+std::vector<doc_state::typing_tag>& typing_tags_here(doc_state& doc)
+{
+    // Tags chosen at another place than the caret's (the tree changed under it) are stale.
+    if (!doc.typing_tags.empty() && doc.typing_at != doc.sel_first())
+        doc.typing_tags.clear();
+    return doc.typing_tags;
+}
+
 // The font name (text), HTML size (number) or colour (a COLORREF, -1 for none) at the
 // selection's start, from the nearest element that sets it: by its style's font-family or
 // font-size (which win over a FONT's own attribute), or a FONT's face, size or color. Empty
@@ -526,6 +534,13 @@ hresult font_value(doc_state& doc, int id, value& out)
         return n.name == "FONT" && n.find(name);
     });
     const attribute* set = font && !styled ? font->find(name) : nullptr;
+    if (s.empty())
+        for (const auto& pending : typing_tags_here(doc))
+            for (const auto& a : pending.attributes)
+                if (pending.name == "FONT" && a.name == name) {
+                    set = &a;
+                    styled.reset();
+                }
     out = id == 38 ? value(std::int32_t {-1}) : value();
     if (styled) {
         if (id == 36 && !first_family(*styled).empty())
@@ -572,8 +587,19 @@ hresult font_command(doc_state& doc, int id, const value* in)
         text = in->is_text() ? in->text() : colour_text(in->to_int32());
     }
     selection_span s = current(doc);
-    if (s.empty())
-        return OLECMDERR_E_DISABLED;
+    if (s.empty()) {
+        // At a bare caret the value is for the text typed next there, in one FONT.
+        if (!editable(s.first))
+            return OLECMDERR_E_DISABLED;
+        auto& tags = typing_tags_here(doc);
+        auto font = std::find_if(tags.begin(), tags.end(), [](const auto& t) { return t.name == "FONT"; });
+        if (font == tags.end())
+            font = tags.insert(tags.end(), {"FONT", {}});
+        std::erase_if(font->attributes, [&](const attribute& a) { return a.name == name; });
+        font->attributes.push_back({name, text, false});
+        doc.typing_at = s.first;
+        return S_OK;
+    }
     // A FONT whose content is exactly the selection takes the value itself.
     node* font = nearest(s.first, [](const node& n) { return n.name == "FONT"; });
     if (font && doc.m.normalise({font, 0, 0}) == s.first && doc.m.normalise({font, font->children.size(), 0}) == s.last) {
@@ -627,18 +653,6 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
     start.at = end.at = {c, at + count, 0};
     if (replaces_selection)
         doc.select(start.at, end.at);
-}
-
-namespace {
-
-std::vector<std::string>& typing_tags_here(doc_state& doc)
-{
-    // Tags chosen at another place than the caret's (the tree changed under it) are stale.
-    if (!doc.typing_tags.empty() && doc.typing_at != doc.sel_first())
-        doc.typing_tags.clear();
-    return doc.typing_tags;
-}
-
 }
 
 namespace {
@@ -698,7 +712,7 @@ bool holds_text(const node& n)
 
 void insert_typed_text(doc_state& doc, std::string_view text)
 {
-    const std::vector<std::string> tags = typing_tags_here(doc);
+    const std::vector<doc_state::typing_tag> tags = typing_tags_here(doc);
     selection_span s = current(doc);
     if (!editable(s.first) || !editable(s.last))
         return;
@@ -723,7 +737,7 @@ void insert_typed_text(doc_state& doc, std::string_view text)
         node* typed = at.container->children[at.index].get();
         for (const auto& tag : tags) {
             const std::size_t i = index_in_parent(*typed);
-            wrap(doc, tag, {}, {typed->parent, i, 0}, {typed->parent, i + 1, 0});
+            wrap(doc, tag.name, tag.attributes, {typed->parent, i, 0}, {typed->parent, i + 1, 0});
         }
         const position after {typed->parent, index_in_parent(*typed) + 1, 0};
         doc.select(after, after);
@@ -961,8 +975,8 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         if (s.empty()) {
             // At a bare caret the command decides how the text typed next is formatted.
             auto& tags = typing_tags_here(doc);
-            if (std::erase(tags, tag) == 0)
-                tags.push_back(tag);
+            if (std::erase_if(tags, [&](const auto& t) { return t.name == tag; }) == 0)
+                tags.push_back({tag, {}});
             doc.typing_at = s.first;
             return S_OK;
         }
@@ -1060,7 +1074,7 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags)
         std::string tag = inline_tag(id);
         const auto& pending = typing_tags_here(doc);
         bool on = nearest(s.first, [&](const node& n) { return same_inline(tag, n); }) != nullptr
-            || std::find(pending.begin(), pending.end(), tag) != pending.end();
+            || std::any_of(pending.begin(), pending.end(), [&](const auto& t) { return t.name == tag; });
         if (on)
             flags |= OLECMDF_LATCHED;
         return enable(on || !s.empty() || (editable(s.first) && editable(s.last)));

@@ -51,9 +51,14 @@ struct doc_state : std::enable_shared_from_this<doc_state> {
     tracked sel_start; // the selection's two places
     tracked sel_end;
     weak_node_ptr control; // the selected control, when the selection is one
-    // Inline tags (B, I, U) chosen at a bare caret: the text typed next at that place goes
-    // inside them. Any new selection drops them.
-    std::vector<std::string> typing_tags;
+    // Inline elements chosen at a bare caret (B, I, U, or a FONT with the face, size or colour
+    // chosen there): the text typed next at that place goes inside them, the first outermost.
+    // Any new selection drops them.
+    struct typing_tag {
+        std::string name;
+        std::vector<attribute> attributes;
+    };
+    std::vector<typing_tag> typing_tags;
     position typing_at;
     weak_node_ptr active;
     int ready_state = 0;
