@@ -734,6 +734,30 @@ TEST_P(DocumentContract, undo_units_follow_the_caller)
     EXPECT_EQ(exec(command::redo), OLECMDERR_E_DISABLED);
 }
 
+TEST_P(DocumentContract, typing_that_goes_on_is_one_step_of_undo)
+{
+    load("<p>ab</p>");
+    select_text("a", "");
+    for (const char* key : {"c", "a", "t"})
+        doc->input().type_text(key);
+    select_text("acatb", "");
+    doc->input().type_text("s");
+    EXPECT_EQ(body_html(), "<P>acatbs</P>");
+    ASSERT_EQ(exec(command::undo), S_OK);
+    EXPECT_EQ(body_html(), "<P>acatb</P>") << "typing elsewhere is a step of its own";
+    ASSERT_EQ(exec(command::undo), S_OK);
+    EXPECT_EQ(body_html(), "<P>ab</P>");
+    ASSERT_EQ(exec(command::redo), S_OK);
+    EXPECT_EQ(body_html(), "<P>acatb</P>");
+    // Typing after an undo starts a step of its own, and so does typing after a command.
+    select_text("acat", "");
+    doc->input().type_text("x");
+    ASSERT_EQ(exec(command::bold), S_OK);
+    doc->input().type_text("y");
+    ASSERT_EQ(exec(command::undo), S_OK);
+    EXPECT_EQ(body_html(), "<P>acatxb</P>");
+}
+
 TEST_P(DocumentContract, an_object_tells_its_placement_and_alternative_html)
 {
     load("<object id=\"o\" align=\"left\" hspace=\"4\"><param name=\"Movie\" value=\"m.swf\"> "

@@ -948,6 +948,8 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
     // With an output the font commands answer the value at the selection instead.
     if (out && (id == 36 || id == 37 || id == 38))
         return font_value(doc, id, *out);
+    // What is typed after a command is a step of Undo of its own.
+    doc.typed_edits = -1;
     if (id == 58)
         return doc.m.undo() ? S_OK : OLECMDERR_E_DISABLED;
     if (id == 52)

@@ -1226,8 +1226,15 @@ public:
     void type_text(std::string_view text) override
     {
         auto doc = doc_.lock();
-        unit_guard unit(doc->m);
-        insert_typed_text(*doc, text);
+        const bool goes_on = doc->typed_edits == doc->m.edits && doc->typed_end == doc->sel_first();
+        {
+            unit_guard unit(doc->m);
+            if (goes_on)
+                doc->m.join_last_unit();
+            insert_typed_text(*doc, text);
+        }
+        doc->typed_edits = doc->m.edits;
+        doc->typed_end = doc->sel_first();
     }
     void mouse(mouse_action action, point at, int button, bool ctrl, bool shift) override
     {
@@ -1601,6 +1608,7 @@ void doc_state::install(node_ptr root)
     page_size = 0;
     control.reset();
     typing_tags.clear();
+    typed_edits = -1;
     active.reset();
     ready_state = 0;
 }

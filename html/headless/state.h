@@ -60,6 +60,10 @@ struct doc_state : std::enable_shared_from_this<doc_state> {
     };
     std::vector<typing_tag> typing_tags;
     position typing_at;
+    // Where the last typing left the caret, and the tree's edit count then: typing that goes
+    // on from there, with nothing changed between, is one step of Undo with it.
+    position typed_end;
+    long typed_edits = -1;
     weak_node_ptr active;
     int ready_state = 0;
     std::string charset = "utf-8";

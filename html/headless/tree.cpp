@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <unordered_map>
@@ -729,10 +730,16 @@ void model::end_unit()
 {
     if (depth_ == 0)
         return;
-    if (--depth_ == 0 && !open_.empty()) {
-        undo_.push_back(std::move(open_));
+    if (--depth_ > 0)
+        return;
+    if (!open_.empty()) {
+        if (join_ && !undo_.empty())
+            std::move(open_.begin(), open_.end(), std::back_inserter(undo_.back()));
+        else
+            undo_.push_back(std::move(open_));
         open_.clear();
     }
+    join_ = false;
 }
 
 void model::discard_undo()
@@ -741,6 +748,7 @@ void model::discard_undo()
     redo_.clear();
     open_.clear();
     depth_ = 0;
+    join_ = false;
 }
 
 bool model::undo()

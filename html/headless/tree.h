@@ -659,6 +659,9 @@ public:
     struct step;
     void begin_unit();
     void end_unit();
+    // The open unit, when it ends, joins the last one on the undo list: typing that goes on
+    // where it stopped is taken back whole.
+    void join_last_unit() { join_ = depth_ > 0; }
     bool can_undo() const { return !undo_.empty(); }
     bool can_redo() const { return !redo_.empty(); }
     bool undo();
@@ -681,6 +684,7 @@ private:
     std::vector<std::vector<std::unique_ptr<step>>> redo_;
     std::vector<std::unique_ptr<step>> open_;
     int depth_ = 0;
+    bool join_ = false;
     enum class mode { normal, undoing, redoing } mode_ = mode::normal;
 };
 

@@ -314,10 +314,10 @@ TEST_F(onscreen_fixture, AfterEachTypedKeyThePagesCaretStandsAfterIt)
     EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9\xF0\x9F\x98\x80" "c</P>\r\n<P id=\"u\">xyz</P>");
     expect_page_shows_document();
 
-    // Undone, the caret goes back with the text; typing goes on from there.
+    // Undone, the typing goes whole and the caret back with it; typing goes on from there.
     ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
     type("d");
-    EXPECT_EQ(run_script(caret), "t ab\xC3\xA9\xF0\x9F\x98\x80" "d");
+    EXPECT_EQ(run_script(caret), "t abd");
 
     // At a text's start, and after it.
     place_caret("document.getSelection().collapse(document.getElementById('u').firstChild, 0);", "u");
@@ -325,7 +325,7 @@ TEST_F(onscreen_fixture, AfterEachTypedKeyThePagesCaretStandsAfterIt)
     EXPECT_EQ(run_script(caret), "u W");
     type("V");
     EXPECT_EQ(run_script(caret), "u WV");
-    EXPECT_EQ(body_html(), "<P id=\"t\">ab\xC3\xA9\xF0\x9F\x98\x80" "d</P>\r\n<P id=\"u\">WVxyz</P>");
+    EXPECT_EQ(body_html(), "<P id=\"t\">abd</P>\r\n<P id=\"u\">WVxyz</P>");
     expect_page_shows_document();
 }
 
