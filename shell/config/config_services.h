@@ -19,6 +19,9 @@ class JobPackageImporter {
 public:
     virtual ~JobPackageImporter() = default;
     virtual std::string import_job_package(const std::string& package, const std::string& destination) = 0;
+    // Takes a folder of imported documents away, with the files kept for them elsewhere
+    // (their body-parts files and manifests).
+    virtual void remove_imported_folder(const std::string& folder) = 0;
 };
 
 // What the named configurations use of the system.

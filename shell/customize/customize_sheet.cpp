@@ -465,17 +465,26 @@ void CCustomizeSheet::commit()
         if (std::any_of(records.begin(), records.end(),
                 [&](const CWizardConfig& record) { return template_folder_name(record.GetName()) == folder; }))
             continue;
-        std::error_code ec;
-        std::filesystem::remove_all(added.folder, ec);
+        remove_template_folder(added.folder);
     }
+}
+
+void CCustomizeSheet::remove_template_folder(const std::string& folder)
+{
+    // The importer also takes the files it kept for the templates beside the folder.
+    if (services_.importer) {
+        services_.importer->remove_imported_folder(folder);
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 void CCustomizeSheet::discard_added()
 {
     for (const auto& [name, added] : added_) {
-        std::error_code ec;
         if (!added.folder_existed)
-            std::filesystem::remove_all(added.folder, ec);
+            remove_template_folder(added.folder);
         // "Setti&ngs..." makes the dial-up library create the configuration's key.
         const auto key = configuration_key(name);
         if (!added.key_existed && services_.registry.key_exists(platform::registry::hive::current_user, key))

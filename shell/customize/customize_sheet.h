@@ -125,6 +125,7 @@ private:
         bool key_existed = false;
     };
     void discard_added();
+    void remove_template_folder(const std::string& folder);
 
     const platform::ui::DialogTemplates& dialogs_;
     ConfigServices& services_;

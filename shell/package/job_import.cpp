@@ -227,4 +227,20 @@ std::string job_package_importer::import_job_package(const std::string& package,
     return {};
 }
 
+void job_package_importer::remove_imported_folder(const std::string& folder)
+{
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+        const auto& path = item.path();
+        if (path.extension() != anchor_extension_ || !item.is_regular_file(ec))
+            continue;
+        const auto base = (path.parent_path() / path.stem()).string();
+        if (const auto files = document_files_for(base, anchor_extension_, dictionaries_folder_)) {
+            std::filesystem::remove(files->body_parts, ec);
+            std::filesystem::remove(files->manifest, ec);
+        }
+    }
+    std::filesystem::remove_all(folder, ec);
+}
+
 }

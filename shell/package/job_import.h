@@ -45,6 +45,8 @@ public:
     // importing" and the reason); empty then.
     std::string import_job_package(const std::string& package, const std::string& destination) override;
 
+    void remove_imported_folder(const std::string& folder) override;
+
 private:
     platform::prompts::prompt& prompt_;
     const platform::strings::string_table& strings_;

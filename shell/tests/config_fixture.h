@@ -90,6 +90,13 @@ public:
         std::ofstream(document) << "<html><body>" << file << "</body></html>";
         return document;
     }
+    void remove_imported_folder(const std::string& folder) override
+    {
+        removed.push_back(folder);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    std::vector<std::string> removed;
 
 private:
     platform::prompts::prompt& prompt_;

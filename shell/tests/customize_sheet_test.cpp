@@ -194,6 +194,8 @@ TEST(CustomizeSheet, CancelLeavesTheStoreByteIdenticalAndTakesAddedFoldersAway)
         platform::prompts::IDCANCEL);
     EXPECT_EQ(platform::testing::read_file(f.root.file("registry.txt")), before);
     EXPECT_FALSE(fs::exists(f.template_folder("Fresh")));
+    // The importer takes it away, with what it kept for the templates elsewhere.
+    EXPECT_EQ(f.importer.removed, std::vector<std::string> {f.template_folder("Fresh")});
     EXPECT_EQ(f.program_current, CWizardConfig());
 }
 
@@ -283,6 +285,7 @@ TEST(CustomizeSheet, OkTakesAwayTheFoldersOfConfigurationsAddedAndRemovedAgain)
         d.ok();
     });
     EXPECT_FALSE(fs::exists(f.template_folder("Gone")));
+    EXPECT_EQ(f.importer.removed, std::vector<std::string> {f.template_folder("Gone")});
     EXPECT_FALSE(f.has_key("Gone"));
 }
 

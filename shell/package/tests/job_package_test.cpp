@@ -196,3 +196,22 @@ TEST(JobPackage, EachExampleTemplateImportsFromAReadOnlyCopy)
         EXPECT_NE(read_file(f.dictionary_file(f.dest + "/" + name, ".dndtf")).find(body), std::string::npos) << name;
     }
 }
+
+// A folder of imported documents goes with the files kept for them in the dictionaries
+// folder; those of documents elsewhere stay.
+TEST(JobPackage, ARemovedFolderOfImportsTakesItsDictionariesAlong)
+{
+    package_fixture f;
+    const auto folder = f.dest + "/Office";
+    std::filesystem::create_directories(folder);
+    auto package = shell::export_job_package(f.message("news", f.docs + "/news.gz"));
+    ASSERT_EQ(f.importer.import_job_package(package, folder), folder + "/news.htm");
+    ASSERT_EQ(f.importer.import_job_package(package, f.dest), f.dest + "/news.htm");
+    f.importer.remove_imported_folder(folder);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    for (const char* extension : {".dndtf", ".objects"}) {
+        EXPECT_FALSE(std::filesystem::exists(f.dictionary_file(folder + "/news", extension))) << extension;
+        EXPECT_TRUE(std::filesystem::exists(f.dictionary_file(f.dest + "/news", extension))) << extension;
+        EXPECT_TRUE(std::filesystem::exists(f.dictionary_file(f.docs + "/news", extension))) << extension;
+    }
+}
