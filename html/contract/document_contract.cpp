@@ -704,6 +704,14 @@ TEST_P(DocumentContract, ctrl_b_i_and_u_format_the_selection_and_what_is_typed_n
     EXPECT_FALSE(doc->input().key_down('B', true, true));
     EXPECT_FALSE(doc->input().key_down('Q', true));
     EXPECT_EQ(body_html(), before);
+
+    // Ctrl+A selects everything there is to edit.
+    load("<p>one</p><p>two <b>three</b></p>");
+    select_text("o", "");
+    EXPECT_TRUE(doc->input().key_down('A', true));
+    std::string selected;
+    ASSERT_EQ(doc->selection()->create_range()->text(selected), S_OK);
+    EXPECT_EQ(selected, "one\r\n\r\ntwo three");
 }
 
 TEST_P(DocumentContract, backspace_steps_over_comments_and_spares_fixed_blocks)

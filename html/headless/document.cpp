@@ -1217,6 +1217,11 @@ public:
                 run_command(*doc, id, nullptr, nullptr);
                 return true;
             }
+            // Ctrl+A selects the whole editable text.
+            if (node* body = key_code == 'A' ? doc->body() : nullptr) {
+                doc->select({body, 0, 0}, {body, body->children.size(), 0});
+                return true;
+            }
         }
         if (ctrl || alt || (navigation && doc->ports.screen_moves_caret))
             return false;
