@@ -31,7 +31,8 @@ public:
     // The base's font command, then the font's name and nearest size in the boxes.
     using CWizardFrame::ApplyFontCommand;
     void ApplyFontCommand() override;
-    void ApplyFont() { CHTMLLiteWizardFrame::ApplyFontCommand(); }
+    // The frame's own font command: the main frame's also puts the font on the page.
+    void ApplyFont() { ApplyFontCommand(); }
     // The font-colour palette: floating, hidden, "Automatic" and "More Colors..." below
     // the colours; a palette that cannot be made is traced and the frame goes on.
     void CreateFormatBar();

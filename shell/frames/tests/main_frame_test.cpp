@@ -263,8 +263,10 @@ TEST(MainFrame, DefaultFontCommandAppliesTheFontOnlyAfterOk)
     EXPECT_TRUE(frame.OnCommand(ID_DEFAULT_DOCUMENT_FONT));
     EXPECT_TRUE(f.view.calls.empty());
     answer = IDOK;
+    f.context.settings.current_font = "Arial";
     frame.OnCommand(ID_DEFAULT_DOCUMENT_FONT);
-    EXPECT_FALSE(f.view.calls.empty());
+    // The chosen font goes on the page, not only on the text at the caret.
+    EXPECT_NE(std::find(f.view.calls.begin(), f.view.calls.end(), "page font 0 Arial"), f.view.calls.end());
 }
 
 TEST(DeferredDeletions, DueFilesGoOthersStayInOrder)
