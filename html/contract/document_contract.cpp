@@ -750,7 +750,11 @@ TEST_P(DocumentContract, typing_that_goes_on_is_one_step_of_undo)
         doc->input().type_text(key);
     select_text("acatb", "");
     doc->input().type_text("s");
-    EXPECT_EQ(body_html(), "<P>acatbs</P>");
+    doc->input().mouse(mouse_action::down, {1, 1}, 1, false, false);
+    doc->input().type_text("!");
+    EXPECT_EQ(body_html(), "<P>acatbs!</P>");
+    ASSERT_EQ(exec(command::undo), S_OK);
+    EXPECT_EQ(body_html(), "<P>acatbs</P>") << "typing after a click is a step of its own";
     ASSERT_EQ(exec(command::undo), S_OK);
     EXPECT_EQ(body_html(), "<P>acatb</P>") << "typing elsewhere is a step of its own";
     ASSERT_EQ(exec(command::undo), S_OK);

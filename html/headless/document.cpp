@@ -1244,6 +1244,9 @@ public:
     void mouse(mouse_action action, point at, int button, bool ctrl, bool shift) override
     {
         auto doc = doc_.lock();
+        // Typing after a click is a step of Undo of its own, wherever the click put the caret.
+        if (action == mouse_action::down)
+            doc->typed_edits = -1;
         element_ptr under = doc->hit_test ? doc->hit_test->element_at(at) : nullptr;
         element_ptr object = action == mouse_action::down && doc->hit_test ? doc->hit_test->object_at(at) : nullptr;
         if (object) {
