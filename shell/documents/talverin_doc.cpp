@@ -511,6 +511,8 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
 
     std::string name = path;
     if (name.empty()) {
+        // The prompt proposes the message's own file, once it has one, as the framework's does.
+        name = doc_path_.empty() ? std::string() : GetPathName();
         const auto* first = manager_.templates().empty() ? nullptr : manager_.templates().front().get();
         switch (manager_.DoPromptFileName(name, replace ? AFX_IDS_SAVEFILE : AFX_IDS_SAVEFILECOPY, false, first)) {
         case CTalverinDocManager::prompt_answer::cancelled:

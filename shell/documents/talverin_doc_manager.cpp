@@ -70,6 +70,13 @@ CTalverinDocManager::prompt_answer CTalverinDocManager::DoPromptFileName(std::st
     CFileDialogEx dialog(open, host, attachments_in_use_);
     auto& request = dialog.request();
     request.initial_folder = profile.get_string(save_settings_section, "LastPath", "");
+    // A name handed in is proposed, in its own folder.
+    if (!file_name.empty()) {
+        const core::file_path proposed(file_name);
+        request.default_name = proposed.file_name();
+        if (const auto folder = proposed.parent_folder(); !folder.empty())
+            request.initial_folder = folder;
+    }
 
     std::unique_ptr<SaveOptionsPanel> panel;
     if (!open) {

@@ -247,6 +247,23 @@ TEST_F(message_document, save_as_adds_the_page_extension)
     EXPECT_EQ(doc().GetPathName(), path("report.txt.htm"));
 }
 
+// The prompt of a save without a path proposes the message's own file once it has one
+// (Broadcast saves so), and nothing for a message never saved.
+TEST_F(message_document, a_prompted_save_proposes_the_messages_own_file)
+{
+    view.page = page_1;
+    host.expect_file_dialog({{}, {path("news.htm")}});
+    ASSERT_TRUE(doc().DoSave("", true));
+    host.expect_file_dialog({{}, {path("news.htm")}});
+    host.expect_message(path("news.htm") + " already exists.\nDo you want to replace it?",
+        platform::ui::MB_YESNO | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDYES);
+    ASSERT_TRUE(doc().DoSave("", true));
+    ASSERT_EQ(host.file_requests.size(), 2u);
+    EXPECT_EQ(host.file_requests[0].default_name, "");
+    EXPECT_EQ(host.file_requests[1].default_name, "news.htm");
+    EXPECT_EQ(host.file_requests[1].initial_folder, folder_path);
+}
+
 TEST_F(message_document, skip_writes_nothing_and_the_next_save_writes)
 {
     view.page = page_1;
