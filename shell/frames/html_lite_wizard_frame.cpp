@@ -140,9 +140,12 @@ void CHTMLLiteWizardFrame::OnUpdateFontName(CmdUI& ui)
         return;
     names->enabled = state->enabled;
     ui.Enable(state->enabled);
-    if (!state->enabled || format_bar_.focus_control() == ID_FONT_NAME_BOX || !state->name)
+    if (!state->enabled || format_bar_.focus_control() == ID_FONT_NAME_BOX)
         return;
-    if (int found = names->find_string_exact(*state->name); found >= 0 && found != names->selection)
+    // Text without a font of its own, or in one the box does not list, leaves the box empty
+    // rather than showing the font of the text the caret was in before.
+    const int found = state->name ? names->find_string_exact(*state->name) : -1;
+    if (found != names->selection)
         names->selection = found;
 }
 

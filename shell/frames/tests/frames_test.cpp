@@ -473,6 +473,13 @@ TEST(Frames, TheLiteFramesFontBoxesApplyTheChoiceAndFollowTheCaret)
     update(ID_FONT_SIZE_BOX);
     EXPECT_EQ(names->selection, 0);
     EXPECT_EQ(sizes->items.at(static_cast<std::size_t>(sizes->selection)), "12");
+    // Text in no font of its own, or in one not listed, empties the name box.
+    for (const auto& name : {std::optional<std::string>(), std::optional<std::string>("No Such Face")}) {
+        names->selection = 0;
+        f.view.font_states[36].name = name;
+        update(ID_FONT_NAME_BOX);
+        EXPECT_EQ(names->selection, -1) << name.value_or("(none)");
+    }
     // A size without an entry, and a box the user is in, leave the box as it is.
     for (int size : {0, 8}) {
         f.view.font_states[37].size = size;
