@@ -288,6 +288,12 @@ void FrameWnd::OnIdleUpdateCmdUI()
             toolbar->EnableButton(button.command, ui.enabled);
             toolbar->CheckButton(button.command, ui.checked);
         }
+        // The boxes a bar carries follow their update handlers too, which set them.
+        for (const auto& control : std::vector<ToolControl>(toolbar->controls())) {
+            CmdUI ui;
+            ui.id = control.id;
+            UpdateCommand(ui);
+        }
     }
 }
 

@@ -62,7 +62,14 @@ void toolbar_controls::reconcile(GtkWidget* combo, const ToolControl& control)
             gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), text.c_str());
         shown = control.items;
     }
-    if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != control.selection)
+    // The box the user types in keeps its text; the bar knows it, so that updates leave it too.
+    GtkWidget* entry = gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo)) ? gtk_bin_get_child(GTK_BIN(combo)) : nullptr;
+    const bool typing = entry && gtk_widget_has_focus(entry);
+    if (typing)
+        bar_.set_focus_control(control.id);
+    else if (bar_.focus_control() == control.id)
+        bar_.set_focus_control(0);
+    if (!typing && gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != control.selection)
         gtk_combo_box_set_active(GTK_COMBO_BOX(combo), control.selection);
     gtk_widget_set_sensitive(combo, control.enabled);
 }

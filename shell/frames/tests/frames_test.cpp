@@ -473,6 +473,16 @@ TEST(Frames, TheLiteFramesFontBoxesApplyTheChoiceAndFollowTheCaret)
     update(ID_FONT_SIZE_BOX);
     EXPECT_EQ(names->selection, 0);
     EXPECT_EQ(sizes->items.at(static_cast<std::size_t>(sizes->selection)), "12");
+    // The frame's idle time runs the boxes' updates, as it does the buttons'; a box the user
+    // types in keeps its text.
+    f.view.font_states[36].name = names->items[1];
+    frame.send(WM_IDLEUPDATECMDUI);
+    EXPECT_EQ(names->selection, 1);
+    f.view.font_states[36].name = names->items[0];
+    frame.format_bar().set_focus_control(ID_FONT_NAME_BOX);
+    frame.send(WM_IDLEUPDATECMDUI);
+    EXPECT_EQ(names->selection, 1);
+    frame.format_bar().set_focus_control(0);
     // Text in no font of its own, or in one not listed, empties the name box.
     for (const auto& name : {std::optional<std::string>(), std::optional<std::string>("No Such Face")}) {
         names->selection = 0;

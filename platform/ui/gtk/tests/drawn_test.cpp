@@ -678,6 +678,16 @@ TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
     const rect next_place = made.frame.tools.item_rect(sizes_index + 1);
     EXPECT_LE(sizes_right, made.frame.tools.item_rect(sizes_index).right) << "the size list leaves its place";
     EXPECT_LE(sizes_right, next_place.left) << "the size list covers the button after it";
+
+    // While the user types in the name box, a name the model chooses leaves the text alone,
+    // and the bar knows which box has the keyboard.
+    GtkEntry* typed = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(names)));
+    gtk_widget_grab_focus(GTK_WIDGET(typed));
+    gtk_entry_set_text(typed, "Dej");
+    made.frame.tools.control(901)->selection = 1;
+    made.settle();
+    EXPECT_STREQ(gtk_entry_get_text(typed), "Dej");
+    EXPECT_EQ(made.frame.tools.focus_control(), 901);
 }
 
 // A floating bar of two rows, a separator wrapping the first, as the font-colour palette
