@@ -32,6 +32,11 @@ bool CommandRouter::has_handler(int id) const
     return find_entry(commands_, id) != nullptr;
 }
 
+bool CommandRouter::has_update(int id) const
+{
+    return find_entry(updates_, id) != nullptr;
+}
+
 bool CommandRouter::execute(int id)
 {
     auto* found = find_entry(commands_, id);

@@ -47,6 +47,8 @@ public:
     // Fills the state: the update handler's, else enabled exactly when a handler exists.
     void update(CmdUI& ui) const;
     bool has_handler(int id) const;
+    // Whether the command has an update handler here (a box on a toolbar has only that).
+    bool has_update(int id) const;
 
     // Told of an exception that left a command handler.
     void set_error_handler(std::function<void(std::exception_ptr)> handler) { on_error_ = std::move(handler); }

@@ -259,13 +259,15 @@ bool FrameWnd::OnCommand(int id)
 
 void FrameWnd::UpdateCommand(CmdUI& ui) const
 {
+    // The first in the route that knows the command or its state tells the state.
+    const auto knows = [id = ui.id](const CommandRouter& router) { return router.has_handler(id) || router.has_update(id); };
     for (const auto& target : {route_.view, route_.document}) {
-        if (auto* router = target ? target() : nullptr; router && router->has_handler(ui.id)) {
+        if (auto* router = target ? target() : nullptr; router && knows(*router)) {
             router->update(ui);
             return;
         }
     }
-    if (commands_.has_handler(ui.id) || !route_.application) {
+    if (knows(commands_) || !route_.application) {
         commands_.update(ui);
         return;
     }

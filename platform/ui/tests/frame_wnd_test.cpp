@@ -191,6 +191,15 @@ TEST_F(frame_fixture, CommandsRouteViewDocumentFrameApplication)
     queue.post(frame.window(), WM_COMMAND, 3);
     queue.pump();
     EXPECT_EQ(ran.back(), "frame 3");
+
+    // A state is told by the first on the route that knows the command or only its state
+    // (a box on a toolbar has an update handler and no command).
+    frame.commands().on_update(6, [](CmdUI& ui) { ui.SetCheck(true); });
+    application.on_command(6, [](int) { });
+    CmdUI box;
+    box.id = 6;
+    frame.UpdateCommand(box);
+    EXPECT_TRUE(box.checked);
 }
 
 TEST_F(frame_fixture, PromptsFillTheMessagePaneAndTipsAreTheSecondHalf)
