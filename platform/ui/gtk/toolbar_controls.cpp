@@ -71,6 +71,9 @@ void toolbar_controls::reconcile(GtkWidget* combo, const ToolControl& control)
         bar_.set_focus_control(0);
     if (!typing && gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != control.selection)
         gtk_combo_box_set_active(GTK_COMBO_BOX(combo), control.selection);
+    // With nothing chosen, the box one types in shows nothing either.
+    if (!typing && entry && control.selection < 0 && *gtk_entry_get_text(GTK_ENTRY(entry)))
+        gtk_entry_set_text(GTK_ENTRY(entry), "");
     gtk_widget_set_sensitive(combo, control.enabled);
 }
 

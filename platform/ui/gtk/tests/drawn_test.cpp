@@ -688,6 +688,15 @@ TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
     made.settle();
     EXPECT_STREQ(gtk_entry_get_text(typed), "Dej");
     EXPECT_EQ(made.frame.tools.focus_control(), 901);
+    // Once the keyboard is elsewhere, the box shows what the model chose, and nothing when
+    // it chose nothing.
+    gtk_widget_grab_focus(sizes);
+    for (const auto& [chosen, shown] : {std::pair {1, "DejaVu Serif"}, std::pair {-1, ""}}) {
+        made.frame.tools.control(901)->selection = chosen;
+        made.settle();
+        EXPECT_STREQ(gtk_entry_get_text(typed), shown) << chosen;
+    }
+    EXPECT_EQ(made.frame.tools.focus_control(), 0);
 }
 
 // A floating bar of two rows, a separator wrapping the first, as the font-colour palette
