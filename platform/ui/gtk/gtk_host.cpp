@@ -14,6 +14,7 @@
 #include "platform/ui/gtk/labels.h"
 #include "platform/ui/gtk/menus.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/stock_icons.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gio/gdesktopappinfo.h>
@@ -157,6 +158,26 @@ std::vector<button_spec> buttons_of(unsigned type)
     }
 }
 
+// The box's icon, drawn as the system's (the toolkit shows none for a message type): left
+// of the text, as in a dialog of ours with a stock icon.
+void add_box_icon(GtkWidget* box, unsigned type, const std::string& resources)
+{
+    const int icon = (type & 0xF0) == MB_ICONHAND   ? stock_icon_stop
+        : (type & 0xF0) == MB_ICONQUESTION          ? stock_icon_question
+        : (type & 0xF0) == MB_ICONEXCLAMATION       ? stock_icon_exclamation
+        : (type & 0xF0) == MB_ICONASTERISK          ? stock_icon_information
+                                                    : 0;
+    const std::string path = resources + "/bitmaps/" + std::to_string(icon) + ".png";
+    GtkWidget* text = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+    GtkWidget* row = text ? gtk_widget_get_parent(text) : nullptr;
+    if (icon == 0 || !GTK_IS_BOX(row) || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+        return;
+    GtkWidget* image = gtk_image_new_from_file(path.c_str());
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), image, 0);
+}
+
 GtkMessageType message_type_of(unsigned type)
 {
     switch (type & 0xF0) {
@@ -287,6 +308,7 @@ int gtk_host::message_box(const message_box_request& request)
             message_type_of(request.type), GTK_BUTTONS_NONE, "%s", request.text.c_str());
         gtk_window_set_title(GTK_WINDOW(box), request.caption.c_str());
         gtk_widget_set_name(box, "message-box");
+        add_box_icon(box, request.type, screen_.resources());
         const auto buttons = buttons_of(request.type);
         bool can_cancel = false;
         for (const auto& button : buttons) {

@@ -278,6 +278,27 @@ TEST(FileChooser, TheSaveChooserWithItsPanelFitsTheScreen)
     EXPECT_TRUE(size_beside_its_box) << "the HTML body's size stands apart from its box";
 }
 
+// A box shows the icon its type names left of its text, as the program's own dialogs do;
+// a box without one shows none.
+TEST(MessageBoxes, ABoxShowsTheIconItsTypeNames)
+{
+    screen_fixture fixture;
+    for (const auto& [type, shown] : {std::pair {MB_OK | MB_ICONEXCLAMATION, true}, std::pair {MB_OK | 0u, false}}) {
+        bool image = false;
+        fixture.when_shown("message-box", [&image](GtkWidget* box) {
+            GtkWidget* row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)));
+            GList* children = gtk_container_get_children(GTK_CONTAINER(row));
+            image = children && GTK_IS_IMAGE(children->data)
+                && gtk_image_get_storage_type(GTK_IMAGE(children->data)) == GTK_IMAGE_PIXBUF
+                && gtk_widget_get_visible(GTK_WIDGET(children->data));
+            g_list_free(children);
+            gtk_dialog_response(GTK_DIALOG(box), IDOK);
+        });
+        EXPECT_EQ(fixture.host().message_box("Careful", type), IDOK);
+        EXPECT_EQ(image, shown) << type;
+    }
+}
+
 TEST(Threads, AWorkersQuestionIsAskedOnTheUserInterfaceThread)
 {
     screen_fixture fixture;
