@@ -18,7 +18,6 @@ bool is_block_tag(std::string_view tag)
     return core::equal_ignoring_case(tag, "div") || core::equal_ignoring_case(tag, "p") || core::equal_ignoring_case(tag, "body");
 }
 
-
 }
 
 bool find_enclosing_block(const document_pair& pair, pointer_ptr& start, std::string& tag_name, element_ptr& block)
@@ -129,12 +128,8 @@ void on_enter_in_block(const document_pair& pair)
 
 void insert_line_break(const document_pair& pair)
 {
-    const element_ptr br = insert_element_at_selection(pair, html::tag_id::br, false);
-    if (!br)
-        return;
-    auto at = pair.document->markup().create_pointer();
-    if (!failed(at->move_adjacent_to_element(br, adjacency::after_end)))
-        collapse_selection_at(pair, *at);
+    if (const element_ptr br = insert_element_at_selection(pair, html::tag_id::br, false))
+        (void)select_after_element(pair, br);
 }
 
 void convert_enclosing_block(const document_pair& pair, bool div)

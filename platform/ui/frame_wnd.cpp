@@ -291,9 +291,12 @@ void FrameWnd::OnIdleUpdateCmdUI()
             toolbar->CheckButton(button.command, ui.checked);
         }
         // The boxes a bar carries follow their update handlers too, which set them.
-        for (const auto& control : std::vector<ToolControl>(toolbar->controls())) {
+        std::vector<int> boxes;
+        for (const auto& control : toolbar->controls())
+            boxes.push_back(control.id);
+        for (int id : boxes) {
             CmdUI ui;
-            ui.id = control.id;
+            ui.id = id;
             UpdateCommand(ui);
         }
     }
