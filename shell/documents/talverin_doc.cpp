@@ -145,10 +145,8 @@ void CTalverinDoc::OnImportJob()
     auto& ui = context_.services.ui;
     job_package_importer importer(ui, ui.strings(), manager_.dictionaries_folder(), anchor_extension());
     const auto page = import_job_command(ui, importer, anchor_extension());
-    // The message open now is asked about before another takes its place.
-    if (page.empty() || !SaveModified())
-        return;
-    if (context_.open_document)
+    // The open path asks about the message open now before another takes its place.
+    if (!page.empty() && context_.open_document)
         context_.open_document(page);
 }
 

@@ -497,11 +497,13 @@ TEST_F(message_document, a_job_exported_from_the_file_menu_imports_elsewhere_and
     EXPECT_EQ(doc().base_path(), path("news"));
     EXPECT_TRUE(fs::is_regular_file(destination + "/news.htm"));
 
-    view.page = page_1;
+    // No drops the changes: the question is asked once and the imported message opens.
     host.expect_file_dialog({{}, {package}});
     host.expect_browse_folder(destination);
     host.expect_message(destination + "/news.htm already exists.\nDo you want to replace it?",
         platform::ui::MB_YESNO | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDYES);
+    host.expect_message("Save changes to news?",
+        platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDNO);
     ASSERT_TRUE(doc().commands().execute(ID_FILE_IMPORT_JOB));
     EXPECT_EQ(doc().base_path(), path("news")); // opened once the command has returned
     queue.pump();
