@@ -22,6 +22,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -240,12 +241,13 @@ bool launch_with(GAppInfo* program, const std::string& path, std::string& reason
     return started;
 }
 
-// The chooser opens in the folder; without one, in the working folder, as the platform's
-// does, rather than on a list of recent files.
-void open_in(GtkFileChooser* chooser, const std::string& folder)
+// The chooser opens in the folder; without one, in the folder of the last choice, else in
+// the working folder, as the platform's does, rather than on a list of recent files.
+void open_in(GtkFileChooser* chooser, const std::string& folder, const std::string& last_folder)
 {
     gchar* working = g_get_current_dir();
-    gtk_file_chooser_set_current_folder(chooser, folder.empty() ? working : folder.c_str());
+    const std::string& chosen = folder.empty() ? last_folder : folder;
+    gtk_file_chooser_set_current_folder(chooser, chosen.empty() ? working : chosen.c_str());
     g_free(working);
 }
 
@@ -585,7 +587,7 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
         const int first = std::max(request.filter_index, 1);
         if (!filters.empty())
             gtk_file_chooser_set_filter(files, filters[static_cast<std::size_t>(std::min<int>(first, static_cast<int>(filters.size())) - 1)]);
-        open_in(files, request.initial_folder);
+        open_in(files, request.initial_folder, last_folder_);
         if (save && !request.default_name.empty())
             gtk_file_chooser_set_current_name(files, request.default_name.c_str());
         std::unique_ptr<dialog_view> panel;
@@ -703,6 +705,7 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
             }
             if (scripted_)
                 say(request.title + ": " + chosen.front());
+            last_folder_ = std::filesystem::path(chosen.front()).parent_path().string();
             return FileChoice {chosen.front(), filter_index(), false, chosen};
         }
     }, std::nullopt);
@@ -719,13 +722,16 @@ std::optional<std::string> gtk_host::browse_folder(const std::string& title, con
         GtkWidget* chooser = gtk_file_chooser_dialog_new(title.c_str(), screen_.parent_window(),
             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
         gtk_widget_set_name(chooser, "browse-folder");
-        open_in(GTK_FILE_CHOOSER(chooser), start);
-        return chooser_answer(screen_, chooser, GTK_RESPONSE_ACCEPT, [chooser]() -> answer {
+        open_in(GTK_FILE_CHOOSER(chooser), start, last_folder_);
+        auto chosen = chooser_answer(screen_, chooser, GTK_RESPONSE_ACCEPT, [chooser]() -> answer {
             gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
             answer chosen = folder ? answer(folder) : std::nullopt;
             g_free(folder);
             return chosen;
         });
+        if (chosen)
+            last_folder_ = *chosen;
+        return chosen;
     }, std::nullopt);
 }
 

@@ -57,6 +57,9 @@ private:
     gtk_screen& screen_;
     bool scripted_;
     answer_script script_;
+    // The folder of the last file or folder chosen: where a chooser given no folder opens,
+    // as the platform's dialogs move the working folder there.
+    std::string last_folder_;
 };
 
 }

@@ -113,6 +113,23 @@ TEST(FileChooser, ANameWithoutItsExtensionIsCheckedWithItAndNoKeepsTheChooserOpe
     EXPECT_FALSE(choice->skipped);
 }
 
+// The folder a chooser opens in when the request names none; the chooser is cancelled.
+std::string folder_opened_without_one(screen_fixture& fixture, const char* chooser_name)
+{
+    std::string opened_in;
+    fixture.when_shown(chooser_name, [&](GtkWidget* chooser) {
+        gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        opened_in = shown ? shown : "";
+        g_free(shown);
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    });
+    if (std::string_view(chooser_name) == "browse-folder")
+        EXPECT_FALSE(fixture.host().browse_folder("Folder", ""));
+    else
+        EXPECT_FALSE(fixture.host().open_file(OpenFileRequest {}));
+    return opened_in;
+}
+
 // A file picked and confirmed with Enter once the chooser has listed its folder.
 void pick_file(screen_fixture& fixture, GtkWidget* chooser, const std::string& path)
 {
@@ -189,16 +206,16 @@ TEST(FileChooser, FiltersSeveralFilesAndCancel)
     fixture.when_shown("open-file", [](GtkWidget* chooser) { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL); });
     EXPECT_FALSE(fixture.host().open_file(request));
 
-    // Without a folder of its own it opens in the working folder, not on a list of recent files.
-    std::string opened_in;
-    fixture.when_shown("open-file", [&](GtkWidget* chooser) {
-        gchar* shown = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
-        opened_in = shown ? shown : "";
-        g_free(shown);
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
-    });
-    EXPECT_FALSE(fixture.host().open_file(OpenFileRequest {}));
-    EXPECT_EQ(opened_in, std::filesystem::current_path().string());
+    // Without a folder of its own it opens where the last choice was made, as the folder
+    // browser does; not on a list of recent files.
+    EXPECT_EQ(folder_opened_without_one(fixture, "open-file"), folder.path.string());
+    EXPECT_EQ(folder_opened_without_one(fixture, "browse-folder"), folder.path.string());
+}
+
+TEST(FileChooser, BeforeAnyChoiceAChooserWithoutAFolderOpensInTheWorkingFolder)
+{
+    screen_fixture fixture;
+    EXPECT_EQ(folder_opened_without_one(fixture, "open-file"), std::filesystem::current_path().string());
 }
 
 TEST(FileChooser, APanelThatEndsItselfSkips)
