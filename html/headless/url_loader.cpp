@@ -4,6 +4,7 @@
 #include "html/headless/tree.h"
 #include "html/ui_queue.h"
 
+#include <atomic>
 #include <cerrno>
 #include <curl/curl.h>
 #include <fstream>
@@ -40,8 +41,8 @@ public:
     ~standard_loader() override
     {
         std::lock_guard lock(mutex_);
-        for (std::thread& t : workers_)
-            t.join();
+        for (worker& w : workers_)
+            w.thread.join();
     }
 
     void fetch(std::string_view url, done finished) override
@@ -50,14 +51,24 @@ public:
         if (starts_with_scheme(address, "http:") || starts_with_scheme(address, "https:") || starts_with_scheme(address, "ftp:")) {
             queue_.worker_started();
             std::lock_guard lock(mutex_);
-            workers_.emplace_back([this, address, finished = std::move(finished)]() mutable {
+            // The workers that ended are joined here, so a page of many fetches (its web
+            // pictures) does not keep a thread for each.
+            std::erase_if(workers_, [](worker& w) {
+                if (!w.ended->load(std::memory_order_acquire))
+                    return false;
+                w.thread.join();
+                return true;
+            });
+            auto ended = std::make_shared<std::atomic<bool>>(false);
+            workers_.push_back({std::thread([this, address, ended, finished = std::move(finished)]() mutable {
                 std::string bytes;
                 hresult status = download(address, bytes);
                 queue_.post([finished = std::move(finished), status, bytes = std::move(bytes)]() mutable {
                     finished(status, std::move(bytes));
                 });
                 queue_.worker_finished();
-            });
+                ended->store(true, std::memory_order_release);
+            }), ended});
             return;
         }
         std::string bytes;
@@ -106,8 +117,12 @@ private:
 
     ui_queue& queue_;
     std::string resources_;
+    struct worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
     std::mutex mutex_;
-    std::vector<std::thread> workers_;
+    std::vector<worker> workers_;
 };
 
 }

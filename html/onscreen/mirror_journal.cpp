@@ -291,6 +291,7 @@ void mirror_journal::attributes_set(node& target)
     op.what = mirror_op::kind::attributes;
     op.target = target.serial;
     op.attributes = target.attributes;
+    op.element = target.name.str();
     weigh(1);
     if (!whole_)
         ops_.push_back(std::move(op));
@@ -347,7 +348,7 @@ std::string batch_json(const std::vector<mirror_op>& ops)
             break;
         case mirror_op::kind::attributes:
             out += std::to_string(op.target) + ",";
-            append_attributes(out, op.attributes);
+            append_attributes(out, op.element, op.attributes);
             break;
         case mirror_op::kind::data:
             out += std::to_string(op.target) + "," + std::to_string(op.units) + "," + std::to_string(op.count) + ",";

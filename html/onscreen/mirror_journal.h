@@ -41,6 +41,7 @@ struct mirror_op {
     std::vector<std::uint64_t> serials;        // move (from anywhere, off the page included), remove
     std::vector<headless::node_ptr> trees;     // insert: copies of the new nodes, serials kept
     std::vector<headless::attribute> attributes;
+    std::string element;                       // attributes: the element's name
 };
 
 class mirror_journal final : public headless::journal {

@@ -51,15 +51,42 @@ std::string_view page_text(node_kind kind, std::string_view data)
     return data;
 }
 
-void append_attributes(std::string& out, std::span<const headless::attribute> attributes)
+bool shows_web_picture(std::string_view element, std::string_view attribute, std::string_view value)
+{
+    using headless::equal_ignoring_case;
+    const bool picture = equal_ignoring_case(attribute, "background")
+        || ((equal_ignoring_case(element, "IMG") || equal_ignoring_case(element, "INPUT"))
+            && (equal_ignoring_case(attribute, "src") || equal_ignoring_case(attribute, "lowsrc")));
+    if (!picture)
+        return false;
+    const auto start = value.find_first_not_of(" \t\r\n\f");
+    if (start == std::string_view::npos)
+        return false;
+    value.remove_prefix(start);
+    auto begins = [value](std::string_view scheme) {
+        return value.size() > scheme.size() && equal_ignoring_case(value.substr(0, scheme.size()), scheme);
+    };
+    return begins("http://") || begins("https://");
+}
+
+void append_attributes(std::string& out, std::string_view element, std::span<const headless::attribute> attributes)
 {
     out += '[';
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         if (i)
             out += ',';
-        append_json_string(out, headless::to_lower(attributes[i].name));
+        const std::string name = headless::to_lower(attributes[i].name);
+        append_json_string(out, name);
         out += ',';
-        append_json_string(out, attributes[i].value);
+        const std::string_view value = attributes[i].value;
+        if (shows_web_picture(element, name, value)) {
+            std::string shown(web_picture_scheme);
+            shown += ':';
+            shown.append(value.substr(value.find_first_not_of(" \t\r\n\f")));
+            append_json_string(out, shown);
+        } else {
+            append_json_string(out, value);
+        }
     }
     out += ']';
 }
@@ -85,7 +112,7 @@ bool open_node(std::string& out, page_nodes& nodes, node& n)
     out += ',';
     out += serial;
     out += ',';
-    append_attributes(out, {n.attributes.begin(), n.attributes.size()});
+    append_attributes(out, n.name.str(), {n.attributes.begin(), n.attributes.size()});
     out += ",[";
     return true;
 }

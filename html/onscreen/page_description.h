@@ -40,8 +40,15 @@ bool mirrored(const headless::node& parent, const headless::node& child);
 // The characters the page holds for a text or a comment (a comment without its dashes).
 std::string_view page_text(headless::node_kind kind, std::string_view data);
 inline std::string_view page_text(const headless::node& n) { return page_text(n.kind, n.data); }
-// Appends an element's attributes as the description lists them: ["name", "value", ...].
-void append_attributes(std::string& out, std::span<const headless::attribute> attributes);
+// The scheme of the addresses through which the page asks the document for a picture on
+// the web: the page itself loads nothing from the network.
+inline constexpr std::string_view web_picture_scheme = "talverin-web";
+// Whether the page shows the attribute's value through that scheme: a web address as a
+// picture's source (IMG, an image INPUT) or as any element's background picture.
+bool shows_web_picture(std::string_view element, std::string_view attribute, std::string_view value);
+// Appends an element's attributes as the description lists them: ["name", "value", ...],
+// with the web pictures' addresses in the scheme above.
+void append_attributes(std::string& out, std::string_view element, std::span<const headless::attribute> attributes);
 
 struct page_place {
     int kind = 0;

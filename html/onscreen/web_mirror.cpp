@@ -1,6 +1,7 @@
 #include "html/onscreen/web_mirror.h"
 
 #include "html/onscreen/mirror_script.h"
+#include "html/onscreen/web_pictures.h"
 #include "html/onscreen/web_process_sandbox.h"
 #include "html/url_loader.h"
 #include "platform/ui/gtk/view_slot.h"
@@ -84,7 +85,8 @@ std::string load_rules(const std::string& folder_uri, const std::string& resourc
 {
     return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)" + allowed_folder_rule(folder_uri)
         + (resources_uri.empty() ? std::string() : allowed_folder_rule(resources_uri))
-        + R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}}])";
+        + R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}},)"
+        + R"({"trigger":{"url-filter":"^)" + std::string(web_picture_scheme) + R"(:"},"action":{"type":"ignore-previous-rules"}}])";
 }
 
 // A folder the page process may read. One that is not there cannot be put into the sandbox
@@ -200,6 +202,11 @@ struct web_mirror::glue {
         GInputStream* stream = g_memory_input_stream_new_from_data(bytes, static_cast<gssize>(size), g_free);
         webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), "text/html");
         g_object_unref(stream);
+    }
+    // "talverin-web:" addresses on the page: pictures on the web, which the document fetches.
+    static void web_picture(WebKitURISchemeRequest* request, gpointer data)
+    {
+        static_cast<web_pictures*>(data)->requested(request);
     }
     // The page's frame comes from the web process apart from its "painted" message: a draw
     // before the frame arrived shows nothing. While the view is pending, each of its draws is
@@ -408,7 +415,8 @@ struct web_mirror::glue {
 };
 
 web_mirror::web_mirror(GtkWidget* slot, headless::doc_state& state, mirror_owner& owner)
-    : slot_(slot), state_(state), owner_(owner), alive_(std::make_shared<web_mirror*>(this))
+    : slot_(slot), state_(state), owner_(owner), pictures_(std::make_unique<web_pictures>(state.ports.loader)),
+      alive_(std::make_shared<web_mirror*>(this))
 {
     if (gchar* folder = g_dir_make_tmp("talverin-page-rules-XXXXXX", nullptr)) {
         rules_folder_ = folder;
@@ -460,6 +468,8 @@ void web_mirror::make_view(const std::string& folder)
     sandbox_checked_ = false;
     webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
         [](gpointer resources) { delete static_cast<std::string*>(resources); });
+    webkit_web_context_register_uri_scheme(context, std::string(web_picture_scheme).c_str(), &glue::web_picture,
+        pictures_.get(), nullptr);
     WebKitSettings* settings = webkit_settings_new();
     // Page scripts never run; only our world's script does.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);

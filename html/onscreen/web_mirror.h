@@ -27,6 +27,8 @@ typedef struct _GVariantBuilder GVariantBuilder;
 
 namespace html::onscreen {
 
+class web_pictures;
+
 // How long keys typed after a click or a navigation key wait for the page to report its caret.
 inline constexpr unsigned selection_answer_wait_ms = 2000;
 
@@ -144,6 +146,7 @@ private:
     bool sandbox_checked_ = false;
     headless::doc_state& state_;
     mirror_owner& owner_;
+    std::unique_ptr<web_pictures> pictures_;   // outlives the views, whose requests it answers
     page_description page_;   // what the page holds, kept up to date by the journal
     mirror_journal journal_;  // the changes since the last batch
     long built_edits_ = -1;   // the document's edit count the page was brought to; -1: to be built

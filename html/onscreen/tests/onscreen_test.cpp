@@ -5,6 +5,7 @@
 #include "html/contract/recording_host.h"
 #include "html/onscreen/onscreen_document.h"
 #include "html/onscreen/web_process_sandbox.h"
+#include "platform/testing/loopback_peer.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/ui/gtk/testing/events.h"
 #include "platform/ui/gtk/view_slot.h"
@@ -739,8 +740,8 @@ TEST_F(onscreen_fixture, KeysThePageLeavesUnusedAreNotTakenAgainNorHoldUpWhatFol
 
 TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsResources)
 {
-    // A picture of one pixel, inside the message's folder, beside it, as a resource page and
-    // among the program's files (as the bookmark's flag is).
+    // A picture of one pixel, inside the message's folder, beside it, as a resource page,
+    // among the program's files (as the bookmark's flag is) and on the web.
     platform::testing::temporary_folder disk;
     for (const auto* folder : {"message (1)", "other"})
         std::filesystem::create_directories(disk.file(folder));
@@ -759,6 +760,10 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
     ASSERT_EQ(listen(listener, 16), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string remote = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    // The web's picture comes through the document, which fetches it from this server.
+    platform::testing::loopback_peer web({platform::testing::loopback_peer::send(
+        "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 43\r\nConnection: close\r\n\r\n" + pixel)});
+    const std::string web_picture = "http://127.0.0.1:" + std::to_string(web.port()) + "/picture.gif";
 
     const std::string message = disk.file("message (1)/news.htm");
     std::ofstream(message) << "<html><head><link rel=stylesheet href='" << remote << "/style.css'></head><body>"
@@ -767,12 +772,24 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
                            << "<img id=absolute src='file://" << disk.file("other/outside.gif") << "'>"
                            << "<img id=resource src='res://talverin.exe/7'>"
                            << "<img id=program src='file://" << resources_.file("bookmark.gif") << "'>"
-                           << "<img id=remote src='" << remote << "/picture.gif'>"
+                           << "<img id=web src=' " << web_picture << "'>"
+                           << "<img id=script src='javascript:1'>"
                            << "<iframe src='" << remote << "/frame.htm'></iframe>"
                            << "<p style='background: url(" << remote << "/back.gif)'>text</p></body></html>";
     // Every picture has loaded or failed: none is still waiting for the server.
     load_message(message);
-    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 program=1 remote=0");
+    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 program=1 web=1 script=0");
+    EXPECT_EQ(web.received().rfind("GET /picture.gif HTTP/", 0), 0u);
+    // The document's tree keeps the address as it was written.
+    EXPECT_NE(body_html().find("src=\" " + web_picture + "\""), std::string::npos) << body_html();
+    // A picture given the address later shows it too, from what came the first time.
+    auto inside = doc_->all()->item("inside");
+    ASSERT_TRUE(inside);
+    ASSERT_EQ(inside->set_attribute("src", value(web_picture)), S_OK);
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    ASSERT_TRUE(pump_until([this] {
+        return run_script("const i = document.getElementById('inside'); return String(i.complete && i.naturalWidth === 1);") == "true";
+    })) << picture_widths();
     const int connection = accept(listener, nullptr, nullptr);
     EXPECT_LT(connection, 0) << "the page connected to the server";
     if (connection >= 0)
