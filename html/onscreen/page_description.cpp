@@ -51,6 +51,20 @@ std::string_view page_text(node_kind kind, std::string_view data)
     return data;
 }
 
+namespace {
+
+constexpr std::string_view blanks = " \t\r\n\f";
+
+void append_web_picture(std::string& out, std::string_view address)
+{
+    std::string shown(web_picture_scheme);
+    shown += ':';
+    shown.append(address.substr(address.find_first_not_of(blanks)));
+    append_json_string(out, shown);
+}
+
+}
+
 bool shows_web_picture(std::string_view element, std::string_view attribute, std::string_view value)
 {
     using headless::equal_ignoring_case;
@@ -59,7 +73,7 @@ bool shows_web_picture(std::string_view element, std::string_view attribute, std
             && (equal_ignoring_case(attribute, "src") || equal_ignoring_case(attribute, "lowsrc")));
     if (!picture)
         return false;
-    const auto start = value.find_first_not_of(" \t\r\n\f");
+    const auto start = value.find_first_not_of(blanks);
     if (start == std::string_view::npos)
         return false;
     value.remove_prefix(start);
@@ -71,6 +85,14 @@ bool shows_web_picture(std::string_view element, std::string_view attribute, std
 
 void append_attributes(std::string& out, std::string_view element, std::span<const headless::attribute> attributes)
 {
+    // A picture hosted outside the service keeps its address apart and its own source empty:
+    // the page shows it from that address.
+    std::string_view stored;
+    for (const auto& attribute : attributes) {
+        if (headless::equal_ignoring_case(attribute.name, "quorbis_src_href")
+            && shows_web_picture(element, "src", attribute.value))
+            stored = attribute.value;
+    }
     out += '[';
     for (std::size_t i = 0; i < attributes.size(); ++i) {
         if (i)
@@ -79,14 +101,12 @@ void append_attributes(std::string& out, std::string_view element, std::span<con
         append_json_string(out, name);
         out += ',';
         const std::string_view value = attributes[i].value;
-        if (shows_web_picture(element, name, value)) {
-            std::string shown(web_picture_scheme);
-            shown += ':';
-            shown.append(value.substr(value.find_first_not_of(" \t\r\n\f")));
-            append_json_string(out, shown);
-        } else {
+        if (shows_web_picture(element, name, value))
+            append_web_picture(out, value);
+        else if (!stored.empty() && name == "src" && value.find_first_not_of(blanks) == std::string_view::npos)
+            append_web_picture(out, stored);
+        else
             append_json_string(out, value);
-        }
     }
     out += ']';
 }

@@ -760,7 +760,9 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
     ASSERT_EQ(listen(listener, 16), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string remote = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    // The web's picture comes through the document, which fetches it from this server.
+    // The web's picture comes through the document, which fetches it from this server once,
+    // for its own source and for a picture hosted outside the service, whose address is kept
+    // apart from its emptied source.
     platform::testing::loopback_peer web({platform::testing::loopback_peer::send(
         "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 43\r\nConnection: close\r\n\r\n" + pixel)});
     const std::string web_picture = "http://127.0.0.1:" + std::to_string(web.port()) + "/picture.gif";
@@ -774,11 +776,12 @@ TEST_F(onscreen_fixture, ThePageLoadsOnlyFromTheMessagesFolderAndTheProgramsReso
                            << "<img id=program src='file://" << resources_.file("bookmark.gif") << "'>"
                            << "<img id=web src=' " << web_picture << "'>"
                            << "<img id=script src='javascript:1'>"
+                           << "<img id=outside src quorbis_src_href='" << web_picture << "'>"
                            << "<iframe src='" << remote << "/frame.htm'></iframe>"
                            << "<p style='background: url(" << remote << "/back.gif)'>text</p></body></html>";
     // Every picture has loaded or failed: none is still waiting for the server.
     load_message(message);
-    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 program=1 web=1 script=0");
+    EXPECT_EQ(picture_widths(), "inside=1 sibling=0 absolute=0 resource=1 program=1 web=1 script=0 outside=1");
     EXPECT_EQ(web.received().rfind("GET /picture.gif HTTP/", 0), 0u);
     // The document's tree keeps the address as it was written.
     EXPECT_NE(body_html().find("src=\" " + web_picture + "\""), std::string::npos) << body_html();
