@@ -150,7 +150,8 @@
     }
 
     // A place as [kind, number, offset] on the page: a DOM boundary point. A place right
-    // after a text is the end of that text: the engine shows a caret between nodes inside the
+    // after a text (before the next node, at the end of its element, at the start of the
+    // next text) is the end of that text: the engine shows a caret between nodes inside the
     // text before it, where it stays while text is typed after it; one at the text's end
     // moves on with what is typed there.
     function boundary(text) {
@@ -158,11 +159,11 @@
         const target = nodeOf(place[1]);
         if (!target)
             return null;
-        if (place[0] === 0)
-            return [target, Math.min(place[2], target.length)];
-        const before = place[0] === 2 ? target.lastChild : target.previousSibling;
+        const before = place[0] === 2 ? target.lastChild : place[0] === 1 || place[2] === 0 ? target.previousSibling : null;
         if (before && before.nodeType === Node.TEXT_NODE)
             return [before, before.length];
+        if (place[0] === 0)
+            return [target, Math.min(place[2], target.length)];
         if (place[0] === 2)
             return [target, target.childNodes.length];
         const parent = target.parentNode;

@@ -320,12 +320,17 @@ TEST_F(onscreen_fixture, AfterEachTypedKeyThePagesCaretStandsAfterIt)
     type("d");
     EXPECT_EQ(run_script(caret), "t abd");
 
-    // At a text's start, and after it.
+    // At a text's start, and after it. What is typed there is a text of its own before the
+    // text that follows, and the page's caret stands at its end: one left before the next
+    // text would stay where the engine drew it after the first key.
     place_caret("document.getSelection().collapse(document.getElementById('u').firstChild, 0);", "u");
+    const char* caret_text = "const s = document.getSelection(); return s.focusNode.data + ' ' + s.focusOffset;";
     type("W");
     EXPECT_EQ(run_script(caret), "u W");
+    EXPECT_EQ(run_script(caret_text), "W 1");
     type("V");
     EXPECT_EQ(run_script(caret), "u WV");
+    EXPECT_EQ(run_script(caret_text), "WV 2");
     EXPECT_EQ(body_html(), "<P id=\"t\">abd</P>\r\n<P id=\"u\">WVxyz</P>");
     expect_page_shows_document();
 }
