@@ -8,7 +8,10 @@
 #include "platform/ui/gtk/labels.h"
 #include "platform/ui/messages.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace platform::ui::gtk {
@@ -484,9 +487,30 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
             view->hours = gtk_spin_button_new_with_range(0, 23, 1);
             view->minutes = gtk_spin_button_new_with_range(0, 59, 1);
             view->seconds = gtk_spin_button_new_with_range(0, 59, 1);
-            for (GtkWidget* spin : {view->hours, view->minutes, view->seconds}) {
+            const std::array<GtkWidget*, 3> fields {view->hours, view->minutes, view->seconds};
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                GtkWidget* spin = fields[i];
                 gtk_orientable_set_orientation(GTK_ORIENTABLE(spin), GTK_ORIENTATION_VERTICAL);
                 gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
+                // Tab and Shift+Tab go from field to field, Enter takes the time and closes.
+                on<gboolean(GtkWidget*, GdkEventKey*)>(spin, "key-press-event", [fields, i, popover](GtkWidget* field, GdkEventKey* key) -> gboolean {
+                    switch (key->keyval) {
+                    case GDK_KEY_Tab:
+                    case GDK_KEY_ISO_Left_Tab: {
+                        const bool back = key->keyval == GDK_KEY_ISO_Left_Tab || (key->state & GDK_SHIFT_MASK);
+                        gtk_spin_button_update(GTK_SPIN_BUTTON(field));
+                        gtk_widget_grab_focus(fields[(i + (back ? fields.size() - 1 : 1)) % fields.size()]);
+                        return TRUE;
+                    }
+                    case GDK_KEY_Return:
+                    case GDK_KEY_KP_Enter:
+                        gtk_spin_button_update(GTK_SPIN_BUTTON(field));
+                        gtk_popover_popdown(GTK_POPOVER(popover));
+                        return TRUE;
+                    default:
+                        return FALSE;
+                    }
+                });
             }
             gtk_container_set_border_width(GTK_CONTAINER(box), 6);
             gtk_container_add(GTK_CONTAINER(popover), box);

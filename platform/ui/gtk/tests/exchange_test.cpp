@@ -192,6 +192,46 @@ TEST(Exchange, ADoubleClickOnAListItemSelectsItAndTellsTheDialog)
     EXPECT_EQ(dialog.item(17).selection, 2);
 }
 
+// The time picker's fields are typed into as the picker shows them: Tab goes on to the next
+// field, Enter takes the time and closes the picker.
+TEST(Exchange, TabGoesThroughTheTimePickersFieldsAndEnterTakesTheTime)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(7, fixture.host());
+    bool tabbed = false;
+    bool closed = false;
+    fixture.when_shown("dialog-7", [&](GtkWidget* window) {
+        fixture.settle(window);
+        GtkWidget* picker = find_control(window, 22);
+        GtkWidget* popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(picker)));
+        click(picker);
+        fixture.run_until([&] { return gtk_widget_get_visible(popover); });
+        GList* fields = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(popover))));
+        GtkWidget* hours = GTK_WIDGET(g_list_nth_data(fields, 0));
+        GtkWidget* minutes = GTK_WIDGET(g_list_nth_data(fields, 1));
+        g_list_free(fields);
+        const auto type_into = [&](GtkWidget* field, const char* digits) {
+            gtk_widget_grab_focus(field);
+            gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
+            testing::type_text(window, digits);
+        };
+        type_into(hours, "9");
+        press_key(window, GDK_KEY_Tab);
+        tabbed = gtk_widget_has_focus(minutes);
+        type_into(minutes, "30");
+        press_key(window, GDK_KEY_Return);
+        closed = fixture.run_until([&] { return !gtk_widget_get_visible(popover); });
+        fixture.run_until([&] { return dialog.item(22).moment.minute == 30; });
+        gtk_popover_popdown(GTK_POPOVER(popover));
+        click(find_control(window, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(tabbed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(dialog.item(22).moment.hour, 9);
+    EXPECT_EQ(dialog.item(22).moment.minute, 30);
+}
+
 TEST(Exchange, AHundredThousandRowsOpenWithoutTheirTexts)
 {
     screen_fixture fixture;
