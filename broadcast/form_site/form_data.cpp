@@ -29,8 +29,9 @@ const char* const cookie_command_line = "-n -e \"/^Set-Cookie:/{s/^Set-Cookie: *
 // spans lines is joined first. The text of each line is added to the remainder held from
 // the lines before it; where a line holds a marker the remainder and the line are printed
 // up to the last marker and the rest is held. The remainder is printed at the end.
-const char* const page_text_script = R"SED(s/<head[^>]*>/<script>/g
-s/<\/head[^>]*>/<\/script>/g
+const char* const page_text_script = R"SED(s/<head>/<script>/g
+s/<head[ 	][^>]*>/<script>/g
+s/<\/head[ 	]*>/<\/script>/g
 :script
 /<[Ss][Cc][Rr][Ii][Pp][Tt]/{
 /<[Ss][Cc][Rr][Ii][Pp][Tt].*<\/[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>/!{
@@ -101,12 +102,30 @@ std::string without_runaway_markup(std::string_view page)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
+    // "<head" starts a head tag only when the name ends there ("<header" is another element).
+    const auto name_ends = [&text](std::size_t at) {
+        return at >= text.size() || std::string_view(">/ \t\r\n").find(text[at]) != std::string_view::npos;
+    };
+    const auto last_head_close = [&] {
+        for (auto at = text.rfind("</head"); at != std::string::npos; at = at == 0 ? std::string::npos : text.rfind("</head", at - 1)) {
+            if (name_ends(at + 6))
+                return at;
+        }
+        return std::string::npos;
+    };
+    const auto next_head_open = [&](std::size_t from) {
+        for (auto at = text.find("<head", from); at != std::string::npos; at = text.find("<head", at + 1)) {
+            if (name_ends(at + 5))
+                return at;
+        }
+        return std::string::npos;
+    };
     std::size_t from = 0;
-    for (auto close : {lower.rfind("</script"), text.rfind("</head")}) {
+    for (auto close : {lower.rfind("</script"), last_head_close()}) {
         if (close != std::string::npos)
             from = std::max(from, close);
     }
-    auto cut = std::min(lower.find("<script", from), text.find("<head", from));
+    auto cut = std::min(lower.find("<script", from), next_head_open(from));
     if (cut != std::string::npos)
         text.resize(cut);
     std::size_t next_close = text.find('>');
