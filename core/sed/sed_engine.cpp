@@ -39,12 +39,14 @@ public:
             }
             if (!newline && out.capacity() < out.size() + take + block_size) {
                 // A long line: grow in few large steps, no further than the stream says is left.
-                std::streamsize left = buffer_->in_avail();
-                std::size_t step = std::max(4 * (out.size() + take), std::size_t(16) << 20);
-                if (left > 0)
-                    step = std::min(step, static_cast<std::size_t>(left));
-                std::size_t want = out.size() + take + step;
-                out.reserve(std::min(want, limit) + 1);
+                // A stream that tells of nothing left may be at its end (a last line without its
+                // line end): the string's own growth serves it.
+                const std::streamsize left = buffer_->in_avail();
+                if (left > 0) {
+                    const std::size_t step = std::min(std::max(4 * (out.size() + take), std::size_t(16) << 20),
+                        static_cast<std::size_t>(left));
+                    out.reserve(std::min(out.size() + take + step, limit) + 1);
+                }
             }
             out.append(start, take);
             begin_ += take;
