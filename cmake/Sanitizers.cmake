@@ -6,6 +6,14 @@ if(TALVERIN_SANITIZE)
   # shared pointers through our instrumented copy of this library function, whose type check
   # cannot read a type there: our binaries keep that copy to themselves.
   add_link_options(-Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/sanitizer_exports.map)
+  # The libraries with export lists of their own (Dunvell, Plenmar) are linked with that list
+  # too, which only lld takes beside theirs.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    find_program(TALVERIN_LLD ld.lld)
+    if(TALVERIN_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
 endif()
 
 option(TALVERIN_TSAN "Build with ThreadSanitizer" OFF)
