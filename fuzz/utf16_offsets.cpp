@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string_view page = input.substr(0, split);
-    check_text(split == std::string_view::npos ? input : input.substr(split + 1));
+    // Every byte of the text is looked up from its start: a bounded text keeps that square small.
+    check_text((split == std::string_view::npos ? input : input.substr(split + 1)).substr(0, 8192));
 
     auto root = html::headless::parse_html(page);
     auto description = html::onscreen::describe_tree(*root);

@@ -20,16 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    for (std::size_t offset = 0; offset <= std::min<std::size_t>(size, 2048); ++offset) {
+    // Each start reads on to the text's end: the starts' text is bounded so that a long page
+    // costs one pass per start over at most this much.
+    const std::string_view head = text.substr(0, 16384);
+    for (std::size_t offset = 0; offset <= std::min<std::size_t>(head.size(), 2048); ++offset) {
         conversion::linked_item_info info;
         info.start_position = offset;
-        const auto end = conversion::read_linked_item(info, text);
-        if (end > size || (info.end_position && (*info.end_position > size || *info.end_position != end)))
+        const auto end = conversion::read_linked_item(info, head);
+        if (end > head.size() || (info.end_position && (*info.end_position > head.size() || *info.end_position != end)))
             std::abort();
         if (info.stop != info.end_position.has_value())
             std::abort();
-        const auto movie = conversion::find_flash_movie(text, offset);
-        if (movie.size() > size)
+        const auto movie = conversion::find_flash_movie(head, offset);
+        if (movie.size() > head.size())
             std::abort();
     }
 
