@@ -22,6 +22,10 @@ void HandlePaste(const editing::document_pair& pair, html::clipboard& clip, Frag
 {
     RewriteClipboardHTML(clip, importer);
     const auto hr = editing::exec_edit_command(pair, static_cast<int>(html::command::paste), html::OLECMDEXECOPT_DONTPROMPTUSER);
+    // Nothing on the clipboard that the page takes (Ctrl+V where the menu's Paste is greyed):
+    // nothing is pasted, and that is no error.
+    if (hr == html::OLECMDERR_E_DISABLED)
+        return;
     if (platform::com::failed(hr))
         throw platform::com::com_error(hr);
 }

@@ -84,10 +84,12 @@ TEST_F(clipboard_paste, without_a_rewrite_the_clipboard_stays_and_the_paste_runs
     }
 }
 
-TEST_F(clipboard_paste, a_failing_paste_raises)
+TEST_F(clipboard_paste, an_empty_clipboard_pastes_nothing_and_a_failing_paste_raises)
 {
     caret_after_a();
-    EXPECT_THROW(HandlePaste(pair(), *clip, nullptr), platform::com::com_error);
+    const std::string before = body_html();
+    EXPECT_NO_THROW(HandlePaste(pair(), *clip, nullptr));
+    EXPECT_EQ(body_html(), before);
     EXPECT_THROW(HandlePaste(editing::document_pair {}, *clip, nullptr), platform::com::com_error);
 }
 
