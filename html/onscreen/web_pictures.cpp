@@ -58,6 +58,10 @@ struct web_pictures::state {
     void keep(const std::string& address, GBytes* bytes)
     {
         const std::size_t size = bytes ? g_bytes_get_size(bytes) : 0;
+        if (size > kept_bytes) {
+            g_bytes_unref(bytes);
+            return;
+        }
         while (!kept_order.empty() && kept_size + size > kept_bytes) {
             auto oldest = kept.find(kept_order.front());
             kept_order.pop_front();
@@ -68,11 +72,6 @@ struct web_pictures::state {
                 g_bytes_unref(oldest->second);
             }
             kept.erase(oldest);
-        }
-        if (size > kept_bytes) {
-            if (bytes)
-                g_bytes_unref(bytes);
-            return;
         }
         kept.emplace(address, bytes);
         kept_order.push_back(address);
