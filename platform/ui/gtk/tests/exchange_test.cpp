@@ -193,7 +193,8 @@ TEST(Exchange, ADoubleClickOnAListItemSelectsItAndTellsTheDialog)
 }
 
 // The time picker's fields are typed into as the picker shows them: Tab goes on to the next
-// field, Enter takes the time and closes the picker.
+// field, Enter takes the time and closes the picker; the focus stays in the picker while the
+// time it takes moves the dialog's focus to it (from the check box clicked before).
 TEST(Exchange, TabGoesThroughTheTimePickersFieldsAndEnterTakesTheTime)
 {
     screen_fixture fixture;
@@ -202,6 +203,8 @@ TEST(Exchange, TabGoesThroughTheTimePickersFieldsAndEnterTakesTheTime)
     bool closed = false;
     fixture.when_shown("dialog-7", [&](GtkWidget* window) {
         fixture.settle(window);
+        click(find_control(window, 23));
+        fixture.run_until([&] { return dialog.focus() == 23; });
         GtkWidget* picker = find_control(window, 22);
         GtkWidget* popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(picker)));
         click(picker);
@@ -210,15 +213,13 @@ TEST(Exchange, TabGoesThroughTheTimePickersFieldsAndEnterTakesTheTime)
         GtkWidget* hours = GTK_WIDGET(g_list_nth_data(fields, 0));
         GtkWidget* minutes = GTK_WIDGET(g_list_nth_data(fields, 1));
         g_list_free(fields);
-        const auto type_into = [&](GtkWidget* field, const char* digits) {
-            gtk_widget_grab_focus(field);
-            gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
-            testing::type_text(window, digits);
-        };
-        type_into(hours, "9");
+        gtk_widget_grab_focus(hours);
+        gtk_editable_select_region(GTK_EDITABLE(hours), 0, -1);
+        testing::type_text(window, "9");
         press_key(window, GDK_KEY_Tab);
+        fixture.settle(window);
         tabbed = gtk_widget_has_focus(minutes);
-        type_into(minutes, "30");
+        testing::type_text(window, "30");
         press_key(window, GDK_KEY_Return);
         closed = fixture.run_until([&] { return !gtk_widget_get_visible(popover); });
         fixture.run_until([&] { return dialog.item(22).moment.minute == 30; });
