@@ -125,8 +125,10 @@ struct AppContext {
     CTalverinDoc* current_document = nullptr;
     // The importer, job factory and dispatcher the message document hands files to.
     DocumentSeams document_seams;
-    // The last file the import prompt's "&Send" handed to the dispatcher instead of opening it.
+    // The last file the import prompt's "&Send" handed to the dispatcher instead of opening it,
+    // and the last one its "&No" left unopened: not opened by the user's choice, no failure.
     std::string sent_file;
+    std::string left_file;
     // Opens a file as the current document through the application's open path, once the
     // command that asks has returned (the document asking may then go); set by the application.
     std::function<void(const std::string& path)> open_document;

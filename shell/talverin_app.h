@@ -63,6 +63,8 @@ public:
 
 private:
     // Opens the file; a failure is told the user.
+    // Opens the file; a page the import prompt's answer sent or left counts as kept.
+    platform::ui::DocManager::Outcome open_by_choice(const std::string& path);
     void open_or_tell(const std::string& path);
 
     AppContext& context_;

@@ -459,6 +459,7 @@ bool CTalverinDoc::import_file(const std::string& path)
         }
         return false;
     default:
+        context_.left_file = path;
         return false;
     }
 }

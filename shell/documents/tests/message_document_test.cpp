@@ -185,6 +185,16 @@ TEST_F(message_document, a_page_never_saved_here_is_imported_sent_or_left)
     EXPECT_EQ(dispatcher.jobs.size(), 1u);
     EXPECT_EQ(doc().base_path(), path("a"));
 
+    // Opened from the File menu, a page left or sent is not told as one that cannot be opened
+    // (an unexpected box fails the host).
+    for (const int answer : {7, 8}) {
+        host.expect_file_dialog({{}, {path("plain.htm")}});
+        host.expect_dialog(265, [answer](DialogDriver& d) { d.click(answer); });
+        ASSERT_TRUE(app->commands().execute(ID_FILE_OPEN));
+        EXPECT_EQ(doc().base_path(), path("a"));
+        EXPECT_EQ(host.pending(), 0u);
+    }
+
     // Yes: a new, unsaved message with the file's text as its body.
     host.expect_dialog(265, [](DialogDriver& d) { d.click(6); });
     ASSERT_TRUE(open(path("plain.htm")));
