@@ -447,17 +447,11 @@ int CTalverinApp::ExitInstance()
 
 DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& path)
 {
+    context_.sent_file.clear();
+    context_.left_file.clear();
     auto opened = doc_manager()->open_document_file(path);
     if (opened == DocManager::Outcome::opened && context_.recent_files)
         context_.recent_files->Add(path);
-    return opened;
-}
-
-DocManager::Outcome CTalverinApp::open_by_choice(const std::string& path)
-{
-    context_.sent_file.clear();
-    context_.left_file.clear();
-    const auto opened = OpenDocumentFile(path);
     // A page the user chose to send as it is, or to leave, was not opened: no failure.
     if (opened == DocManager::Outcome::failed && (context_.sent_file == path || context_.left_file == path))
         return DocManager::Outcome::kept;
@@ -466,7 +460,7 @@ DocManager::Outcome CTalverinApp::open_by_choice(const std::string& path)
 
 void CTalverinApp::open_or_tell(const std::string& path)
 {
-    if (open_by_choice(path) == DocManager::Outcome::failed)
+    if (OpenDocumentFile(path) == DocManager::Outcome::failed)
         host().message_box("Cannot open \"" + path + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
 }
 
@@ -476,7 +470,7 @@ void CTalverinApp::OnOpenRecentFile(int command_id)
     int index = command_id - ID_FILE_MRU_FILE1;
     if (!recent || index < 0 || index >= recent->size() || (*recent)[index].empty())
         return;
-    if (open_by_choice(recent_file_to_open((*recent)[index])) == DocManager::Outcome::failed)
+    if (OpenDocumentFile(recent_file_to_open((*recent)[index])) == DocManager::Outcome::failed)
         recent->Remove(index);
 }
 

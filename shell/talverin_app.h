@@ -48,7 +48,8 @@ public:
     const StartupOutcome& outcome() const { return outcome_; }
     AppContext& context() { return context_; }
 
-    // Opens a file as the document; a file opened is put first in the recent list.
+    // Opens a file as the document; a file opened is put first in the recent list. A page the
+    // import question sent as it is, or left, counts as kept.
     platform::ui::DocManager::Outcome OpenDocumentFile(const std::string& path);
     void OnOpenRecentFile(int command_id);
     void OnAppAbout();
@@ -63,8 +64,6 @@ public:
 
 private:
     // Opens the file; a failure is told the user.
-    // Opens the file; a page the import prompt's answer sent or left counts as kept.
-    platform::ui::DocManager::Outcome open_by_choice(const std::string& path);
     void open_or_tell(const std::string& path);
 
     AppContext& context_;
