@@ -1,5 +1,6 @@
 #include "html/onscreen/page_description.h"
 
+#include "core/markup/ascii.h"
 #include "html/onscreen/utf16_offsets.h"
 
 #include <cstdio>
@@ -77,10 +78,7 @@ bool shows_web_picture(std::string_view element, std::string_view attribute, std
     if (start == std::string_view::npos)
         return false;
     value.remove_prefix(start);
-    auto begins = [value](std::string_view scheme) {
-        return value.size() > scheme.size() && equal_ignoring_case(value.substr(0, scheme.size()), scheme);
-    };
-    return begins("http://") || begins("https://");
+    return core::starts_with_ignoring_case(value, "http://") || core::starts_with_ignoring_case(value, "https://");
 }
 
 void append_attributes(std::string& out, std::string_view element, std::span<const headless::attribute> attributes)
