@@ -1,7 +1,9 @@
-// The entry the program finds when it loads the on-screen document module.
+// The entries the program finds when it loads the on-screen document module.
 
 #include "html/onscreen/onscreen_document.h"
 #include "html/onscreen/onscreen_module.h"
+#include "html/onscreen/preview_view.h"
+#include "platform/ui/gtk/page_view.h"
 #include "platform/ui/gtk/view_slot.h"
 
 #include <memory>
@@ -19,4 +21,9 @@ extern "C" __attribute__((visibility("default"))) html::document* talverin_make_
         platform::ui::gtk::set_view_key_handler(frame, owner.get(), std::move(handler));
     };
     return html::make_onscreen_document(host, std::move(shown)).release();
+}
+
+extern "C" __attribute__((visibility("default"))) void talverin_start_onscreen_module()
+{
+    platform::ui::gtk::set_page_view_maker(&html::onscreen::make_preview_view);
 }

@@ -32,10 +32,12 @@ onscreen_maker load_onscreen_module(std::string& why)
         return {};
     }
     auto entry = reinterpret_cast<onscreen_entry>(::dlsym(module, onscreen_entry_symbol));
-    if (!entry) {
-        why = path + " has no " + onscreen_entry_symbol;
+    auto start = reinterpret_cast<void (*)()>(::dlsym(module, onscreen_start_symbol));
+    if (!entry || !start) {
+        why = path + " has no " + (entry ? onscreen_start_symbol : onscreen_entry_symbol);
         return {};
     }
+    start();
     return [entry](document_host& host, headless_ports ports, std::uintptr_t frame) {
         return std::unique_ptr<document>(entry(host, std::move(ports), frame));
     };

@@ -1,6 +1,7 @@
 #include "html/onscreen/web_mirror.h"
 
 #include "html/onscreen/mirror_script.h"
+#include "html/onscreen/page_painted.h"
 #include "html/onscreen/web_pictures.h"
 #include "html/onscreen/web_process_sandbox.h"
 #include "html/url_loader.h"
@@ -87,22 +88,6 @@ std::string load_rules(const std::string& folder_uri, const std::string& resourc
         + (resources_uri.empty() ? std::string() : allowed_folder_rule(resources_uri))
         + R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}},)"
         + R"({"trigger":{"url-filter":"^)" + std::string(web_picture_scheme) + R"(:"},"action":{"type":"ignore-previous-rules"}}])";
-}
-
-// A folder the page process may read. One that is not there cannot be put into the sandbox
-// (bubblewrap would not start the process). Nor can anything when the home folder is missing:
-// the web engine then ends the program while it checks the path.
-void add_to_sandbox(WebKitWebContext* context, const std::string& folder)
-{
-    std::error_code missing;
-    const std::string real = std::filesystem::canonical(folder, missing).string();
-    if (missing || real == "/" || !std::filesystem::is_directory(real, missing))
-        return;
-    if (!std::filesystem::is_directory(g_get_home_dir(), missing)) {
-        g_message("the home folder %s is missing: the page's process is not given %s", g_get_home_dir(), real.c_str());
-        return;
-    }
-    webkit_web_context_add_path_to_sandbox(context, real.c_str(), TRUE);
 }
 
 std::string string_of(JSCValue* value)
@@ -224,28 +209,6 @@ struct web_mirror::glue {
             g_object_set_data(G_OBJECT(view), platform::ui::gtk::view_pending_key, nullptr);
         }
         return FALSE;
-    }
-    // The page is opaque: once the view has the page's frame, the view drawn alone is opaque
-    // at its middle. (The view paints its frame from the surface's origin and ignores a clip
-    // to one pixel, so the surface reaches from there to the middle.)
-    static bool shows_page(GtkWidget* view)
-    {
-        GtkAllocation allocation;
-        gtk_widget_get_allocation(view, &allocation);
-        const int scale = gtk_widget_get_scale_factor(view);
-        const int x = allocation.width / 2;
-        const int y = allocation.height / 2;
-        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (x + 1) * scale, (y + 1) * scale);
-        cairo_surface_set_device_scale(picture, scale, scale);
-        cairo_t* cr = cairo_create(picture);
-        gtk_widget_draw(view, cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(picture);
-        std::uint32_t value = 0;
-        if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS)
-            std::memcpy(&value, cairo_image_surface_get_data(picture) + y * scale * cairo_image_surface_get_stride(picture) + x * scale * 4, sizeof value);
-        cairo_surface_destroy(picture);
-        return (value >> 24) == 0xFF;
     }
     static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
     {
@@ -460,10 +423,7 @@ void web_mirror::make_view(const std::string& folder)
     add_to_sandbox(context, folder);
     if (!state_.ports.resource_folder.empty())
         add_to_sandbox(context, state_.ports.resource_folder);
-    // A font set of the user's own choosing is read by the page too, so the page's text is
-    // drawn in the fonts the window has.
-    if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts))
-        add_to_sandbox(context, std::filesystem::path(fonts).parent_path().string());
+    add_fonts_to_sandbox(context);
     view_folder_ = folder;
     sandbox_checked_ = false;
     webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),

@@ -1,9 +1,13 @@
 #include "html/onscreen/web_process_sandbox.h"
 
+#include <glib.h>
+#include <webkit2/webkit2.h>
+
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -89,6 +93,28 @@ sandbox_state web_process_sandbox()
         seen = true;
     }
     return seen ? sandbox_state::confined : sandbox_state::unknown;
+}
+
+// One that is not there cannot be put into the sandbox (bubblewrap would not start the
+// process); nor can anything when the home folder is missing: the web engine then ends the
+// program while it checks the path.
+void add_to_sandbox(WebKitWebContext* context, const std::string& folder)
+{
+    std::error_code missing;
+    const std::string real = std::filesystem::canonical(folder, missing).string();
+    if (missing || real == "/" || !std::filesystem::is_directory(real, missing))
+        return;
+    if (!std::filesystem::is_directory(g_get_home_dir(), missing)) {
+        g_message("the home folder %s is missing: the page's process is not given %s", g_get_home_dir(), real.c_str());
+        return;
+    }
+    webkit_web_context_add_path_to_sandbox(context, real.c_str(), TRUE);
+}
+
+void add_fonts_to_sandbox(WebKitWebContext* context)
+{
+    if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts))
+        add_to_sandbox(context, std::filesystem::path(fonts).parent_path().string());
 }
 
 }

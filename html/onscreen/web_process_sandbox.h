@@ -5,9 +5,19 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
+typedef struct _WebKitWebContext WebKitWebContext;
+
 namespace html::onscreen {
+
+// A folder the page processes of the context may read (before its first one starts); one
+// that is not there, the root, or any while the home folder is missing, is not given.
+void add_to_sandbox(WebKitWebContext* context, const std::string& folder);
+// The folder of a font set of the user's own choosing (FONTCONFIG_FILE), so pages are drawn
+// in the fonts the windows have.
+void add_fonts_to_sandbox(WebKitWebContext* context);
 
 // The web engine's page processes started by this process (children of its children too).
 std::vector<pid_t> web_processes();

@@ -13,6 +13,7 @@
 #include "platform/ui/gtk/keys.h"
 #include "platform/ui/gtk/labels.h"
 #include "platform/ui/gtk/menus.h"
+#include "platform/ui/gtk/page_view.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/stock_icons.h"
 
@@ -784,6 +785,72 @@ bool gtk_host::shell_open(const std::string& path)
     if (!started)
         ui_trace("gtk_host::shell_open() - " + path + ": " + reason + "\n");
     return started;
+}
+
+namespace {
+
+page_view_maker page_views = nullptr;
+
+}
+
+void set_page_view_maker(page_view_maker maker) { page_views = maker; }
+page_view_maker current_page_view_maker() { return page_views; }
+
+page_shown gtk_host::show_page(const PageWindow& page)
+{
+    if (!page_views)
+        return UiHost::show_page(page);
+    return on_ui_thread<page_shown>("show_page", [&]() -> page_shown {
+        auto* queue = screen_.queue();
+        // Set by the toolkit's handlers, which may outlive this call by a turn of the loop.
+        struct flags {
+            bool loaded = false;
+            bool closed = false;
+        };
+        auto state = std::make_shared<flags>();
+        gtk_screen* screen = &screen_;
+        GtkWidget* view = page_views(page.url, std::filesystem::path(page.file).parent_path().string(), [state, screen] {
+            state->loaded = true;
+            screen->wake();
+        });
+        if (!view)
+            return UiHost::show_page(page);
+        GtkWidget* window = modal_window(screen_, page.title, page.resizable);
+        gtk_widget_set_name(window, "page-window");
+        gtk_container_add(GTK_CONTAINER(window), view);
+        gtk_window_set_default_size(GTK_WINDOW(window), std::max(page.area.width(), 100), std::max(page.area.height(), 100));
+        if (!page.centred) {
+            gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_NONE);
+            gtk_window_move(GTK_WINDOW(window), page.area.left, page.area.top);
+        }
+        const auto close = [state, screen] {
+            state->closed = true;
+            screen->wake();
+        };
+        on<gboolean(GtkWidget*, GdkEvent*)>(window, "delete-event", [close](GtkWidget*, GdkEvent*) -> gboolean {
+            close();
+            return TRUE; // the scope below takes the window down
+        });
+        // Escape closes it, as it closes the program's other modal windows.
+        on<gboolean(GtkWidget*, GdkEventKey*)>(window, "key-press-event", [close](GtkWidget*, GdkEventKey* key) -> gboolean {
+            if (key->keyval != GDK_KEY_Escape)
+                return FALSE;
+            close();
+            return TRUE;
+        });
+        modal_scope scope(screen_, window, {});
+        gtk_widget_show_all(window);
+        gtk_widget_grab_focus(view);
+        if (scripted_) {
+            // No one reads it: the page is shown until it has loaded, pictured, and closed.
+            say("Preview: " + page.title + ": " + page.file);
+            queue->run_until([&state] { return state->loaded; });
+            screen_.save_picture(window, "page-window");
+            return page_shown::closed;
+        }
+        queue->run_until([&state] { return state->closed; });
+        return page_shown::closed;
+    }, page_shown::failed);
 }
 
 std::optional<scripted_input> gtk_host::next_input()

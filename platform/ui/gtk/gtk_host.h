@@ -35,6 +35,8 @@ public:
     void help_key(const std::string& keyword) override;
     std::optional<std::string> browse_folder(const std::string& title, const std::string& start) override;
     bool shell_open(const std::string& path) override;
+    // In a modal window of ours once the on-screen HTML view's module gave the screen its pages.
+    page_shown show_page(const PageWindow& page) override;
     std::optional<scripted_input> next_input() override;
     std::optional<std::string> take_child_answers() override;
     int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y) override;
