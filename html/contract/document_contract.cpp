@@ -432,7 +432,9 @@ TEST_P(DocumentContract, commands_change_the_selection_markup)
     };
     const sample samples[] = {
         {command::bold, "<p>one two</p>", "two", {}, "<P>one <B>two</B></P>"},
-        {command::bold, "<p>one <b>two</b></p>", "tw", {}, "<P>one two</P>"},
+        {command::bold, "<p>one <b>two</b></p>", "tw", {}, "<P>one tw<B>o</B></P>"},
+        {command::bold, "<p>one <b>two <i>three</i> four</b></p>", "two th", {}, "<P>one two <I>th</I><B><I>ree</I> four</B></P>"},
+        {command::bold, "<p>one <strong>tw</strong>o x</p>", "two", {}, "<P>one two x</P>"},
         {command::italic, "<p>one two</p>", "two", {}, "<P>one <I>two</I></P>"},
         {command::underline, "<p>one two</p>", "two", {}, "<P>one <U>two</U></P>"},
         {command::justify_center, "<p>one two</p>", "two", {}, "<P align=\"center\">one two</P>"},
@@ -538,6 +540,19 @@ TEST_P(DocumentContract, inline_commands_at_a_bare_caret_format_the_text_typed_n
     doc->input().type_text("X");
     doc->input().type_text("Y");
     EXPECT_EQ(body_html(), "<P>a<B>XY</B>b</P>");
+    // Chosen again, it is off for what is typed next; what was typed in it stays in it.
+    ASSERT_EQ(exec(command::bold), S_OK);
+    EXPECT_EQ(status(command::bold), enabled);
+    doc->input().type_text("Z");
+    EXPECT_EQ(body_html(), "<P>a<B>XY</B>Zb</P>");
+    // In the middle of bold text the text typed next is plain, the bold around it kept.
+    load("<p><b>ab</b>c</p>");
+    select_text("a", "");
+    EXPECT_EQ(status(command::bold), enabled | OLECMDF_LATCHED);
+    ASSERT_EQ(exec(command::bold), S_OK);
+    EXPECT_EQ(status(command::bold), enabled);
+    doc->input().type_text("Z");
+    EXPECT_EQ(body_html(), "<P><B>a</B>Z<B>b</B>c</P>");
 
     // Chosen twice is chosen off; moving the caret forgets the choice.
     load("<p>ab</p>");

@@ -108,6 +108,28 @@ void unwrap(doc_state& doc, node* n)
     doc.m.remove_nodes(p, at, 1);
 }
 
+// Makes `p`, inside `holder`, a place among the children of the holder's parent: the
+// elements from p's container up to the holder are split there, none at its edge (the place
+// then stands before or after it).
+position lift_out(doc_state& doc, position p, const node* holder)
+{
+    p = doc.m.split_at(p);
+    for (;;) {
+        node* c = p.container;
+        node* parent = c->parent;
+        const std::size_t at = index_in_parent(*c);
+        if (p.index == 0) {
+            p = {parent, at, 0};
+        } else {
+            if (p.index < c->children.size())
+                doc.m.split_element(c, p.index);
+            p = {parent, at + 1, 0};
+        }
+        if (c == holder)
+            return p;
+    }
+}
+
 void set_attr(doc_state& doc, node* n, std::string_view name, std::string text)
 {
     std::vector<attribute> attrs = n->attributes;
@@ -731,11 +753,17 @@ void insert_typed_text(doc_state& doc, std::string_view text)
         q = shown;
     node* c = q.container;
     if (!tags.empty()) {
-        // The typed text goes in the chosen tags, the first outermost; the caret ends inside.
-        const position at = doc.m.split_at(q);
+        // The typed text goes out of the tags it leaves, then in the chosen ones, the first
+        // outermost; the caret ends inside.
+        position at = doc.m.split_at(q);
+        for (const auto& tag : tags)
+            if (const node* holder = tag.off ? nearest(at, [&](const node& n) { return same_inline(tag.name, n); }) : nullptr)
+                at = lift_out(doc, at, holder);
         doc.m.insert_nodes(at.container, at.index, {make_text(std::string(text))});
         node* typed = at.container->children[at.index].get();
         for (const auto& tag : tags) {
+            if (tag.off)
+                continue;
             const std::size_t i = index_in_parent(*typed);
             wrap(doc, tag.name, tag.attributes, {typed->parent, i, 0}, {typed->parent, i + 1, 0});
         }
@@ -970,16 +998,30 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
     case 57: {
         std::string tag = inline_tag(id);
         node* on = nearest(s.first, [&](const node& n) { return same_inline(tag, n); });
-        if (on) {
-            unwrap(doc, on);
-            return S_OK;
-        }
         if (s.empty()) {
-            // At a bare caret the command decides how the text typed next is formatted.
+            // At a bare caret the command decides how the text typed next is formatted: in the
+            // tag, or out of the one the caret stands in; a second command takes that back.
             auto& tags = typing_tags_here(doc);
             if (std::erase_if(tags, [&](const auto& t) { return t.name == tag; }) == 0)
-                tags.push_back({tag, {}});
+                tags.push_back({tag, {}, on != nullptr});
             doc.typing_at = s.first;
+            return S_OK;
+        }
+        if (on) {
+            // Only the selected text leaves the tag: its element is split at the selection's
+            // ends and the part between them unwrapped.
+            tracked_place end(doc.shared_from_this());
+            end.t = {s.last, true, gravity::right};
+            if (is_ancestor_or_self(on, s.last.container))
+                end.t.at = lift_out(doc, s.last, on);
+            const position first = lift_out(doc, s.first, on);
+            tracked_place start(doc.shared_from_this());
+            start.t = {first, true, gravity::left};
+            if (first.index < first.container->children.size()) {
+                if (node* part = first.container->children[first.index].get(); same_inline(tag, *part))
+                    unwrap(doc, part);
+            }
+            doc.select(start.t.at, end.t.at);
             return S_OK;
         }
         node* made = wrap(doc, tag, {}, s.first, s.last);
@@ -1075,8 +1117,9 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags)
     case 28: case 43: case 57: {
         std::string tag = inline_tag(id);
         const auto& pending = typing_tags_here(doc);
-        bool on = nearest(s.first, [&](const node& n) { return same_inline(tag, n); }) != nullptr
-            || std::any_of(pending.begin(), pending.end(), [&](const auto& t) { return t.name == tag; });
+        const auto chosen = std::find_if(pending.begin(), pending.end(), [&](const auto& t) { return t.name == tag; });
+        const bool on = chosen != pending.end() ? !chosen->off
+                                                : nearest(s.first, [&](const node& n) { return same_inline(tag, n); }) != nullptr;
         if (on)
             flags |= OLECMDF_LATCHED;
         return enable(on || !s.empty() || (editable(s.first) && editable(s.last)));

@@ -57,6 +57,7 @@ struct doc_state : std::enable_shared_from_this<doc_state> {
     struct typing_tag {
         std::string name;
         std::vector<attribute> attributes;
+        bool off = false; // the text typed next leaves the tag the caret stands in
     };
     std::vector<typing_tag> typing_tags;
     position typing_at;
