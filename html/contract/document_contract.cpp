@@ -527,6 +527,49 @@ TEST_P(DocumentContract, query_status_tells_latched_and_disabled)
     EXPECT_EQ(static_cast<int>(command::table_delete_cell), 21);
 }
 
+// Text right in the body (a new message's lines, ended by line breaks) has no block: the
+// block commands make the lines they act on paragraphs first, and what is typed next at a
+// caret goes on in its line's paragraph.
+TEST_P(DocumentContract, block_commands_act_on_lines_no_block_holds)
+{
+    const std::uint32_t enabled = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+    struct sample {
+        command id;
+        const char* before; // text before the selection
+        const char* selected;
+        const char* after;  // the body after the command, then "!" typed at a caret
+    };
+    const sample samples[] = {
+        {command::justify_center, "one", "", "<P align=\"center\">one!</P>two<BR>three"},
+        {command::justify_right, "onet", "", "one<BR><P align=\"right\">t!wo</P>three"},
+        {command::indent, "onetwothree", "", "one<BR>two<BR><BLOCKQUOTE>\r\n<P>three!</P></BLOCKQUOTE>"},
+        {command::unordered_list, "onet", "wothr", "one<BR><UL>\r\n<LI>two</LI>\r\n<LI>three</LI></UL>"},
+    };
+    for (const sample& s : samples) {
+        load("one<br>two<br>three");
+        select_text(s.before, s.selected);
+        EXPECT_EQ(status(s.id) & enabled, enabled) << static_cast<int>(s.id);
+        ASSERT_EQ(exec(s.id), S_OK) << static_cast<int>(s.id);
+        if (!*s.selected)
+            doc->input().type_text("!");
+        EXPECT_EQ(body_html(), s.after) << static_cast<int>(s.id);
+        ASSERT_EQ(exec(command::undo), S_OK);
+        if (!*s.selected)
+            ASSERT_EQ(exec(command::undo), S_OK);
+        EXPECT_EQ(body_html(), "one<BR>two<BR>three") << static_cast<int>(s.id);
+    }
+
+    // An empty line (the user pressed Enter, then Bullets) becomes the first item.
+    load("one<br>");
+    auto caret = doc->selection()->create_range();
+    ASSERT_EQ(caret->move_to_element_text(doc->body()), S_OK);
+    caret->collapse(false);
+    ASSERT_EQ(caret->select(), S_OK);
+    ASSERT_EQ(exec(command::unordered_list), S_OK);
+    doc->input().type_text("x");
+    EXPECT_EQ(body_html(), "one<BR><UL>\r\n<LI>x</LI></UL>");
+}
+
 TEST_P(DocumentContract, inline_commands_at_a_bare_caret_format_the_text_typed_next)
 {
     const std::uint32_t enabled = OLECMDF_SUPPORTED | OLECMDF_ENABLED;

@@ -185,6 +185,90 @@ std::vector<node*> selected_blocks(doc_state& doc, const selection_span& s)
     return out;
 }
 
+// A line no block holds: text right in the body, a quote, a cell or a form, between the
+// blocks and line breaks around it. Children [first, last) of the host; `br` when a line
+// break ends it.
+struct bare_line {
+    node* host = nullptr;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool br = false;
+};
+
+bool ends_line(const node& n) { return n.is_element() && (info_of(n).block || n.name == "BR"); }
+
+std::optional<bare_line> line_at(const position& p)
+{
+    static constexpr std::string_view hosts[] = {"BODY", "BLOCKQUOTE", "TD", "TH", "FORM", "DD", "DT"};
+    node* host = p.container;
+    std::size_t at = p.index;
+    while (std::find(std::begin(hosts), std::end(hosts), std::string_view(host->name)) == std::end(hosts)) {
+        if (!host->is_element() || info_of(*host).block || !host->parent)
+            return std::nullopt;
+        at = index_in_parent(*host);
+        host = host->parent;
+    }
+    const auto& children = host->children;
+    bare_line line {host, at, at, false};
+    while (line.first > 0 && !ends_line(*children[line.first - 1]))
+        --line.first;
+    while (line.last < children.size() && !ends_line(*children[line.last]))
+        ++line.last;
+    line.br = line.last < children.size() && children[line.last]->name == "BR";
+    return line;
+}
+
+// The lines from the one at `first` to the one at `last` become paragraphs of their own (an
+// empty line at a bare caret too), the line breaks that ended them going: the blocks a block
+// command acts on. The selection stays on the same text. None when the places are not in
+// such lines of one host.
+std::vector<node*> make_line_paragraphs(doc_state& doc, const position& first, const position& last)
+{
+    const auto from = line_at(first);
+    const auto to = line_at(last);
+    if (!from || !to || from->host != to->host || from->first > to->first)
+        return {};
+    node* host = from->host;
+    const bool at_empty_line = first == last && from->first == from->last;
+    std::vector<node*> made;
+    // From the last line back, so the places of those before stay.
+    for (std::size_t end = to->last;;) {
+        std::size_t start = end;
+        while (start > from->first && !ends_line(*host->children[start - 1]))
+            --start;
+        if (end < host->children.size() && host->children[end]->name == "BR")
+            doc.m.remove_nodes(host, end, 1);
+        if (start < end || at_empty_line) {
+            // A selection's end at the line's edge goes into the paragraph with the text.
+            std::vector<std::pair<tracked*, position>> inside;
+            for (tracked* end_of_selection : {&doc.sel_start, &doc.sel_end})
+                if (const position& at = end_of_selection->at; end_of_selection->positioned && at.container == host
+                    && at.index >= start && (at.index < end || (at.index == end && at.offset == 0)))
+                    inside.emplace_back(end_of_selection, at);
+            node_ptr paragraph = make_element("P");
+            doc.m.insert_nodes(host, start, {paragraph});
+            doc.m.move_nodes(host, start + 1, end - start, paragraph.get(), 0);
+            for (auto& [end_of_selection, at] : inside)
+                end_of_selection->at = {paragraph.get(), at.index - start, at.offset};
+            made.push_back(paragraph.get());
+        }
+        if (start <= from->first)
+            break;
+        end = start - 1; // the line break or block before this line
+    }
+    std::reverse(made.begin(), made.end());
+    return made;
+}
+
+// The blocks a block command acts on: the selection's, else its lines made paragraphs.
+std::vector<node*> blocks_to_format(doc_state& doc, const selection_span& s)
+{
+    auto blocks = selected_blocks(doc, s);
+    if (blocks.empty())
+        blocks = make_line_paragraphs(doc, s.first, s.last);
+    return blocks;
+}
+
 // Markup of the stream between two places: elements cut by the range are written whole
 // around its part of them.
 std::string serialise_range(const position& start, const position& end)
@@ -456,7 +540,7 @@ hresult list_command(doc_state& doc, const std::string& list, bool run, bool* la
         unwrap(doc, l);
         return S_OK;
     }
-    std::vector<node*> blocks = selected_blocks(doc, s);
+    std::vector<node*> blocks = blocks_to_format(doc, s);
     std::erase_if(blocks, [&](node* b) { return !blocks.empty() && b->parent != blocks.front()->parent; });
     if (blocks.empty()) {
         if (s.empty())
@@ -1031,7 +1115,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
     case 44:
     case 45:
     case 46: {
-        auto blocks = selected_blocks(doc, s);
+        auto blocks = blocks_to_format(doc, s);
         if (blocks.empty()) {
             if (s.empty())
                 return OLECMDERR_E_DISABLED;
@@ -1046,7 +1130,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         return S_OK;
     }
     case 42: {
-        auto blocks = selected_blocks(doc, s);
+        auto blocks = blocks_to_format(doc, s);
         std::erase_if(blocks, [&](node* b) { return b->parent != blocks.front()->parent; });
         if (blocks.empty()) {
             if (s.empty())
@@ -1132,16 +1216,16 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags)
             if ((id == 44 && align == "center") || (id == 46 && align == "right") || (id == 45 && (align.empty() || align == "left")))
                 flags |= OLECMDF_LATCHED;
         }
-        return enable(!blocks.empty() || !s.empty());
+        return enable(!blocks.empty() || !s.empty() || line_at(s.first));
     }
-    case 42: return enable(!s.empty() || !selected_blocks(doc, s).empty());
+    case 42: return enable(!s.empty() || !selected_blocks(doc, s).empty() || line_at(s.first));
     case 48: return enable(nearest(s.first, [](const node& n) { return n.name == "BLOCKQUOTE"; }) != nullptr);
     case 60: case 47: {
         bool latched = false;
         list_command(doc, id == 60 ? "UL" : "OL", false, &latched);
         if (latched)
             flags |= OLECMDF_LATCHED;
-        return enable(latched || !s.empty() || !selected_blocks(doc, s).empty());
+        return enable(latched || !s.empty() || !selected_blocks(doc, s).empty() || line_at(s.first));
     }
     default:
         if (id >= 14 && id <= 21)
