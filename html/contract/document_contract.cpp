@@ -972,6 +972,24 @@ TEST_P(DocumentContract, element_origin_is_answered_by_the_installed_port)
     doc->set_hit_test(nullptr);
 }
 
+TEST_P(DocumentContract, undo_and_redo_put_the_caret_back_where_it_stood_before_and_after)
+{
+    load("<ul><li>one</li></ul><p>x</p>");
+    select_text("one", "");
+    doc->input().key_down(13);
+    doc->input().type_text("two");
+    doc->input().key_down(13);
+    doc->input().key_down(13); // the empty item ends the list: a paragraph after it
+    ASSERT_EQ(exec(command::undo), S_OK);
+    ASSERT_EQ(exec(command::redo), S_OK);
+    doc->input().type_text("y");
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI>one</LI>\r\n<LI>two</LI></UL>\r\n<P>y</P>\r\n<P>x</P>");
+    ASSERT_EQ(exec(command::undo), S_OK);
+    ASSERT_EQ(exec(command::undo), S_OK);
+    doc->input().type_text("3");
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI>one</LI>\r\n<LI>two</LI>\r\n<LI>3</LI></UL>\r\n<P>x</P>");
+}
+
 TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)
 {
     load("<p>kept</p>");

@@ -44,6 +44,7 @@ struct doc_state : std::enable_shared_from_this<doc_state> {
         sel_end.side = html::gravity::right;
         m.track(&sel_start);
         m.track(&sel_end);
+        m.set_selection_pointers(&sel_start, &sel_end);
     }
     document_host* host = nullptr;
     headless_ports ports;

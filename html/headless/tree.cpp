@@ -715,16 +715,21 @@ void model::record(std::unique_ptr<step> s)
         if (depth_ > 0) {
             open_.push_back(std::move(s));
         } else {
-            std::vector<std::unique_ptr<step>> unit;
-            unit.push_back(std::move(s));
-            undo_.push_back(std::move(unit));
+            unit single;
+            single.steps.push_back(std::move(s));
+            single.after = keep_selection();
+            undo_.push_back(std::move(single));
         }
     } else {
         open_.push_back(std::move(s));
     }
 }
 
-void model::begin_unit() { ++depth_; }
+void model::begin_unit()
+{
+    if (depth_++ == 0)
+        open_before_ = keep_selection();
+}
 
 void model::end_unit()
 {
@@ -733,12 +738,15 @@ void model::end_unit()
     if (--depth_ > 0)
         return;
     if (!open_.empty()) {
-        if (join_ && !undo_.empty())
-            std::move(open_.begin(), open_.end(), std::back_inserter(undo_.back()));
-        else
-            undo_.push_back(std::move(open_));
+        if (join_ && !undo_.empty()) {
+            std::move(open_.begin(), open_.end(), std::back_inserter(undo_.back().steps));
+            undo_.back().after = keep_selection();
+        } else {
+            undo_.push_back({std::move(open_), std::move(open_before_), keep_selection()});
+        }
         open_.clear();
     }
+    open_before_ = {};
     join_ = false;
 }
 
@@ -747,6 +755,7 @@ void model::discard_undo()
     undo_.clear();
     redo_.clear();
     open_.clear();
+    open_before_ = {};
     depth_ = 0;
     join_ = false;
 }
@@ -755,13 +764,14 @@ bool model::undo()
 {
     if (undo_.empty() || depth_ > 0)
         return false;
-    auto unit = std::move(undo_.back());
+    unit taken = std::move(undo_.back());
     undo_.pop_back();
     mode_ = mode::undoing;
-    for (auto it = unit.rbegin(); it != unit.rend(); ++it)
+    for (auto it = taken.steps.rbegin(); it != taken.steps.rend(); ++it)
         apply(**it);
     mode_ = mode::normal;
-    redo_.push_back(std::move(open_));
+    restore_selection(taken.before);
+    redo_.push_back({std::move(open_), std::move(taken.before), std::move(taken.after)});
     open_.clear();
     return true;
 }
@@ -770,15 +780,48 @@ bool model::redo()
 {
     if (redo_.empty() || depth_ > 0)
         return false;
-    auto unit = std::move(redo_.back());
+    unit taken = std::move(redo_.back());
     redo_.pop_back();
     mode_ = mode::redoing;
-    for (auto it = unit.rbegin(); it != unit.rend(); ++it)
+    for (auto it = taken.steps.rbegin(); it != taken.steps.rend(); ++it)
         apply(**it);
     mode_ = mode::normal;
-    undo_.push_back(std::move(open_));
+    restore_selection(taken.after);
+    undo_.push_back({std::move(open_), std::move(taken.before), std::move(taken.after)});
     open_.clear();
     return true;
+}
+
+model::kept_selection model::keep_selection() const
+{
+    kept_selection kept;
+    for (std::size_t i = 0; i < 2; ++i)
+        if (const tracked* p = selection_[i]; p && p->positioned && p->at.container)
+            kept[i] = {p->at.container->shared_from_this(), p->at.index, p->at.offset};
+    return kept;
+}
+
+void model::restore_selection(const kept_selection& kept)
+{
+    const auto usable = [this](const kept_place& place) {
+        const node* c = place.container.get();
+        if (!c || place.index > c->children.size())
+            return false;
+        if (place.offset > 0 && (place.index == c->children.size() || !c->children[place.index]->is_text()
+                                    || place.offset > c->children[place.index]->data.size()))
+            return false;
+        while (c->parent)
+            c = c->parent;
+        return c == root.get();
+    };
+    if (!selection_[0] || !selection_[1] || !usable(kept[0]) || !usable(kept[1]))
+        return;
+    for (std::size_t i = 0; i < 2; ++i) {
+        selection_[i]->at = {kept[i].container.get(), kept[i].index, kept[i].offset};
+        selection_[i]->positioned = true;
+    }
+    if (changed)
+        changed();
 }
 
 void model::apply(step& s)

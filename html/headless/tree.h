@@ -7,6 +7,7 @@
 #include "core/markup/ascii.h"
 #include "html/document.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -632,6 +633,9 @@ public:
     node_ptr root;
 
     void track(tracked* p) { pointers_.push_back(p); }
+    // The two pointers of the selection: Undo puts them back where they stood before the
+    // unit it takes back, Redo where they stood after it.
+    void set_selection_pointers(tracked* start, tracked* end) { selection_ = {start, end}; }
     const std::vector<tracked*>& pointers() const { return pointers_; }
     void untrack(tracked* p);
     void reset(node_ptr new_root);
@@ -676,13 +680,31 @@ public:
     journal* observer = nullptr;
 
 private:
+    // A place of the selection as the undo history keeps it: its container held, so the
+    // place can be taken again once the tree is back as it was.
+    struct kept_place {
+        node_ptr container;
+        std::size_t index = 0;
+        std::size_t offset = 0;
+    };
+    using kept_selection = std::array<kept_place, 2>;
+    struct unit {
+        std::vector<std::unique_ptr<step>> steps;
+        kept_selection before; // where the selection stood before the unit
+        kept_selection after;  // and after it
+    };
     void record(std::unique_ptr<step> s);
     void apply(step& s);
+    kept_selection keep_selection() const;
+    // Puts the selection at the kept places, where they are still places of the tree.
+    void restore_selection(const kept_selection& kept);
 
     std::vector<tracked*> pointers_;
-    std::vector<std::vector<std::unique_ptr<step>>> undo_;
-    std::vector<std::vector<std::unique_ptr<step>>> redo_;
+    std::array<tracked*, 2> selection_ {};
+    std::vector<unit> undo_;
+    std::vector<unit> redo_;
     std::vector<std::unique_ptr<step>> open_;
+    kept_selection open_before_;
     int depth_ = 0;
     bool join_ = false;
     enum class mode { normal, undoing, redoing } mode_ = mode::normal;

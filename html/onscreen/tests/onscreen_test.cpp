@@ -696,26 +696,28 @@ TEST_F(onscreen_fixture, KeysRightAfterAClickAnUndoOrARedoActWhereTheCaretIsInTh
     EXPECT_EQ(body_html(), a + "one moretwo more</P>");
     expect_page_shows_document();
 
-    // Undone (the caret back at the end of the first paragraph), then End and three
-    // Shift+Left select "ore", which Delete takes: the page's backward selection stays
+    // Undone (the caret back at the second paragraph's start, where it was), then End and
+    // three Shift+Left select "ore", which Delete takes: the page's backward selection stays
     // backward when it is placed again before each key.
     run(command::undo);
     keys({{GDK_KEY_End, none}, {GDK_KEY_Left, shift}, {GDK_KEY_Left, shift}, {GDK_KEY_Left, shift}, {GDK_KEY_Delete, none}});
-    EXPECT_EQ(body_html(), a + "one m</P>\r\n" + b + "two more</P>");
+    EXPECT_EQ(body_html(), a + "one more</P>\r\n" + b + "two m</P>");
     expect_page_shows_document();
 
-    // Undone again: End and Shift+Left still move the page's selection, for Backspace.
+    // Undone again (the page selects "ore" again): End and Shift+Left still move the page's
+    // selection, for Backspace.
     run(command::undo);
     keys({{GDK_KEY_End, none}, {GDK_KEY_Left, shift}, {GDK_KEY_BackSpace, none}});
-    EXPECT_EQ(body_html(), a + "one mor</P>\r\n" + b + "two more</P>");
+    EXPECT_EQ(body_html(), a + "one more</P>\r\n" + b + "two mor</P>");
     expect_page_shows_document();
 
-    // Undone and redone, then Home, Shift+Right twice and Delete, and Shift+End and Backspace.
+    // Undone and redone (the caret after "mor"), then Home, Shift+Right twice and Delete, and
+    // Shift+End and Backspace.
     run(command::undo);
     run(command::redo);
     keys({{GDK_KEY_Home, none}, {GDK_KEY_Right, shift}, {GDK_KEY_Right, shift}, {GDK_KEY_Delete, none},
         {GDK_KEY_Right, none}, {GDK_KEY_End, shift}, {GDK_KEY_BackSpace, none}});
-    EXPECT_EQ(body_html(), a + "e</P>\r\n" + b + "two more</P>");
+    EXPECT_EQ(body_html(), a + "one more</P>\r\n" + b + "o</P>");
     expect_page_shows_document();
 }
 
