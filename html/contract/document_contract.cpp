@@ -701,6 +701,9 @@ TEST_P(DocumentContract, paste_takes_the_fragment_between_the_offsets_else_the_t
         {"Version:0.9\r\nStartHTML:1\r\nEndHTML:9\r\nStartFragment:0000000009\r\nEndFragment:0000000999\r\n", "t",
             "<P>atb</P>"},
         {std::nullopt, "t", "<P>atb</P>"},
+        // Plain text keeps its lines and spaces in look.
+        {std::nullopt, "one\r\ntwo\nthree\r", "<P>aone<BR>two<BR>three<BR>b</P>"},
+        {std::nullopt, "  x  y\tz ", "<P>a&nbsp;&nbsp;x &nbsp;y&nbsp;&nbsp;&nbsp;&nbsp;z&nbsp;b</P>"},
     };
     for (const sample& s : samples) {
         load("<p>ab</p>");

@@ -721,6 +721,56 @@ hresult font_command(doc_state& doc, int id, const value* in)
 
 // What a paste puts in: the fragment of "HTML Format" when its offsets hold, else the text
 // escaped; false when there is neither.
+// Plain text as the markup that shows it: markup characters escaped, each line end (LF,
+// CR LF or CR) a line break, and the spaces a page would fold (one after another, at a
+// line's start or end, a tab as four) kept as no-break spaces.
+std::string markup_of_plain_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    bool line_start = true;
+    bool after_space = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool line_end_next = i + 1 == text.size() || text[i + 1] == '\n' || text[i + 1] == '\r';
+        switch (c) {
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            [[fallthrough]];
+        case '\n':
+            out += "<BR>";
+            line_start = true;
+            after_space = false;
+            continue;
+        case '\t':
+            out += "&nbsp;&nbsp;&nbsp;&nbsp;";
+            line_start = false;
+            after_space = true;
+            continue;
+        case ' ':
+            out += line_start || line_end_next || after_space ? "&nbsp;" : " ";
+            line_start = false;
+            after_space = true;
+            continue;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+        line_start = false;
+        after_space = false;
+    }
+    return out;
+}
+
 bool clipboard_markup(const clipboard& clip, std::string& html)
 {
     const auto formatted = clip.get(html_clipboard_format);
@@ -729,7 +779,7 @@ bool clipboard_markup(const clipboard& clip, std::string& html)
     const auto text = clip.get(text_clipboard_format);
     if (!text || text->empty())
         return false;
-    html = serialise(*make_text(*text));
+    html = markup_of_plain_text(*text);
     return true;
 }
 
