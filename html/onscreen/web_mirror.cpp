@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace html::onscreen {
 
@@ -246,6 +247,16 @@ struct web_mirror::glue {
         if (event == WEBKIT_LOAD_COMMITTED)
             static_cast<web_mirror*>(data)->expecting_load_ = false;
     }
+    static gboolean focus_in(GtkWidget*, GdkEvent*, gpointer data)
+    {
+        // The document's selection, where the page let it go behind a dialog.
+        auto* m = static_cast<web_mirror*>(data);
+        if (std::exchange(m->selection_let_go_, false)) {
+            m->page_selection_.clear();
+            m->changed();
+        }
+        return FALSE;
+    }
     static void terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
     {
         // The document holds every edit; the page is only shown again.
@@ -457,6 +468,7 @@ void web_mirror::make_view(const std::string& folder)
     g_signal_connect(view_, "key-press-event", G_CALLBACK(&glue::key_event), this);
     g_signal_connect(view_, "key-release-event", G_CALLBACK(&glue::key_event), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&glue::button_press), this);
+    g_signal_connect(view_, "focus-in-event", G_CALLBACK(&glue::focus_in), this);
     state_.m.observer = &journal_;
     gtk_widget_set_can_focus(view_, TRUE);
     // The frame is not pictured before the first page is painted.
@@ -724,6 +736,14 @@ void web_mirror::on_message(const std::string& message)
 
 void web_mirror::take_selection(std::istringstream& words)
 {
+    // Not the user's while a modal window stands over the page: the web engine lets its
+    // selection go when a dialog's field takes the primary selection. The document's stays,
+    // and the page shows it again once it has the focus back; placed now, it would take the
+    // primary selection back from the field, which would let its own selection go.
+    if (platform::ui::gtk::behind_modal_window(view_)) {
+        selection_let_go_ = true;
+        return;
+    }
     // The user moved the page's selection: unknown, unless the report is taken below.
     page_selection_.clear();
     long generation = 0;

@@ -167,6 +167,7 @@ private:
     long batch_out_ = 0;      // the generation of the batch or build the page has not answered, 0 none
     bool held_ = false;       // changes wait for that answer
     std::string page_selection_;   // the selection last placed on the page, as add_selection answers; empty: unknown
+    bool selection_let_go_ = false; // the page moved its selection behind a dialog: placed again at the focus
     long view_epoch_ = 0;     // counts the page processes the calls went to
     std::string refused_;
     int stray_rebuilds_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/testing/loopback_peer.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/ui/gtk/testing/events.h"
+#include "platform/ui/gtk/testing/screen_fixture.h"
 #include "platform/ui/gtk/view_slot.h"
 
 #include <gtest/gtest.h>
@@ -1100,6 +1101,63 @@ TEST_F(onscreen_fixture, RandomEditsOnRealPagesAreFollowedByThePageAfterEveryBat
         EXPECT_EQ(counts.failed_batches, at_start.failed_batches);
         EXPECT_GT(counts.batches - at_start.batches, counts.builds - at_start.builds) << "most changes were repeated, not rebuilt";
     }
+}
+
+// A dialog's field that takes the primary selection makes the web engine let the page's
+// selection go. The document's selection stays (the dialog's command acts on it), and the
+// page shows it again once the dialog has gone.
+TEST_F(onscreen_fixture, ADialogTakingThePrimarySelectionLeavesTheDocumentsSelection)
+{
+    platform::ui::gtk::testing::screen_fixture screen;
+    load("<p id=t>abc def</p>");
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 7);", "t");
+    for (int i = 0; i < 3; ++i)
+        press(GDK_KEY_Left, GDK_SHIFT_MASK);
+    const auto selected = [this] {
+        std::string text;
+        doc_->selection()->create_range()->text(text);
+        return text;
+    };
+    ASSERT_EQ(selected(), "def");
+
+    GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* field = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(field), "the field's text");
+    gtk_container_add(GTK_CONTAINER(dialog), field);
+    // The keyboard's focus goes from the page's window to the dialog and back, as the
+    // display server moves it.
+    const auto lose_focus = [](GtkWidget* window) {
+        GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+        event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        event->focus_change.send_event = TRUE;
+        event->focus_change.in = FALSE;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    };
+    screen.screen().push_modal(dialog, {});
+    gtk_widget_show_all(dialog);
+    lose_focus(window_);
+    events::focus_window(dialog);
+    gtk_widget_grab_focus(field);
+    gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
+    // The page answers a question only after what it did before it.
+    EXPECT_EQ(run_script("return String(document.getSelection().isCollapsed);"), "true") << "the engine kept its selection";
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    EXPECT_EQ(selected(), "def");
+    run_script("return '';"); // the page has done what it was sent
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    int from = 0;
+    int to = 0;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(field), &from, &to) && from == 0 && to == 16)
+        << "the page took the primary selection back from the field";
+
+    screen.screen().pop_modal(dialog);
+    lose_focus(dialog);
+    gtk_widget_destroy(dialog);
+    events::focus_window(window_);
+    EXPECT_TRUE(pump_until([this] { return run_script("return document.getSelection().toString();") == "def"; }))
+        << "the page shows the document's selection again";
 }
 
 }

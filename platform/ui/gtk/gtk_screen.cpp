@@ -149,6 +149,12 @@ void gtk_screen::pop_modal(GtkWidget* window)
         modals_.end());
 }
 
+bool gtk_screen::modal_over(GtkWidget* widget) const
+{
+    GtkWidget* own = gtk_widget_get_toplevel(widget);
+    return std::any_of(modals_.begin(), modals_.end(), [own](const modal& m) { return m.window != own; });
+}
+
 GtkWindow* gtk_screen::parent_window() const
 {
     if (!modals_.empty())

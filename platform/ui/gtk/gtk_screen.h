@@ -70,6 +70,8 @@ public:
     // The window a new modal window stands over: the innermost modal, else the frame in
     // front, else the main frame.
     GtkWindow* parent_window() const;
+    // Whether a modal window other than the widget's own window is up.
+    bool modal_over(GtkWidget* widget) const;
     frame_window* frame(window_id window) const;
 
     const std::string& resources() const { return setup_.resources; }

@@ -25,6 +25,12 @@ bool set_view_key_handler(window_id frame, const void* owner, std::function<bool
     return true;
 }
 
+bool behind_modal_window(GtkWidget* widget)
+{
+    auto* screen = gtk_screen::current();
+    return screen && screen->modal_over(widget);
+}
+
 }
 
 extern "C" __attribute__((visibility("default"))) platform::ui::screen* talverin_open_screen(

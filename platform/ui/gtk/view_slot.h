@@ -22,5 +22,8 @@ GtkWidget* view_slot(window_id frame);
 // The handler answers true for a key it took. The newest owner's handler takes the keys; an
 // empty one stops its owner taking them.
 bool set_view_key_handler(window_id frame, const void* owner, std::function<bool(GdkEventKey*)> handler);
+// Whether a modal window of the screen's stands over the widget's window, so the user cannot
+// reach the widget.
+bool behind_modal_window(GtkWidget* widget);
 
 }
