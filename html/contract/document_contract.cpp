@@ -993,6 +993,38 @@ TEST_P(DocumentContract, undo_and_redo_put_the_caret_back_where_it_stood_before_
     EXPECT_EQ(body_html(), "<UL>\r\n<LI>one</LI>\r\n<LI>two</LI>\r\n<LI>3</LI></UL>\r\n<P>x</P>");
 }
 
+// Delete at a block's end and Backspace at a block's start join it with the block beside it,
+// whatever holds each (a list, a quote); they never reach out of a table cell or into one.
+TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell_edge)
+{
+    struct sample {
+        const char* page;
+        const char* at;  // the element whose text's start (Backspace) or end (Delete) the caret is at
+        int key;
+        const char* after;
+    };
+    const sample samples[] = {
+        {"<p id=a>a</p><ul><li>b</li></ul>", "a", 46, "<P id=\"a\">ab</P>"},
+        {"<ul><li>a</li></ul><p id=b>b</p>", "b", 8, "<UL>\r\n<LI>ab</LI></UL>"},
+        {"<blockquote><p>q</p></blockquote><p id=z>z</p>", "z", 8, "<BLOCKQUOTE>\r\n<P>qz</P></BLOCKQUOTE>"},
+        {"<table><tr><td id=x>x</td></tr></table><p id=y>y</p>", "x", 46,
+            "<TABLE>\r\n<TR>\r\n<TD id=\"x\">x</TD></TR></TABLE>\r\n<P id=\"y\">y</P>"},
+        {"<table><tr><td id=x>x</td></tr></table><p id=y>y</p>", "y", 8,
+            "<TABLE>\r\n<TR>\r\n<TD id=\"x\">x</TD></TR></TABLE>\r\n<P id=\"y\">y</P>"},
+        {"<table><tr><td id=x>x</td><td>w</td></tr></table>", "x", 46,
+            "<TABLE>\r\n<TR>\r\n<TD id=\"x\">x</TD>\r\n<TD>w</TD></TR></TABLE>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        auto caret = doc->selection()->create_range();
+        ASSERT_EQ(caret->move_to_element_text(by_id(s.at)), S_OK) << s.page;
+        caret->collapse(s.key == 8);
+        ASSERT_EQ(caret->select(), S_OK);
+        doc->input().key_down(s.key);
+        EXPECT_EQ(body_html(), s.after) << s.page << " key " << s.key;
+    }
+}
+
 TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)
 {
     load("<p>kept</p>");

@@ -1043,15 +1043,28 @@ void act_on_key(doc_state& doc, int key, bool shift)
         node* body = doc.body();
         if (!body || !is_ancestor_or_self(body, q.container))
             return;
-        // Crossing into another block joins the two.
+        // A table cell's edge is not crossed: nothing outside the cell goes, nor the table.
+        const auto cell_of = [](const position& at) { return nearest(at, [](const node& n) { return is_cell(&n); }); };
+        if (cell_of(p) != cell_of(q))
+            return;
+        // Crossing into another block joins the two: the later one's content goes to the end of
+        // the earlier one, and a list or quote it leaves empty goes with it.
         node* here = nearest(p, [](const node& n) { return is_block_name(n.name); });
         node* there = nearest(q, [](const node& n) { return is_block_name(n.name); });
-        if (here != there && here && there && here->parent == there->parent) {
+        if (here != there && here && there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here)) {
             node* a = forward ? here : there;
             node* b = forward ? there : here;
             std::size_t join = a->children.size();
             doc.m.move_nodes(b, 0, b->children.size(), a, join);
-            doc.m.remove_nodes(b->parent, index_in_parent(*b), 1);
+            for (node* gone = b; gone != body && gone->parent;) {
+                node* holder = gone->parent;
+                doc.m.remove_nodes(holder, index_in_parent(*gone), 1);
+                const bool holder_empty = std::all_of(holder->children.begin(), holder->children.end(),
+                    [](const node_ptr& child) { return blank_text(*child); });
+                if (!holder_empty || !(is_list(holder) || holder->name == "BLOCKQUOTE") || is_ancestor_or_self(holder, a))
+                    break;
+                gone = holder;
+            }
             doc.select({a, join, 0}, {a, join, 0});
             return;
         }
