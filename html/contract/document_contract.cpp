@@ -1025,6 +1025,36 @@ TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell
     }
 }
 
+// A selection reaching into a table takes what it covers inside the cells; the rows and cells
+// stay, so the table keeps its shape.
+TEST_P(DocumentContract, deleting_a_selection_into_a_table_keeps_its_cells)
+{
+    struct sample {
+        const char* page;
+        const char* before;
+        const char* selected;
+        const char* after;
+    };
+    const sample samples[] = {
+        {"<table><tr><td>a1</td><td>b1</td></tr><tr><td>c1</td><td>d1</td></tr></table>", "a", "1b1c",
+            "<TABLE>\r\n<TR>\r\n<TD>a</TD>\r\n<TD></TD></TR>\r\n<TR>\r\n<TD>1</TD>\r\n<TD>d1</TD></TR></TABLE>"},
+        {"<p>head</p><table><tr><td>a1</td><td>b1</td></tr></table>", "he", "ada",
+            "<P>he</P>\r\n<TABLE>\r\n<TR>\r\n<TD>1</TD>\r\n<TD>b1</TD></TR></TABLE>"},
+        {"<table><tr><td>a1</td><td>b1</td></tr></table><p>tail</p>", "a", "1b1ta",
+            "<TABLE>\r\n<TR>\r\n<TD>a</TD>\r\n<TD></TD></TR></TABLE>\r\n<P>il</P>"},
+        // A table covered whole goes.
+        {"<p>xx</p><table><tr><td>a</td></tr></table><p>yy</p>", "x", "xay", "<P>x</P>\r\n<P>y</P>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        select_text(s.before, s.selected);
+        doc->input().key_down(46);
+        EXPECT_EQ(body_html(), s.after) << s.page;
+        ASSERT_EQ(exec(command::undo), S_OK);
+        load(s.page);
+    }
+}
+
 TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)
 {
     load("<p>kept</p>");

@@ -320,16 +320,6 @@ std::string serialise_range(const position& start, const position& end)
     return out;
 }
 
-void remove_range(doc_state& doc, const position& first, const position& last)
-{
-    tracked_place a(doc.shared_from_this()), b(doc.shared_from_this());
-    a.t = {first, true, gravity::left};
-    b.t = {last, true, gravity::right};
-    auto span = doc.m.isolate(a.t, b.t);
-    doc.m.remove_nodes(span.container, span.first, span.last - span.first);
-    doc.select(a.t.at, a.t.at);
-}
-
 const char* inline_tag(int id)
 {
     switch (id) {
@@ -400,6 +390,74 @@ std::vector<node*> cells_of(node* row)
         if (is_cell(c.get()))
             out.push_back(c.get());
     return out;
+}
+
+// The outermost table holding the place that does not hold the other one too; none when the
+// place is in no such table.
+node* table_cut_at(const position& inside, const position& other)
+{
+    node* cut = nullptr;
+    for (node* n = inside.container; n && n->name != "BODY"; n = n->parent)
+        if (n->name == "TABLE" && !is_ancestor_or_self(n, other.container))
+            cut = n;
+    return cut;
+}
+
+// Removes what lies between the places. A table the range only partly covers keeps its rows
+// and cells: only what the range covers inside its cells goes. The range is cut into parts
+// that cross no cell's edge (without recursion: tables may nest deep), which go from the last.
+void remove_span(doc_state& doc, const position& first, const position& last)
+{
+    std::vector<std::pair<position, position>> parts;
+    std::vector<std::pair<position, position>> pending {{first, last}};
+    const auto cell_here = [](const position& at) { return nearest(at, [](const node& n) { return is_cell(&n); }); };
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        if (compare(from, to) >= 0)
+            continue;
+        node* ending = table_cut_at(to, from);
+        node* starting = ending ? nullptr : table_cut_at(from, to);
+        node* table = ending ? ending : starting;
+        if (!table) {
+            node* a = cell_here(from);
+            node* b = cell_here(to);
+            node* holder = a && b && a != b ? nearest({a, 0, 0}, [](const node& n) { return n.name == "TABLE"; }) : nullptr;
+            if (holder && is_ancestor_or_self(holder, b))
+                table = holder;
+        }
+        if (!table) {
+            parts.emplace_back(from, to);
+            continue;
+        }
+        // The range's part in each of the table's cells; before or after the table, the rest.
+        for (node* row : rows_of(table))
+            for (node* cell : cells_of(row)) {
+                position cell_from {cell, 0, 0};
+                position cell_to {cell, cell->children.size(), 0};
+                pending.emplace_back(compare(cell_from, from) < 0 ? from : cell_from, compare(to, cell_to) < 0 ? to : cell_to);
+            }
+        if (ending)
+            pending.emplace_back(from, position {ending->parent, index_in_parent(*ending), 0});
+        if (starting)
+            pending.emplace_back(position {starting->parent, index_in_parent(*starting) + 1, 0}, to);
+    }
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return compare(a.first, b.first) > 0; });
+    for (const auto& [from, to] : parts) {
+        tracked_place a(doc.shared_from_this()), b(doc.shared_from_this());
+        a.t = {from, true, gravity::left};
+        b.t = {to, true, gravity::right};
+        auto span = doc.m.isolate(a.t, b.t);
+        doc.m.remove_nodes(span.container, span.first, span.last - span.first);
+    }
+}
+
+void remove_range(doc_state& doc, const position& first, const position& last)
+{
+    tracked_place a(doc.shared_from_this());
+    a.t = {first, true, gravity::left};
+    remove_span(doc, first, last);
+    doc.select(a.t.at, a.t.at);
 }
 
 // Cells of the current row that the selection touches.
