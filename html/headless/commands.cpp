@@ -230,6 +230,11 @@ std::vector<node*> make_line_paragraphs(doc_state& doc, const position& first, c
         return {};
     node* host = from->host;
     const bool at_empty_line = first == last && from->first == from->last;
+    // Lines that are all empty make nothing, and nothing is changed for them.
+    const bool has_text = std::any_of(host->children.begin() + static_cast<std::ptrdiff_t>(from->first),
+        host->children.begin() + static_cast<std::ptrdiff_t>(to->last), [](const node_ptr& child) { return !ends_line(*child); });
+    if (!has_text && !at_empty_line)
+        return {};
     std::vector<node*> made;
     // From the last line back, so the places of those before stay.
     for (std::size_t end = to->last;;) {
