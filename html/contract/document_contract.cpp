@@ -1055,6 +1055,20 @@ TEST_P(DocumentContract, deleting_a_selection_into_a_table_keeps_its_cells)
     }
 }
 
+// A table pasted at the end (as Insert Table does) leaves the caret after it: what is typed
+// next goes below the table, not into its last cell.
+TEST_P(DocumentContract, typing_after_a_table_at_the_end_goes_below_it)
+{
+    load("a<br>");
+    auto caret = doc->selection()->create_range();
+    ASSERT_EQ(caret->move_to_element_text(doc->body()), S_OK);
+    caret->collapse(false);
+    ASSERT_EQ(caret->select(), S_OK);
+    ASSERT_EQ(doc->selection()->create_range()->paste_html("<table><tr><td>cell</td></tr></table>"), S_OK);
+    doc->input().type_text("below");
+    EXPECT_EQ(body_html(), "a<BR><TABLE>\r\n<TR>\r\n<TD>cell</TD></TR></TABLE>below");
+}
+
 TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)
 {
     load("<p>kept</p>");

@@ -893,7 +893,8 @@ bool enterable_block(const node* n)
 
 // A caret between blocks, with nothing on a line of its own there (as a page written anew
 // leaves it at the body's start), moved into the block a browser shows it in: the start of
-// the block after it, or at the end the end of the block before it.
+// the block after it, or at the end the end of the block before it, unless that is a table:
+// what is typed after a table (the caret an inserted table leaves) goes after it.
 position into_shown_block(position q)
 {
     while (q.offset == 0 && q.container->is_element()) {
@@ -907,7 +908,7 @@ position into_shown_block(position q)
         const node* prev = before > 0 ? children[before - 1].get() : nullptr;
         if (next < children.size() && enterable_block(children[next].get()) && (!prev || info_of(*prev).block)) {
             q = {children[next].get(), 0, 0};
-        } else if (next == children.size() && prev && enterable_block(prev)) {
+        } else if (next == children.size() && prev && enterable_block(prev) && prev->name != "TABLE") {
             node* block = children[before - 1].get();
             q = {block, block->children.size(), 0};
         } else {
