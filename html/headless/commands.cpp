@@ -186,13 +186,11 @@ std::vector<node*> selected_blocks(doc_state& doc, const selection_span& s)
 }
 
 // A line no block holds: text right in the body, a quote, a cell or a form, between the
-// blocks and line breaks around it. Children [first, last) of the host; `br` when a line
-// break ends it.
+// blocks and line breaks around it. Children [first, last) of the host.
 struct bare_line {
     node* host = nullptr;
     std::size_t first = 0;
     std::size_t last = 0;
-    bool br = false;
 };
 
 bool ends_line(const node& n) { return n.is_element() && (info_of(n).block || n.name == "BR"); }
@@ -209,12 +207,11 @@ std::optional<bare_line> line_at(const position& p)
         host = host->parent;
     }
     const auto& children = host->children;
-    bare_line line {host, at, at, false};
+    bare_line line {host, at, at};
     while (line.first > 0 && !ends_line(*children[line.first - 1]))
         --line.first;
     while (line.last < children.size() && !ends_line(*children[line.last]))
         ++line.last;
-    line.br = line.last < children.size() && children[line.last]->name == "BR";
     return line;
 }
 
@@ -782,8 +779,6 @@ hresult font_command(doc_state& doc, int id, const value* in)
 
 }
 
-// What a paste puts in: the fragment of "HTML Format" when its offsets hold, else the text
-// escaped; false when there is neither.
 // Plain text as the markup that shows it: markup characters escaped, each line end (LF,
 // CR LF or CR) a line break, and the spaces a page would fold (one after another, at a
 // line's start or end, a tab as four) kept as no-break spaces.
@@ -834,6 +829,8 @@ std::string markup_of_plain_text(std::string_view text)
     return out;
 }
 
+// What a paste puts in: the fragment of "HTML Format" when its offsets hold, else the text
+// as the markup that shows it; false when there is neither.
 bool clipboard_markup(const clipboard& clip, std::string& html)
 {
     const auto formatted = clip.get(html_clipboard_format);
