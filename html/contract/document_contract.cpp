@@ -1013,6 +1013,9 @@ TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell
             "<TABLE>\r\n<TR>\r\n<TD id=\"x\">x</TD></TR></TABLE>\r\n<P id=\"y\">y</P>"},
         {"<table><tr><td id=x>x</td><td>w</td></tr></table>", "x", 46,
             "<TABLE>\r\n<TR>\r\n<TD id=\"x\">x</TD>\r\n<TD>w</TD></TR></TABLE>"},
+        // A rule between the blocks is the thing beside the caret: it goes, the blocks stay.
+        {"<p>x</p><hr><p id=y>y</p>", "y", 8, "<P>x</P>\r\n<P id=\"y\">y</P>"},
+        {"<p id=x>x</p><hr><p>y</p>", "x", 46, "<P id=\"x\">x</P>\r\n<P>y</P>"},
     };
     for (const sample& s : samples) {
         load(s.page);

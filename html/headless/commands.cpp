@@ -1113,6 +1113,21 @@ void act_on_key(doc_state& doc, int key, bool shift)
         node* here = nearest(p, [](const node& n) { return is_block_name(n.name); });
         node* there = nearest(q, [](const node& n) { return is_block_name(n.name); });
         if (here != there && here && there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here)) {
+            // A rule (an element without content) between the two is what stands beside the
+            // caret: it goes, and the blocks stay apart.
+            node* holder = here->parent;
+            std::size_t at = index_in_parent(*here);
+            while (forward ? at + 1 < holder->children.size() : at > 0) {
+                at = forward ? at + 1 : at - 1;
+                const node& beside = *holder->children[at];
+                if (beside.kind == node_kind::comment || blank_text(beside))
+                    continue;
+                if (beside.is_element() && info_of(beside).is_void && is_ancestor_or_self(holder, there)) {
+                    doc.m.remove_nodes(holder, at, 1);
+                    return;
+                }
+                break;
+            }
             node* a = forward ? here : there;
             node* b = forward ? there : here;
             std::size_t join = a->children.size();
