@@ -1072,6 +1072,23 @@ TEST_P(DocumentContract, typing_after_a_table_at_the_end_goes_below_it)
     EXPECT_EQ(body_html(), "a<BR><TABLE>\r\n<TR>\r\n<TD>cell</TD></TR></TABLE>below");
 }
 
+TEST_P(DocumentContract, enter_at_a_headings_end_goes_on_in_a_paragraph)
+{
+    load("<h1 id=t>Title</h1>");
+    auto caret = doc->selection()->create_range();
+    ASSERT_EQ(caret->move_to_element_text(by_id("t")), S_OK);
+    caret->collapse(false);
+    ASSERT_EQ(caret->select(), S_OK);
+    doc->input().key_down(13);
+    doc->input().type_text("text");
+    EXPECT_EQ(body_html(), "<H1 id=\"t\">Title</H1>\r\n<P>text</P>");
+    // Inside the heading, Enter splits it into two headings.
+    load("<h1 id=t>Title</h1>");
+    select_text("Ti", "");
+    doc->input().key_down(13);
+    EXPECT_EQ(body_html(), "<H1 id=\"t\">Ti</H1>\r\n<H1>tle</H1>");
+}
+
 TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)
 {
     load("<p>kept</p>");

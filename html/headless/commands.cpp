@@ -1066,6 +1066,15 @@ void act_on_key(doc_state& doc, int key, bool shift)
             p.t.at = {c->parent, place + 1, 0};
         }
         node* second = block->parent->children[p.t.at.index].get();
+        if (second->name.size() == 2 && second->name[0] == 'H' && second->children.empty()) {
+            // Enter at a heading's end goes on in a paragraph, not in another heading.
+            node* holder = block->parent;
+            const std::size_t place = index_in_parent(*second);
+            node_ptr paragraph = make_element("P");
+            doc.m.insert_nodes(holder, place, {paragraph});
+            doc.m.remove_nodes(holder, place + 1, 1);
+            second = paragraph.get();
+        }
         doc.select({second, 0, 0}, {second, 0, 0});
         return;
     }
