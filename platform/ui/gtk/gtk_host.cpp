@@ -794,7 +794,6 @@ page_view_maker page_views = nullptr;
 }
 
 void set_page_view_maker(page_view_maker maker) { page_views = maker; }
-page_view_maker current_page_view_maker() { return page_views; }
 
 page_shown gtk_host::show_page(const PageWindow& page)
 {

@@ -16,6 +16,5 @@ namespace platform::ui::gtk {
 using page_view_maker = GtkWidget* (*)(const std::string& url, const std::string& folder, std::function<void()> loaded);
 
 void set_page_view_maker(page_view_maker maker);
-page_view_maker current_page_view_maker();
 
 }
