@@ -15,20 +15,8 @@ namespace html::onscreen {
 GtkWidget* make_preview_view(const std::string& url, const std::string& folder, std::function<void()> loaded)
 {
     using platform::ui::gtk::on;
-    // A context of the view's own: the sandbox's folders are fixed when its first page
-    // process starts.
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_set_spell_checking_enabled(context, FALSE);
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
-    add_to_sandbox(context, folder);
-    add_fonts_to_sandbox(context);
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript_markup(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    WebKitWebContext* context = new_sandboxed_context({folder});
+    WebKitSettings* settings = new_page_settings();
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
     g_object_unref(settings);
     g_object_unref(context);

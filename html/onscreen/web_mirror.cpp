@@ -425,30 +425,15 @@ web_mirror::~web_mirror()
 
 void web_mirror::make_view(const std::string& folder)
 {
-    // A context of the view's own: the sandbox's folders are fixed when its first page
-    // process starts.
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_set_spell_checking_enabled(context, FALSE);
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
-    add_to_sandbox(context, folder);
-    if (!state_.ports.resource_folder.empty())
-        add_to_sandbox(context, state_.ports.resource_folder);
-    add_fonts_to_sandbox(context);
+    WebKitWebContext* context = new_sandboxed_context({folder, state_.ports.resource_folder});
     view_folder_ = folder;
     sandbox_checked_ = false;
     webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
         [](gpointer resources) { delete static_cast<std::string*>(resources); });
     webkit_web_context_register_uri_scheme(context, std::string(web_picture_scheme).c_str(), &glue::web_picture,
         pictures_.get(), nullptr);
-    WebKitSettings* settings = webkit_settings_new();
     // Page scripts never run; only our world's script does.
-    webkit_settings_set_enable_javascript_markup(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_enable_page_cache(settings, FALSE);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    WebKitSettings* settings = new_page_settings();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_in_world(content, world, world);
     g_signal_connect(content, "script-message-received::talverin", G_CALLBACK(&glue::message), this);

@@ -50,6 +50,22 @@ bool is_page_process(pid_t pid)
     return exe.substr(slash == std::string::npos ? 0 : slash + 1) == page_process_name;
 }
 
+// A folder the page processes may read. One that is not there cannot be put into the
+// sandbox (bubblewrap would not start the process); nor can anything when the home folder
+// is missing: the web engine then ends the program while it checks the path.
+void add_to_sandbox(WebKitWebContext* context, const std::string& folder)
+{
+    std::error_code missing;
+    const std::string real = std::filesystem::canonical(folder, missing).string();
+    if (missing || real == "/" || !std::filesystem::is_directory(real, missing))
+        return;
+    if (!std::filesystem::is_directory(g_get_home_dir(), missing)) {
+        g_message("the home folder %s is missing: the page's process is not given %s", g_get_home_dir(), real.c_str());
+        return;
+    }
+    webkit_web_context_add_path_to_sandbox(context, real.c_str(), TRUE);
+}
+
 }
 
 std::vector<pid_t> web_processes()
@@ -95,26 +111,30 @@ sandbox_state web_process_sandbox()
     return seen ? sandbox_state::confined : sandbox_state::unknown;
 }
 
-// One that is not there cannot be put into the sandbox (bubblewrap would not start the
-// process); nor can anything when the home folder is missing: the web engine then ends the
-// program while it checks the path.
-void add_to_sandbox(WebKitWebContext* context, const std::string& folder)
+WebKitWebContext* new_sandboxed_context(std::initializer_list<std::string> folders)
 {
-    std::error_code missing;
-    const std::string real = std::filesystem::canonical(folder, missing).string();
-    if (missing || real == "/" || !std::filesystem::is_directory(real, missing))
-        return;
-    if (!std::filesystem::is_directory(g_get_home_dir(), missing)) {
-        g_message("the home folder %s is missing: the page's process is not given %s", g_get_home_dir(), real.c_str());
-        return;
-    }
-    webkit_web_context_add_path_to_sandbox(context, real.c_str(), TRUE);
-}
-
-void add_fonts_to_sandbox(WebKitWebContext* context)
-{
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_set_spell_checking_enabled(context, FALSE);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    for (const auto& folder : folders)
+        if (!folder.empty())
+            add_to_sandbox(context, folder);
     if (const char* fonts = g_getenv("FONTCONFIG_FILE"); fonts && g_path_is_absolute(fonts))
         add_to_sandbox(context, std::filesystem::path(fonts).parent_path().string());
+    return context;
+}
+
+WebKitSettings* new_page_settings()
+{
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    return settings;
 }
 
 }

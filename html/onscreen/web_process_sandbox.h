@@ -5,19 +5,23 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitSettings WebKitSettings;
 
 namespace html::onscreen {
 
-// A folder the page processes of the context may read (before its first one starts); one
-// that is not there, the root, or any while the home folder is missing, is not given.
-void add_to_sandbox(WebKitWebContext* context, const std::string& folder);
-// The folder of a font set of the user's own choosing (FONTCONFIG_FILE), so pages are drawn
-// in the fonts the windows have.
-void add_fonts_to_sandbox(WebKitWebContext* context);
+// A context of a view's own (the sandbox's folders are fixed when its first page process
+// starts), its page processes in the sandbox reading the folders given and the folder of a
+// font set of the user's own choosing (FONTCONFIG_FILE), so pages are drawn in the fonts the
+// windows have. The caller owns it.
+WebKitWebContext* new_sandboxed_context(std::initializer_list<std::string> folders);
+// A view's settings: the page's scripts never run nor open windows, and a file page reaches
+// no other file by script. The caller owns them.
+WebKitSettings* new_page_settings();
 
 // The web engine's page processes started by this process (children of its children too).
 std::vector<pid_t> web_processes();
