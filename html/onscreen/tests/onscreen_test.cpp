@@ -1126,18 +1126,9 @@ TEST_F(onscreen_fixture, ADialogTakingThePrimarySelectionLeavesTheDocumentsSelec
     gtk_container_add(GTK_CONTAINER(dialog), field);
     // The keyboard's focus goes from the page's window to the dialog and back, as the
     // display server moves it.
-    const auto lose_focus = [](GtkWidget* window) {
-        GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-        event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-        event->focus_change.send_event = TRUE;
-        event->focus_change.in = FALSE;
-        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    };
     screen.screen().push_modal(dialog, {});
     gtk_widget_show_all(dialog);
-    lose_focus(window_);
+    events::focus_window(window_, false);
     events::focus_window(dialog);
     gtk_widget_grab_focus(field);
     gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
@@ -1153,7 +1144,7 @@ TEST_F(onscreen_fixture, ADialogTakingThePrimarySelectionLeavesTheDocumentsSelec
         << "the page took the primary selection back from the field";
 
     screen.screen().pop_modal(dialog);
-    lose_focus(dialog);
+    events::focus_window(dialog, false);
     gtk_widget_destroy(dialog);
     events::focus_window(window_);
     EXPECT_TRUE(pump_until([this] { return run_script("return document.getSelection().toString();") == "def"; }))

@@ -2,8 +2,8 @@
 // with the pictures of its folder, its scripts not run and its links going nowhere.
 
 #include "core/url/file_url.h"
-#include "platform/gfx/bitmap.h"
 #include "html/onscreen/preview_view.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/ui/gtk/page_view.h"
 #include "platform/ui/gtk/testing/events.h"

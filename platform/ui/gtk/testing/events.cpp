@@ -138,12 +138,12 @@ guint button_mask(guint button)
 
 }
 
-void focus_window(GtkWidget* window)
+void focus_window(GtkWidget* window, bool in)
 {
     GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
     event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     event->focus_change.send_event = TRUE;
-    event->focus_change.in = TRUE;
+    event->focus_change.in = in;
     gdk_event_set_device(event, keyboard());
     gtk_main_do_event(event);
     gdk_event_free(event);

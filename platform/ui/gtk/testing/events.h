@@ -9,8 +9,8 @@
 
 namespace platform::ui::gtk::testing {
 
-// The window takes the keyboard focus, as a window manager would give it.
-void focus_window(GtkWidget* window);
+// The window takes the keyboard focus, as a window manager would give it (or loses it).
+void focus_window(GtkWidget* window, bool in = true);
 // A key pressed and released in the window (its focus widget gets it); the window takes
 // the focus first.
 void press_key(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
