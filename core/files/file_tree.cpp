@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -49,6 +50,46 @@ bool on_same_file_system(const std::string& a, const std::string& b)
 {
     struct stat first {}, second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+mode_t new_folder_mode()
+{
+    constexpr mode_t fallback = 0755;
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return fallback;
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+        found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    return found ? static_cast<mode_t>(0777 & ~mask) : fallback;
+}
+
+std::string give_user_modes(const std::string& root, mode_t root_mode)
+{
+    const mode_t folder_mode = new_folder_mode();
+    const mode_t file_mode = folder_mode & 0666;
+    const auto give = [](const std::string& path, mode_t mode) {
+        return ::chmod(path.c_str(), mode) == 0 ? std::string {}
+                                                : "cannot set the permissions of \"" + path + "\": " + std::strerror(errno);
+    };
+    if (auto problem = give(root, root_mode); !problem.empty())
+        return problem;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+         it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        if (ec)
+            break;
+        if (type == std::filesystem::file_type::directory || type == std::filesystem::file_type::regular) {
+            if (auto problem = give(it->path().string(), type == std::filesystem::file_type::directory ? folder_mode : file_mode);
+                !problem.empty())
+                return problem;
+        }
+    }
+    return ec ? "cannot read the folder \"" + root + "\": " + ec.message() : std::string {};
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace core {
 
@@ -18,6 +19,15 @@ bool on_same_file_system(const std::string& a, const std::string& b);
 // Whether two regular files hold the same bytes (the same file counts too). False when
 // either is missing, is no regular file or cannot be read.
 bool same_file_bytes(const std::string& a, const std::string& b);
+
+// The mode a folder made with mkdir(0777) gets under the process's umask (read without
+// changing it, so other threads are not disturbed); 0755 when it cannot be read.
+mode_t new_folder_mode();
+
+// Gives a tree that was made private the modes the user's own files and folders get under
+// the umask (links are left alone), and the root `root_mode`. Empty on success, otherwise
+// the reason naming the path.
+[[nodiscard]] std::string give_user_modes(const std::string& root, mode_t root_mode);
 
 // Copies a tree into `target` (made when missing): folders, regular files and symbolic
 // links as links, never followed. Empty on success, otherwise the reason naming the path.

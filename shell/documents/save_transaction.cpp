@@ -40,6 +40,16 @@ std::string system_error(const std::string& what, const std::string& path)
     return what + " \"" + path + "\": " + std::strerror(errno);
 }
 
+// The mode of the folder a save replaces, so the user's choice stays; a new message's folder
+// gets what mkdir gives under the umask.
+mode_t installed_folder_mode(const std::string& companion)
+{
+    struct stat info {};
+    if (::stat(companion.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return info.st_mode & 07777;
+    return core::new_folder_mode();
+}
+
 std::string staged_tree_name(const document_files& files, std::string_view state, std::string_view suffix)
 {
     return fs::path(files.companion).parent_path() / ("." + name_of(files.companion) + std::string(state)
@@ -369,6 +379,10 @@ std::string SaveTransaction::commit()
         return stopped_at(save_step::sync_staging);
     commit_record record {staged_.companion.substr(staged_.companion.size() - 6), name_of(target_.anchor),
         present(staged_.body_parts), present(staged_.manifest)};
+    // The tree was staged private; installed, it is the user's folder like any other.
+    if (auto problem = core::give_user_modes(staged_.companion, installed_folder_mode(target_.companion));
+        !problem.empty())
+        return problem;
     // One flush of the staged tree's file system writes the tree, the page and the folder
     // beside it; what lies on another file system is flushed file by file.
     if (auto problem = core::sync_tree(staged_.companion); !problem.empty())

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace shell {
 namespace {
@@ -52,6 +53,43 @@ TEST_F(transaction_fixture, first_save_of_a_new_document_installs_everything)
         EXPECT_EQ(transaction.commit(), "");
     }
     EXPECT_EQ(snapshot_document(files), version("1"));
+}
+
+// The folder is staged private; saved, it has the mode of a folder the user makes, or
+// keeps the one the user gave the folder it replaces.
+TEST_F(transaction_fixture, the_saved_folder_follows_the_umask_or_keeps_the_replaced_folders_mode)
+{
+    const mode_t before = ::umask(027);
+    const auto save = [&](const std::string& name) {
+        SaveTransaction transaction(files);
+        stage_document_version(transaction, name);
+        // Staged copies of the private working files are private too.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(transaction.staged().companion))
+            ::chmod(entry.path().c_str(), entry.is_directory() ? 0700 : 0600);
+        EXPECT_EQ(transaction.commit(), "");
+    };
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    const auto expect_inside = [&] {
+        int files_seen = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(files.companion)) {
+            SCOPED_TRACE(entry.path().string());
+            files_seen += entry.is_regular_file();
+            EXPECT_EQ(mode(entry.path().string()), entry.is_directory() ? 0750u : 0640u);
+        }
+        EXPECT_GT(files_seen, 0);
+    };
+    save("1");
+    EXPECT_EQ(mode(files.companion), 0750u);
+    expect_inside();
+    ::chmod(files.companion.c_str(), 0711);
+    save("2");
+    EXPECT_EQ(mode(files.companion), 0711u);
+    expect_inside();
+    ::umask(before);
 }
 
 TEST_F(transaction_fixture, abandoned_transaction_keeps_the_old_bytes)
