@@ -507,9 +507,11 @@
             index();
             const ops = JSON.parse(batch);
             // Nodes leave the page faster without a selection that the page must keep
-            // outside them; the document's own is placed after the changes.
+            // outside them; the document's own is placed after the changes. The caret is
+            // put before the page rather than taken away: a caret taken away just before
+            // its text goes is never wiped from the screen.
             if (ops.some((op) => op[0] === "r"))
-                document.getSelection().removeAllRanges();
+                document.getSelection().collapse(document.documentElement, 0);
             for (const op of ops) {
                 try {
                     apply(op);

@@ -405,6 +405,46 @@ TEST_F(onscreen_fixture, UndoOfTypingRestoresThePage)
     EXPECT_EQ(page_tree(), before);
 }
 
+// The engine wipes a caret from the screen when it moves, but not when it is taken away just
+// before its text goes: an undo that empties the page left the old caret drawn after the
+// undone text, with the blinking one at the start.
+TEST_F(onscreen_fixture, NoCaretIsLeftDrawnWhereUndoneTextWas)
+{
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, nullptr);
+    load("<body></body>");
+    GtkWidget* view = onscreen_view(*doc_);
+    // The columns right of the page's margin (8 pixels) where something dark is drawn.
+    const auto drawn_columns = [view] {
+        std::vector<int> columns;
+        GdkPixbuf* shown = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, 200, 40);
+        if (!shown)
+            return std::vector<int> {-1};
+        const int channels = gdk_pixbuf_get_n_channels(shown);
+        const int stride = gdk_pixbuf_get_rowstride(shown);
+        const guchar* pixels = gdk_pixbuf_get_pixels(shown);
+        for (int x = 12; x < 200; ++x) {
+            for (int y = 0; y < 40; ++y) {
+                if (pixels[y * stride + x * channels] < 128) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        g_object_unref(shown);
+        return columns;
+    };
+    for (const std::string typed : {"Hello world", "Another try", "And a third", "Then a fourth", "Last one"}) {
+        SCOPED_TRACE(typed);
+        for (const char key : typed)
+            type(std::string(1, key));
+        ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
+        ASSERT_EQ(body_html(), "");
+        // The undone text leaves the screen with the next frames; a caret left behind stays.
+        EXPECT_TRUE(pump_until([&] { return drawn_columns().empty(); }, std::chrono::seconds(3)))
+            << "still drawn at columns " << ::testing::PrintToString(drawn_columns());
+    }
+}
+
 // Deleting everything and taking it back are two batches the page repeats, not builds: the
 // page holds the document's tree and selection after each; done in one batch, the page keeps
 // its nodes; after a build, the undo brings them back built.
