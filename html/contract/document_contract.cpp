@@ -50,6 +50,15 @@ void DocumentContract::select_text(std::string_view before, std::string_view sel
     ASSERT_EQ(range->select(), S_OK);
 }
 
+void DocumentContract::caret_in(std::string_view id, bool at_start)
+{
+    auto caret = doc->selection()->create_range();
+    ASSERT_TRUE(caret);
+    ASSERT_EQ(caret->move_to_element_text(by_id(id)), S_OK) << id;
+    caret->collapse(at_start);
+    ASSERT_EQ(caret->select(), S_OK);
+}
+
 hresult DocumentContract::exec(command id, const value* in)
 {
     return doc->command_target().exec(edit_command_group, static_cast<int>(id), OLECMDEXECOPT_DONTPROMPTUSER, in, nullptr);
@@ -1019,10 +1028,7 @@ TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell
     };
     for (const sample& s : samples) {
         load(s.page);
-        auto caret = doc->selection()->create_range();
-        ASSERT_EQ(caret->move_to_element_text(by_id(s.at)), S_OK) << s.page;
-        caret->collapse(s.key == 8);
-        ASSERT_EQ(caret->select(), S_OK);
+        caret_in(s.at, s.key == 8);
         doc->input().key_down(s.key);
         EXPECT_EQ(body_html(), s.after) << s.page << " key " << s.key;
     }
@@ -1075,10 +1081,7 @@ TEST_P(DocumentContract, typing_after_a_table_at_the_end_goes_below_it)
 TEST_P(DocumentContract, enter_at_a_headings_end_goes_on_in_a_paragraph)
 {
     load("<h1 id=t>Title</h1>");
-    auto caret = doc->selection()->create_range();
-    ASSERT_EQ(caret->move_to_element_text(by_id("t")), S_OK);
-    caret->collapse(false);
-    ASSERT_EQ(caret->select(), S_OK);
+    caret_in("t", false);
     doc->input().key_down(13);
     doc->input().type_text("text");
     EXPECT_EQ(body_html(), "<H1 id=\"t\">Title</H1>\r\n<P>text</P>");
@@ -1087,6 +1090,80 @@ TEST_P(DocumentContract, enter_at_a_headings_end_goes_on_in_a_paragraph)
     select_text("Ti", "");
     doc->input().key_down(13);
     EXPECT_EQ(body_html(), "<H1 id=\"t\">Ti</H1>\r\n<H1>tle</H1>");
+}
+
+// What Enter leaves empty holds its line open with a line break, so the new line shows on
+// the page and in the message sent at once; typed text takes the break's place. A line no
+// block holds becomes a paragraph first.
+TEST_P(DocumentContract, enter_shows_its_new_line_before_anything_is_typed_there)
+{
+    struct sample {
+        const char* page;
+        const char* before_caret;
+        const char* keys; // E: Enter, S: Shift+Enter
+        const char* after_keys;
+        const char* after_typing_x;
+    } samples[] = {
+        {"Hello", "Hello", "E", "<P>Hello</P>\r\n<P><BR></P>", "<P>Hello</P>\r\n<P>X</P>"},
+        {"one<br>two", "one", "E", "<P>one</P>\r\n<P><BR></P>two", "<P>one</P>\r\n<P>X</P>two"},
+        {"<p>Hello</p>", "Hello", "EE", "<P>Hello</P>\r\n<P><BR></P>\r\n<P><BR></P>",
+            "<P>Hello</P>\r\n<P><BR></P>\r\n<P>X</P>"},
+        {"<p>Hello</p>", "", "E", "<P><BR></P>\r\n<P>Hello</P>", "<P><BR></P>\r\n<P>XHello</P>"},
+        {"<p><b>Hello</b></p>", "Hello", "E", "<P><B>Hello</B></P>\r\n<P><B><BR></B></P>",
+            "<P><B>Hello</B></P>\r\n<P><B>X</B></P>"},
+        {"<p>Hello</p>", "Hello", "S", "<P>Hello<BR><BR></P>", "<P>Hello<BR>X<BR></P>"},
+        {"<p>ab</p>", "a", "S", "<P>a<BR>b</P>", "<P>a<BR>Xb</P>"},
+        {"<ul><li>a</li></ul>", "a", "EE", "<UL>\r\n<LI>a</LI></UL>\r\n<P><BR></P>", "<UL>\r\n<LI>a</LI></UL>\r\n<P>X</P>"},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(std::string(sample.page) + " " + sample.keys);
+        load(sample.page);
+        select_text(sample.before_caret, "");
+        for (const char* key = sample.keys; *key; ++key)
+            doc->input().key_down(13, false, *key == 'S');
+        EXPECT_EQ(body_html(), sample.after_keys);
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), sample.after_typing_x);
+    }
+}
+
+// Backspace or Delete on an empty line takes the line, and the caret goes where the
+// user looks for it; lines joined lose the break that held one of them open.
+TEST_P(DocumentContract, an_empty_line_goes_whole_and_joined_lines_keep_no_break)
+{
+    struct sample {
+        const char* keys; // after "Hello", E: Enter, B: Backspace, D: Delete, H: the caret to Hello's end
+        const char* after_typing_x;
+    } samples[] = {
+        {"EB", "<P>HelloX</P>\r\n<P>World</P>"},
+        {"EEB", "<P>Hello</P>\r\n<P>X</P>\r\n<P>World</P>"},
+        {"EHD", "<P>HelloX</P>\r\n<P>World</P>"},
+        {"ED", "<P>Hello</P>\r\n<P>XWorld</P>"},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.keys);
+        load("<p id=h>Hello</p><p>World</p>");
+        select_text("Hello", "");
+        for (const char* key = sample.keys; *key; ++key) {
+            if (*key == 'H') {
+                caret_in("h", false);
+                continue;
+            }
+            doc->input().key_down(*key == 'E' ? 13 : *key == 'B' ? 8 : 46);
+        }
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), std::string(sample.after_typing_x).replace(0, 2, "<P id=\"h\""));
+    }
+    // Delete at the end of a line before an empty one, Backspace at the start of a line after
+    // one: the empty line's break does not come along.
+    load("<p>Hello</p><p><br></p><p>World</p>");
+    select_text("Hello", "");
+    doc->input().key_down(46);
+    EXPECT_EQ(body_html(), "<P>Hello</P>\r\n<P>World</P>");
+    load("<p>Hello</p><p><br></p><p id=w>World</p>");
+    caret_in("w", true);
+    doc->input().key_down(8);
+    EXPECT_EQ(body_html(), "<P>Hello</P>\r\n<P id=\"w\">World</P>");
 }
 
 TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)

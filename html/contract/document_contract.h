@@ -43,6 +43,8 @@ public:
     // A caret or range by the text around it: "[" and "]" mark the range inside the
     // body's markup given to `load_marked` (the marks are taken out first).
     void select_text(std::string_view before, std::string_view selected);
+    // The caret at the start or the end of the text of the element with that id.
+    void caret_in(std::string_view id, bool at_start);
     hresult exec(command id, const value* in = nullptr);
     std::uint32_t status(command id);
 

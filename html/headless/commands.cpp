@@ -917,6 +917,105 @@ position into_shown_block(position q)
     return q;
 }
 
+// Nothing a reader would see: blank text, line breaks and comments only.
+bool shows_nothing(const node& n)
+{
+    for (const auto& child : n.children) {
+        if (child->kind == node_kind::comment || blank_text(*child) || child->name == "BR")
+            continue;
+        if (!child->is_element() || info_of(*child).is_void || !shows_nothing(*child))
+            return false;
+    }
+    return true;
+}
+
+// Whether nothing a reader would see follows a place up to the end of its line: the
+// place's container and the inline elements around it end there.
+bool ends_its_line(const position& p)
+{
+    const node* c = p.container;
+    std::size_t next = p.index;
+    while (true) {
+        for (std::size_t i = next; i < c->children.size(); ++i) {
+            const node& after = *c->children[i];
+            if (after.kind == node_kind::comment || blank_text(after))
+                continue;
+            if (after.is_element() && info_of(after).block)
+                return true;
+            if (!after.is_element() || info_of(after).is_void || !shows_nothing(after))
+                return false;
+        }
+        if (!c->is_element() || info_of(*c).block || !c->parent || c->name == "BODY")
+            return true;
+        next = index_in_parent(*c) + 1;
+        c = c->parent;
+    }
+}
+
+// The sibling before or after a node that a reader would see, skipping blank text and
+// comments; null when there is none.
+node* sibling_shown(const node& n, bool after)
+{
+    const node* holder = n.parent;
+    if (!holder)
+        return nullptr;
+    for (std::size_t i = index_in_parent(n); after ? i + 1 < holder->children.size() : i > 0;) {
+        i = after ? i + 1 : i - 1;
+        node* sibling = holder->children[i].get();
+        if (sibling->kind != node_kind::comment && !blank_text(*sibling))
+            return sibling;
+    }
+    return nullptr;
+}
+
+// The blocks Enter splits.
+bool splits_on_enter(const node& n)
+{
+    return n.name == "P" || n.name == "DIV" || n.name == "LI"
+        || (n.name.size() == 2 && n.name[0] == 'H' && n.name[1] >= '1' && n.name[1] <= '6');
+}
+
+// The one line break in a block that shows nothing else: what holds its line open.
+node* line_holder(node& block)
+{
+    if (!shows_nothing(block))
+        return nullptr;
+    node* found = nullptr;
+    std::vector<node*> open {&block};
+    while (!open.empty()) {
+        node* n = open.back();
+        open.pop_back();
+        for (const auto& child : n->children) {
+            if (child->name == "BR") {
+                if (found)
+                    return nullptr;
+                found = child.get();
+            } else if (child->is_element()) {
+                open.push_back(child.get());
+            }
+        }
+    }
+    return found;
+}
+
+// An empty block has no height on the page, nor in the message sent: a line break inside
+// it (in its innermost formatting, so typing there keeps it) holds its line open, as
+// editors do, until something is typed there.
+// Answers where typing goes on in the block: before that line break, else the block's start.
+position hold_line_open(doc_state& doc, node* block)
+{
+    if (!shows_nothing(*block))
+        return {block, 0, 0};
+    if (node* holder = line_holder(*block))
+        return {holder->parent, index_in_parent(*holder), 0};
+    node* into = block;
+    while (into->children.size() == 1 && into->children.front()->is_element() && !info_of(*into->children.front()).is_void)
+        into = into->children.front().get();
+    const std::size_t at = into->children.size();
+    doc.m.insert_nodes(into, at, {make_element("BR")});
+    return {into, at, 0};
+}
+
 // Containers whose text a browser moves out of them: a caret left there stays where it was.
 bool holds_text(const node& n)
 {
@@ -925,27 +1024,9 @@ bool holds_text(const node& n)
     return std::find(std::begin(structure), std::end(structure), std::string_view(n.name)) == std::end(structure);
 }
 
-}
-
-void insert_typed_text(doc_state& doc, std::string_view text)
+// Typed text at a place, in the formatting chosen for it; the caret goes after it.
+void insert_text_at(doc_state& doc, position q, std::string_view text, const std::vector<doc_state::typing_tag>& tags)
 {
-    const std::vector<doc_state::typing_tag> tags = typing_tags_here(doc);
-    selection_span s = current(doc);
-    if (!editable(s.first) || !editable(s.last))
-        return;
-    if (!s.empty())
-        remove_range(doc, s.first, s.last);
-    position q = s.empty() ? s.first : doc.sel_first();
-    if (!editable(q))
-        return;
-    if (q.container->kind == node_kind::document || q.container->name == "HTML" || q.container->name == "HEAD") {
-        node* body = doc.body();
-        if (!body)
-            return;
-        q = {body, body->children.size(), 0};
-    }
-    if (const position shown = into_shown_block(q); shown != q && editable(shown) && holds_text(*shown.container))
-        q = shown;
     node* c = q.container;
     if (!tags.empty()) {
         // The typed text goes out of the tags it leaves, then in the chosen ones, the first
@@ -983,19 +1064,36 @@ void insert_typed_text(doc_state& doc, std::string_view text)
     }
 }
 
-namespace {
-
-// Nothing a reader would see: blank text, line breaks and comments only.
-bool shows_nothing(const node& n)
-{
-    for (const auto& child : n.children) {
-        if (child->kind == node_kind::comment || blank_text(*child) || child->name == "BR")
-            continue;
-        if (!child->is_element() || info_of(*child).is_void || !shows_nothing(*child))
-            return false;
-    }
-    return true;
 }
+
+void insert_typed_text(doc_state& doc, std::string_view text)
+{
+    const std::vector<doc_state::typing_tag> tags = typing_tags_here(doc);
+    selection_span s = current(doc);
+    if (!editable(s.first) || !editable(s.last))
+        return;
+    if (!s.empty())
+        remove_range(doc, s.first, s.last);
+    position q = s.empty() ? s.first : doc.sel_first();
+    if (!editable(q))
+        return;
+    if (q.container->kind == node_kind::document || q.container->name == "HTML" || q.container->name == "HEAD") {
+        node* body = doc.body();
+        if (!body)
+            return;
+        q = {body, body->children.size(), 0};
+    }
+    if (const position shown = into_shown_block(q); shown != q && editable(shown) && holds_text(*shown.container))
+        q = shown;
+    // What is typed into a block held open by a line break takes the line's place.
+    node* block = nearest(q, splits_on_enter);
+    node* holder = block ? line_holder(*block) : nullptr;
+    insert_text_at(doc, q, text, tags);
+    if (holder && holder->parent && !shows_nothing(*block))
+        doc.m.remove_nodes(holder->parent, index_in_parent(*holder), 1);
+}
+
+namespace {
 
 bool is_list(const node* n)
 {
@@ -1025,7 +1123,8 @@ void end_list_at(doc_state& doc, node* item)
     }
     doc.m.insert_nodes(host, place, {make_element(nested_in ? "LI" : "P")});
     node* made = host->children[place].get();
-    doc.select({made, 0, 0}, {made, 0, 0});
+    const position typing = hold_line_open(doc, made);
+    doc.select(typing, typing);
 }
 
 void act_on_key(doc_state& doc, int key, bool shift)
@@ -1042,12 +1141,28 @@ void act_on_key(doc_state& doc, int key, bool shift)
         position caret = s.empty() ? s.first : doc.sel_first();
         if (!editable(caret))
             return;
-        node* block = shift ? nullptr : nearest(caret, [](const node& n) {
-            return n.name == "P" || n.name == "DIV" || n.name == "LI" || (n.name.size() == 2 && n.name[0] == 'H' && n.name[1] >= '1' && n.name[1] <= '6');
-        });
+        // Between blocks, Enter acts in the block the caret is shown in, as typing does.
+        if (const position shown = into_shown_block(caret); shown != caret && editable(shown) && holds_text(*shown.container))
+            caret = shown;
+        node* block = shift ? nullptr : nearest(caret, splits_on_enter);
+        // A line no block holds becomes a paragraph, which Enter then splits: the new line
+        // is a paragraph of its own, shown at once, where a line break at the end of the
+        // text would show nothing until something is typed after it.
+        if (!block && !shift) {
+            doc.select(caret, caret); // carried into the paragraph with its line
+            if (!make_line_paragraphs(doc, caret, caret).empty()) {
+                caret = doc.sel_first();
+                block = nearest(caret, splits_on_enter);
+            }
+        }
         if (!block) {
             position at = doc.m.split_at(caret);
+            // A line break with nothing after it in its line shows no new line: a second
+            // one holds the new line open.
+            const bool last_in_line = ends_its_line(at);
             doc.m.insert_nodes(at.container, at.index, {make_element("BR")});
+            if (last_in_line)
+                doc.m.insert_nodes(at.container, at.index + 1, {make_element("BR")});
             doc.select({at.container, at.index + 1, 0}, {at.container, at.index + 1, 0});
             return;
         }
@@ -1075,7 +1190,9 @@ void act_on_key(doc_state& doc, int key, bool shift)
             doc.m.remove_nodes(holder, place + 1, 1);
             second = paragraph.get();
         }
-        doc.select({second, 0, 0}, {second, 0, 0});
+        hold_line_open(doc, block);
+        const position typing = hold_line_open(doc, second);
+        doc.select(typing, typing);
         return;
     }
     case 8:
@@ -1086,6 +1203,37 @@ void act_on_key(doc_state& doc, int key, bool shift)
         }
         bool forward = key == 46;
         position p = s.first;
+        node* body = doc.body();
+        // An empty line held open goes whole, the one the caret is on, else the one beside
+        // the caret's line when the key would cross into it: the caret goes to the end of
+        // the line before (Backspace) or the start of the line after (Delete).
+        node* line = nearest(p, splits_on_enter);
+        if (line && !line_holder(*line)) {
+            position q = p;
+            node* beside = sibling_shown(*line, forward);
+            line = step_character(q, forward) && !is_ancestor_or_self(line, q.container) && beside
+                    && splits_on_enter(*beside) && line_holder(*beside) ? beside : nullptr;
+        } else if (line && !sibling_shown(*line, forward)) {
+            line = nullptr; // nothing on that side to go to
+        }
+        if (line && line->parent) {
+            const bool own = is_ancestor_or_self(line, p.container);
+            node* holder = line->parent;
+            node* before = sibling_shown(*line, false);
+            node* after = sibling_shown(*line, true);
+            doc.m.remove_nodes(holder, index_in_parent(*line), 1);
+            if (own) {
+                node* to = forward ? after : before;
+                position caret {holder, to ? index_in_parent(*to) + (forward ? 0 : 1) : 0, 0};
+                if (to && splits_on_enter(*to)) {
+                    node* held = line_holder(*to);
+                    caret = held ? position {held->parent, index_in_parent(*held), 0}
+                                 : position {to, forward ? 0 : to->children.size(), 0};
+                }
+                doc.select(caret, caret);
+            }
+            return;
+        }
         node* c = p.container;
         // A void element or comment right beside the caret: the void element goes; comments
         // are stepped over and never deleted alone.
@@ -1110,7 +1258,6 @@ void act_on_key(doc_state& doc, int key, bool shift)
         position q = p;
         if (!step_character(q, forward))
             return;
-        node* body = doc.body();
         if (!body || !is_ancestor_or_self(body, q.container))
             return;
         // A table cell's edge is not crossed: nothing outside the cell goes, nor the table.
@@ -1139,6 +1286,11 @@ void act_on_key(doc_state& doc, int key, bool shift)
             }
             node* a = forward ? here : there;
             node* b = forward ? there : here;
+            // A line break that held either line open is no longer needed.
+            for (node* held : {a, b}) {
+                if (node* holder = line_holder(*held))
+                    doc.m.remove_nodes(holder->parent, index_in_parent(*holder), 1);
+            }
             std::size_t join = a->children.size();
             doc.m.move_nodes(b, 0, b->children.size(), a, join);
             for (node* gone = b; gone != body && gone->parent;) {
