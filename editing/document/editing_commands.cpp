@@ -454,6 +454,8 @@ void move_range_into_new_div(const document_pair& pair, markup_pointer& insert_a
     made = div;
 }
 
+// An element with nothing inside has no line on the page, nor in the message sent: a line
+// break holds its line open (what is typed there takes its place).
 void refresh_empty_element(const document_pair& pair, const element_ptr& e)
 {
     if (!pair.document || !e)
@@ -465,9 +467,7 @@ void refresh_empty_element(const document_pair& pair, const element_ptr& e)
     if (failed(a->move_adjacent_to_element(e, adjacency::after_begin)) || failed(b->move_adjacent_to_element(e, adjacency::before_end))
         || failed(a->is_equal_to(*b, same)) || !same)
         return;
-    std::string inner;
-    if (succeeded(e->inner_html(inner)))
-        (void)e->put_inner_html(inner);
+    insert_line_break_at(pair, *a);
 }
 
 void insert_line_break_at(const document_pair& pair, markup_pointer& at)

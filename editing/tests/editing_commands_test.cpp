@@ -173,8 +173,8 @@ TEST_F(editing_commands, only_a_tag_named_exactly_as_a_comment_is_one)
 TEST_F(editing_commands, new_div_takes_the_range_and_drops_empty_fonts)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"<p id=\"p\"><font color=\"red\"></font></p>", "<DIV></DIV>\r\n<P id=\"p\"></P>"},
-        {"<p id=\"p\"><font color=\"red\"></font><font face=\"x\"></font></p>", "<DIV></DIV>\r\n<P id=\"p\"></P>"},
+        {"<p id=\"p\"><font color=\"red\"></font></p>", "<DIV><BR></DIV>\r\n<P id=\"p\"></P>"},
+        {"<p id=\"p\"><font color=\"red\"></font><font face=\"x\"></font></p>", "<DIV><BR></DIV>\r\n<P id=\"p\"></P>"},
         {"<p id=\"p\">keep <b>this</b></p>", "<DIV>keep <B>this</B></DIV>\r\n<P id=\"p\"></P>"},
     };
     for (auto& [page, expected] : cases) {

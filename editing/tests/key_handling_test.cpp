@@ -179,6 +179,15 @@ TEST_F(block_keys, enter_splits_blocks_into_divs)
         type("Z");
         EXPECT_EQ(body_html(), r.body) << r.name;
     }
+    // A new line left empty holds its line with a break, so it shows before anything is
+    // typed there; typed text takes the break's place.
+    load("<div id=\"d\">ab</div>");
+    caret_in_text("d", 2);
+    on_enter_in_block(pair());
+    EXPECT_EQ(body_html(), "<DIV id=\"d\">ab</DIV>\r\n<DIV><BR></DIV>");
+    on_enter_in_block(pair());
+    type("Z");
+    EXPECT_EQ(body_html(), "<DIV id=\"d\">ab</DIV>\r\n<DIV><BR></DIV>\r\n<DIV>Z</DIV>");
     load("<p id=\"d\">ab</p>");
     caret_in_text("d", 1);
     EXPECT_FALSE(is_selection_in_div(pair()));
