@@ -3,6 +3,8 @@
 #include "core/markup/ascii.h"
 #include "editing/document/marked_objects.h"
 
+#include <algorithm>
+
 namespace editing {
 
 using html::adjacency;
@@ -16,6 +18,65 @@ namespace {
 bool is_block_tag(std::string_view tag)
 {
     return core::equal_ignoring_case(tag, "div") || core::equal_ignoring_case(tag, "p") || core::equal_ignoring_case(tag, "body");
+}
+
+// Elements inside a line: a line goes on across their edges.
+bool is_inline_tag(std::string_view tag)
+{
+    static constexpr std::string_view inline_tags[] = {"A", "ABBR", "ACRONYM", "B", "BDO", "BIG", "CITE", "CODE", "DFN", "EM",
+        "FONT", "I", "KBD", "LABEL", "NOBR", "Q", "S", "SAMP", "SMALL", "SPAN", "STRIKE", "STRONG", "SUB", "SUP", "TT", "U", "VAR"};
+    return std::any_of(std::begin(inline_tags), std::end(inline_tags), [&](std::string_view t) { return core::equal_ignoring_case(tag, t); });
+}
+
+// Elements a line ends at: it goes on below them, or they hold lines of their own.
+bool ends_lines(std::string_view tag)
+{
+    static constexpr std::string_view line_tags[] = {"ADDRESS", "BLOCKQUOTE", "BODY", "CENTER", "DD", "DIR", "DIV", "DL", "DT", "FORM",
+        "H1", "H2", "H3", "H4", "H5", "H6", "HR", "HTML", "LI", "MENU", "OL", "P", "PRE", "TABLE", "TD", "TH", "TR", "UL"};
+    return std::any_of(std::begin(line_tags), std::end(line_tags), [&](std::string_view t) { return core::equal_ignoring_case(tag, t); });
+}
+
+// Whether nothing a reader would see follows a place up to the end of its line: only the
+// edges of inline elements and comments before a block, the end of one, or the page's end.
+bool ends_its_line(const document_pair& pair, const html::markup_pointer& from)
+{
+    auto& markup = pair.document->markup();
+    auto p = markup.create_pointer();
+    auto before = markup.create_pointer();
+    if (failed(p->move_to_pointer(from)))
+        return false;
+    while (true) {
+        context what = context::none;
+        element_ptr passed;
+        if (failed(before->move_to_pointer(*p)) || failed(p->right(true, what, &passed)))
+            return false;
+        const std::string tag = passed ? passed->tag_name() : std::string();
+        switch (what) {
+        case context::none:
+            return true;
+        case context::text: {
+            // White space alone at a line's end shows nothing.
+            auto range = pair.document->selection()->create_range();
+            std::string text;
+            if (!range || failed(markup.move_range_to_pointers(*before, *p, *range)) || failed(range->text(text))
+                || text.find_first_not_of(" \t\r\n") != std::string::npos)
+                return false;
+            break;
+        }
+        case context::no_scope:
+            if (tag != "!")
+                return false;
+            break;
+        case context::enter_scope:
+            if (!is_inline_tag(tag))
+                return ends_lines(tag);
+            break;
+        case context::exit_scope:
+            if (!is_inline_tag(tag))
+                return true;
+            break;
+        }
+    }
 }
 
 }
@@ -128,8 +189,18 @@ void on_enter_in_block(const document_pair& pair)
 
 void insert_line_break(const document_pair& pair)
 {
-    if (const element_ptr br = insert_element_at_selection(pair, html::tag_id::br, false))
-        (void)select_after_element(pair, br);
+    const element_ptr br = insert_element_at_selection(pair, html::tag_id::br, false);
+    if (!br)
+        return;
+    // A line break with nothing after it in its line shows no new line: a second one holds
+    // the new line open (what is typed there takes its place), and the caret goes between.
+    auto& markup = pair.document->markup();
+    auto after = markup.create_pointer();
+    element_ptr holder;
+    if (!failed(after->move_adjacent_to_element(br, adjacency::after_end)) && ends_its_line(pair, *after)
+        && !failed(markup.create_element(html::tag_id::br, "", holder)))
+        (void)markup.insert_element(holder, *after, *after);
+    (void)select_after_element(pair, br);
 }
 
 void convert_enclosing_block(const document_pair& pair, bool div)

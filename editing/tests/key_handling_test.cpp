@@ -194,6 +194,26 @@ TEST_F(block_keys, enter_splits_blocks_into_divs)
     insert_line_break(pair());
     type("Z");
     EXPECT_EQ(body_html(), "<P id=\"d\">a<BR>Zb</P>");
+    // At a line's end (white space, comments and the ends of inline elements aside) a
+    // second break holds the new line open until something is typed there.
+    const std::pair<const char*, const char*> ends[] = {
+        {"<p id=\"d\">ab</p>", "<P id=\"d\">ab<BR><BR></P>"},
+        {"<p id=\"d\"><b>ab</b> <!-- c --></p><p>next</p>", "<P id=\"d\"><B>ab<BR><BR></B> <!-- c --></P>\r\n<P>next</P>"},
+        {"<p id=\"d\">ab<img src=\"x.gif\"></p>", "<P id=\"d\">ab<BR><IMG src=\"x.gif\"></P>"},
+    };
+    for (const auto& [page, expected] : ends) {
+        load(page);
+        caret_in_text("d", 2);
+        insert_line_break(pair());
+        EXPECT_EQ(body_html(), expected) << page;
+    }
+    type("Z");
+    EXPECT_EQ(body_html(), "<P id=\"d\">ab<BR>Z<IMG src=\"x.gif\"></P>");
+    load("<p id=\"d\">ab</p>");
+    caret_in_text("d", 2);
+    insert_line_break(pair());
+    type("Z");
+    EXPECT_EQ(body_html(), "<P id=\"d\">ab<BR>Z</P>");
 }
 
 TEST_F(block_keys, single_spacing_switches_the_block_and_keeps_the_body)

@@ -1100,7 +1100,7 @@ TEST_P(DocumentContract, enter_shows_its_new_line_before_anything_is_typed_there
     struct sample {
         const char* page;
         const char* before_caret;
-        const char* keys; // E: Enter, S: Shift+Enter
+        const char* keys; // E: Enter, S: Shift+Enter, B: Backspace
         const char* after_keys;
         const char* after_typing_x;
     } samples[] = {
@@ -1111,7 +1111,9 @@ TEST_P(DocumentContract, enter_shows_its_new_line_before_anything_is_typed_there
         {"<p>Hello</p>", "", "E", "<P><BR></P>\r\n<P>Hello</P>", "<P><BR></P>\r\n<P>XHello</P>"},
         {"<p><b>Hello</b></p>", "Hello", "E", "<P><B>Hello</B></P>\r\n<P><B><BR></B></P>",
             "<P><B>Hello</B></P>\r\n<P><B>X</B></P>"},
-        {"<p>Hello</p>", "Hello", "S", "<P>Hello<BR><BR></P>", "<P>Hello<BR>X<BR></P>"},
+        {"<p>Hello</p>", "Hello", "S", "<P>Hello<BR><BR></P>", "<P>Hello<BR>X</P>"},
+        {"<p>Hello</p>", "Hello", "SB", "<P>Hello</P>", "<P>HelloX</P>"},
+        {"Hello<br><br>World", "Hello", "SB", "Hello<BR><BR>World", "HelloX<BR><BR>World"},
         {"<p>ab</p>", "a", "S", "<P>a<BR>b</P>", "<P>a<BR>Xb</P>"},
         {"<ul><li>a</li></ul>", "a", "EE", "<UL>\r\n<LI>a</LI></UL>\r\n<P><BR></P>", "<UL>\r\n<LI>a</LI></UL>\r\n<P>X</P>"},
     };
@@ -1120,7 +1122,7 @@ TEST_P(DocumentContract, enter_shows_its_new_line_before_anything_is_typed_there
         load(sample.page);
         select_text(sample.before_caret, "");
         for (const char* key = sample.keys; *key; ++key)
-            doc->input().key_down(13, false, *key == 'S');
+            doc->input().key_down(*key == 'B' ? 8 : 13, false, *key == 'S');
         EXPECT_EQ(body_html(), sample.after_keys);
         doc->input().type_text("X");
         EXPECT_EQ(body_html(), sample.after_typing_x);

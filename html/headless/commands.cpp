@@ -968,6 +968,26 @@ node* sibling_shown(const node& n, bool after)
     return nullptr;
 }
 
+// A line break that only holds open the empty line a place starts: a line break (or the
+// block's start) right before the place, and right after it a line break that ends its line.
+node* break_holding_line_at(const position& q)
+{
+    if (q.offset > 0)
+        return nullptr;
+    node* c = q.container;
+    std::size_t after = q.index;
+    while (after < c->children.size() && (c->children[after]->kind == node_kind::comment || blank_text(*c->children[after])))
+        ++after;
+    if (after == c->children.size() || c->children[after]->name != "BR" || !ends_its_line({c, after + 1, 0}))
+        return nullptr;
+    for (std::size_t before = q.index; before > 0; --before) {
+        const node& b = *c->children[before - 1];
+        if (b.kind != node_kind::comment && !blank_text(b))
+            return b.name == "BR" ? c->children[after].get() : nullptr;
+    }
+    return c->is_element() && info_of(*c).block ? c->children[after].get() : nullptr;
+}
+
 // The blocks Enter splits.
 bool splits_on_enter(const node& n)
 {
@@ -1085,12 +1105,15 @@ void insert_typed_text(doc_state& doc, std::string_view text)
     }
     if (const position shown = into_shown_block(q); shown != q && editable(shown) && holds_text(*shown.container))
         q = shown;
-    // What is typed into a block held open by a line break takes the line's place.
+    // What is typed on an empty line held open by a line break takes the break's place.
     node* block = nearest(q, splits_on_enter);
     node* holder = block ? line_holder(*block) : nullptr;
+    node* held_line = holder ? nullptr : break_holding_line_at(q);
     insert_text_at(doc, q, text, tags);
     if (holder && holder->parent && !shows_nothing(*block))
         doc.m.remove_nodes(holder->parent, index_in_parent(*holder), 1);
+    if (held_line && held_line->parent && !blank_text(*held_line->parent->children[index_in_parent(*held_line) - 1]))
+        doc.m.remove_nodes(held_line->parent, index_in_parent(*held_line), 1);
 }
 
 namespace {
@@ -1249,7 +1272,18 @@ void act_on_key(doc_state& doc, int key, bool shift)
                     continue;
                 }
                 if (item->is_element() && info_of(*item).is_void) {
+                    const bool line_break = item->name == "BR";
                     doc.m.remove_nodes(c, look, 1);
+                    // A break that held open the line just taken back now only ends the line
+                    // before, where it shows nothing: it goes too.
+                    if (line_break && look > 0 && !break_holding_line_at({c, look, 0})) {
+                        std::size_t next = look;
+                        while (next < c->children.size() && (c->children[next]->kind == node_kind::comment || blank_text(*c->children[next])))
+                            ++next;
+                        if (next < c->children.size() && c->children[next]->name == "BR" && ends_its_line({c, next + 1, 0})
+                            && c->children[look - 1]->name != "BR")
+                            doc.m.remove_nodes(c, next, 1);
+                    }
                     return;
                 }
                 break;
