@@ -441,7 +441,9 @@
     // the selection is told only once the page got every input the caller counted.
     let inputs = 0;
     let waiting = [];          // [count, resolve] of the selection asked about
-    function counted() {
+    function counted(event) {
+        if (event.key === "Shift" || event.key === "Control")
+            return; // not counted by the program either
         ++inputs;
         // Answered after the event's default action has moved the selection.
         const due = waiting.filter((w) => inputs >= w[0]);

@@ -356,6 +356,10 @@ struct web_mirror::glue {
         }
         return G_SOURCE_REMOVE;
     }
+    static bool is_modifier(guint keyval)
+    {
+        return keyval == GDK_KEY_Shift_L || keyval == GDK_KEY_Shift_R || keyval == GDK_KEY_Control_L || keyval == GDK_KEY_Control_R;
+    }
     static gboolean key_event(GtkWidget*, GdkEventKey* key, gpointer data)
     {
         // The web engine gets the keys that move the caret or the selection, nothing that edits.
@@ -376,7 +380,11 @@ struct web_mirror::glue {
                     std::erase(m->keys_given_, given_mark(key));
                     return FALSE;
                 }
-                ++m->inputs_given_;
+                // Modifiers are not counted, here nor on the page: the engine drops one it
+                // has not passed on yet when a dialog takes the focus (Ctrl+S), and every
+                // later question would wait for it.
+                if (!is_modifier(key->keyval))
+                    ++m->inputs_given_;
                 m->keys_given_.push_back(given_mark(key));
                 if (m->keys_given_.size() > keys_given_kept)
                     m->keys_given_.pop_front();
