@@ -1127,6 +1127,14 @@ TEST_P(DocumentContract, enter_shows_its_new_line_before_anything_is_typed_there
         doc->input().type_text("X");
         EXPECT_EQ(body_html(), sample.after_typing_x);
     }
+    // Typed out of the formatting the held line stands in, the text goes elsewhere and the
+    // break stays where it is.
+    load("<p><b>a</b></p>");
+    select_text("a", "");
+    doc->input().key_down(13, false, true);
+    ASSERT_EQ(exec(command::bold), S_OK);
+    doc->input().type_text("X");
+    EXPECT_EQ(body_html(), "<P><B>a<BR></B>X<B><BR></B></P>");
 }
 
 // Backspace or Delete on an empty line takes the line, and the caret goes where the

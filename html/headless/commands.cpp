@@ -1112,8 +1112,12 @@ void insert_typed_text(doc_state& doc, std::string_view text)
     insert_text_at(doc, q, text, tags);
     if (holder && holder->parent && !shows_nothing(*block))
         doc.m.remove_nodes(holder->parent, index_in_parent(*holder), 1);
-    if (held_line && held_line->parent && !blank_text(*held_line->parent->children[index_in_parent(*held_line) - 1]))
-        doc.m.remove_nodes(held_line->parent, index_in_parent(*held_line), 1);
+    // Only when the text went right before it (not out of the formatting around it).
+    if (held_line && held_line->parent) {
+        const std::size_t at = index_in_parent(*held_line);
+        if (at > 0 && !blank_text(*held_line->parent->children[at - 1]))
+            doc.m.remove_nodes(held_line->parent, at, 1);
+    }
 }
 
 namespace {
