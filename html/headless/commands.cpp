@@ -433,12 +433,22 @@ void remove_span(doc_state& doc, const position& first, const position& last)
             continue;
         }
         // The range's part in each of the table's cells; before or after the table, the rest.
+        // A range one cell holds whole (cells nested in a cell without a table of their own)
+        // is cut no further.
+        std::vector<std::pair<position, position>> in_cells;
+        bool within_one_cell = false;
         for (node* row : rows_of(table))
             for (node* cell : cells_of(row)) {
                 position cell_from {cell, 0, 0};
                 position cell_to {cell, cell->children.size(), 0};
-                pending.emplace_back(compare(cell_from, from) < 0 ? from : cell_from, compare(to, cell_to) < 0 ? to : cell_to);
+                in_cells.emplace_back(compare(cell_from, from) < 0 ? from : cell_from, compare(to, cell_to) < 0 ? to : cell_to);
+                within_one_cell = within_one_cell || (compare(in_cells.back().first, from) == 0 && compare(in_cells.back().second, to) == 0);
             }
+        if (within_one_cell) {
+            parts.emplace_back(from, to);
+            continue;
+        }
+        pending.insert(pending.end(), in_cells.begin(), in_cells.end());
         if (ending)
             pending.emplace_back(from, position {ending->parent, index_in_parent(*ending), 0});
         if (starting)
