@@ -75,8 +75,7 @@ std::string give_user_modes(const std::string& root, mode_t root_mode)
         return ::chmod(path.c_str(), mode) == 0 ? std::string {}
                                                 : "cannot set the permissions of \"" + path + "\": " + std::strerror(errno);
     };
-    if (auto problem = give(root, root_mode); !problem.empty())
-        return problem;
+    std::string first_problem = give(root, root_mode);
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
          it.increment(ec)) {
@@ -84,12 +83,14 @@ std::string give_user_modes(const std::string& root, mode_t root_mode)
         if (ec)
             break;
         if (type == std::filesystem::file_type::directory || type == std::filesystem::file_type::regular) {
-            if (auto problem = give(it->path().string(), type == std::filesystem::file_type::directory ? folder_mode : file_mode);
-                !problem.empty())
-                return problem;
+            auto problem = give(it->path().string(), type == std::filesystem::file_type::directory ? folder_mode : file_mode);
+            if (first_problem.empty())
+                first_problem = std::move(problem);
         }
     }
-    return ec ? "cannot read the folder \"" + root + "\": " + ec.message() : std::string {};
+    if (ec && first_problem.empty())
+        first_problem = "cannot read the folder \"" + root + "\": " + ec.message();
+    return first_problem;
 }
 
 namespace {

@@ -25,8 +25,8 @@ bool same_file_bytes(const std::string& a, const std::string& b);
 mode_t new_folder_mode();
 
 // Gives a tree that was made private the modes the user's own files and folders get under
-// the umask (links are left alone), and the root `root_mode`. Empty on success, otherwise
-// the reason naming the path.
+// the umask (links are left alone), and the root `root_mode`, as far as its file system lets
+// it. Empty on success, otherwise the first reason, naming the path.
 [[nodiscard]] std::string give_user_modes(const std::string& root, mode_t root_mode);
 
 // Copies a tree into `target` (made when missing): folders, regular files and symbolic

@@ -2,6 +2,7 @@
 
 #include "core/files/delete_path.h"
 #include "core/files/file_tree.h"
+#include "core/log/trace_log.h"
 #include "platform/files/atomic_write.h"
 #include "platform/files/copy_file.h"
 #include "platform/files/regular_file.h"
@@ -379,10 +380,11 @@ std::string SaveTransaction::commit()
         return stopped_at(save_step::sync_staging);
     commit_record record {staged_.companion.substr(staged_.companion.size() - 6), name_of(target_.anchor),
         present(staged_.body_parts), present(staged_.manifest)};
-    // The tree was staged private; installed, it is the user's folder like any other.
+    // The tree was staged private; installed, it is the user's folder like any other. A file
+    // system without permissions (a FAT stick) refuses the modes, and the save goes on.
     if (auto problem = core::give_user_modes(staged_.companion, installed_folder_mode(target_.companion));
         !problem.empty())
-        return problem;
+        TRACE_LOG("SaveTransaction::commit() -- the saved files keep their private modes: %s\n", problem.c_str());
     // One flush of the staged tree's file system writes the tree, the page and the folder
     // beside it; what lies on another file system is flushed file by file.
     if (auto problem = core::sync_tree(staged_.companion); !problem.empty())
