@@ -927,11 +927,14 @@ position into_shown_block(position q)
     return q;
 }
 
+// A comment or blank text: nothing a reader sees on its own.
+bool unseen(const node& n) { return n.kind == node_kind::comment || blank_text(n); }
+
 // Nothing a reader would see: blank text, line breaks and comments only.
 bool shows_nothing(const node& n)
 {
     for (const auto& child : n.children) {
-        if (child->kind == node_kind::comment || blank_text(*child) || child->name == "BR")
+        if (unseen(*child) || child->name == "BR")
             continue;
         if (!child->is_element() || info_of(*child).is_void || !shows_nothing(*child))
             return false;
@@ -948,7 +951,7 @@ bool ends_its_line(const position& p)
     while (true) {
         for (std::size_t i = next; i < c->children.size(); ++i) {
             const node& after = *c->children[i];
-            if (after.kind == node_kind::comment || blank_text(after))
+            if (unseen(after))
                 continue;
             if (after.is_element() && info_of(after).block)
                 return true;
@@ -972,7 +975,7 @@ node* sibling_shown(const node& n, bool after)
     for (std::size_t i = index_in_parent(n); after ? i + 1 < holder->children.size() : i > 0;) {
         i = after ? i + 1 : i - 1;
         node* sibling = holder->children[i].get();
-        if (sibling->kind != node_kind::comment && !blank_text(*sibling))
+        if (!unseen(*sibling))
             return sibling;
     }
     return nullptr;
@@ -986,13 +989,13 @@ node* break_holding_line_at(const position& q)
         return nullptr;
     node* c = q.container;
     std::size_t after = q.index;
-    while (after < c->children.size() && (c->children[after]->kind == node_kind::comment || blank_text(*c->children[after])))
+    while (after < c->children.size() && unseen(*c->children[after]))
         ++after;
     if (after == c->children.size() || c->children[after]->name != "BR" || !ends_its_line({c, after + 1, 0}))
         return nullptr;
     for (std::size_t before = q.index; before > 0; --before) {
         const node& b = *c->children[before - 1];
-        if (b.kind != node_kind::comment && !blank_text(b))
+        if (!unseen(b))
             return b.name == "BR" ? c->children[after].get() : nullptr;
     }
     return c->is_element() && info_of(*c).block ? c->children[after].get() : nullptr;
@@ -1292,7 +1295,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
                     // before, where it shows nothing: it goes too.
                     if (line_break && look > 0 && !break_holding_line_at({c, look, 0})) {
                         std::size_t next = look;
-                        while (next < c->children.size() && (c->children[next]->kind == node_kind::comment || blank_text(*c->children[next])))
+                        while (next < c->children.size() && unseen(*c->children[next]))
                             ++next;
                         if (next < c->children.size() && c->children[next]->name == "BR" && ends_its_line({c, next + 1, 0})
                             && c->children[look - 1]->name != "BR")
@@ -1319,18 +1322,10 @@ void act_on_key(doc_state& doc, int key, bool shift)
         if (here != there && here && there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here)) {
             // A rule (an element without content) between the two is what stands beside the
             // caret: it goes, and the blocks stay apart.
-            node* holder = here->parent;
-            std::size_t at = index_in_parent(*here);
-            while (forward ? at + 1 < holder->children.size() : at > 0) {
-                at = forward ? at + 1 : at - 1;
-                const node& beside = *holder->children[at];
-                if (beside.kind == node_kind::comment || blank_text(beside))
-                    continue;
-                if (beside.is_element() && info_of(beside).is_void && is_ancestor_or_self(holder, there)) {
-                    doc.m.remove_nodes(holder, at, 1);
-                    return;
-                }
-                break;
+            if (node* beside = sibling_shown(*here, forward);
+                beside && beside->is_element() && info_of(*beside).is_void && is_ancestor_or_self(here->parent, there)) {
+                doc.m.remove_nodes(here->parent, index_in_parent(*beside), 1);
+                return;
             }
             node* a = forward ? here : there;
             node* b = forward ? there : here;
