@@ -439,8 +439,12 @@ TEST_F(onscreen_fixture, NoCaretIsLeftDrawnWhereUndoneTextWas)
             type(std::string(1, key));
         ASSERT_EQ(doc_->command_target().exec(edit_command_group, static_cast<int>(command::undo), 0, nullptr, nullptr), S_OK);
         ASSERT_EQ(body_html(), "");
-        // The undone text leaves the screen with the next frames; a caret left behind stays.
-        EXPECT_TRUE(pump_until([&] { return drawn_columns().empty(); }, std::chrono::seconds(3)))
+        // The undone text leaves the screen once the page has it and has drawn it, however
+        // slow the machine; a caret left behind stays for ever.
+        ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+        ASSERT_EQ(run_script("return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done('drawn'))));"),
+            "drawn");
+        EXPECT_TRUE(pump_until([&] { return drawn_columns().empty(); }, std::chrono::seconds(10)))
             << "still drawn at columns " << ::testing::PrintToString(drawn_columns());
     }
 }
