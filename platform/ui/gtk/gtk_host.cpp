@@ -89,6 +89,50 @@ void keep_on_screen(GtkWidget* window)
     });
 }
 
+// The toolkit greys a chooser's accept button while the typed name is empty, and makes it
+// pressable again only a moment after the first letters: an Enter typed right after the
+// name would do nothing. Such an Enter in the chooser's own text box is held and presses
+// the button once it is pressable; another key before then drops it. `panel` is the
+// request's own panel, whose keys are left alone.
+void hold_enter_until_accept_is_pressable(GtkWidget* chooser, GtkWidget* panel)
+{
+    struct held_enter {
+        GtkWidget* accept = nullptr;
+        gulong waiting = 0;
+        void drop()
+        {
+            if (waiting)
+                g_signal_handler_disconnect(accept, std::exchange(waiting, 0));
+        }
+    };
+    auto held = std::make_shared<held_enter>();
+    held->accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    if (!held->accept)
+        return;
+    on<gboolean(GtkWidget*, GdkEventKey*)>(chooser, "key-press-event", [held, panel](GtkWidget* window, GdkEventKey* key) -> gboolean {
+        const bool enter = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter || key->keyval == GDK_KEY_ISO_Enter;
+        if (!enter || (key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+            held->drop();
+            return FALSE;
+        }
+        if (gtk_widget_is_sensitive(held->accept))
+            return FALSE;
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (!focus || !GTK_IS_ENTRY(focus) || !*gtk_entry_get_text(GTK_ENTRY(focus))
+            || (panel && gtk_widget_is_ancestor(focus, panel)))
+            return FALSE;
+        if (!held->waiting) {
+            held->waiting = on<void(GtkWidget*, GParamSpec*)>(held->accept, "notify::sensitive", [held](GtkWidget* accept, GParamSpec*) {
+                if (!gtk_widget_is_sensitive(accept))
+                    return;
+                held->drop();
+                gtk_widget_activate(accept);
+            });
+        }
+        return TRUE;
+    });
+}
+
 // A modal window on the stack of the screen's modals while it lives: the toolkit keeps the
 // keys and clicks of the program's other windows from them (a chooser is not modal by
 // itself); the window it stood over gets the focus back, so keys typed next reach it.
@@ -610,6 +654,7 @@ std::optional<FileChoice> gtk_host::open_file(const OpenFileRequest& request)
             screen_.wake();
             return TRUE;
         });
+        hold_enter_until_accept_is_pressable(chooser, panel ? panel->widget() : nullptr);
         modal_scope scope(screen_, chooser, [&panel] {
             if (panel && !panel->dialog().ended())
                 panel->reconcile();

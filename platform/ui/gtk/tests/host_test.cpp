@@ -113,6 +113,43 @@ TEST(FileChooser, ANameWithoutItsExtensionIsCheckedWithItAndNoKeepsTheChooserOpe
     EXPECT_FALSE(choice->skipped);
 }
 
+// A new message's chooser starts with no name; the toolkit makes Save pressable only a
+// moment after the first letters, and an Enter typed before then would do nothing.
+TEST(FileChooser, EnterRightAfterANameIsTypedIntoAnEmptyChooserSaves)
+{
+    screen_fixture fixture;
+    scratch_folder folder("chooser-quick-enter");
+    OpenFileRequest request;
+    request.save = true;
+    request.default_extension = "htm";
+    request.filter = "Messages (*.htm)|*.htm||";
+    request.initial_folder = folder.path.string();
+    bool save_was_pressable = true;
+    fixture.when_shown("save-file", [&](GtkWidget* chooser) {
+        GtkWidget* save = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        // As a user finds it: the name's box has the focus and Save is greyed.
+        fixture.run_until([&] {
+            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+            return focus && GTK_IS_ENTRY(focus) && !gtk_widget_is_sensitive(save);
+        });
+        testing::type_text(chooser, "quick");
+        save_was_pressable = gtk_widget_is_sensitive(save);
+        bool answered = false;
+        const gulong handler = g_signal_connect(chooser, "response",
+            G_CALLBACK(+[](GtkDialog*, int, gpointer data) { *static_cast<bool*>(data) = true; }), &answered);
+        testing::press_key(chooser, GDK_KEY_Return);
+        // An Enter that went nowhere leaves the chooser open: it is closed, and the test fails.
+        if (!fixture.run_until([&] { return answered; }, std::chrono::seconds(10)))
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        g_signal_handler_disconnect(chooser, handler);
+    });
+    const auto choice = fixture.host().open_file(request);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->path, (folder.path / "quick.htm").string());
+    // Else the test shows nothing: the toolkit made Save pressable in time.
+    EXPECT_FALSE(save_was_pressable);
+}
+
 // The folder a chooser opens in when the request names none; the chooser is cancelled.
 std::string folder_opened_without_one(screen_fixture& fixture, const char* chooser_name)
 {
