@@ -2,6 +2,7 @@
 
 #include "html/onscreen/page_painted.h"
 #include "html/onscreen/web_process_sandbox.h"
+#include "html/onscreen/whole_repaint.h"
 #include "platform/ui/gtk/gtk_util.h"
 
 #include <gtk/gtk.h>
@@ -20,6 +21,7 @@ GtkWidget* make_preview_view(const std::string& url, const std::string& folder, 
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
     g_object_unref(settings);
     g_object_unref(context);
+    repaint_whole_when_uncovered(view);
 
     struct load_state {
         std::function<void()> loaded;

@@ -4,6 +4,7 @@
 #include "html/onscreen/page_painted.h"
 #include "html/onscreen/web_pictures.h"
 #include "html/onscreen/web_process_sandbox.h"
+#include "html/onscreen/whole_repaint.h"
 #include "html/url_loader.h"
 #include "platform/ui/gtk/view_slot.h"
 
@@ -455,6 +456,7 @@ void web_mirror::make_view(const std::string& folder)
     g_object_unref(settings);
     g_object_unref(context);
     g_object_ref_sink(view_);
+    repaint_whole_when_uncovered(view_);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&glue::decide), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&glue::load_changed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&glue::terminated), this);

@@ -449,6 +449,43 @@ TEST_F(onscreen_fixture, NoCaretIsLeftDrawnWhereUndoneTextWas)
     }
 }
 
+// Without a compositing window manager, a window closed over the page (a menu, a dialog)
+// leaves its picture on the page: the engine repaints only its own damage where the
+// display asks for part of the view.
+TEST_F(onscreen_fixture, AWindowClosedOverThePageLeavesNothingBehind)
+{
+    load("<body style='background: black; margin: 0'><p>&nbsp;</p></body>");
+    GtkWidget* view = onscreen_view(*doc_);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(view), &x, &y);
+    // The light pixels the screen shows at the page's top left corner.
+    const auto light_pixels = [x, y] {
+        GdkPixbuf* shown = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 200, 100);
+        if (!shown)
+            return -1;
+        int light = 0;
+        const int channels = gdk_pixbuf_get_n_channels(shown);
+        const int stride = gdk_pixbuf_get_rowstride(shown);
+        const guchar* pixels = gdk_pixbuf_get_pixels(shown);
+        for (int row = 0; row < 100; ++row)
+            for (int column = 0; column < 200; ++column)
+                light += pixels[row * stride + column * channels] > 128 ? 1 : 0;
+        g_object_unref(shown);
+        return light;
+    };
+    ASSERT_TRUE(pump_until([&] { return light_pixels() == 0; })) << "the black page was not drawn";
+    GtkWidget* cover = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(cover), FALSE);
+    gtk_window_set_transient_for(GTK_WINDOW(cover), GTK_WINDOW(window_));
+    gtk_window_move(GTK_WINDOW(cover), x + 20, y + 20);
+    gtk_window_resize(GTK_WINDOW(cover), 150, 60);
+    gtk_widget_show(cover);
+    ASSERT_TRUE(pump_until([&] { return light_pixels() > 0; })) << "the window over the page was not shown";
+    gtk_widget_destroy(cover);
+    EXPECT_TRUE(pump_until([&] { return light_pixels() == 0; }, std::chrono::seconds(10)))
+        << light_pixels() << " light pixels left where the window was";
+}
+
 // Deleting everything and taking it back are two batches the page repeats, not builds: the
 // page holds the document's tree and selection after each; done in one batch, the page keeps
 // its nodes; after a build, the undo brings them back built.
