@@ -73,6 +73,67 @@ void clipboard::publish()
     system_->set(std::move(published));
 }
 
+namespace {
+
+// Whether `tag` (a name after "<", as "body") starts at `at` of the markup as a whole name.
+bool tag_at(std::string_view markup, std::size_t at, std::string_view tag)
+{
+    if (!core::starts_with_ignoring_case(markup.substr(at), std::string("<") + std::string(tag)))
+        return false;
+    const std::size_t after = at + 1 + tag.size();
+    return after == markup.size() || markup[after] == '>' || markup[after] == '/' || markup[after] == ' '
+        || markup[after] == '\t' || markup[after] == '\r' || markup[after] == '\n' || markup[after] == '\f';
+}
+
+// The first start tag of the name from `from` on; npos for none.
+std::size_t find_tag(std::string_view markup, std::string_view tag, std::size_t from = 0)
+{
+    for (std::size_t at = core::find_ignoring_case(markup, std::string("<") + std::string(tag), from);
+         at != std::string_view::npos; at = core::find_ignoring_case(markup, std::string("<") + std::string(tag), at + 1)) {
+        if (tag_at(markup, at, tag))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// Another program's text/html is a whole page or a fragment. A paste takes what stands
+// between the fragment marks when the page has them (as the other platform's clipboard
+// marks it), else the page's body, else the markup after the charset declarations that
+// some programs put before a fragment.
+std::string_view pasted_part(std::string_view markup)
+{
+    constexpr std::string_view start_mark = "<!--StartFragment-->";
+    constexpr std::string_view end_mark = "<!--EndFragment-->";
+    if (const auto start = markup.find(start_mark); start != std::string_view::npos) {
+        const auto from = start + start_mark.size();
+        if (const auto end = markup.find(end_mark, from); end != std::string_view::npos)
+            return markup.substr(from, end - from);
+    }
+    if (const auto body = find_tag(markup, "body"); body != std::string_view::npos) {
+        const auto open_end = markup.find('>', body);
+        if (open_end == std::string_view::npos)
+            return {};
+        auto inside = markup.substr(open_end + 1);
+        std::size_t close = std::string_view::npos;
+        for (auto at = core::find_ignoring_case(inside, "</body"); at != std::string_view::npos;
+             at = core::find_ignoring_case(inside, "</body", at + 1))
+            close = at;
+        return close == std::string_view::npos ? inside : inside.substr(0, close);
+    }
+    constexpr std::string_view blanks = " \t\r\n\f";
+    std::size_t content = 0;
+    for (auto at = markup.find_first_not_of(blanks); at != std::string_view::npos && tag_at(markup, at, "meta");
+         at = markup.find_first_not_of(blanks, content)) {
+        const auto end = markup.find('>', at);
+        if (end == std::string_view::npos)
+            return {};
+        content = end + 1;
+    }
+    return markup.substr(content);
+}
+
+}
+
 std::optional<std::string> clipboard::from_system(std::string_view format) const
 {
     if (format == text_clipboard_format)
@@ -92,7 +153,7 @@ std::optional<std::string> clipboard::from_system(std::string_view format) const
     // A terminating zero some programs add is no part of the markup.
     while (!markup->empty() && markup->back() == '\0')
         markup->pop_back();
-    return make_html_format(*markup);
+    return make_html_format(pasted_part(*markup));
 }
 
 namespace {

@@ -62,6 +62,37 @@ TEST(clipboard, bound_to_the_system_the_fragment_travels_as_text_html_and_comes_
     }
 }
 
+// Other programs put a whole page as text/html (browsers with the fragment marked in it,
+// office programs without marks) or a fragment behind the page's charset; a paste takes
+// only the fragment, never a second BODY or a META into the message's body.
+TEST(clipboard, another_programs_page_comes_in_as_the_fragment_it_holds)
+{
+    auto system = std::make_shared<platform::clipboard::memory_clipboard>();
+    clipboard clip(system);
+    const struct {
+        std::string markup;
+        std::string fragment;
+    } cases[] = {
+        {"<html><body>\n<!--StartFragment--><b>bold</b> text<!--EndFragment-->\n</body>\n</html>", "<b>bold</b> text"},
+        {"<!DOCTYPE html>\n<HTML><HEAD><TITLE>t</TITLE><STYLE>p {}</STYLE></HEAD>\n<BODY LANG=\"en\" class=x>\n<p>One</p>\n</BODY>\n</HTML>",
+            "\n<p>One</p>\n"},
+        {"<html><head></head><body><p>Unended", "<p>Unended"},
+        {"<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"><b>x</b>", "<b>x</b>"},
+        {"<META charset='utf-8'>\n<i>y</i>", "\n<i>y</i>"},
+        {"<bodyguard>z</bodyguard><p>held</p>", "<bodyguard>z</bodyguard><p>held</p>"},
+        {"<p>plain <b>fragment</b></p>", "<p>plain <b>fragment</b></p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        system->set_by_another({{"text/html", c.markup}});
+        std::string back;
+        const auto formatted = clip.get(html_clipboard_format);
+        ASSERT_TRUE(formatted);
+        ASSERT_TRUE(extract_fragment(*formatted, back));
+        EXPECT_EQ(back, c.fragment);
+    }
+}
+
 TEST(clipboard, offers_a_paste_of_markup_with_its_fragment_or_of_text)
 {
     // Ours: the markup's offsets must hold, the text must have something.
