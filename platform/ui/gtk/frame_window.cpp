@@ -493,7 +493,13 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
         if (!view_keys_.empty() && focus && (focus == view_slot_ || gtk_widget_is_ancestor(focus, view_slot_))) {
             // A copy: the key may end the document, which then takes its handler back.
             const auto taker = view_keys_.back().second;
-            return taker(key) ? TRUE : FALSE;
+            if (!taker(key))
+                return FALSE;
+            // What the key changed may have posted nothing (a paste whose clipboard read ran
+            // the queue dry before the paste went in): the queue runs dry once more after it,
+            // so the buttons follow.
+            screen_.wake();
+            return TRUE;
         }
         return FALSE;
     });

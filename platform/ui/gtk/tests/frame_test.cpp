@@ -171,6 +171,65 @@ TEST(Frames, KeysInTheViewGoToTheNewestDocumentThatTakesThem)
     EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), "x") << "the slot's widget gets a key no document takes";
 }
 
+// A key the document takes may change what the buttons show without posting anything (a
+// paste: its clipboard read ran the queue dry before the paste went in): the buttons
+// follow all the same.
+TEST(Frames, ButtonsFollowWhatAKeyTheViewTookChanged)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(made.shown->view_slot()), entry);
+    gtk_widget_show(entry);
+    gtk_widget_grab_focus(entry);
+    testing::focus_window(made.shown->window());
+    made.settle();
+    const char document = 0;
+    // As a paste does: its clipboard read runs the queue dry (the buttons are brought up
+    // to date) before the paste goes in.
+    ASSERT_TRUE(set_view_key_handler(made.frame.window(), &document, [&made, &fixture](GdkEventKey*) {
+        bool read = false;
+        fixture.screen().post_action([&read] { read = true; });
+        fixture.queue().run_until([&read] { return read; });
+        made.frame.bold = true;
+        return true;
+    }));
+    GtkWidget* toolbar = find_toolbar(made.shown->window());
+    ASSERT_NE(toolbar, nullptr);
+    GtkToolItem* bold = gtk_toolbar_get_nth_item(GTK_TOOLBAR(toolbar), 2);
+    ASSERT_TRUE(GTK_IS_TOGGLE_TOOL_BUTTON(bold));
+    ASSERT_FALSE(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(bold)));
+    // The key arrives while the queue waits, as the user's does; a second later the
+    // button is looked at from the toolkit's side, then the queue is woken to end the test.
+    // A key the frame has no code of its own for: its release posts nothing, as a real
+    // key's release that came while the paste still waited.
+    GtkWidget* window = made.shown->window();
+    g_timeout_add(50, [](gpointer target) -> gboolean {
+        testing::press_key(static_cast<GtkWidget*>(target), GDK_KEY_Launch1);
+        return G_SOURCE_REMOVE;
+    }, window);
+    struct look {
+        GtkToolItem* bold;
+        screen_fixture* fixture;
+        bool looked = false;
+        bool active = false;
+    } at_last {bold, &fixture};
+    const guint last_look = g_timeout_add(1000, [](gpointer data) -> gboolean {
+        auto* l = static_cast<look*>(data);
+        l->looked = true;
+        l->active = gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(l->bold));
+        l->fixture->screen().wake();
+        return G_SOURCE_REMOVE;
+    }, &at_last);
+    const bool followed = fixture.run_until(
+        [&] { return at_last.looked || gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(bold)); },
+        std::chrono::seconds(5));
+    if (!at_last.looked)
+        g_source_remove(last_look);
+    EXPECT_TRUE(followed && (!at_last.looked || at_last.active)) << "the button showed the change only after something else came";
+    set_view_key_handler(made.frame.window(), &document, nullptr);
+}
+
 TEST(Frames, AFrameClosedWhileItsIdleUpdateWaitsOnTheQueueIsLetGo)
 {
     screen_fixture fixture;
