@@ -138,16 +138,23 @@ TEST(Frames, MenuItemsAndAcceleratorsPostCommandsTheFrameRoutes)
     EXPECT_EQ(made.frame.saves, 2);
 }
 
+// A text box in the frame's view slot, with the focus, as a document's view is.
+GtkWidget* focused_box_in_view(shown_frame& made)
+{
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(made.shown->view_slot()), entry);
+    gtk_widget_show(entry);
+    gtk_widget_grab_focus(entry);
+    return entry;
+}
+
 // A new message's document takes the view's keys before the old one ends; the old one's end
 // leaves them with the new, and the new one's end gives them back to what is left.
 TEST(Frames, KeysInTheViewGoToTheNewestDocumentThatTakesThem)
 {
     screen_fixture fixture;
     shown_frame made(fixture);
-    GtkWidget* entry = gtk_entry_new();
-    gtk_container_add(GTK_CONTAINER(made.shown->view_slot()), entry);
-    gtk_widget_show(entry);
-    gtk_widget_grab_focus(entry);
+    GtkWidget* entry = focused_box_in_view(made);
     std::string heard;
     const auto taker = [&heard](char who) {
         return [&heard, who](GdkEventKey*) {
@@ -178,10 +185,7 @@ TEST(Frames, ButtonsFollowWhatAKeyTheViewTookChanged)
 {
     screen_fixture fixture;
     shown_frame made(fixture);
-    GtkWidget* entry = gtk_entry_new();
-    gtk_container_add(GTK_CONTAINER(made.shown->view_slot()), entry);
-    gtk_widget_show(entry);
-    gtk_widget_grab_focus(entry);
+    focused_box_in_view(made);
     testing::focus_window(made.shown->window());
     made.settle();
     const char document = 0;
