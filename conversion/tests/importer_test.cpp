@@ -252,6 +252,22 @@ TEST_F(importer, OwnGeneratorInAnyCaseAsksNothingAndUnknownTagsAreDroppedAndRepo
     EXPECT_NE(report.find("<foo>"), std::string::npos) << report;
 }
 
+// Pages written as XHTML close their empty tags with a slash; the tags are known all the
+// same and the page keeps its line breaks and rules.
+TEST_F(importer, XhtmlEmptyTagsAreKnownTags)
+{
+    page("a.png", "PNG");
+    auto& imp = make(true);
+    auto result = imp.import_page(page("p.htm",
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/></head>"
+        "<body><p>one<br/>two<br />three</p><hr/><img src=\"a.png\" alt=\"A\"/></body></html>"));
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(count(result.body, "<br"), 2u) << result.body;
+    EXPECT_EQ(count(result.body, "<hr"), 1u) << result.body;
+    EXPECT_NE(result.body.find("quorbis_id=\"picture1\""), std::string::npos) << result.body;
+    EXPECT_EQ(read(folder_.file("aolincompatible.txt")).find("br/"), std::string::npos);
+}
+
 TEST_F(importer, FormQuestionOnceAndNeverAfterTheModeFlag)
 {
     const std::string body = "<html><body><p>a</p><form action=x><input name=q></form><form></form></body></html>";

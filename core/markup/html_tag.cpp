@@ -214,12 +214,17 @@ std::size_t CHTMLTag::Parse(std::string_view text, std::size_t position)
     bool ended = false;
     if (!comment) {
         const std::size_t begin = position;
-        while (position < size && text[position] != '>' && !is_space(text[position]))
+        // The slash of an XHTML-style empty tag ("<br/>") ends the name; it is read then as
+        // the slash of "<br />" is.
+        const auto empty_tag_slash = [&](std::size_t at) {
+            return at > begin && text[at] == '/' && at + 1 < size && text[at + 1] == '>';
+        };
+        while (position < size && text[position] != '>' && !is_space(text[position]) && !empty_tag_slash(position))
             ++position;
         name_ = std::string(text.substr(begin, position - begin));
         while (!name_.empty() && is_space(name_.back()))
             name_.pop_back();
-        if (position < size) {
+        if (position < size && !empty_tag_slash(position)) {
             ended = text[position] == '>';
             ++position;
         }

@@ -25,6 +25,9 @@ TEST(TagModel, ParseAndGetText)
         {"<A title=\"it's\">", "A", 1, "<A title=\"it's\">"},
         {"</A>", "/A", 0, "</A>"},
         {"<BR>", "BR", 0, "<BR>"},
+        // The closing slash of an XHTML-style empty tag is no part of the name.
+        {"<br/>", "br", 1, "<br />"},
+        {"<br />", "br", 1, "<br />"},
         {"<a = b 'q r' c = \"d\">", "a", 4, "<a = b q r c=\"d\">"},
         {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "!DOCTYPE", 3,
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">"},
