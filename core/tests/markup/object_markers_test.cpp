@@ -35,6 +35,11 @@ TEST(ObjectMarkers, CutsMarkerSpans)
         {"x<A  quorbis_id=\"PULLFILE3\"  href=\"\"  href=\"\" ></A>y", "xy", "pull 1/3;"},
         {"x<a quorbis_id=clickto7 x=\"\"></a > <!-- c -->y", "x <!-- c -->y", "clickto 1/7;"},
         {"x<a quorbis_id=picture2></a><!--m-->y", "xy", ""},
+        // An empty anchor that names a place in the page is a link's target, not a marker:
+        // an imported page's "<a id=t></a>" keeps its place and the marker after it.
+        {"<!--s--><a id=\"t\" quorbis_id=\"hyperlink2\"></a><!--e-->Target",
+            "<!--s--><a id=\"t\" quorbis_id=\"hyperlink2\"></a><!--e-->Target", ""},
+        {"<a NAME=n quorbis_id=clickto4></a>x", "<a NAME=n quorbis_id=clickto4></a>x", ""},
         {"1<a quorbis_id=clickto1></a>2<a quorbis_id=pullfile9></a><!---->3</!>4", "1234",
             "clickto 1/1;pull 1/9;"},
     };
