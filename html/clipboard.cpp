@@ -75,22 +75,21 @@ void clipboard::publish()
 
 namespace {
 
-// Whether `tag` (a name after "<", as "body") starts at `at` of the markup as a whole name.
-bool tag_at(std::string_view markup, std::size_t at, std::string_view tag)
+// Whether the start tag `open` ("<body") stands at `at` as a whole name.
+bool tag_at(std::string_view markup, std::size_t at, std::string_view open)
 {
-    if (!core::starts_with_ignoring_case(markup.substr(at), std::string("<") + std::string(tag)))
+    if (!core::starts_with_ignoring_case(markup.substr(at), open))
         return false;
-    const std::size_t after = at + 1 + tag.size();
-    return after == markup.size() || markup[after] == '>' || markup[after] == '/' || markup[after] == ' '
-        || markup[after] == '\t' || markup[after] == '\r' || markup[after] == '\n' || markup[after] == '\f';
+    const std::size_t after = at + open.size();
+    return after == markup.size() || std::string_view(">/ \t\r\n\f").find(markup[after]) != std::string_view::npos;
 }
 
-// The first start tag of the name from `from` on; npos for none.
-std::size_t find_tag(std::string_view markup, std::string_view tag, std::size_t from = 0)
+// The first start tag `open` ("<body"); npos for none.
+std::size_t find_tag(std::string_view markup, std::string_view open)
 {
-    for (std::size_t at = core::find_ignoring_case(markup, std::string("<") + std::string(tag), from);
-         at != std::string_view::npos; at = core::find_ignoring_case(markup, std::string("<") + std::string(tag), at + 1)) {
-        if (tag_at(markup, at, tag))
+    for (auto at = core::find_ignoring_case(markup, open); at != std::string_view::npos;
+         at = core::find_ignoring_case(markup, open, at + 1)) {
+        if (tag_at(markup, at, open))
             return at;
     }
     return std::string_view::npos;
@@ -109,7 +108,7 @@ std::string_view pasted_part(std::string_view markup)
         if (const auto end = markup.find(end_mark, from); end != std::string_view::npos)
             return markup.substr(from, end - from);
     }
-    if (const auto body = find_tag(markup, "body"); body != std::string_view::npos) {
+    if (const auto body = find_tag(markup, "<body"); body != std::string_view::npos) {
         const auto open_end = markup.find('>', body);
         if (open_end == std::string_view::npos)
             return {};
@@ -122,7 +121,7 @@ std::string_view pasted_part(std::string_view markup)
     }
     constexpr std::string_view blanks = " \t\r\n\f";
     std::size_t content = 0;
-    for (auto at = markup.find_first_not_of(blanks); at != std::string_view::npos && tag_at(markup, at, "meta");
+    for (auto at = markup.find_first_not_of(blanks); at != std::string_view::npos && tag_at(markup, at, "<meta");
          at = markup.find_first_not_of(blanks, content)) {
         const auto end = markup.find('>', at);
         if (end == std::string_view::npos)
