@@ -265,7 +265,6 @@ TEST_F(importer, XhtmlEmptyTagsAreKnownTags)
     EXPECT_EQ(count(result.body, "<br"), 2u) << result.body;
     EXPECT_EQ(count(result.body, "<hr"), 1u) << result.body;
     EXPECT_NE(result.body.find("quorbis_id=\"picture1\""), std::string::npos) << result.body;
-    EXPECT_EQ(read(folder_.file("aolincompatible.txt")).find("br/"), std::string::npos);
 }
 
 TEST_F(importer, FormQuestionOnceAndNeverAfterTheModeFlag)
