@@ -359,13 +359,23 @@
     // Where the selection's end stands in the view: a box one pixel wide beside what comes
     // before it (a character, or a node between elements), else what comes after it, else the
     // element holding it (an empty place has no box of its own); null without a selection.
+    // Nodes that draw nothing (comments, such as the marks around an object, and empty
+    // texts) are passed over: their box is the page's corner.
     function caretBox() {
         const s = document.getSelection();
         if (!s.rangeCount)
             return null;
         const n = s.focusNode;
-        const o = s.focusOffset;
         const text = n.nodeType === Node.TEXT_NODE;
+        const length = text ? n.length : n.childNodes.length;
+        const drawsNothing = (i) => !text && (n.childNodes[i].nodeType === Node.COMMENT_NODE
+            || (n.childNodes[i].nodeType === Node.TEXT_NODE && !n.childNodes[i].length));
+        let before = s.focusOffset;
+        while (before > 0 && drawsNothing(before - 1))
+            --before;
+        let after = s.focusOffset;
+        while (after < length && drawsNothing(after))
+            ++after;
         const rects = (start, end) => {
             const r = document.createRange();
             r.setStart(n, start);
@@ -373,13 +383,13 @@
             return r.getClientRects();
         };
         const box = (b, x) => ({ left: x, top: b.top, right: x + 1, bottom: b.bottom });
-        if (o > 0) {
-            const all = rects(o - 1, o);
+        if (before > 0) {
+            const all = rects(before - 1, before);
             if (all.length)
                 return box(all[all.length - 1], all[all.length - 1].right);
         }
-        if (o < (text ? n.length : n.childNodes.length)) {
-            const all = rects(o, o + 1);
+        if (after < length) {
+            const all = rects(after, after + 1);
             if (all.length)
                 return box(all[0], all[0].left);
         }

@@ -1232,5 +1232,28 @@ TEST_F(onscreen_fixture, ADialogTakingThePrimarySelectionLeavesTheDocumentsSelec
         << "the page shows the document's selection again";
 }
 
+// The marks around an object are comments, which draw nothing: what an input method composes
+// right after an inserted object is shown beside the object, not at the page's edge.
+TEST_F(onscreen_fixture, WhatIsComposedAfterAnObjectIsShownBesideIt)
+{
+    load("<p id=t>ab</p>");
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 2);", "t");
+    ASSERT_EQ(doc_->selection()->create_range()->paste_html(
+                  "<!--Quorbis-object-start--><A href=\"(qb_sendafriend)\" quorbis_id=\"sendfriend1\">Forward to a "
+                  "Friend</A><!--Quorbis-object-end-->"),
+        S_OK);
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    press(GDK_KEY_dead_acute);
+    GtkWidget* popover = onscreen_preedit(*doc_);
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(popover); })) << "the composed text is not shown";
+    GdkRectangle caret {};
+    ASSERT_TRUE(gtk_popover_get_pointing_to(GTK_POPOVER(popover), &caret));
+    const int link_end = std::stoi(run_script("return String(Math.round(document.links[0].getBoundingClientRect().right));"));
+    EXPECT_NEAR(caret.x, link_end, 2);
+    press(GDK_KEY_e);
+    EXPECT_NE(body_html().find("<!--Quorbis-object-end-->\xC3\xA9</P>"), std::string::npos) << body_html();
+}
+
 }
 }
