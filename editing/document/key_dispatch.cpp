@@ -3,8 +3,25 @@
 #include "editing/document/anchor_keys.h"
 #include "editing/document/block_keys.h"
 #include "editing/document/key_codes.h"
+#include "editing/document/marked_objects.h"
 
 namespace editing {
+
+namespace {
+
+// Moves a caret inside a marked object to where new content would go: before the object when
+// it stands at or before its picture or link text, else after it.
+void step_out_of_marked_object(const document_pair& pair)
+{
+    if (!is_selection_in_marked_object(pair))
+        return;
+    html::pointer_ptr start;
+    html::pointer_ptr end;
+    if (get_insertion_pointers(pair, start, end))
+        collapse_selection_at(pair, *start);
+}
+
+}
 
 bool dispatch_key_down(const document_pair& pair, message_kind kind, int key, bool ctrl, bool shift,
     const std::function<void()>& paste)
@@ -26,8 +43,12 @@ bool dispatch_key_down(const document_pair& pair, message_kind kind, int key, bo
             insert_line_break(pair);
             return true;
         }
-        if (kind == message_kind::html && !is_selection_in_div(pair))
+        if (kind == message_kind::html && !is_selection_in_div(pair)) {
+            // The component's own Enter splits the paragraph at the caret: inside a marked
+            // object it would part the object's link and markers, so it breaks beside it.
+            step_out_of_marked_object(pair);
             return false;
+        }
         on_enter_in_block(pair);
         return true;
     case keys::del:

@@ -285,6 +285,33 @@ TEST_F(key_dispatch, keys_reach_their_handler_by_message_kind)
     }
 }
 
+// The component's own Enter splits the paragraph at the caret: inside a marked object that
+// would part the object from its markers, so the break goes beside the object instead.
+TEST_F(key_dispatch, enter_in_a_paragraph_breaks_beside_a_marked_object_not_inside_it)
+{
+    const std::string object = "<!--Quorbis-object-start--><A href=\"(qb_sendafriend)\" id=\"a\" quorbis_id=\"sendfriend1\">link</A><!--Quorbis-object-end-->";
+    struct row {
+        const char* name;
+        long characters; // into the link's text
+        const char* body; // after Enter and "Z" typed; @ stands for the object
+    };
+    const row rows[] = {
+        {"at the link text's end", 4, "<P id=\"p\">ab@</P>\r\n<P>Zcd</P>"},
+        {"inside the link text", 2, "<P id=\"p\">ab@</P>\r\n<P>Zcd</P>"},
+        {"at the link text's start", 0, "<P id=\"p\">ab</P>\r\n<P>Z@cd</P>"},
+    };
+    for (const row& r : rows) {
+        load("<p id=\"p\">ab" + object + "cd</p>");
+        caret_in_text("a", r.characters);
+        EXPECT_FALSE(dispatch_key_down(pair(), message_kind::html, 13, false, false, nullptr)) << r.name;
+        EXPECT_TRUE(doc->input().key_down(13)) << r.name;
+        type("Z");
+        std::string body = r.body;
+        body.replace(body.find('@'), 1, object);
+        EXPECT_EQ(body_html(), body) << r.name;
+    }
+}
+
 TEST_F(key_dispatch, a_selected_control_takes_no_key_but_enter_outside_html)
 {
     load("<p id=\"d\">a<img id=\"i\" src=\"p.gif\"></p>");
