@@ -684,16 +684,34 @@ TEST_P(DocumentContract, clipboard_commands_copy_cut_and_paste)
 
 TEST_P(DocumentContract, copy_writes_html_format_and_text)
 {
-    load("<p>one <b>two</b> three</p>");
-    select_text("one ", "two th");
-    ASSERT_EQ(exec(command::copy), S_OK);
-    const auto formatted = clip->get(html_clipboard_format);
-    ASSERT_TRUE(formatted);
-    EXPECT_EQ(formatted->rfind("Version:", 0), 0u) << *formatted;
-    std::string fragment;
-    ASSERT_TRUE(extract_fragment(*formatted, fragment)) << *formatted;
-    EXPECT_EQ(fragment, "<B>two</B> th");
-    EXPECT_EQ(clip->get(text_clipboard_format), std::optional<std::string>("two th"));
+    struct sample {
+        const char* page;
+        const char* before;
+        const char* selected;
+        const char* fragment;
+    };
+    // Text inside a link is copied with the link around it (and what lies between).
+    const sample samples[] = {
+        {"<p>one <b>two</b> three</p>", "one ", "two th", "<B>two</B> th"},
+        {"<p>go <a href=\"x.htm\">here <b>now</b></a></p>", "go ", "here", "<A href=\"x.htm\">here</A>"},
+        {"<p>go <a href=\"x.htm\">here <b>now</b></a></p>", "go here ", "no", "<A href=\"x.htm\"><B>no</B></A>"},
+        {"<p>go <a href=\"x.htm\">here</a> and on</p>", "go he", "re and", "<A href=\"x.htm\">re</A> and"},
+        {"<p><!--Quorbis-object-start--><a href=\"(qb_sendafriend)\" quorbis_id=\"sendfriend1\">To Friend</a>"
+         "<!--Quorbis-object-end--></p>",
+            "To ", "Friend", "<A href=\"(qb_sendafriend)\" quorbis_id=\"sendfriend1\">Friend</A>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        select_text(s.before, s.selected);
+        ASSERT_EQ(exec(command::copy), S_OK);
+        const auto formatted = clip->get(html_clipboard_format);
+        ASSERT_TRUE(formatted);
+        EXPECT_EQ(formatted->rfind("Version:", 0), 0u) << *formatted;
+        std::string fragment;
+        ASSERT_TRUE(extract_fragment(*formatted, fragment)) << *formatted;
+        EXPECT_EQ(fragment, s.fragment);
+        EXPECT_EQ(clip->get(text_clipboard_format), std::optional<std::string>(s.selected));
+    }
 }
 
 TEST_P(DocumentContract, paste_takes_the_fragment_between_the_offsets_else_the_text)

@@ -271,6 +271,13 @@ std::vector<node*> blocks_to_format(doc_state& doc, const selection_span& s)
     return blocks;
 }
 
+// An element's start tag as the markup writes it.
+std::string start_tag(const node& n)
+{
+    std::string tag = serialise(*clone_shell(n));
+    return tag.substr(0, tag.rfind("</"));
+}
+
 // Markup of the stream between two places: elements cut by the range are written whole
 // around its part of them.
 std::string serialise_range(const position& start, const position& end)
@@ -305,20 +312,47 @@ std::string serialise_range(const position& start, const position& end)
                 outer.push_back(&n);
             body += "</" + n.name + ">";
         }
-        static std::string start_tag(const node& n)
-        {
-            node_ptr shell = clone_shell(n);
-            std::string tag = serialise(*shell);
-            return tag.substr(0, tag.rfind("</"));
-        }
     } v;
     walk_range(start, end, v);
     std::string out;
     for (auto it = v.outer.rbegin(); it != v.outer.rend(); ++it)
-        out += visitor::start_tag(**it);
+        out += start_tag(**it);
     out += v.body;
     for (auto it = v.opened.rbegin(); it != v.opened.rend(); ++it)
         out += "</" + (*it)->name + ">";
+    return out;
+}
+
+// The inline elements from the lowest one holding the whole range up to the link holding it,
+// innermost first; none when no link holds the range. A copy of text inside a link keeps the
+// link, as the user saw it selected (a line's Home and Shift+End select inside its link).
+std::vector<const node*> enclosing_link(const position& start, const position& end)
+{
+    std::vector<const node*> above_start;
+    for (const node* n = start.container; n; n = n->parent)
+        above_start.push_back(n);
+    const node* common = end.container;
+    while (common && std::find(above_start.begin(), above_start.end(), common) == above_start.end())
+        common = common->parent;
+    std::vector<const node*> chain;
+    for (const node* n = common; n && n->is_element() && !info_of(*n).block && n->name != "BODY"; n = n->parent) {
+        chain.push_back(n);
+        if (n->name == "A")
+            return chain;
+    }
+    return {};
+}
+
+// What a copy puts on the clipboard as markup: the range, inside the link holding it.
+std::string copied_markup(const position& start, const position& end)
+{
+    const auto chain = enclosing_link(start, end);
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        out += start_tag(**it);
+    out += serialise_range(start, end);
+    for (const node* n : chain)
+        out += "</" + n->name + ">";
     return out;
 }
 
@@ -1505,7 +1539,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         if (s.empty())
             return OLECMDERR_E_DISABLED;
         doc.ports.clip->clear();
-        doc.ports.clip->set(html_clipboard_format, make_html_format(serialise_range(s.first, s.last)));
+        doc.ports.clip->set(html_clipboard_format, make_html_format(copied_markup(s.first, s.last)));
         doc.ports.clip->set(text_clipboard_format, plain_text(s.first, s.last));
         if (id == 31)
             remove_range(doc, s.first, s.last);
