@@ -236,14 +236,19 @@ std::string CTalverinDoc::GetMessagePartPath(int kind)
 
 bool CTalverinDoc::HasMessageParts() const
 {
+    return !doc_path_.empty() && !MissingMessagePart();
+}
+
+std::optional<int> CTalverinDoc::MissingMessagePart() const
+{
     if (doc_path_.empty())
-        return false;
+        return std::nullopt;
     for (int kind = 0; kind < 3; ++kind) {
         if (is_body_kind_in_save_mask(manager_, kind)
             && !is_file(message_part_path(doc_path_, kind, manager_.dictionaries_folder())))
-            return false;
+            return kind;
     }
-    return true;
+    return std::nullopt;
 }
 
 bool CTalverinDoc::IsModified()

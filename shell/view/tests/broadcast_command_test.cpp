@@ -138,6 +138,20 @@ TEST(BroadcastCommand, ACancelledSaveOrARunningBroadcastSendsNothing)
     EXPECT_EQ(f.running_asked, std::vector<bool> {true});
 }
 
+// A save set to create the text body, which is made only by opening it in its editor: the
+// message is saved, and the refusal names the body never made rather than asking for a save.
+TEST(BroadcastCommand, ASavedMessageWhoseSaveAsksForABodyNeverMadeIsToldWhichBody)
+{
+    broadcast_command f;
+    f.view.page = "<html><body><p>Saved</p></body></html>";
+    f.manager().set_save_mask(1 | 4);
+    f.host.expect_file_dialog({{}, {f.path("news.htm")}});
+    f.host.expect_message(ui::format_message(f.text(34989), {f.text(3093)}), ui::MB_OK | ui::MB_ICONSTOP, ui::IDOK);
+    f.run();
+    EXPECT_TRUE(f.dispatcher.jobs.empty());
+    EXPECT_TRUE(f.doc().MissingMessagePart() == std::optional<int>(2));
+    EXPECT_FALSE(f.doc().IsModified()) << "the message was saved";
+}
 
 // What the user answers after the option dialog and the warning: a message box or the
 // registration outcome dialog.
