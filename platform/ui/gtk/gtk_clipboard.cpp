@@ -68,6 +68,12 @@ bool gtk_clipboard::owns() const { return gtk_clipboard_get_owner(clipboard_) ==
 void gtk_clipboard::set(clipboard::format_map formats)
 {
     held_ = std::move(formats);
+    // The display takes no owner that offers nothing: emptied, ours lets what it held go.
+    if (held_.empty()) {
+        if (owns())
+            gtk_clipboard_clear(clipboard_);
+        return;
+    }
     GtkTargetList* list = gtk_target_list_new(nullptr, 0);
     guint index = 0;
     for (const auto& [type, data] : held_) {

@@ -500,6 +500,14 @@ TEST(Clipboard, WhatWeCopyAnotherProgramPastesByteForByteAndWhatItCopiesComesInA
         EXPECT_EQ(reader.status, 0);
         EXPECT_EQ(reader.read_all(), expected) << type;
     }
+    // Emptied (a copy starts so), it offers nothing: what it held is not pasted elsewhere.
+    clip->set({});
+    EXPECT_FALSE(clip->owns());
+    {
+        peer reader(fixture.queue(), {"read", "text/plain", helpers()});
+        ASSERT_TRUE(fixture.run_until([&] { return reader.ended; }));
+        EXPECT_NE(reader.status, 0) << reader.read_all();
+    }
 
     scratch_folder folder("clipboard-peer");
     const std::string theirs = "<p id=\"x\">Gr\xC3\xBC\xC3\x9F" "e</p>";
