@@ -929,7 +929,9 @@ void dialog_view::reconcile()
             // The user typing into the field the toolkit's focus is in moved the model's focus
             // there (its window may never have been told the focus came in): the caret stays.
             // So it does in the fields of a picker's pop-up, which are the control's own.
-            GtkWidget* focused = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(target)));
+            // (A view not yet in its window has no focus to keep.)
+            GtkWidget* top = gtk_widget_get_toplevel(target);
+            GtkWidget* focused = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
             GtkWidget* popup = view->kind == ControlKind::date_time ? GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(view->main))) : nullptr;
             const bool already_there = focused == target || (focused && popup && gtk_widget_is_ancestor(focused, popup));
             // Taking the focus again would select a field's whole text.

@@ -153,8 +153,12 @@ void press_key(GtkWidget* window, guint keyval, GdkModifierType modifiers)
 {
     if (!gtk_window_has_toplevel_focus(GTK_WINDOW(window)))
         focus_window(window);
+    // A press may close the window (a menu's choice): its release then goes nowhere.
+    g_object_ref(window);
     send_key(window, GDK_KEY_PRESS, keyval, modifiers);
-    send_key(window, GDK_KEY_RELEASE, keyval, modifiers);
+    if (gtk_widget_get_window(window))
+        send_key(window, GDK_KEY_RELEASE, keyval, modifiers);
+    g_object_unref(window);
 }
 
 void type_text(GtkWidget* window, const std::string& text)
