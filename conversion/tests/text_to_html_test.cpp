@@ -136,6 +136,14 @@ TEST(text_to_html, WordsThatAreAddressesBecomeLinks)
         {"http://u@h.com/", "<a href=\"http://u@h.com/\">http://u@h.com/</a>"},
         {"news://x.org", "news://x.org"},
         {"abc", "abc"},
+        // The sentence's punctuation and an unmatched parenthesis stay after the link.
+        {"a@b.com.", "<a href=\"mailto:a@b.com\">a@b.com</a>."},
+        {"www.x.com/a?b=1,", "<a href=\"http://www.x.com/a?b=1\">www.x.com/a?b=1</a>,"},
+        {"(a@b.com)?", "(<a href=\"mailto:a@b.com\">a@b.com</a>)?"},
+        {"http://x.org/a_(b)", "<a href=\"http://x.org/a_(b)\">http://x.org/a_(b)</a>"},
+        {"http://x.org/a_(b)).", "<a href=\"http://x.org/a_(b)\">http://x.org/a_(b)</a>)."},
+        {"http://x.org/?a=1&amp;", "<a href=\"http://x.org/?a=1&amp;\">http://x.org/?a=1&amp;</a>"},
+        {"mailto: a@b.com;", "<a href=\"mailto:a@b.com\">mailto:a@b.com</a>;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
@@ -171,7 +179,7 @@ TEST(text_to_html, LinkTargetsOfWords)
 TEST(text_to_html, LinesLinkTheirAddresses)
 {
     EXPECT_EQ(body_of("see www.x.com, or mail (a@b.com)"),
-        " see <a href=\"http://www.x.com,\">www.x.com,</a> or mail (<a href=\"mailto:a@b.com\">a@b.com</a>) ");
+        " see <a href=\"http://www.x.com\">www.x.com</a>, or mail (<a href=\"mailto:a@b.com\">a@b.com</a>) ");
 }
 
 }

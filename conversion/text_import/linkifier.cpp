@@ -4,6 +4,7 @@
 #include "core/markup/escape.h"
 #include "core/util/strings.h"
 
+#include <algorithm>
 #include <array>
 #include <istream>
 #include <string_view>
@@ -35,6 +36,23 @@ bool can_be_split(std::string_view url)
             && address.find('@', at + 1) == std::string_view::npos;
     }
     return core::url_parts_init(url).parsed;
+}
+
+// Whether the address's last character belongs to the sentence around it rather than to the
+// address: a full stop, comma, colon, semicolon (not one ending a character reference the
+// text's mapping wrote), question or exclamation mark, or an unmatched ')'.
+bool ends_sentence(std::string_view url)
+{
+    const char last = url.back();
+    if (last == ')')
+        return std::count(url.begin(), url.end(), '(') < std::count(url.begin(), url.end(), ')');
+    if (last == ';') {
+        for (std::string_view reference : {"&amp;", "&lt;", "&gt;"})
+            if (url.ends_with(reference))
+                return false;
+        return true;
+    }
+    return std::string_view(".,:!?").find(last) != std::string_view::npos;
 }
 
 }
@@ -77,22 +95,25 @@ std::string linkify_word(std::istream& words)
         return as_read;
 
     const bool opening = url.front() == '(';
-    const bool closing = url.back() == ')';
     std::string shown = word;
-    if (closing) {
-        url.pop_back();
-        if (!shown.empty() && shown.back() == ')')
-            shown.pop_back();
-    }
     if (opening) {
         url.erase(0, 1);
         if (!shown.empty() && shown.front() == '(')
             shown.erase(0, 1);
     }
+    // What ends the sentence around the address stays after the link: punctuation, and a
+    // closing parenthesis that closes none opened inside the address.
+    std::string after;
+    while (!url.empty() && ends_sentence(url)) {
+        after.insert(after.begin(), url.back());
+        if (!shown.empty() && shown.back() == url.back())
+            shown.pop_back();
+        url.pop_back();
+    }
     if (!can_be_split(url))
         return as_read;
     return std::string(opening ? "(" : "") + "<a href=\"" + core::escape_attribute_value(url) + "\">" + shown + "</a>"
-        + (closing ? ")" : "");
+        + after;
 }
 
 }
