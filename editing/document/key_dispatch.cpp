@@ -53,7 +53,11 @@ bool dispatch_key_down(const document_pair& pair, message_kind kind, int key, bo
         return true;
     case keys::del:
     case keys::backspace:
-        return kind != message_kind::other && on_delete_key(pair, key == keys::backspace);
+        if (kind == message_kind::other)
+            return false;
+        // A selection holding an object's whole content is deleted with the object.
+        take_whole_objects_at_selection_ends(pair);
+        return on_delete_key(pair, key == keys::backspace);
     default:
         return false;
     }

@@ -193,6 +193,71 @@ bool is_selection_in_marked_object(const document_pair& pair)
     return find_marked_object_end(pair, range.get(), range ? nullptr : parent, found);
 }
 
+namespace {
+
+// A pointer at the first (`end` false) or last edge of the object's content: inside its link,
+// else around its picture; null for an object with neither.
+pointer_ptr content_edge(html::markup_services& markup, const marked_object& object, bool end)
+{
+    auto edge = markup.create_pointer();
+    const hresult placed = object.anchor
+        ? edge->move_adjacent_to_element(object.anchor, end ? adjacency::before_end : adjacency::after_begin)
+        : object.image ? edge->move_adjacent_to_element(object.image, end ? adjacency::after_end : adjacency::before_begin)
+                       : html::E_FAIL;
+    return failed(placed) ? nullptr : edge;
+}
+
+// The marked object around the pointer, when the pointer stands on the outer side of the
+// object's content edge (at or before its start, or at or after its end).
+bool object_outside_of_content(const document_pair& pair, const html::markup_pointer& at, bool end, marked_object& found)
+{
+    auto& markup = pair.document->markup();
+    auto range = pair.document->selection()->create_range();
+    if (!range || failed(markup.move_range_to_pointers(at, at, *range)) || !find_marked_object(pair, range.get(), nullptr, found))
+        return false;
+    const auto edge = content_edge(markup, found, end);
+    bool outside = false;
+    return edge && !failed(end ? edge->is_left_of_or_equal_to(at, outside) : at.is_left_of_or_equal_to(*edge, outside)) && outside;
+}
+
+}
+
+bool take_whole_objects_at_selection_ends(const document_pair& pair)
+{
+    if (!pair.document || is_control_selection(pair))
+        return false;
+    const auto range = get_selection_text_range(pair);
+    if (!range)
+        return false;
+    auto& markup = pair.document->markup();
+    auto start = markup.create_pointer();
+    auto end = markup.create_pointer();
+    bool caret = false;
+    if (failed(markup.move_pointers_to_range(*range, *start, *end)) || failed(start->is_equal_to(*end, caret)) || caret)
+        return false;
+    marked_object first;
+    marked_object last;
+    bool widen_start = object_outside_of_content(pair, *start, false, first);
+    bool widen_end = object_outside_of_content(pair, *end, true, last);
+    // An end inside the object whose content the other end starts (or ends) takes part of
+    // the content only: the object stays, and so do its markers.
+    const auto inside = [](const marked_object& object, const html::markup_pointer& at) {
+        bool after_start = false;
+        bool past_end = false;
+        return !failed(object.start->is_left_of_or_equal_to(at, after_start)) && after_start
+            && !failed(object.end->is_left_of_or_equal_to(at, past_end)) && !past_end;
+    };
+    const bool same = widen_start && widen_end && !failed(first.start->is_equal_to(*last.start, caret)) && caret;
+    if (widen_start && !same && inside(first, *end))
+        widen_start = false;
+    if (widen_end && !same && inside(last, *start))
+        widen_end = false;
+    if (!widen_start && !widen_end)
+        return false;
+    return !failed(markup.move_range_to_pointers(widen_start ? *first.start : *start, widen_end ? *last.end : *end, *range))
+        && !failed(range->select());
+}
+
 bool get_insertion_pointers(const document_pair& pair, pointer_ptr& start, pointer_ptr& end)
 {
     start = end = nullptr;

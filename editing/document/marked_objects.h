@@ -50,6 +50,11 @@ html::element_ptr insert_element_at_selection(const document_pair& pair, html::t
 // Pastes HTML at the selection, between markers with `mark` (the caret then behind the end
 // marker); a failed paste leaves no marker. Nothing happens with a control selection.
 void paste_marked_html(const document_pair& pair, std::string_view html_text, bool mark);
+// Widens a selection whose start stands at or before the content of a marked object to the
+// object's start marker, and one whose end stands at or after an object's content to its end
+// marker, so that deleting the selection takes such objects whole: an emptied link would
+// still be sent. False when the selection was left as it was.
+bool take_whole_objects_at_selection_ends(const document_pair& pair);
 // Puts an object-end marker right after the element unless its object's end marker follows
 // already (find_marked_object_end); false when it could not.
 bool ensure_object_end_marker(const document_pair& pair, const html::element_ptr& element);

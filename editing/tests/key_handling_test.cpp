@@ -312,6 +312,62 @@ TEST_F(key_dispatch, enter_in_a_paragraph_breaks_beside_a_marked_object_not_insi
     }
 }
 
+// A selection holding the whole content of a marked object (Home and Shift+End over a line
+// with a link select inside the link) deletes the object with its markers: an emptied link
+// would still be sent. One holding part of it deletes that part only.
+TEST_F(key_dispatch, deleting_an_objects_whole_content_takes_the_object)
+{
+    const std::string object = "<!--Quorbis-object-start--><A href=\"(qb_sendafriend)\" id=\"a\" quorbis_id=\"sendfriend1\">link</A><!--Quorbis-object-end-->";
+    const std::string page = "<p id=\"p\"><span id=\"l\">ab</span>" + object + "<span id=\"r\">cd</span></p>";
+    enum class at { link_start, link_end, in_link, before_object, after_object };
+    struct row {
+        const char* name;
+        at from;
+        at to;
+        int key;
+        const char* body; // @ stands for the object; null: the object is gone
+    };
+    const row rows[] = {
+        {"the link's whole text", at::link_start, at::link_end, 46, nullptr},
+        {"the same by Backspace", at::link_start, at::link_end, 8, nullptr},
+        {"from before the object to its text's end", at::before_object, at::link_end, 46, nullptr},
+        {"from its text's start to after the object", at::link_start, at::after_object, 46, nullptr},
+        {"the text's start to its middle", at::link_start, at::in_link, 46, "nk"},
+        {"the text's middle to its end", at::in_link, at::link_end, 46, "li"},
+    };
+    const auto place = [&](at where, markup_pointer& p) {
+        switch (where) {
+        case at::link_start: return p.move_adjacent_to_element(by_id("a"), adjacency::after_begin);
+        case at::link_end: return p.move_adjacent_to_element(by_id("a"), adjacency::before_end);
+        case at::before_object: return p.move_adjacent_to_element(by_id("l"), adjacency::before_end);
+        case at::after_object: return p.move_adjacent_to_element(by_id("r"), adjacency::after_begin);
+        case at::in_link: break;
+        }
+        auto range = doc->selection()->create_range();
+        range->move_to_element_text(by_id("a"));
+        range->move_start("character", 2);
+        range->collapse(true);
+        return doc->markup().move_pointers_to_range(*range, p, p);
+    };
+    for (const row& r : rows) {
+        load(page);
+        auto from = doc->markup().create_pointer();
+        auto to = doc->markup().create_pointer();
+        ASSERT_EQ(place(r.from, *from), S_OK) << r.name;
+        ASSERT_EQ(place(r.to, *to), S_OK) << r.name;
+        auto range = doc->selection()->create_range();
+        ASSERT_EQ(doc->markup().move_range_to_pointers(*from, *to, *range), S_OK) << r.name;
+        ASSERT_EQ(range->select(), S_OK);
+        EXPECT_FALSE(dispatch_key_down(pair(), message_kind::html, r.key, false, false, nullptr)) << r.name;
+        doc->input().key_down(r.key);
+        std::string expected = r.body ? "<P id=\"p\"><SPAN id=\"l\">ab</SPAN>" + object + "<SPAN id=\"r\">cd</SPAN></P>"
+                                      : "<P id=\"p\"><SPAN id=\"l\">ab</SPAN><SPAN id=\"r\">cd</SPAN></P>";
+        if (r.body)
+            expected.replace(expected.find(">link<") + 1, 4, r.body);
+        EXPECT_EQ(body_html(), expected) << r.name;
+    }
+}
+
 TEST_F(key_dispatch, a_selected_control_takes_no_key_but_enter_outside_html)
 {
     load("<p id=\"d\">a<img id=\"i\" src=\"p.gif\"></p>");

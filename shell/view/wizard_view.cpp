@@ -689,6 +689,8 @@ void CWizardView::OnEditCommand(int id)
     auto pair = GetHTMLDocument();
     if (!pair.target)
         return;
+    if (id == ID_EDIT_CUT)
+        editing::take_whole_objects_at_selection_ends(pair);
     throw_if_failed(editing::exec_edit_command(pair, command, html::OLECMDEXECOPT_DONTPROMPTUSER));
 }
 

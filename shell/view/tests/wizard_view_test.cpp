@@ -486,6 +486,25 @@ TEST_F(view_fixture, cut_copy_and_paste_follow_an_object_at_the_point_but_undo_d
     pair().document->set_hit_test(nullptr);
 }
 
+// A cut of a link's whole text (as Home and Shift+End select a line holding it) takes the
+// object with its markers: an emptied link would still be sent.
+TEST_F(view_fixture, cutting_a_links_whole_text_takes_its_object)
+{
+    auto document = open<lite_document>();
+    load("<html><body><p id=\"p\">ab<!--Quorbis-object-start--><a href=\"(qb_sendafriend)\" id=\"a\" "
+         "quorbis_id=\"sendfriend1\">link</a><!--Quorbis-object-end-->cd</p></body></html>");
+    auto& markup = pair().document->markup();
+    auto from = markup.create_pointer();
+    auto to = markup.create_pointer();
+    ASSERT_EQ(from->move_adjacent_to_element(by_id("a"), html::adjacency::after_begin), html::S_OK);
+    ASSERT_EQ(to->move_adjacent_to_element(by_id("a"), html::adjacency::before_end), html::S_OK);
+    auto range = pair().document->selection()->create_range();
+    ASSERT_EQ(markup.move_range_to_pointers(*from, *to, *range), html::S_OK);
+    ASSERT_EQ(range->select(), html::S_OK);
+    view->commands().execute(ID_EDIT_CUT);
+    EXPECT_EQ(body_html(), "<P id=\"p\">abcd</P>");
+}
+
 TEST_F(view_fixture, the_context_menu_choice_reaches_the_frame)
 {
     auto menus = platform::ui::MenuResources::load(platform::testing::share_folder() + "/talverin/menus.txt");
