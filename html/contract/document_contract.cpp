@@ -682,6 +682,25 @@ TEST_P(DocumentContract, clipboard_commands_copy_cut_and_paste)
     EXPECT_EQ(body_html(), "<P>one <B>two</B> three</P>");
 }
 
+// A block whose whole text is deleted or cut keeps its line: it would show nothing, and the
+// caret shown on the next line would type into the block left above it.
+TEST_P(DocumentContract, a_block_emptied_by_a_delete_or_cut_keeps_its_line)
+{
+    const std::function<void()> actions[] = {
+        [this] { doc->input().key_down(46); },
+        [this] { doc->input().key_down(8); },
+        [this] { ASSERT_EQ(exec(command::cut), S_OK); },
+    };
+    for (const auto& act : actions) {
+        load("<p id=\"p\">ab</p><p>cd</p>");
+        select_text("", "ab");
+        act();
+        EXPECT_EQ(body_html(), "<P id=\"p\"><BR></P>\r\n<P>cd</P>");
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), "<P id=\"p\">X</P>\r\n<P>cd</P>");
+    }
+}
+
 TEST_P(DocumentContract, copy_writes_html_format_and_text)
 {
     struct sample {

@@ -1201,6 +1201,18 @@ void end_list_at(doc_state& doc, node* item)
     doc.select(typing, typing);
 }
 
+// A selection deleted or cut whole out of a line's block leaves a block that shows nothing,
+// and so no line: the line is held open (as Enter's new line is), with the caret in it.
+void remove_selection(doc_state& doc, const position& first, const position& last)
+{
+    remove_range(doc, first, last);
+    node* block = nearest(doc.sel_first(), splits_on_enter);
+    if (!block || !shows_nothing(*block))
+        return;
+    const position typing = hold_line_open(doc, block);
+    doc.select(typing, typing);
+}
+
 void act_on_key(doc_state& doc, int key, bool shift)
 {
     selection_span s = current(doc);
@@ -1272,7 +1284,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
     case 8:
     case 46: { // Backspace, Delete
         if (!s.empty()) {
-            remove_range(doc, s.first, s.last);
+            remove_selection(doc, s.first, s.last);
             return;
         }
         bool forward = key == 46;
@@ -1542,7 +1554,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         doc.ports.clip->set(html_clipboard_format, make_html_format(copied_markup(s.first, s.last)));
         doc.ports.clip->set(text_clipboard_format, plain_text(s.first, s.last));
         if (id == 31)
-            remove_range(doc, s.first, s.last);
+            remove_selection(doc, s.first, s.last);
         return S_OK;
     }
     case 50: {
