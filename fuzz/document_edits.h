@@ -5,6 +5,7 @@
 // document's key, Enter, block and marked-insert operations.
 #include "editing/document/anchor_keys.h"
 #include "editing/document/block_keys.h"
+#include "editing/document/key_dispatch.h"
 #include "editing/document/marked_objects.h"
 #include "html/contract/recording_host.h"
 #include "html/document.h"
@@ -186,13 +187,22 @@ inline unsigned edit_document(document& doc, std::vector<pointer_ptr>& pointers,
         const auto pair = editing::document_pair::of(doc);
         static const int keys[] = {8, 37, 39, 46, 16, 65};
         const unsigned which = in.next();
-        switch (which % 7) {
+        switch (which % 9) {
         case 0: editing::on_key_down(pair, keys[in.next() % std::size(keys)], (which & 8) != 0); break;
         case 1: editing::on_delete_key(pair, (which & 8) != 0); break;
         case 2: editing::on_enter_in_block(pair); break;
         case 3: editing::insert_line_break(pair); break;
         case 4: editing::convert_enclosing_block(pair, (which & 8) != 0); break;
         case 5: editing::insert_element_at_selection(pair, (which & 8) ? tag_id::div : tag_id::img, (which & 16) != 0); break;
+        case 6: editing::take_whole_objects_at_selection_ends(pair); break;
+        case 7: {
+            // The key as the view hands it on: the editing document's part, then the default.
+            static const int dispatched[] = {8, 13, 46};
+            const int key = dispatched[in.next() % std::size(dispatched)];
+            if (!editing::dispatch_key_down(pair, editing::message_kind::html, key, false, false, nullptr))
+                doc.input().key_down(key);
+            break;
+        }
         default: editing::paste_marked_html(pair, snippets[in.next() % std::size(snippets)], (which & 8) != 0); break;
         }
         break;
