@@ -145,6 +145,10 @@ int classify_link(std::string_view href, std::string_view page_name, const mime_
     const std::string value = without_pull_placeholder(trimmed(href));
     if (value.empty())
         return core::hyperlink;
+    // The program's own forward-to-a-friend link (pasted, or a message imported again) stays
+    // one: as a click-to it would lose its picture from the job and its meaning.
+    if (core::equal_ignoring_case(value, core::send_friend_link))
+        return core::sendfriend;
     const link_parts parts = split_link(value);
     if (parts.scheme == "mailto" || core::starts_with_ignoring_case(value, "mailto:"))
         return core::mailto;

@@ -54,6 +54,7 @@ TEST(importer_links, ClassifiesByAddressAndType)
         {"other.htm#a", 3}, {"http://h/cgi?x=1", 3}, {"page.php?x=1", 3}, {"http://h/", 3},
         {"MAILTO:x@y", 5}, {"mailto:x@y", 5},
         {"http://h/a.ZIP", 2}, {"file:///d/a.pdf", 2}, {"[pull name=a.zip]", 2}, {"setup.exe", 2},
+        {"(qb_sendafriend)", 6}, {" (QB_SendAFriend) ", 6}, {"(qb_sendafriend)x", 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(conversion::classify_link(c.href, "page.htm", types), c.kind) << c.href;
@@ -208,6 +209,20 @@ TEST_F(importer, NumbersRestartPerImportAndLinksDrawFromThePictureCounter)
     // a paste draws above the numbers the message holds
     const std::string pasted = importer_->scan_tags("<img src=\"http://h/x.gif\">", false);
     EXPECT_NE(pasted.find("quorbis_id=\"picture4\""), std::string::npos) << pasted;
+}
+
+// The program's own forward-to-a-friend link, pasted or imported again, stays one: its
+// picture is recorded as the link's, as the link dialog records it, so the job takes it.
+TEST_F(importer, AForwardToAFriendLinkStaysOneWithItsPicture)
+{
+    page("f.gif", "GIF89a-f");
+    auto result = import("p.htm", "<html><body><a href=\"(qb_sendafriend)\"><img src=f.gif alt=F>Forward</a></body></html>");
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(count(result.body, "quorbis_id=\"sendfriend1\""), 2u) << result.body;
+    EXPECT_NE(result.body.find("href=\"(qb_sendafriend)\""), std::string::npos) << result.body;
+    EXPECT_TRUE(maps_.clicktos.empty());
+    ASSERT_EQ(maps_.pictures.count(1), 1u);
+    EXPECT_EQ(maps_.pictures[1].alternate_text, "F");
 }
 
 TEST_F(importer, BackgroundSoundFlashCommentsAndKeptTags)

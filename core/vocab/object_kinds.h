@@ -8,6 +8,9 @@ namespace core {
 // Kinds of the objects a message manages; the number is part of the saved files.
 enum object_kind { picture = 0, flashfile, pullfile, clickto, hyperlink, mailto, sendfriend, unknown };
 
+// The address of a forward-to-a-friend link: the service gives it the forwarding page.
+inline constexpr std::string_view send_friend_link = "(qb_sendafriend)";
+
 // The kind words, by kind number: an object's id and name are its kind word and a number.
 inline constexpr std::array<std::string_view, 8> object_kind_words {
     "picture", "flashfile", "pullfile", "clickto", "hyperlink", "mailto", "sendfriend", "unknown"};

@@ -26,7 +26,6 @@ constexpr unsigned IDS_FOLLOW_LINK = 21086;
 constexpr unsigned IDS_BAD_BOOKMARK = 33161;
 constexpr unsigned IDS_DUPLICATE_BOOKMARK = 1164;
 constexpr std::string_view mailto_prefix = "mailto:";
-constexpr std::string_view send_friend_marker = "(qb_sendafriend)";
 
 bool is_ascii_alphanumeric(char c)
 {
@@ -190,9 +189,9 @@ std::int32_t CSendFriendPropsDlg::write_send_friend_element(const html::element_
     if (number == 0)
         return 0;
     const auto content = make_link_markup(number, link_image, alternate_text, "0", false,
-        std::string(send_friend_marker), core::sendfriend, image_outside != 0,
+        std::string(core::send_friend_link), core::sendfriend, image_outside != 0,
         make_link_image_attributes(existing_image, {}));
-    (void)anchor->set_attribute("href", html::value(std::string(send_friend_marker)));
+    (void)anchor->set_attribute("href", html::value(std::string(core::send_friend_link)));
     (void)anchor->put_inner_html(content);
     (void)anchor->set_attribute("quorbis_id", html::value(object_name(core::sendfriend, number)));
     return number;
@@ -200,8 +199,8 @@ std::int32_t CSendFriendPropsDlg::write_send_friend_element(const html::element_
 
 std::string CSendFriendPropsDlg::GetMarkedText() const
 {
-    return alternate_text.empty() ? std::string(send_friend_marker)
-                                  : alternate_text + " " + std::string(send_friend_marker);
+    return alternate_text.empty() ? std::string(core::send_friend_link)
+                                  : alternate_text + " " + std::string(core::send_friend_link);
 }
 
 CRedirectLinkPropsDlg::CRedirectLinkPropsDlg(const DialogTemplates& dialogs, UiHost& host)
