@@ -715,6 +715,7 @@ TEST_P(DocumentContract, copy_writes_html_format_and_text)
         {"<p>go <a href=\"x.htm\">here <b>now</b></a></p>", "go ", "here", "<A href=\"x.htm\">here</A>"},
         {"<p>go <a href=\"x.htm\">here <b>now</b></a></p>", "go here ", "no", "<A href=\"x.htm\"><B>no</B></A>"},
         {"<p>go <a href=\"x.htm\">here</a> and on</p>", "go he", "re and", "<A href=\"x.htm\">re</A> and"},
+        {"<p>a <a name=\"m\">mark</a></p>", "a m", "ar", "ar"},
         {"<p><!--Quorbis-object-start--><a href=\"(qb_sendafriend)\" quorbis_id=\"sendfriend1\">To Friend</a>"
          "<!--Quorbis-object-end--></p>",
             "To ", "Friend", "<A href=\"(qb_sendafriend)\" quorbis_id=\"sendfriend1\">Friend</A>"},

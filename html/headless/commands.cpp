@@ -324,7 +324,7 @@ std::string serialise_range(const position& start, const position& end)
 }
 
 // The inline elements from the lowest one holding the whole range up to the link holding it,
-// innermost first; none when no link holds the range. A copy of text inside a link keeps the
+// innermost first; none when no link (an A with an address) holds the range. A copy of text inside a link keeps the
 // link, as the user saw it selected (a line's Home and Shift+End select inside its link).
 std::vector<const node*> enclosing_link(const position& start, const position& end)
 {
@@ -337,7 +337,7 @@ std::vector<const node*> enclosing_link(const position& start, const position& e
     std::vector<const node*> chain;
     for (const node* n = common; n && n->is_element() && !info_of(*n).block && n->name != "BODY"; n = n->parent) {
         chain.push_back(n);
-        if (n->name == "A")
+        if (n->name == "A" && n->find("href"))
             return chain;
     }
     return {};
