@@ -108,12 +108,20 @@ void TableCommands::OnTableProperties(int id)
         if (dialog.DoModal() == IDOK)
             dialog.ApplyToTable(table);
     } else if (id == ID_CAPTION_PROPERTIES && tag == "CAPTION") {
+        // The caption's place is its vAlign, which only some readers honour; the others (our
+        // page among them) place a caption by its align, which is written beside it and read
+        // when vAlign says nothing.
         html::value place;
         (void)element->get(html::facet::caption, "vAlign", place);
+        if (place.to_text().empty())
+            (void)element->get_attribute("align", place);
         int at_bottom = core::equal_ignoring_case(place.to_text(), "bottom") ? 1 : 0;
         editing::CCaptionPropertiesDlg dialog(context_.services.dialogs, context_.services.ui, at_bottom);
-        if (dialog.DoModal() == IDOK)
-            (void)element->put(html::facet::caption, "vAlign", html::value(std::string(at_bottom ? "bottom" : "top")));
+        if (dialog.DoModal() == IDOK) {
+            const html::value side(std::string(at_bottom ? "bottom" : "top"));
+            (void)element->put(html::facet::caption, "vAlign", side);
+            (void)element->set_attribute("align", side);
+        }
     } else if (id == ID_CELL_PROPERTIES && (tag == "TD" || tag == "TH")) {
         editing::CCellPropertiesDlg dialog(binding_->dialog_context, element);
         if (dialog.DoModal() == IDOK)

@@ -421,6 +421,20 @@ TEST_F(talverin_view, table_properties_follow_the_element_under_the_point)
     html::value place;
     pair().document->all()->item("cap")->get(html::facet::caption, "vAlign", place);
     EXPECT_EQ(place.to_text(), "bottom");
+    // The align that most readers place a caption by goes with it, and is read when vAlign
+    // says nothing.
+    pair().document->all()->item("cap")->get_attribute("align", place);
+    EXPECT_EQ(place.to_text(), "bottom");
+    bool removed = false;
+    ASSERT_EQ(pair().document->all()->item("cap")->remove_attribute("valign", removed), html::S_OK);
+    ASSERT_TRUE(removed);
+    host.expect_dialog(205, [](platform::ui::testing::DialogDriver& d) {
+        EXPECT_TRUE(d.current().IsDlgButtonChecked(1092)) << "at the bottom, by its align";
+        d.ok();
+    });
+    view().commands().execute(ID_CAPTION_PROPERTIES);
+    pair().document->all()->item("cap")->get_attribute("align", place);
+    EXPECT_EQ(place.to_text(), "bottom");
 
     port.under = pair().document->all()->item("a");
     host.expect_dialog(159, [](platform::ui::testing::DialogDriver& d) {
