@@ -247,7 +247,8 @@ bool take_whole_objects_at_selection_ends(const document_pair& pair)
         return !failed(object.start->is_left_of_or_equal_to(at, after_start)) && after_start
             && !failed(object.end->is_left_of_or_equal_to(at, past_end)) && !past_end;
     };
-    const bool same = widen_start && widen_end && !failed(first.start->is_equal_to(*last.start, caret)) && caret;
+    bool one_object = false;
+    const bool same = widen_start && widen_end && !failed(first.start->is_equal_to(*last.start, one_object)) && one_object;
     if (widen_start && !same && inside(first, *end))
         widen_start = false;
     if (widen_end && !same && inside(last, *start))

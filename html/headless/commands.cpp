@@ -324,8 +324,9 @@ std::string serialise_range(const position& start, const position& end)
 }
 
 // The inline elements from the lowest one holding the whole range up to the link holding it,
-// innermost first; none when no link (an A with an address) holds the range. A copy of text inside a link keeps the
-// link, as the user saw it selected (a line's Home and Shift+End select inside its link).
+// innermost first; none when no link (an A with an address) holds the range. A copy of text
+// inside a link keeps the link, as the user saw it selected (a line's Home and Shift+End
+// select inside its link).
 std::vector<const node*> enclosing_link(const position& start, const position& end)
 {
     std::vector<const node*> above_start;

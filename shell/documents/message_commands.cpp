@@ -15,8 +15,6 @@ namespace shell {
 namespace {
 
 constexpr unsigned IDS_CANNOT_OPEN = 34986; // "%1 cannot be opened: %2"
-constexpr unsigned IDS_LITE_BODY_PART = 3092;
-constexpr unsigned IDS_TEXT_BODY_PART = 3093;
 
 // The first body of the kind made from the view's page: its markup for the HTML-lite
 // editor; for the text editor, which shows its file as text, the page rewritten for a
@@ -62,7 +60,7 @@ void edit_body_part(AppContext& context, platform::ui::Application& app, int kin
         }
     } catch (const std::exception& error) {
         TRACE_LOG("CTalverinDoc::OnEditBodyPart() - kind %d: %s\n", kind, error.what());
-        const auto name = context.services.ui.strings().text(kind == 1 ? IDS_LITE_BODY_PART : IDS_TEXT_BODY_PART);
+        const auto name = context.services.ui.strings().text(body_part_name_id(kind));
         context.services.ui.message_box(IDS_CANNOT_OPEN, platform::prompts::MB_OK | platform::prompts::MB_ICONERROR,
             {name, error.what()});
         return;

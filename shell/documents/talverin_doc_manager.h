@@ -150,4 +150,7 @@ private:
 // Whether the save mask of the manager asks for the body of a kind.
 bool is_body_kind_in_save_mask(const CTalverinDocManager& manager, int kind);
 
+// The string naming the body part of kind 1 ("HTML-lite body part") or 2 ("Text body part").
+constexpr unsigned body_part_name_id(int kind) { return kind == 1 ? 3092 : 3093; }
+
 }

@@ -15,8 +15,6 @@ namespace {
 
 constexpr unsigned IDS_SAVE_BEFORE_BROADCAST = 1141;
 constexpr unsigned IDS_BODY_NEVER_MADE = 34989;
-constexpr unsigned IDS_LITE_BODY_PART = 3092;
-constexpr unsigned IDS_TEXT_BODY_PART = 3093;
 
 // The web form's steps before a broadcast: the choice between broadcasting and
 // (re-)registering, the warning for a form never registered, the registration and the
@@ -70,7 +68,7 @@ void on_broadcast(CTalverinDoc& document, const BroadcastCommandServices& servic
         // is made by opening it in its editor) is saved: the message names the missing body.
         const auto missing = document.MissingMessagePart();
         if (missing && *missing > 0) {
-            const auto name = ui.strings().text(*missing == 1 ? IDS_LITE_BODY_PART : IDS_TEXT_BODY_PART);
+            const auto name = ui.strings().text(body_part_name_id(*missing));
             ui.message_box(IDS_BODY_NEVER_MADE, platform::ui::MB_OK | platform::ui::MB_ICONSTOP, {name});
         } else {
             ui.message_box(IDS_SAVE_BEFORE_BROADCAST, platform::ui::MB_OK | platform::ui::MB_ICONSTOP);
