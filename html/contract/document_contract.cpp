@@ -278,6 +278,31 @@ TEST_P(DocumentContract, a_paste_over_the_selection_leaves_the_caret_behind_what
     EXPECT_EQ(body_html(), "<P>a<B>2</B>b</P>\r\n<P id=\"q\"><I>x</I></P>");
 }
 
+TEST_P(DocumentContract, a_caret_stays_a_caret_when_content_goes_in_where_it_stands)
+{
+    // A dialog rewrites the link the caret stands in: the caret goes behind the new content,
+    // and the next key replaces nothing.
+    struct sample {
+        const char* name;
+        std::function<void(DocumentContract&)> edit;
+        const char* after;
+    };
+    const sample samples[] = {
+        {"inner_html", [](DocumentContract& t) { t.by_id("a")->put_inner_html("<b>new</b>"); },
+            "<P>x <A href=\"h\" id=\"a\"><B>new</B>T</A> y</P>"},
+        {"inner_text", [](DocumentContract& t) { t.by_id("a")->put_inner_text("new"); },
+            "<P>x <A href=\"h\" id=\"a\">newT</A> y</P>"},
+    };
+    for (const sample& s : samples) {
+        load("<p>x <a id=\"a\" href=\"h\">link</a> y</p>");
+        select_text("x li", "");
+        s.edit(*this);
+        EXPECT_EQ(doc->selection()->type(), "None") << s.name;
+        doc->input().type_text("T");
+        EXPECT_EQ(body_html(), s.after) << s.name;
+    }
+}
+
 TEST_P(DocumentContract, remove_and_move_split_partly_covered_elements)
 {
     load("<p id=\"p\">one <b>two three</b> four</p><p id=\"q\">five</p>");

@@ -792,6 +792,21 @@ bool model::redo()
     return true;
 }
 
+bool model::selection_is_caret() const
+{
+    const tracked* start = selection_[0];
+    const tracked* end = selection_[1];
+    return start && end && start->positioned && end->positioned && start->at == end->at;
+}
+
+// Content put in where the caret stands goes before it: the end's gravity carried it behind
+// the new content, and the start follows, so the caret never becomes a selection of it.
+void model::keep_caret(bool was_caret)
+{
+    if (was_caret && selection_[0]->at != selection_[1]->at)
+        selection_[0]->at = selection_[1]->at;
+}
+
 model::kept_selection model::keep_selection() const
 {
     kept_selection kept;
@@ -886,12 +901,14 @@ void model::insert_nodes(node* container, std::size_t index, std::vector<node_pt
     container->children.insert(index, nodes.begin(), nodes.end());
     if (observer)
         observer->inserted(*container, index, count);
+    const bool caret = selection_is_caret();
     for (tracked* p : pointers_) {
         if (!p->positioned || p->at.container != container)
             continue;
         if (p->at.index > index || (p->at.index == index && (p->at.offset > 0 || p->side == html::gravity::right)))
             p->at.index += count;
     }
+    keep_caret(caret);
     auto inverse = std::make_unique<step>();
     inverse->what = step::kind::remove;
     inverse->container = container->shared_from_this();
@@ -965,6 +982,7 @@ void model::move_nodes(node* from, std::size_t index, std::size_t count, node* t
     to->children.insert(to_index, moving.begin(), moving.end());
     if (observer)
         observer->moved(*from, *to, to_index, count);
+    const bool caret = selection_is_caret();
     for (tracked* p : pointers_) {
         if (!p->positioned || p->at.container != to)
             continue;
@@ -975,6 +993,7 @@ void model::move_nodes(node* from, std::size_t index, std::size_t count, node* t
         p->positioned = true;
         p->at = {to, to_index + rel.index, rel.offset};
     }
+    keep_caret(caret);
     auto inverse = std::make_unique<step>();
     inverse->what = step::kind::move;
     inverse->container = to->shared_from_this();

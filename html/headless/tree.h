@@ -700,6 +700,8 @@ private:
     void restore_selection(const kept_selection& kept);
 
     std::vector<tracked*> pointers_;
+    bool selection_is_caret() const;
+    void keep_caret(bool was_caret);
     std::array<tracked*, 2> selection_ {};
     std::vector<unit> undo_;
     std::vector<unit> redo_;
