@@ -129,6 +129,8 @@ struct AppContext {
     // and the last one its "&No" left unopened: not opened by the user's choice, no failure.
     std::string sent_file;
     std::string left_file;
+    // Set when the document told the user itself why the file it was given did not open.
+    bool open_failure_told = false;
     // Opens a file as the current document through the application's open path, once the
     // command that asks has returned (the document asking may then go); set by the application.
     std::function<void(const std::string& path)> open_document;

@@ -449,6 +449,7 @@ DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& path)
 {
     context_.sent_file.clear();
     context_.left_file.clear();
+    context_.open_failure_told = false;
     auto opened = doc_manager()->open_document_file(path);
     if (opened == DocManager::Outcome::opened && context_.recent_files)
         context_.recent_files->Add(path);
@@ -460,7 +461,8 @@ DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& path)
 
 void CTalverinApp::open_or_tell(const std::string& path)
 {
-    if (OpenDocumentFile(path) == DocManager::Outcome::failed)
+    // A failure the document told in its own words is not told again.
+    if (OpenDocumentFile(path) == DocManager::Outcome::failed && !context_.open_failure_told)
         host().message_box("Cannot open \"" + path + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
 }
 

@@ -292,13 +292,20 @@ bool CTalverinDoc::OnNewDocument()
     return true;
 }
 
+// Why a file is not opened, told once: the application adds no message of its own.
+void CTalverinDoc::tell_not_opened(unsigned string_id, unsigned type, const std::vector<std::string>& arguments)
+{
+    context_.services.ui.message_box(string_id, type, arguments);
+    context_.open_failure_told = true;
+}
+
 bool CTalverinDoc::OnOpenDocument(const std::string& path)
 {
     switch (context_.edit_mode) {
     case 2: {
         auto page = platform::files::read_regular_file(path, max_page_size);
         if (page.result != platform::files::regular_file::outcome::read) {
-            context_.services.ui.message_box(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
+            tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
             return false;
         }
         doc_path_ = path;
@@ -324,26 +331,26 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
     const auto base = document_base_path(path, current_folder());
     const auto files = files_for(base);
     if (!files) {
-        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, "it names no message"});
+        tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, "it names no message"});
         return false;
     }
     if (auto problem = recover_document(*files); !problem.empty()) {
         TRACE_LOG("CTalverinDoc::OnOpenDocument() - recovery failed: %s\n", problem.c_str());
-        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
+        tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
             {path, "its last save could not be finished: " + problem});
         return false;
     }
     if (is_file(files->body_parts)) {
         if (!is_folder(files->companion)) {
             // The body-parts file stays: the folder may only be out of reach for now.
-            context_.services.ui.message_box(IDS_MESSAGE_FOLDER_MISSING, MB_OK | MB_ICONERROR,
+            tell_not_opened(IDS_MESSAGE_FOLDER_MISSING, MB_OK | MB_ICONERROR,
                 {files->companion, files->body_parts});
             return false;
         }
         // A body read from a file cut short is only its beginning, and a save would put it
         // over the message's good body: the message is not opened and its files stay as they are.
         if (const auto parts = read_body_parts_text(files->body_parts); parts && body_parts_cut_short(*parts)) {
-            context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
+            tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
                 {path, "its body-parts file " + files->body_parts + " is cut short"});
             return false;
         }
@@ -353,12 +360,12 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
     if (!is_file(path))
         return false;
     if (auto refusal = open_refusal(path); !refusal.empty()) {
-        context_.services.ui.message_box(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, refusal});
+        tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, refusal});
         return false;
     }
     // The page file of a message whose own files are elsewhere: not a page to import.
     if (is_message_page_file(head_of(path))) {
-        context_.services.ui.message_box(IDS_UNREGISTERED_MESSAGE_PAGE, MB_OK | MB_ICONEXCLAMATION, {path});
+        tell_not_opened(IDS_UNREGISTERED_MESSAGE_PAGE, MB_OK | MB_ICONEXCLAMATION, {path});
         return false;
     }
     return import_file(path);
@@ -372,7 +379,7 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     (void)GetDocumentFilePath(true);
     const auto page = load_body(page_path, *files);
     if (!page) {
-        context_.services.ui.message_box(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
+        tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
         return false;
     }
     if (context_.edit_mode == 0)
@@ -437,13 +444,13 @@ bool CTalverinDoc::import_file(const std::string& path)
                 body = std::move(page.bytes);
         }
         if (!body) {
-            ui.message_box(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
+            tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
             return false;
         }
         manager_.DeleteDocFiles();
         auto file = manager_.MakeDocFileName(0);
         if (file.empty() || !manager_.SetDocFileName(0, file) || platform::files::atomic_write(file, *body, 0600)) {
-            ui.message_box(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
+            tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
             return false;
         }
         doc_path_.clear();

@@ -301,6 +301,12 @@ TEST_F(ProgramRun, CannotOpenSaysWhy)
             << result.errors;
         EXPECT_EQ(result.errors.find("was not saved by this program"), std::string::npos) << result.errors;
     }
+    // Chosen with File, Open: the document says why, and nothing says it again.
+    auto result = run(TALVERIN_PROGRAM, {}, "command 57601\nfile " + binary + "\ncommand 57665\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find(binary + " cannot be opened: it is not a page: binary content"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.errors.find("Cannot open"), std::string::npos) << result.errors;
 }
 
 TEST_F(ProgramRun, ASavedMessagesPageCopiedElsewhereIsNotImported)
