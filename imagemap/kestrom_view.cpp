@@ -314,13 +314,19 @@ void CKestromView::OnLButtonUp(point p)
 
 void CKestromView::OnLButtonDblClk(point)
 {
+    finish_polygon();
+    if (selected_shape() && !capturing_)
+        OnProperties();
+}
+
+// A polygon being drawn ends with the points it has.
+void CKestromView::finish_polygon()
+{
     if (capturing_ && tool_ == tool::polygon && drag_handle_) {
         context_.queue.release_capture();
         capturing_ = false;
         drag_handle_ = nullptr;
     }
-    if (selected_shape() && !capturing_)
-        OnProperties();
 }
 
 void CKestromView::OnRButtonUp(point p)
@@ -357,6 +363,10 @@ void CKestromView::OnRButtonUp(point p)
 
 void CKestromView::select_tool(imagemap::tool chosen)
 {
+    // Another tool chosen while a polygon is drawn (from the toolbar, which keeps no capture
+    // from it here) ends the polygon, as a double click would: its last point no longer
+    // follows the mouse.
+    finish_polygon();
     tool_ = chosen;
     if (window_ != 0)
         context_.queue.set_cursor(window_, chosen == tool::select ? cursor_shape::arrow : cursor_shape::cross);

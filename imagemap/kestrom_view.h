@@ -65,6 +65,7 @@ private:
     void OnLButtonDblClk(point p);
     void OnRButtonUp(point p);
     void select_tool(imagemap::tool chosen);
+    void finish_polygon();
     void repaint(const paint_box& box);
     void set_modified();
     // The link commands over the selected area: a new link, or its own kind's dialog.

@@ -58,6 +58,21 @@ TEST(KestromView, APolygonIsDrawnByClicksAndEndedByADoubleClick)
     k.mouse(WM_LBUTTONDBLCLK, 10, 80, MK_LBUTTON);
     EXPECT_FALSE(k.view().capturing());
     EXPECT_EQ(k.saved_records(), (std::vector<area_record> {{"poly", "10,10,90,10,90,80,10,80"}}));
+
+    // Choosing a tool ends a polygon being drawn: its last point stays where it was clicked,
+    // and a press on one of its points drags that point.
+    k.command(ID_TOOL_POLYGON);
+    k.mouse(WM_LBUTTONDOWN, 110, 10, MK_LBUTTON);
+    k.mouse(WM_MOUSEMOVE, 150, 10, MK_LBUTTON);
+    k.mouse(WM_LBUTTONUP, 150, 10);
+    k.mouse(WM_LBUTTONDOWN, 150, 10, MK_LBUTTON);
+    k.mouse(WM_MOUSEMOVE, 150, 50, MK_LBUTTON);
+    k.mouse(WM_LBUTTONDOWN, 150, 50, MK_LBUTTON);
+    k.command(ID_TOOL_SELECT);
+    EXPECT_FALSE(k.view().capturing());
+    k.drag(150, 10, 170, 20);
+    EXPECT_EQ(k.saved_records(),
+        (std::vector<area_record> {{"poly", "10,10,90,10,90,80,10,80"}, {"poly", "110,10,170,20,150,50,150,50"}}));
 }
 
 TEST(KestromView, ARightClickSelectsTheTopmostAreaAndItsMenuLinksIt)
