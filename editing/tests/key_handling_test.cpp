@@ -171,6 +171,8 @@ TEST_F(block_keys, enter_splits_blocks_into_divs)
         {"end of an aligned DIV", "<div id=\"d\" align=\"center\">ab</div>", 2,
             "<DIV align=\"center\" id=\"d\">ab</DIV>\r\n<DIV align=\"center\">Z</DIV>"},
         {"middle of a P", "<p id=\"d\">ab</p>", 1, "<P id=\"d\">\r\n<DIV>a</DIV>\r\n<DIV>Zb</DIV></P>"},
+        {"a line's end in a PRE of a DIV", "<div id=\"d\"><pre>ab\ncd</pre></div><p>after</p>", 2,
+            "<DIV id=\"d\">\r\n<PRE>ab</PRE></DIV>\r\n<DIV>\r\n<PRE>Z\ncd</PRE></DIV>\r\n<P>after</P>"},
     };
     for (const row& r : rows) {
         load(r.page);

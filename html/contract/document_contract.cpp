@@ -326,6 +326,15 @@ TEST_P(DocumentContract, remove_and_move_split_partly_covered_elements)
     EXPECT_EQ(body_html(), before);
     ASSERT_EQ(m.remove(*s, *e), S_OK);
     EXPECT_EQ(body_html(), "<P id=\"p\">one <B>t</B>ur</P>\r\n<P id=\"q\"></P>");
+    // From inside an element to its container's end: the part split off is moved too.
+    load("<p id=\"r\">x <b>yz</b></p><p id=\"t\">t</p>");
+    select_text("x y", "");
+    range = doc->selection()->create_range();
+    ASSERT_EQ(m.move_pointers_to_range(*range, *s, *e), S_OK);
+    ASSERT_EQ(e->move_adjacent_to_element(by_id("r"), adjacency::before_end), S_OK);
+    ASSERT_EQ(target->move_adjacent_to_element(by_id("t"), adjacency::after_begin), S_OK);
+    ASSERT_EQ(m.move(*s, *e, *target), S_OK);
+    EXPECT_EQ(body_html(), "<P id=\"r\">x <B>y</B></P>\r\n<P id=\"t\"><B>z</B>t</P>");
 }
 
 TEST_P(DocumentContract, a_replaced_element_handle_stays_safe)

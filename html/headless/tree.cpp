@@ -1108,6 +1108,10 @@ model::span model::isolate(tracked& start, tracked& end)
     if (!common)
         throw std::invalid_argument("places in different trees");
     // Each place climbs to the common container, splitting what it leaves in the middle.
+    // What a split on the start's side puts in where the end already stands lies inside
+    // the range: the end keeps behind it.
+    const auto end_side = end.side;
+    end.side = html::gravity::right;
     for (tracked* t : {&start, &end}) {
         while (t->at.container != common) {
             node* c = t->at.container;
@@ -1123,6 +1127,7 @@ model::span model::isolate(tracked& start, tracked& end)
             t->at = {parent, place + 1, 0};
         }
     }
+    end.side = end_side;
     if (end.at.index < start.at.index)
         return {common, start.at.index, start.at.index};
     return {common, start.at.index, end.at.index};
