@@ -1188,6 +1188,8 @@ TEST_P(DocumentContract, enter_shows_its_new_line_before_anything_is_typed_there
         {"Hello<br><br>World", "Hello", "SB", "Hello<BR><BR>World", "HelloX<BR><BR>World"},
         {"<p>ab</p>", "a", "S", "<P>a<BR>b</P>", "<P>a<BR>Xb</P>"},
         {"<ul><li>a</li></ul>", "a", "EE", "<UL>\r\n<LI>a</LI></UL>\r\n<P><BR></P>", "<UL>\r\n<LI>a</LI></UL>\r\n<P>X</P>"},
+        {"<p>ab<script></script></p>", "ab", "E", "<P>ab</P>\r\n<P><SCRIPT></SCRIPT><BR></P>",
+            "<P>ab</P>\r\n<P><SCRIPT></SCRIPT>X</P>"},
     };
     for (const auto& sample : samples) {
         SCOPED_TRACE(std::string(sample.page) + " " + sample.keys);

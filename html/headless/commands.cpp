@@ -1076,8 +1076,10 @@ position hold_line_open(doc_state& doc, node* block)
         return {block, 0, 0};
     if (node* holder = line_holder(*block))
         return {holder->parent, index_in_parent(*holder), 0};
+    // Not into an element that holds text only (a SCRIPT): a line break there is no markup.
     node* into = block;
-    while (into->children.size() == 1 && into->children.front()->is_element() && !info_of(*into->children.front()).is_void)
+    while (into->children.size() == 1 && into->children.front()->is_element() && !info_of(*into->children.front()).is_void
+        && !in_text_only_element({into->children.front().get(), 0, 0}))
         into = into->children.front().get();
     const std::size_t at = into->children.size();
     doc.m.insert_nodes(into, at, {make_element("BR")});
