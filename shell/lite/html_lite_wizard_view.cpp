@@ -88,9 +88,21 @@ void CHTMLLiteWizardView::OnEditorMouseButton()
         tip_->ShowTip(0);
 }
 
+void CHTMLLiteWizardView::TrackContextMenu(const platform::ui::MenuModel& menu, html::point screen)
+{
+    if (tip_)
+        tip_->ShowTip(0);
+    menu_open_ = true;
+    struct closing {
+        bool& open;
+        ~closing() { open = false; }
+    } closed_after {menu_open_};
+    CWizardView::TrackContextMenu(menu, screen);
+}
+
 void CHTMLLiteWizardView::OnTimer(std::uintptr_t timer)
 {
-    if (timer != tip_timer || !tip_)
+    if (timer != tip_timer || !tip_ || menu_open_)
         return;
     const auto area = view_area();
     auto* queue = context().services.ui.ui_queue();

@@ -34,6 +34,9 @@ public:
     // a button hides it.
     void OnEditorMouseMove(int key_flags, int x, int y) override;
     void OnEditorMouseButton() override;
+    // The context menu stands over the page while it is open: the tip hides, and no tick
+    // shows it there.
+    void TrackContextMenu(const platform::ui::MenuModel& menu, html::point screen) override;
     // WM_TIMER of the view. The tip's timer: while the anchor lies in the view and its
     // frame is the active window, a tick after the mouse moved only notes that it rests;
     // the next names the link under it ("Hyperlink", "Clickto"). Elsewhere the tip hides.
@@ -79,6 +82,7 @@ private:
     core::file_path shown_page_;
     std::unique_ptr<widgets::CWizardToolTip> tip_;
     std::unique_ptr<platform::ui::TimerWindow> timers_;
+    bool menu_open_ = false;
 };
 
 // The factories of the second template: the HTML-lite document and its view, over the

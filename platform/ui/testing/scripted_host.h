@@ -160,10 +160,14 @@ public:
     std::deque<int> popup_answers;
     std::vector<MenuModel> popups_shown;
     std::vector<std::pair<int, int>> popup_points;
+    // Runs while a popup menu is open, as time passing on the screen.
+    std::function<void()> while_popup_open;
     int track_popup_menu(const MenuModel& menu, int screen_x, int screen_y) override
     {
         popups_shown.push_back(menu);
         popup_points.emplace_back(screen_x, screen_y);
+        if (while_popup_open)
+            while_popup_open();
         if (popup_answers.empty())
             return 0;
         int chosen = popup_answers.front();

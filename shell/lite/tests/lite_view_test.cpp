@@ -279,6 +279,20 @@ TEST_F(hover_tip_fixture, TheTipNamesTheLinkUnderARestingMouseOnTheSecondTick)
     lite().OnEditorMouseButton();
     EXPECT_FALSE(shown());
 
+    // A context menu opened over the link hides the tip, and keeps it hidden while open.
+    rest_over("h", 185, 80);
+    ASSERT_TRUE(shown());
+    bool shown_under_menu = true;
+    host.while_popup_open = [&] {
+        shown_under_menu = shown();
+        tick();
+        tick();
+        shown_under_menu = shown_under_menu || shown();
+    };
+    lite().TrackContextMenu(platform::ui::MenuModel {}, {185, 80});
+    host.while_popup_open = nullptr;
+    EXPECT_FALSE(shown_under_menu);
+
     // The tip hides once the anchor leaves the view, or the frame is no longer active.
     rest_over("h", 190, 80);
     ASSERT_TRUE(shown());
