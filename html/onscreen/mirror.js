@@ -16,6 +16,10 @@
     const serialKey = Symbol("serial"); // on each node of ours: its serial
     let generation = 0;        // of the page's last change from the document
     let placed = "";           // the selection the document made, which is not reported back
+    // The element selected as a whole (a form field, a table) wears an outline while it is,
+    // since the engine draws no selection over it; its own style attribute is kept to put back.
+    let outlined = null;
+    let outlinedStyle = null;
     let refused = [];          // what the DOM refused in the last build or batch
     const refusedNames = new WeakMap(); // placeholder element → the name the DOM refused
     const observer = new MutationObserver(() => post("stray " + generation));
@@ -202,8 +206,11 @@
             if (n.nodeType !== Node.ELEMENT_NODE)
                 return [1, serial, n.data];
             const attributes = [];
-            for (const a of n.attributes)
-                attributes.push(a.name.toLowerCase(), a.value);
+            for (const a of n.attributes) {
+                const value = n === outlined && a.name.toLowerCase() === "style" ? outlinedStyle : a.value;
+                if (value !== null)
+                    attributes.push(a.name.toLowerCase(), value);
+            }
             const tag = refusedNames.has(n) ? refusedNames.get(n) : n.nodeName.toUpperCase();
             return [tag, serial, attributes, []];
         };
@@ -332,9 +339,36 @@
         }
     }
 
+    // The outline off the element that wore it, its style attribute as it was.
+    function unoutline() {
+        if (!outlined)
+            return;
+        if (outlinedStyle === null)
+            outlined.removeAttribute("style");
+        else
+            outlined.setAttribute("style", outlinedStyle);
+        outlined = null;
+    }
+
+    // Changes the outline makes are the mirror's own: they are not reported as stray, while
+    // stray ones made before it still are.
+    function outline(selected) {
+        const stray = observer.takeRecords().length > 0;
+        unoutline();
+        if (selected && selected.nodeType === Node.ELEMENT_NODE && selected.style) {
+            outlinedStyle = selected.getAttribute("style");
+            selected.style.setProperty("outline", "2px dashed Highlight", "important");
+            outlined = selected;
+        }
+        observer.takeRecords();
+        if (stray)
+            post("stray " + generation);
+    }
+
     function select(anchor, focus, control) {
         const selection = document.getSelection();
         const selected = control === undefined ? undefined : nodeOf(control);
+        outline(selected);
         if (selected) {
             const range = document.createRange();
             range.selectNode(selected);
@@ -476,6 +510,9 @@
         if (now === placed || now === "[]")
             return;
         placed = now;
+        // The page moved its selection itself: the element selected as a whole is no more.
+        if (outlined)
+            outline(undefined);
         const places = JSON.parse(now);
         if (places[0] && places[1])
             post("selection " + generation + " " + places[0].join(" ") + " " + places[1].join(" "));
@@ -484,6 +521,7 @@
     window.talverin = {
         rebuild(description, newGeneration, anchor, focus, control) {
             observer.disconnect();
+            outlined = null;
             generation = newGeneration;
             const page = JSON.parse(description);
             nodes = new Map();
@@ -511,8 +549,10 @@
         apply(batch, newGeneration, anchor, focus, control) {
             if (observer.takeRecords().length)
                 post("stray " + newGeneration);
-            // The batch's own changes are not observed: they make no records to drop.
+            // The batch's own changes are not observed: they make no records to drop. The
+            // batch meets the elements as the document has them, without the outline.
             observer.disconnect();
+            unoutline();
             generation = newGeneration;
             refused = [];
             const failed = [];

@@ -923,6 +923,25 @@ TEST_F(onscreen_fixture, AClickOnAPictureAsksTheSiteBeforeSelectingIt)
     expect_page_shows_document();
 }
 
+TEST_F(onscreen_fixture, AFormFieldSelectedByAClickIsOutlinedUntilTheSelectionMovesOn)
+{
+    // The engine draws no selection over a form field: without the outline, a click on it
+    // showed nothing, and the next key replaced the field.
+    load("<p id=p>Name: <input id=f style=\"color: red\" size=10> and more text</p>");
+    const char* outline = "const f = document.getElementById('f');"
+                          "return getComputedStyle(f).outlineStyle + ' ' + f.getAttribute('style');";
+    events::click(onscreen_view(*doc_), 1, 80, 15);
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
+        << "the click did not select the field";
+    EXPECT_EQ(run_script(outline).substr(0, 7), "dashed ");
+    expect_page_shows_document();
+    place_caret("const t = document.getElementById('p').lastChild;"
+                "document.getSelection().collapse(t, 3);",
+        "p");
+    EXPECT_EQ(run_script(outline), "none color: red");
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, AWebProcessThatEndsLosesNoEditAndThePageIsShownAgain)
 {
     load("<p id=t>kept</p>");
