@@ -1000,6 +1000,10 @@ TEST_P(DocumentContract, mouse_down_on_a_picture_asks_before_selecting_it)
     doc->input().mouse(mouse_action::down, {5, 5}, 1);
     EXPECT_EQ(doc->selection()->type(), "Control");
     EXPECT_EQ(doc->element_from_point({5, 5})->id(), "i");
+    // A click beside it lets it go: the caret goes where the click was.
+    port.target = doc->body()->children()->item(0L);
+    doc->input().mouse(mouse_action::down, {1, 5}, 1);
+    EXPECT_EQ(doc->selection()->type(), "None");
     doc->set_hit_test(nullptr);
     EXPECT_FALSE(doc->element_from_point({5, 5}));
 }

@@ -1249,6 +1249,7 @@ public:
             doc->typed_edits = -1;
         element_ptr under = doc->hit_test ? doc->hit_test->element_at(at) : nullptr;
         element_ptr object = action == mouse_action::down && doc->hit_test ? doc->hit_test->object_at(at) : nullptr;
+        bool selected_object = false;
         if (object) {
             std::string tag = object->tag_name();
             if (tag == "IMG" || tag == "MARQUEE" || tag == "OBJECT" || tag == "TABLE" || tag == "INPUT") {
@@ -1260,7 +1261,7 @@ public:
                 doc->host->on_event(c);
                 if (!c.cancelled()) {
                     selection_impl sel(doc);
-                    (void)sel.select_control(object);
+                    selected_object = succeeded(sel.select_control(object));
                 }
             }
         }
@@ -1273,7 +1274,8 @@ public:
         e.shift = shift;
         e.source = under;
         doc->host->on_event(e);
-        if (action == mouse_action::down && under && !e.cancelled() && !doc->selected_control()) {
+        // A press that selected no object lets go of one selected before.
+        if (action == mouse_action::down && under && !e.cancelled() && !selected_object) {
             node_ptr n = node_of(under);
             if (n && doc->attached(n.get()) && n->is_element() && !info_of(*n).is_void) {
                 doc->control.reset();

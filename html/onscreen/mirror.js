@@ -499,7 +499,10 @@
     window.addEventListener("mousedown", counted, true);
 
     function selectionWords() {
-        // What is told here is the document's from now on: not reported again.
+        // What is told here is the document's from now on: not reported again. It is the
+        // page's own, so no element stays selected whole.
+        if (outlined)
+            outline(undefined);
         placed = current();
         const places = JSON.parse(placed);
         return places[0] && places[1] ? generation + " " + places[0].join(" ") + " " + places[1].join(" ") : "";

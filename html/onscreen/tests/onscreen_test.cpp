@@ -935,10 +935,14 @@ TEST_F(onscreen_fixture, AFormFieldSelectedByAClickIsOutlinedUntilTheSelectionMo
         << "the click did not select the field";
     EXPECT_EQ(run_script(outline).substr(0, 7), "dashed ");
     expect_page_shows_document();
-    place_caret("const t = document.getElementById('p').lastChild;"
-                "document.getSelection().collapse(t, 3);",
-        "p");
+    // A click on the text beside it lets it go, and the keys go where the click was.
+    events::click(onscreen_view(*doc_), 1, 240, 15);
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "None"; }))
+        << "the click did not let the field go";
     EXPECT_EQ(run_script(outline), "none color: red");
+    type("Q");
+    EXPECT_NE(body_html().find("<INPUT"), std::string::npos) << body_html();
+    EXPECT_NE(body_html().find("Q"), std::string::npos) << body_html();
     expect_page_shows_document();
 }
 
