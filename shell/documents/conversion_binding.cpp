@@ -126,10 +126,10 @@ bool ConversionBinding::replace_generated_text(std::string& text)
     return true;
 }
 
-std::optional<std::string> ConversionBinding::generate_meta_and_form(std::string_view page)
+std::optional<ConversionServices::generated_page> ConversionBinding::generate_meta_and_form(std::string_view page)
 {
-    std::string loaded(page);
-    conversion::read_page_forms(loaded);
+    generated_page loaded {std::string(page)};
+    loaded.had_form = conversion::read_page_forms(loaded.text);
     return loaded;
 }
 

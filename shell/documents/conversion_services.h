@@ -43,8 +43,13 @@ public:
     virtual std::optional<std::string> find_flash_movie(std::string_view object_text) = 0;
     // The generator's replacement step on a loaded body, in place.
     virtual bool replace_generated_text(std::string& text) = 0;
+    // A loaded page without the form wrapper, and whether it had one.
+    struct generated_page {
+        std::string text;
+        bool had_form = false;
+    };
     // The page rewritten for output: the generator's version, the form wrapper left out.
-    virtual std::optional<std::string> generate_meta_and_form(std::string_view page) = 0;
+    virtual std::optional<generated_page> generate_meta_and_form(std::string_view page) = 0;
     // The HTML-lite body made from an HTML file.
     virtual std::optional<std::string> convert_file_for_aol(const std::string& path) = 0;
     // The HTML-lite body made from an HTML text; `entities` as the conversion takes it.

@@ -153,10 +153,10 @@ bool CTalverinDocManager::SaveBodyParts(const std::string& path) const
     return true;
 }
 
-std::optional<std::string> CTalverinDocManager::LoadBodyParts(const std::string& path)
+std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyParts(const std::string& path)
 {
     DeleteDocFiles();
-    std::optional<std::string> html_page;
+    std::optional<ConversionServices::generated_page> html_page;
     for (int kind = 0; kind < 3; ++kind) {
         std::string text;
         if (!read_marked_section(path, kind, text))
@@ -195,7 +195,7 @@ std::optional<std::string> CTalverinDocManager::LoadBodyParts(const std::string&
                 return std::nullopt;
         }
     }
-    return html_page.value_or(std::string());
+    return html_page.value_or(ConversionServices::generated_page {});
 }
 
 bool CTalverinDocManager::warn_attachments_in_use(const std::string& pull_folder, const std::string& push_folder)

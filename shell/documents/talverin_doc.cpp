@@ -179,13 +179,17 @@ void CTalverinDoc::KeepLoadedPage(std::string_view written)
     awaits_loaded_page_ = false;
 }
 
-void CTalverinDoc::show(const std::string& page)
+void CTalverinDoc::show(const std::string& page, std::optional<bool> form_mode)
 {
     if (auto* message_view = view()) {
         message_view->show_page(page);
+        if (form_mode)
+            message_view->set_form_creation_mode(*form_mode);
         page_to_show_.reset();
+        form_mode_to_show_.reset();
     } else {
         page_to_show_ = page;
+        form_mode_to_show_ = form_mode;
     }
 }
 
@@ -194,7 +198,10 @@ void CTalverinDoc::OnViewAdded(platform::ui::View& added)
     auto* message_view = dynamic_cast<MessageView*>(&added);
     if (message_view && page_to_show_) {
         message_view->show_page(*page_to_show_);
+        if (form_mode_to_show_)
+            message_view->set_form_creation_mode(*form_mode_to_show_);
         page_to_show_.reset();
+        form_mode_to_show_.reset();
     }
 }
 
@@ -377,8 +384,8 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     if (!files)
         return false;
     (void)GetDocumentFilePath(true);
-    const auto page = load_body(page_path, *files);
-    if (!page) {
+    const auto body = load_body(page_path, *files);
+    if (!body) {
         tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
         return false;
     }
@@ -388,13 +395,13 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     // File Save writes back to the page opened.
     SetPathName(page_path);
     SetModifiedFlag(false);
-    saved_page_ = stored_page(*page);
+    saved_page_ = stored_page(body->saved);
     awaits_loaded_page_ = true;
-    show(*page);
+    show(body->shown, body->form);
     return true;
 }
 
-std::optional<std::string> CTalverinDoc::load_body(const std::string& page_path, const document_files& files)
+std::optional<CTalverinDoc::loaded_body> CTalverinDoc::load_body(const std::string& page_path, const document_files& files)
 {
     if (!is_file(files.body_parts)) {
         // A page never saved as a message (a greetings page): its text is the HTML body.
@@ -406,9 +413,10 @@ std::optional<std::string> CTalverinDoc::load_body(const std::string& page_path,
         if (body.empty() || !manager_.SetDocFileName(0, body)
             || platform::files::atomic_write(body, page.bytes, 0600))
             return std::nullopt;
-        return std::move(page.bytes);
+        return loaded_body {page.bytes, page.bytes};
     }
-    if (!manager_.LoadBodyParts(files.body_parts))
+    const auto generated = manager_.LoadBodyParts(files.body_parts);
+    if (!generated)
         return std::nullopt;
     auto body = platform::files::read_regular_file(manager_.GetDocFileName(0, true), max_page_size);
     if (body.result != platform::files::regular_file::outcome::read)
@@ -423,7 +431,10 @@ std::optional<std::string> CTalverinDoc::load_body(const std::string& page_path,
             unread += "\n" + problem;
         context_.services.ui.message_box(IDS_OBJECT_FILES_UNREAD, MB_OK | MB_ICONEXCLAMATION, {page_path, unread});
     }
-    return std::move(body.bytes);
+    // A message saved as a form opens in Form Creation mode, its wrapper left to the next save.
+    if (!generated->had_form)
+        return loaded_body {body.bytes, body.bytes};
+    return loaded_body {std::move(body.bytes), generated->text, true};
 }
 
 bool CTalverinDoc::import_file(const std::string& path)

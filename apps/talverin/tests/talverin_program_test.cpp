@@ -265,6 +265,25 @@ TEST_F(ProgramRun, AFormAndATableAreMadeInANewMessageAndSaved)
     EXPECT_NE(made.find("<caption>new table</caption>"), std::string::npos) << made;
     EXPECT_EQ(count("<tr>"), 2u) << made;
     EXPECT_EQ(count("<td>"), 4u) << made;
+
+    // Opened again, the form is in Form Creation mode: a second text box can be put in, and
+    // the save writes one wrapper around both.
+    result = run(TALVERIN_PROGRAM, {anchor}, "command 34004\n150 1\ncommand 57603\n208 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const auto again = core::ascii_lowercase(read_file(home.file("form_files/Message_Files/Message_Body.htm")));
+    const auto occurrences = [&](std::string_view tag) {
+        std::size_t n = 0;
+        for (auto at = again.find(tag); at != std::string::npos; at = again.find(tag, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(occurrences("<form"), 1u) << again;
+    EXPECT_EQ(occurrences("name=\"kdv-form\""), 1u) << again;
+    EXPECT_EQ(occurrences("<input name=\"edit"), 2u) << again;
+    EXPECT_LT(again.find("<form"), again.find("<input name=\"edit")) << again;
+    // Opened and closed untouched, it asks nothing.
+    result = run(TALVERIN_PROGRAM, {anchor}, "");
+    EXPECT_EQ(result.status, 0) << result.errors;
 }
 
 TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStarting)

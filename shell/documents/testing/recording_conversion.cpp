@@ -98,10 +98,10 @@ bool RecordingConversion::replace_generated_text(std::string&)
     return true;
 }
 
-std::optional<std::string> RecordingConversion::generate_meta_and_form(std::string_view page)
+std::optional<ConversionServices::generated_page> RecordingConversion::generate_meta_and_form(std::string_view page)
 {
     calls.push_back("generate_meta_and_form");
-    return std::string(page);
+    return generated_page {std::string(page)};
 }
 
 std::optional<std::string> RecordingConversion::convert_file_for_aol(const std::string& path)

@@ -32,7 +32,7 @@ public:
     std::optional<std::string> write_clickto_page(std::string_view target, int page_number) override;
     std::optional<std::string> find_flash_movie(std::string_view object_text) override;
     bool replace_generated_text(std::string& text) override;
-    std::optional<std::string> generate_meta_and_form(std::string_view page) override;
+    std::optional<generated_page> generate_meta_and_form(std::string_view page) override;
     std::optional<std::string> convert_file_for_aol(const std::string& path) override;
     // The text unchanged, marked "lite:" when `entities` is set.
     std::optional<std::string> convert_for_aol(const std::string& html, bool entities) override;

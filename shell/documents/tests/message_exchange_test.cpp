@@ -230,7 +230,7 @@ TEST(MessageExchange, BodyPartsWithTheHtmlSectionOnlyMakeTheHtmlBody)
     f.write(f.parts, "@@HTML_BODY_PART@@\n<p>only</p>\n@@HTML_BODY_PART_END@@\n");
     auto page = f.manager().LoadBodyParts(f.parts);
     ASSERT_TRUE(page);
-    EXPECT_EQ(*page, "<p>only</p>");
+    EXPECT_EQ(page->text, "<p>only</p>");
     EXPECT_EQ(read_file(f.manager().GetDocFileName(0, true)), "<p>only</p>");
     EXPECT_EQ(f.manager().GetDocFileName(1, false), "");
     EXPECT_EQ(f.manager().GetDocFileName(2, false), "");

@@ -263,6 +263,8 @@ TEST(ObjectDictionary, TheProgramsConversionReadsMoviesAndTakesOutTheWrapperForm
     const auto loaded = conversion.generate_meta_and_form(
         "<html><head>" + stamp + "</head><body><form name=\"quorbis_form\" action=\"x\"><p>a</p></form></body></html>");
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->find("<form"), std::string::npos) << *loaded;
-    EXPECT_NE(loaded->find("<p>a</p>"), std::string::npos) << *loaded;
+    EXPECT_EQ(loaded->text.find("<form"), std::string::npos) << loaded->text;
+    EXPECT_NE(loaded->text.find("<p>a</p>"), std::string::npos) << loaded->text;
+    EXPECT_TRUE(loaded->had_form);
+    EXPECT_FALSE(conversion.generate_meta_and_form("<html><head>" + stamp + "</head><body><p>a</p></body></html>")->had_form);
 }
