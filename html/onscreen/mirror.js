@@ -497,6 +497,13 @@
     }
     window.addEventListener("keydown", counted, true);
     window.addEventListener("mousedown", counted, true);
+    // A click on a check box or radio button selects it for the program; the page does not
+    // tick it, since what it shows is the document's.
+    window.addEventListener("click", (event) => {
+        const t = event.target;
+        if (t && t.localName === "input" && (t.type === "checkbox" || t.type === "radio"))
+            event.preventDefault();
+    }, true);
 
     function selectionWords() {
         // What is told here is the document's from now on: not reported again. It is the

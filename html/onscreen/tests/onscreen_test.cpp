@@ -923,6 +923,26 @@ TEST_F(onscreen_fixture, AClickOnAPictureAsksTheSiteBeforeSelectingIt)
     expect_page_shows_document();
 }
 
+TEST_F(onscreen_fixture, AClickOnACheckBoxSelectsItWithoutTickingItOnThePage)
+{
+    load("<p>Agree <input checked id=c type=checkbox> and <input id=u type=radio name=g></p>");
+    const char* states = "return ['c', 'u'].map((id) => document.getElementById(id).checked).join(' ');";
+    const auto click_on = [this](const char* id) {
+        const std::string where = run_script(("const r = document.getElementById('" + std::string(id)
+            + "').getBoundingClientRect(); return Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2);")
+                .c_str());
+        const auto space = where.find(' ');
+        ASSERT_NE(space, std::string::npos) << where;
+        events::click(onscreen_view(*doc_), 1, std::stoi(where.substr(0, space)), std::stoi(where.substr(space + 1)));
+        ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
+            << "the click did not select " << id;
+    };
+    click_on("c");
+    click_on("u");
+    EXPECT_EQ(run_script(states), "true false") << "the page shows the boxes as the document has them";
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, AFormFieldSelectedByAClickIsOutlinedUntilTheSelectionMovesOn)
 {
     // The engine draws no selection over a form field: without the outline, a click on it
