@@ -497,11 +497,15 @@
     }
     window.addEventListener("keydown", counted, true);
     window.addEventListener("mousedown", counted, true);
-    // A click on a check box or radio button selects it for the program; the page does not
-    // tick it, since what it shows is the document's.
+    // A click on a form field is the program's: the page does not tick a check box or radio
+    // button, nor open a drop-down menu, since what it shows is the document's.
     window.addEventListener("click", (event) => {
         const t = event.target;
         if (t && t.localName === "input" && (t.type === "checkbox" || t.type === "radio"))
+            event.preventDefault();
+    }, true);
+    window.addEventListener("mousedown", (event) => {
+        if (event.target && event.target.closest && event.target.closest("select"))
             event.preventDefault();
     }, true);
 

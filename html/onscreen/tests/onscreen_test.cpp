@@ -943,6 +943,23 @@ TEST_F(onscreen_fixture, AClickOnACheckBoxSelectsItWithoutTickingItOnThePage)
     expect_page_shows_document();
 }
 
+TEST_F(onscreen_fixture, AClickOnADropDownMenuOpensNoMenuOfThePages)
+{
+    load("<p>Pick <select id=s><option>Red</option><option selected>Blue</option></select> now</p>");
+    const std::string where = run_script("const r = document.getElementById('s').getBoundingClientRect();"
+                                         "return Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2);");
+    const auto space = where.find(' ');
+    ASSERT_NE(space, std::string::npos) << where;
+    const char* prevented = "window.talverinProbe = false; document.addEventListener('mousedown',"
+                            " (e) => { window.talverinProbe = e.defaultPrevented; }, {once: true}); return '';";
+    run_script(prevented);
+    events::click(onscreen_view(*doc_), 1, std::stoi(where.substr(0, space)), std::stoi(where.substr(space + 1)));
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && run_script("return String(window.talverinProbe);") == "true"; }))
+        << "the page's menu was let open";
+    EXPECT_EQ(run_script("return document.getElementById('s').value;"), "Blue");
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, AFormFieldSelectedByAClickIsOutlinedUntilTheSelectionMovesOn)
 {
     // The engine draws no selection over a form field: without the outline, a click on it
