@@ -698,10 +698,11 @@ private:
     kept_selection keep_selection() const;
     // Puts the selection at the kept places, where they are still places of the tree.
     void restore_selection(const kept_selection& kept);
-
-    std::vector<tracked*> pointers_;
+    // Whether the selection is a caret; after an insertion, a caret that was one again.
     bool selection_is_caret() const;
     void keep_caret(bool was_caret);
+
+    std::vector<tracked*> pointers_;
     std::array<tracked*, 2> selection_ {};
     std::vector<unit> undo_;
     std::vector<unit> redo_;
