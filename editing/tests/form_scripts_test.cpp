@@ -36,8 +36,10 @@ TEST_F(form_scripts, required_named_fields_get_one_check_each_in_page_order)
          "<input quorbis_required=\"1\"><textarea name=\"say \"hi\"\" quorbis_required></textarea>"
          "</form></body>");
     ASSERT_TRUE(insert_form_validation_script(pair()));
+    const std::string once = doc->html();
     ASSERT_TRUE(insert_form_validation_script(pair()));
     EXPECT_EQ(doc->scripts()->length(), 1) << "a second run replaces the script";
+    EXPECT_EQ(doc->html(), once) << "the space written before the old script goes with it";
     const auto text = script_text("quorbis_validation_script");
     EXPECT_NE(text.find("function quorbis_form_validation()\n{\n"
                         "if (!quorbis_form.last.value.length){\n"
@@ -60,8 +62,10 @@ TEST_F(form_scripts, the_redirect_script_is_written_once_and_called_on_load)
 {
     load("<body><p>x</p></body>");
     ASSERT_TRUE(insert_redirect_script(pair()));
+    const std::string once = doc->html();
     ASSERT_TRUE(insert_redirect_script(pair()));
     EXPECT_EQ(doc->scripts()->length(), 1);
+    EXPECT_EQ(doc->html(), once);
     EXPECT_NE(script_text("quorbis_redirection_script").find("window.open(strURL, 'redirectToForm');"),
         std::string::npos);
     html::value onload;
