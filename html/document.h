@@ -156,9 +156,9 @@ public:
     virtual hresult move_to_pointer(const markup_pointer& other) = 0;
     // What lies on that side: text, an element whose scope it enters or leaves, a void
     // element or comment (no scope), or nothing (the document's edge). With `move` the
-    // pointer passes it (a whole run of text at once).
-    virtual hresult left(bool move, context& what, element_ptr* passed = nullptr) = 0;
-    virtual hresult right(bool move, context& what, element_ptr* passed = nullptr) = 0;
+    // pointer passes it (a whole run of text at once). `text` gets that run's characters.
+    virtual hresult left(bool move, context& what, element_ptr* passed = nullptr, std::string* text = nullptr) = 0;
+    virtual hresult right(bool move, context& what, element_ptr* passed = nullptr, std::string* text = nullptr) = 0;
     virtual element_ptr current_scope() const = 0;
     virtual hresult is_equal_to(const markup_pointer& other, bool& equal) const = 0;
     virtual hresult is_left_of_or_equal_to(const markup_pointer& other, bool& result) const = 0;

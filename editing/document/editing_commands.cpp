@@ -260,19 +260,13 @@ void remove_scripts(const document_pair& pair, std::optional<std::string_view> n
             return;
         // The program's scripts are written with a no-break space before them: it goes with
         // the script, or each new one would leave another behind.
-        std::string around;
-        std::string own;
-        auto holder = script->parent();
-        if (holder && succeeded(holder->inner_html(around)) && succeeded(script->outer_html(own))) {
-            const auto at = around.find("&nbsp;" + own);
-            auto start = markup.create_pointer();
-            auto end = markup.create_pointer();
-            context what = context::none;
-            if (at != std::string::npos && (at == 0 || around[at - 1] == '>')
-                && succeeded(end->move_adjacent_to_element(script, adjacency::before_begin))
-                && succeeded(start->move_to_pointer(*end)) && succeeded(start->left(true, what)) && what == context::text)
-                (void)markup.remove(*start, *end);
-        }
+        auto start = markup.create_pointer();
+        auto end = markup.create_pointer();
+        context what = context::none;
+        std::string before;
+        if (succeeded(end->move_adjacent_to_element(script, adjacency::before_begin)) && succeeded(start->move_to_pointer(*end))
+            && succeeded(start->left(true, what, nullptr, &before)) && what == context::text && before == "\xC2\xA0")
+            (void)markup.remove(*start, *end);
         (void)markup.remove_element(script);
         return;
     }

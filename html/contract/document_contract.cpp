@@ -160,19 +160,33 @@ TEST_P(DocumentContract, pointer_sees_what_lies_on_each_side)
     struct step {
         context what;
         const char* tag; // element passed, "" for none
+        const char* text; // the run of text passed
     };
     const step rightwards[] = {
-        {context::text, ""}, {context::enter_scope, "A"}, {context::text, ""}, {context::exit_scope, "A"},
-        {context::enter_scope, "FONT"}, {context::text, ""}, {context::exit_scope, "FONT"},
-        {context::no_scope, "IMG"}, {context::no_scope, "!"}, {context::text, ""}, {context::exit_scope, "P"},
+        {context::text, "", "t"}, {context::enter_scope, "A", ""}, {context::text, "", "link"},
+        {context::exit_scope, "A", ""}, {context::enter_scope, "FONT", ""}, {context::text, "", "f"},
+        {context::exit_scope, "FONT", ""}, {context::no_scope, "IMG", ""}, {context::no_scope, "!", ""},
+        {context::text, "", "end"}, {context::exit_scope, "P", ""},
     };
     for (const step& s : rightwards) {
         context what = context::none;
         element_ptr passed;
-        ASSERT_EQ(ptr->right(true, what, &passed), S_OK);
+        std::string text = "old";
+        ASSERT_EQ(ptr->right(true, what, &passed, &text), S_OK);
         EXPECT_EQ(what, s.what);
         EXPECT_EQ(passed ? passed->tag_name() : std::string(), s.tag);
+        EXPECT_EQ(text, s.text);
     }
+    // From inside a text, the part on that side.
+    select_text("tli", "");
+    auto other = doc->markup().create_pointer();
+    ASSERT_EQ(doc->markup().move_pointers_to_range(*doc->selection()->create_range(), *ptr, *other), S_OK);
+    std::string text;
+    context side = context::none;
+    ASSERT_EQ(ptr->left(false, side, nullptr, &text), S_OK);
+    EXPECT_EQ(text, "li");
+    ASSERT_EQ(ptr->right(false, side, nullptr, &text), S_OK);
+    EXPECT_EQ(text, "nk");
     // From behind an element, left enters its scope.
     ASSERT_EQ(ptr->move_adjacent_to_element(by_id("p")->all()->tags("A")->item(0L), adjacency::after_end), S_OK);
     context what = context::none;

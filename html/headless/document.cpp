@@ -899,8 +899,14 @@ public:
         t().positioned = true;
         return S_OK;
     }
-    hresult left(bool move, context& what, element_ptr* passed) override { return look(false, move, what, passed); }
-    hresult right(bool move, context& what, element_ptr* passed) override { return look(true, move, what, passed); }
+    hresult left(bool move, context& what, element_ptr* passed, std::string* text) override
+    {
+        return look(false, move, what, passed, text);
+    }
+    hresult right(bool move, context& what, element_ptr* passed, std::string* text) override
+    {
+        return look(true, move, what, passed, text);
+    }
     element_ptr current_scope() const override
     {
         if (!t().positioned)
@@ -932,10 +938,12 @@ public:
     void unposition() override { t().positioned = false; }
 
 private:
-    hresult look(bool forward, bool move, context& what, element_ptr* passed)
+    hresult look(bool forward, bool move, context& what, element_ptr* passed, std::string* text)
     {
         if (passed)
             *passed = nullptr;
+        if (text)
+            text->clear();
         if (!is_positioned())
             return E_UNEXPECTED;
         position p = doc().m.normalise(t().at);
@@ -946,8 +954,11 @@ private:
             if (p.offset > 0 || (p.index < c->children.size() && c->children[p.index]->is_text())) {
                 what = context::text;
                 std::size_t i = p.index;
-                while (i < c->children.size() && c->children[i]->is_text())
+                while (i < c->children.size() && c->children[i]->is_text()) {
+                    if (text)
+                        *text += std::string_view(c->children[i]->data).substr(i == p.index ? p.offset : 0);
                     ++i;
+                }
                 next = {c, i, 0};
             } else if (p.index < c->children.size()) {
                 item = c->children[p.index].get();
@@ -964,10 +975,13 @@ private:
         } else {
             if (p.offset > 0 || (p.index > 0 && c->children[p.index - 1]->is_text())) {
                 what = context::text;
-                std::size_t i = p.offset > 0 ? p.index : p.index - 1;
+                const std::size_t last = p.offset > 0 ? p.index : p.index - 1;
+                std::size_t i = last;
                 while (i > 0 && c->children[i - 1]->is_text())
                     --i;
                 next = {c, i, 0};
+                for (std::size_t k = i; text && k <= last; ++k)
+                    *text += std::string_view(c->children[k]->data).substr(0, k == last && p.offset > 0 ? p.offset : std::string::npos);
             } else if (p.index > 0) {
                 item = c->children[p.index - 1].get();
                 bool scoped = item->is_element() && !info_of(*item).is_void;
