@@ -95,6 +95,9 @@ void RecentFileList::insert_items(CmdUI& ui, const std::vector<std::string>& tex
         ui.menu->insert(index++, MenuItem {id++, text, true, false, nullptr});
     ui.index = index == ui.index ? ui.index : index - 1; // the last item inserted
     ui.count = ui.menu->count();
+    // The updated item's state is written over the first entry's: it was the placeholder,
+    // disabled while the list was empty, and an entry can always be chosen.
+    ui.Enable(true);
 }
 
 }

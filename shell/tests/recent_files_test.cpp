@@ -72,6 +72,31 @@ TEST(RecentFiles, UpdateMenuShowsEntriesOrTheResourceTextDisabled)
     EXPECT_EQ(menu.count(), 4u);
 }
 
+// A menu first opened while the list was empty holds its placeholder disabled; the files added
+// later are offered enabled, however many there are.
+TEST(RecentFiles, FilesAddedAfterTheMenuShowedTheEmptyListCanBeChosen)
+{
+    CRecentFileListEx list;
+    MenuModel menu = file_menu();
+    const auto update = [&](CmdUI& ui) {
+        if (ui.id >= ID_FILE_MRU_FILE1 && ui.id < ID_FILE_MRU_FILE1 + recent_file_count)
+            list.UpdateMenu(ui);
+    };
+    platform::ui::update_menu_items(menu, update);
+    ASSERT_FALSE(menu.at(1).enabled);
+
+    list.Add("/d/a.htm");
+    platform::ui::update_menu_items(menu, update);
+    EXPECT_EQ(menu.at(1).text, "&1 /d/a.htm");
+    EXPECT_TRUE(menu.at(1).enabled);
+
+    list.Add("/d/b.htm");
+    platform::ui::update_menu_items(menu, update);
+    ASSERT_EQ(texts(menu), (std::vector<std::string> {"&New", "&1 /d/b.htm", "&2 /d/a.htm", "E&xit"}));
+    EXPECT_TRUE(menu.at(1).enabled);
+    EXPECT_TRUE(menu.at(2).enabled);
+}
+
 // The program's own File menus: the item the list fills is the one their resource holds.
 TEST(RecentFiles, TheProgramsFileMenusShowTheStoredList)
 {
