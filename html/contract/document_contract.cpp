@@ -1022,6 +1022,27 @@ TEST_P(DocumentContract, mouse_down_on_a_picture_asks_before_selecting_it)
     EXPECT_FALSE(doc->element_from_point({5, 5}));
 }
 
+// Every form field is selected whole by a click, as a picture is: the caret never goes into
+// a field, where typing would land beside it.
+TEST_P(DocumentContract, a_click_on_a_form_field_selects_the_field)
+{
+    struct map_port : hit_test_port {
+        element_ptr target;
+        element_ptr element_at(point) override { return target; }
+    } port;
+    load("<p>x<input id=\"INPUT\"><textarea id=\"TEXTAREA\">t</textarea>"
+         "<select id=\"SELECT\"><option>o</option></select><button id=\"BUTTON\">b</button></p>");
+    doc->set_hit_test(&port);
+    for (const char* field : {"INPUT", "TEXTAREA", "SELECT", "BUTTON"}) {
+        SCOPED_TRACE(field);
+        port.target = by_id(field);
+        doc->input().mouse(mouse_action::down, {5, 5}, 1);
+        ASSERT_EQ(doc->selection()->type(), "Control");
+        EXPECT_EQ(doc->selection()->create_control_range()->item(0)->id(), field);
+    }
+    doc->set_hit_test(nullptr);
+}
+
 TEST_P(DocumentContract, mouse_moves_carry_the_button_and_keys_held)
 {
     load("<p>x</p>");

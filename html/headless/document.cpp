@@ -1266,7 +1266,10 @@ public:
         bool selected_object = false;
         if (object) {
             std::string tag = object->tag_name();
-            if (tag == "IMG" || tag == "MARQUEE" || tag == "OBJECT" || tag == "TABLE" || tag == "INPUT") {
+            // The elements a click selects whole: pictures, marquees, embedded objects, tables
+            // and the form fields, whose content is not the page's text.
+            if (tag == "IMG" || tag == "MARQUEE" || tag == "OBJECT" || tag == "TABLE" || tag == "INPUT"
+                || tag == "TEXTAREA" || tag == "SELECT" || tag == "BUTTON") {
                 event c;
                 c.dispid = event_control_select;
                 c.client = at;

@@ -146,6 +146,16 @@ protected:
             return onscreen_settled(*doc_) && holder && holder->id() == id;
         })) << "the page did not report the caret";
     }
+    // Clicks the middle of the element `id` as the page lays it out.
+    void click_on(const std::string& id)
+    {
+        const std::string where = run_script(("const r = document.getElementById('" + id
+            + "').getBoundingClientRect(); return Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2);")
+                .c_str());
+        const auto space = where.find(' ');
+        ASSERT_NE(space, std::string::npos) << where;
+        events::click(onscreen_view(*doc_), 1, std::stoi(where.substr(0, space)), std::stoi(where.substr(space + 1)));
+    }
     // Runs a script in our world on the page; what it returns, when that is a string.
     std::string run_script(const char* body)
     {
@@ -927,18 +937,13 @@ TEST_F(onscreen_fixture, AClickOnACheckBoxSelectsItWithoutTickingItOnThePage)
 {
     load("<p>Agree <input checked id=c type=checkbox> and <input id=u type=radio name=g></p>");
     const char* states = "return ['c', 'u'].map((id) => document.getElementById(id).checked).join(' ');";
-    const auto click_on = [this](const char* id) {
-        const std::string where = run_script(("const r = document.getElementById('" + std::string(id)
-            + "').getBoundingClientRect(); return Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2);")
-                .c_str());
-        const auto space = where.find(' ');
-        ASSERT_NE(space, std::string::npos) << where;
-        events::click(onscreen_view(*doc_), 1, std::stoi(where.substr(0, space)), std::stoi(where.substr(space + 1)));
+    const auto select_by_click = [this](const char* id) {
+        click_on(id);
         ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
             << "the click did not select " << id;
     };
-    click_on("c");
-    click_on("u");
+    select_by_click("c");
+    select_by_click("u");
     EXPECT_EQ(run_script(states), "true false") << "the page shows the boxes as the document has them";
     expect_page_shows_document();
 }
@@ -946,17 +951,26 @@ TEST_F(onscreen_fixture, AClickOnACheckBoxSelectsItWithoutTickingItOnThePage)
 TEST_F(onscreen_fixture, AClickOnADropDownMenuOpensNoMenuOfThePages)
 {
     load("<p>Pick <select id=s><option>Red</option><option selected>Blue</option></select> now</p>");
-    const std::string where = run_script("const r = document.getElementById('s').getBoundingClientRect();"
-                                         "return Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2);");
-    const auto space = where.find(' ');
-    ASSERT_NE(space, std::string::npos) << where;
     const char* prevented = "window.talverinProbe = false; document.addEventListener('mousedown',"
                             " (e) => { window.talverinProbe = e.defaultPrevented; }, {once: true}); return '';";
     run_script(prevented);
-    events::click(onscreen_view(*doc_), 1, std::stoi(where.substr(0, space)), std::stoi(where.substr(space + 1)));
+    click_on("s");
     ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && run_script("return String(window.talverinProbe);") == "true"; }))
         << "the page's menu was let open";
     EXPECT_EQ(run_script("return document.getElementById('s').value;"), "Blue");
+    EXPECT_EQ(doc_->selection()->type(), "Control") << "the click did not select the menu";
+    expect_page_shows_document();
+}
+
+TEST_F(onscreen_fixture, AClickInAScrollingTextBoxSelectsTheWholeBox)
+{
+    // The engine puts its caret inside the box; ours went into the box's text, and the next
+    // key landed before the box.
+    load("<p>Before <textarea id=t rows=2 cols=10>kept</textarea> after</p>");
+    click_on("t");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
+        << "the click did not select the box";
+    EXPECT_EQ(run_script("return getComputedStyle(document.getElementById('t')).outlineStyle;"), "dashed");
     expect_page_shows_document();
 }
 
