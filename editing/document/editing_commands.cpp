@@ -259,14 +259,18 @@ void remove_scripts(const document_pair& pair, std::optional<std::string_view> n
         if (!script)
             return;
         // The program's scripts are written with a no-break space before them: it goes with
-        // the script, or each new one would leave another behind.
+        // the script, or each new one would leave another behind. A page read again may have
+        // joined it to the text before it.
+        constexpr std::string_view no_break_space = "\xC2\xA0";
         auto start = markup.create_pointer();
         auto end = markup.create_pointer();
         context what = context::none;
         std::string before;
         if (succeeded(end->move_adjacent_to_element(script, adjacency::before_begin)) && succeeded(start->move_to_pointer(*end))
-            && succeeded(start->left(true, what, nullptr, &before)) && what == context::text && before == "\xC2\xA0")
-            (void)markup.remove(*start, *end);
+            && succeeded(start->left(true, what, nullptr, &before)) && what == context::text
+            && before.ends_with(no_break_space) && succeeded(markup.remove(*start, *end))
+            && before.size() > no_break_space.size())
+            (void)markup.insert_text(std::string_view(before).substr(0, before.size() - no_break_space.size()), *start);
         (void)markup.remove_element(script);
         return;
     }

@@ -66,6 +66,13 @@ TEST_F(form_scripts, the_redirect_script_is_written_once_and_called_on_load)
     ASSERT_TRUE(insert_redirect_script(pair()));
     EXPECT_EQ(doc->scripts()->length(), 1);
     EXPECT_EQ(doc->html(), once);
+    // Read again, the space stands in the body's last text; the next script still takes it.
+    load("<body><p>x</p>tail text</body>");
+    ASSERT_TRUE(insert_redirect_script(pair()));
+    const std::string saved = doc->html();
+    load(saved);
+    ASSERT_TRUE(insert_redirect_script(pair()));
+    EXPECT_EQ(doc->html(), saved);
     EXPECT_NE(script_text("quorbis_redirection_script").find("window.open(strURL, 'redirectToForm');"),
         std::string::npos);
     html::value onload;
