@@ -179,30 +179,27 @@ void CTalverinDoc::KeepLoadedPage(std::string_view written)
     awaits_loaded_page_ = false;
 }
 
-void CTalverinDoc::show(const std::string& page, std::optional<bool> form_mode)
+void CTalverinDoc::show(std::string page, std::optional<bool> form_mode)
 {
-    if (auto* message_view = view()) {
-        message_view->show_page(page);
-        if (form_mode)
-            message_view->set_form_creation_mode(*form_mode);
-        page_to_show_.reset();
-        form_mode_to_show_.reset();
-    } else {
-        page_to_show_ = page;
-        form_mode_to_show_ = form_mode;
-    }
+    page_to_show_ = std::move(page);
+    form_mode_to_show_ = form_mode;
+    if (auto* message_view = view())
+        show_kept_page(*message_view);
 }
 
 void CTalverinDoc::OnViewAdded(platform::ui::View& added)
 {
-    auto* message_view = dynamic_cast<MessageView*>(&added);
-    if (message_view && page_to_show_) {
-        message_view->show_page(*page_to_show_);
-        if (form_mode_to_show_)
-            message_view->set_form_creation_mode(*form_mode_to_show_);
-        page_to_show_.reset();
-        form_mode_to_show_.reset();
-    }
+    if (auto* message_view = dynamic_cast<MessageView*>(&added); message_view && page_to_show_)
+        show_kept_page(*message_view);
+}
+
+void CTalverinDoc::show_kept_page(MessageView& message_view)
+{
+    message_view.show_page(*page_to_show_);
+    if (form_mode_to_show_)
+        message_view.set_form_creation_mode(*form_mode_to_show_);
+    page_to_show_.reset();
+    form_mode_to_show_.reset();
 }
 
 std::string CTalverinDoc::anchor_extension() const
@@ -319,7 +316,7 @@ bool CTalverinDoc::OnOpenDocument(const std::string& path)
         source_name_ = file_name_of(path);
         saved_page_ = stored_page(page.bytes);
         awaits_loaded_page_ = true;
-        show(page.bytes);
+        show(std::move(page.bytes));
         SetModifiedFlag(false);
         return true;
     }
@@ -384,7 +381,7 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     if (!files)
         return false;
     (void)GetDocumentFilePath(true);
-    const auto body = load_body(page_path, *files);
+    auto body = load_body(page_path, *files);
     if (!body) {
         tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
         return false;
@@ -397,7 +394,8 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     SetModifiedFlag(false);
     saved_page_ = stored_page(body->saved);
     awaits_loaded_page_ = true;
-    show(body->shown, body->form);
+    const bool form = body->form_page.has_value();
+    show(form ? std::move(*body->form_page) : std::move(body->saved), form);
     return true;
 }
 
@@ -413,9 +411,9 @@ std::optional<CTalverinDoc::loaded_body> CTalverinDoc::load_body(const std::stri
         if (body.empty() || !manager_.SetDocFileName(0, body)
             || platform::files::atomic_write(body, page.bytes, 0600))
             return std::nullopt;
-        return loaded_body {page.bytes, page.bytes};
+        return loaded_body {std::move(page.bytes)};
     }
-    const auto generated = manager_.LoadBodyParts(files.body_parts);
+    auto generated = manager_.LoadBodyParts(files.body_parts);
     if (!generated)
         return std::nullopt;
     auto body = platform::files::read_regular_file(manager_.GetDocFileName(0, true), max_page_size);
@@ -433,8 +431,8 @@ std::optional<CTalverinDoc::loaded_body> CTalverinDoc::load_body(const std::stri
     }
     // A message saved as a form opens in Form Creation mode, its wrapper left to the next save.
     if (!generated->had_form)
-        return loaded_body {body.bytes, body.bytes};
-    return loaded_body {std::move(body.bytes), generated->text, true};
+        return loaded_body {std::move(body.bytes)};
+    return loaded_body {std::move(body.bytes), std::move(generated->text)};
 }
 
 bool CTalverinDoc::import_file(const std::string& path)
@@ -469,7 +467,7 @@ bool CTalverinDoc::import_file(const std::string& path)
         awaits_loaded_page_ = false;
         source_name_ = file_name_of(path);
         SetPathName({}, false);
-        show(*body);
+        show(std::move(*body));
         SetModifiedFlag(true); // a new message, never saved
         return true;
     }
