@@ -43,18 +43,29 @@ TEST(KestromView, HandleAndBodyDragsReshapeAndMoveTheSelectedArea)
     EXPECT_FALSE(k.enabled(ID_EDIT_DELETE));
 }
 
+namespace {
+
+// A polygon's points clicked as a user does: a drag from the first point to the second, then a
+// press at each point and a move on to the next, which then follows the mouse.
+void draw_polygon_points(kestrom_fixture& k, const std::vector<std::pair<int, int>>& points)
+{
+    k.mouse(WM_LBUTTONDOWN, points[0].first, points[0].second, MK_LBUTTON);
+    k.mouse(WM_MOUSEMOVE, points[1].first, points[1].second, MK_LBUTTON);
+    k.mouse(WM_LBUTTONUP, points[1].first, points[1].second);
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        k.mouse(WM_LBUTTONDOWN, points[i].first, points[i].second, MK_LBUTTON);
+        k.mouse(WM_MOUSEMOVE, points[i + 1].first, points[i + 1].second, MK_LBUTTON);
+    }
+}
+
+}
+
 TEST(KestromView, APolygonIsDrawnByClicksAndEndedByADoubleClick)
 {
     kestrom_fixture k;
     k.start({"-i" + k.white_picture()});
     k.command(ID_TOOL_POLYGON);
-    k.mouse(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
-    k.mouse(WM_MOUSEMOVE, 90, 10, MK_LBUTTON);
-    k.mouse(WM_LBUTTONUP, 90, 10);
-    k.mouse(WM_LBUTTONDOWN, 90, 10, MK_LBUTTON);
-    k.mouse(WM_MOUSEMOVE, 90, 80, MK_LBUTTON);
-    k.mouse(WM_LBUTTONDOWN, 90, 80, MK_LBUTTON);
-    k.mouse(WM_MOUSEMOVE, 10, 80, MK_LBUTTON);
+    draw_polygon_points(k, {{10, 10}, {90, 10}, {90, 80}, {10, 80}});
     k.mouse(WM_LBUTTONDBLCLK, 10, 80, MK_LBUTTON);
     EXPECT_FALSE(k.view().capturing());
     EXPECT_EQ(k.saved_records(), (std::vector<area_record> {{"poly", "10,10,90,10,90,80,10,80"}}));
@@ -62,12 +73,7 @@ TEST(KestromView, APolygonIsDrawnByClicksAndEndedByADoubleClick)
     // Choosing a tool ends a polygon being drawn: its last point stays where it was clicked,
     // and a press on one of its points drags that point.
     k.command(ID_TOOL_POLYGON);
-    k.mouse(WM_LBUTTONDOWN, 110, 10, MK_LBUTTON);
-    k.mouse(WM_MOUSEMOVE, 150, 10, MK_LBUTTON);
-    k.mouse(WM_LBUTTONUP, 150, 10);
-    k.mouse(WM_LBUTTONDOWN, 150, 10, MK_LBUTTON);
-    k.mouse(WM_MOUSEMOVE, 150, 50, MK_LBUTTON);
-    k.mouse(WM_LBUTTONDOWN, 150, 50, MK_LBUTTON);
+    draw_polygon_points(k, {{110, 10}, {150, 10}, {150, 50}, {150, 50}});
     k.command(ID_TOOL_SELECT);
     EXPECT_FALSE(k.view().capturing());
     k.drag(150, 10, 170, 20);
