@@ -80,6 +80,9 @@ void address_dialog::fill_entries()
             list.items.push_back(listed_text(entries[i].display_name, entries[i].email));
         }
     }
+    // What the user typed picks the first entry it matches, ready for "To ->".
+    if (!typed.empty() && !list.items.empty())
+        list.selected = {0};
 }
 
 void address_dialog::show_recipients()

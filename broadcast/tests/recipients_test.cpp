@@ -144,17 +144,24 @@ TEST_F(recipients_fixture, SelectNamesPrefillsPicksAndRebuildsTheText)
     EXPECT_EQ(addresses, "ann@ex.com; bob@ex.com.au; boris@ex.com; new@one.org");
 }
 
-TEST_F(recipients_fixture, ADoubleClickedEntryBecomesARecipient)
+TEST_F(recipients_fixture, AnEntryIsChosenByADoubleClickOrByTypingItsName)
 {
     host.expect_dialog(25200, [](DialogDriver& d) {
         d.double_click(1002, "Boris <boris@ex.com>");
         EXPECT_EQ(d.current().item(1004).items, std::vector<std::string> {"Boris <boris@ex.com>"});
+        // A typed name picks its first entry: "To ->" moves it without a click in the list.
+        d.type(1001, "bo");
+        EXPECT_EQ(d.current().item(1002).selected, std::vector<int> {0});
+        d.click(1003);
+        d.type(1001, "nobody");
+        d.click(1003);
+        EXPECT_EQ(d.current().item(1004).items, (std::vector<std::string> {"Boris <boris@ex.com>", "Bob Baker <bob@ex.com.au>"}));
         d.ok();
     });
     CAbook book(books);
     std::string addresses;
     ASSERT_TRUE(book.SelectNames(host, templates(), 2, addresses));
-    EXPECT_EQ(addresses, "boris@ex.com");
+    EXPECT_EQ(addresses, "boris@ex.com; bob@ex.com.au");
 }
 
 TEST_F(recipients_fixture, OkRefusesWhatIsNeitherEntryNorAddressAndCancelKeepsTheText)
