@@ -326,11 +326,18 @@ void drawn_menu_bar::close_from(std::size_t depth)
         popups_.pop_back();
 }
 
+void drawn_menu_bar::show_prompt(int command)
+{
+    guarded("menu prompt", [&] { frame_.send(WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command)); });
+}
+
 void drawn_menu_bar::close_menus()
 {
     ungrab();
     const bool closing = !popups_.empty();
     close_from(0);
+    if (closing)
+        show_prompt(0);
     // A tracked menu's wait looks again.
     if (closing && tracked_)
         screen_.wake();
@@ -405,6 +412,8 @@ void drawn_menu_bar::hover_popup(std::size_t depth, std::optional<std::size_t> p
     popup.hot = position;
     popup.menu->hover(position);
     gtk_widget_queue_draw(popup.window);
+    // The status bar names the command under the pointer (a separator or sub-menu has none).
+    show_prompt(position ? items.at(*position).id : 0);
     if (!wants_child)
         return;
     const rect place = popup.item_on_screen(*position);

@@ -89,6 +89,8 @@ private:
     // The pop-up's hot item; `open_submenu` opens the sub-menu it holds.
     void hover_popup(std::size_t depth, std::optional<std::size_t> position, bool open_submenu);
     void choose(std::size_t depth, std::size_t position);
+    // The command's prompt in the frame's status bar; 0 puts the idle text back.
+    void show_prompt(int command);
     void pointer_moved(double root_x, double root_y);
     void pressed(double root_x, double root_y);
     void released(double root_x, double root_y);

@@ -86,6 +86,12 @@ int drawn_toolbar::button_at(int x, int y) const
 void drawn_toolbar::repaint_if_changed()
 {
     const int hot = pointer_ ? button_at(pointer_->first, pointer_->second) : -1;
+    if (hot != shown_hot_) {
+        // The status bar names the button under the pointer, and shows the idle text again
+        // once the pointer is on none.
+        const int command = hot >= 0 ? bar_.button(hot).command : 0;
+        guarded("toolbar prompt", [&] { frame_.send(WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command)); });
+    }
     if (hot != shown_hot_ || pressed_) {
         shown_hot_ = hot;
         gtk_widget_queue_draw(area_);

@@ -438,6 +438,8 @@ frame_window::frame_window(gtk_screen& screen, FrameWnd& frame) : screen_(screen
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), outer);
     menu_bar_ = gtk_menu_bar_new();
+    // The status bar names the highlighted item's command while the menus are open.
+    on<void(GtkMenuShell*)>(menu_bar_, "deactivate", [this](GtkMenuShell*) { show_prompt(0); });
     gtk_box_pack_start(GTK_BOX(outer), menu_bar_, FALSE, FALSE, 0);
     drawn_menu_ = std::make_unique<drawn_menu_bar>(screen, frame);
     gtk_box_pack_start(GTK_BOX(outer), drawn_menu_->widget(), FALSE, FALSE, 0);
@@ -566,6 +568,11 @@ void frame_window::post_command(int command, int code)
             static_cast<std::uintptr_t>(command) | (static_cast<std::uintptr_t>(code) << 16));
 }
 
+void frame_window::show_prompt(int command)
+{
+    guarded("menu prompt", [&] { frame_.send(WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command)); });
+}
+
 void frame_window::build_menu()
 {
     MenuModel* menu = frame_.GetMenu();
@@ -597,6 +604,7 @@ void frame_window::build_menu()
     // Accelerators say so (code 1): the frame checks that their command is still enabled.
     callbacks->chosen = [this](int command) { post_command(command, 0); };
     callbacks->opening = [this](MenuModel& opened) { frame_.OnInitMenuPopup(opened); };
+    callbacks->selected = [this](int command) { show_prompt(command); };
     // The bar's own items share its model's lifetime: the frame's menu.
     fill_menu_shell(GTK_MENU_SHELL(menu_bar_), std::shared_ptr<MenuModel>(std::shared_ptr<MenuModel>(), menu), callbacks);
     gtk_widget_show_all(menu_bar_);

@@ -59,6 +59,8 @@ private:
     // The toolkit laid the frame out: its sizes go to the model.
     void measured();
     void post_command(int command, int code);
+    // The command's prompt in the status bar; 0 puts the idle text back.
+    void show_prompt(int command);
 
     gtk_screen& screen_;
     FrameWnd& frame_;

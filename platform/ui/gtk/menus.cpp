@@ -52,6 +52,10 @@ void fill_menu_shell(GtkMenuShell* shell, const std::shared_ptr<MenuModel>& mode
 {
     for (const auto& item : model->items()) {
         GtkWidget* widget = item_widget(item);
+        on<void(GtkMenuItem*)>(widget, "select", [command = item.id, callbacks](GtkMenuItem*) {
+            if (callbacks->selected)
+                callbacks->selected(command);
+        });
         if (item.submenu) {
             GtkWidget* submenu = gtk_menu_new();
             auto inner = item.submenu;

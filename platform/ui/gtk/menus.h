@@ -18,6 +18,8 @@ struct menu_callbacks {
     // A submenu is about to open: its owner updates the model (enabled, checked, texts,
     // inserted items) before it is built.
     std::function<void(MenuModel& menu)> opening;
+    // An item is highlighted: its command (0 for a sub-menu's item).
+    std::function<void(int command)> selected;
 };
 
 // Adds the model's items to the shell (a menu bar or a menu).

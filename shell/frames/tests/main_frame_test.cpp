@@ -183,6 +183,39 @@ TEST(MainFrame, FormModePromptAndTip)
     EXPECT_EQ(frame.GetMessageString(33009), "Shows Lines (toggle)");
 }
 
+// Each command of the bars and menus has a status-bar prompt, and each button a tool tip
+// ("Single Spacing" has the prompt alone).
+TEST(MainFrame, EveryButtonAndMenuItemNamesItsCommand)
+{
+    constexpr int single_spacing = 33076;
+    for (unsigned resource : {128u, 129u, 130u}) {
+        frame_fixture f;
+        f.context.edit_mode = static_cast<int>(resource - 128);
+        CMainFrame frame(f.services);
+        ASSERT_TRUE(frame.LoadFrame(resource));
+        for (const ToolBar* bar : frame.toolbars()) {
+            if (bar == &frame.image_toolbar()) // lends its pictures to the menus, never shown
+                continue;
+            for (const auto& button : bar->buttons()) {
+                if (button.style & TBSTYLE_SEP)
+                    continue;
+                EXPECT_NE(frame.GetMessageString(button.command), "") << resource << ": " << button.command;
+                if (button.command != single_spacing)
+                    EXPECT_NE(frame.GetToolTipText(button.command), "") << resource << ": " << button.command;
+            }
+        }
+        std::function<void(const MenuModel&)> look = [&](const MenuModel& menu) {
+            for (const auto& item : menu.items()) {
+                if (item.submenu)
+                    look(*item.submenu);
+                else if (item.id != 0)
+                    EXPECT_NE(frame.GetMessageString(item.id), "") << resource << ": " << item.text;
+            }
+        };
+        look(*frame.GetMenu());
+    }
+}
+
 TEST(MainFrame, ConfigurationNameIsCutAfterThirtyCharacters)
 {
     std::string thirty(30, 'c');

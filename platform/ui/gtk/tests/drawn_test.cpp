@@ -113,6 +113,8 @@ public:
     int opened = 0;
     bool can_save = true;
     bool bold = false;
+    std::vector<int> prompts; // the commands the status bar was asked to name, 0 for the idle text
+    int last_prompt() const { return prompts.empty() ? -1 : prompts.back(); }
 
     // Every item of the menu and its sub-menus owner-drawn, as a frame of the drawn look does.
     static void draw_by_owner(MenuModel& menu)
@@ -137,6 +139,9 @@ protected:
         switch (received.id) {
         case WM_INITMENUPOPUP:
             ++opened;
+            return 0;
+        case WM_SETMESSAGESTRING:
+            prompts.push_back(static_cast<int>(received.wparam));
             return 0;
         case WM_MEASUREITEM: {
             auto& request = *reinterpret_cast<MEASUREITEMSTRUCT*>(received.lparam);
@@ -238,13 +243,15 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     EXPECT_EQ(x, bar_x);
     EXPECT_EQ(y, bar_y + 20);
 
-    // Hovering an item selects it; a disabled one is painted greyed even then, and a
-    // release on it does nothing.
+    // Hovering an item selects it, and the status bar names its command; a disabled one is
+    // painted greyed even then, and a release on it does nothing.
+    made.frame.prompts.clear();
     testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 9);
     EXPECT_EQ(made.probe(items, border + 40, border + 9), selected);
     testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 27);
     EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
     EXPECT_EQ(made.probe(items, border + 40, border + 9), plain);
+    EXPECT_EQ(made.frame.prompts, (std::vector<int> {ID_SAVE, ID_PRINT}));
     testing::pointer_event(items, GDK_BUTTON_PRESS, border + 40, border + 27, 1);
     testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 27, 1, GDK_BUTTON1_MASK);
     made.settle();
@@ -256,11 +263,14 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     GtkWidget* inner = made.popup(1);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(made.frame.opened, 2);
+    EXPECT_EQ(made.frame.last_prompt(), 0) << "a sub-menu's item names no command";
     GtkWidget* inner_items = gtk_bin_get_child(GTK_BIN(inner));
     testing::pointer_event(inner_items, GDK_MOTION_NOTIFY, border + 40, border + 9);
     EXPECT_EQ(made.probe(inner_items, border + 40, border + 9), selected);
+    EXPECT_EQ(made.frame.last_prompt(), ID_BOLD);
     testing::pointer_event(inner_items, GDK_BUTTON_RELEASE, border + 40, border + 9, 1, GDK_BUTTON1_MASK);
     EXPECT_EQ(made.popup(0), nullptr);
+    EXPECT_EQ(made.frame.last_prompt(), 0) << "the idle text comes back as the menus close";
     fixture.run_until([&] { return made.frame.bold; });
     EXPECT_TRUE(made.frame.bold);
     EXPECT_EQ(made.probe(bar, 25, 10), plain);
@@ -608,6 +618,7 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
 
     testing::pointer_event(area, GDK_MOTION_NOTIFY, save_x, middle);
     EXPECT_EQ(made.probe(area, save_x, middle), hot);
+    EXPECT_EQ(made.frame.last_prompt(), ID_SAVE) << "the status bar names the button under the pointer";
     testing::pointer_event(area, GDK_BUTTON_PRESS, save_x, middle, 1);
     EXPECT_EQ(made.probe(area, save_x, middle), pressed);
     testing::pointer_event(area, GDK_BUTTON_RELEASE, save_x, middle, 1, GDK_BUTTON1_MASK);
@@ -625,6 +636,7 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     testing::click(area, 1, bold_x, middle);
     fixture.run_until([&] { return made.frame.bold; });
     testing::pointer_event(area, GDK_LEAVE_NOTIFY, -1, -1);
+    EXPECT_EQ(made.frame.last_prompt(), 0) << "the idle text comes back as the pointer leaves";
     made.frame.can_save = false;
     EXPECT_EQ(made.probe(area, bold_x, middle), checked);
     EXPECT_EQ(made.probe(area, save_x, middle), greyed);
