@@ -58,6 +58,9 @@ drawn_toolbar::drawn_toolbar(gtk_screen& screen, FrameWnd& frame, ToolBar& bar, 
     });
     on<gboolean(GtkWidget*, gint, gint, gboolean, GtkTooltip*)>(area_, "query-tooltip",
         [this](GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip) -> gboolean {
+            // A bar behind a modal window takes no input, so it shows no tip either.
+            if (GtkWidget* grab = gtk_grab_get_current(); grab && grab != area_ && !gtk_widget_is_ancestor(area_, grab))
+                return FALSE;
             const int index = button_at(x, y);
             if (index < 0)
                 return FALSE;

@@ -650,6 +650,32 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     EXPECT_FALSE(differs) << *differs;
 }
 
+// The tool tip names the button's command (the Save button's string has one), while no
+// modal window stands over the bar.
+TEST(DrawnToolbars, AButtonShowsItsTipUnlessAModalWindowStandsOverTheBar)
+{
+    screen_fixture fixture;
+    shown_frame made(fixture);
+    GtkWidget* area = made.named("drawn-toolbar-128");
+    ASSERT_NE(area, nullptr);
+    const rect save = made.frame.tools.item_rect(0);
+    GtkTooltip* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    auto shows_tip = [&](int x, int y) {
+        gboolean shown = FALSE;
+        g_signal_emit_by_name(area, "query-tooltip", x, y, FALSE, tooltip, &shown);
+        return shown != FALSE;
+    };
+    const int middle = (save.top + save.bottom) / 2;
+    EXPECT_TRUE(shows_tip((save.left + save.right) / 2, middle));
+    EXPECT_FALSE(shows_tip(save.left - 2, middle)) << "no tip beside the buttons";
+    GtkWidget* modal = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_grab_add(modal);
+    EXPECT_FALSE(shows_tip((save.left + save.right) / 2, middle));
+    gtk_grab_remove(modal);
+    gtk_widget_destroy(modal);
+    g_object_unref(tooltip);
+}
+
 // A font-name box with typed text and a size list after it, as the format bar carries
 // them: the name box keeps to its place, so it does not cover the size list.
 TEST(DrawnToolbars, ABoxWithTypedTextKeepsToItsPlaceBesideTheNextControl)
