@@ -617,7 +617,8 @@
         // The element at a point of the view and where its content box begins, from the
         // page's layout, in the view's coordinates: "number x y", number -1 for none of ours.
         // Over an image map's area, the picture showing it follows, the same way: the map's
-        // coordinates count from the picture.
+        // coordinates count from the picture. Over an embedded object's content (the EMBED
+        // the engine shows without a player), the object is the element.
         at(x, y) {
             const placed = (element) => {
                 const box = element.getBoundingClientRect();
@@ -626,7 +627,8 @@
                 const top = box.top + element.clientTop + (parseFloat(style.paddingTop) || 0);
                 return serialOf(element) + " " + Math.round(left) + " " + Math.round(top);
             };
-            const found = document.elementFromPoint(x, y);
+            const hit = document.elementFromPoint(x, y);
+            const found = (hit && hit.closest("object")) || hit;
             if (!found || !ours(found))
                 return "-1 0 0";
             if (found.nodeName !== "AREA")

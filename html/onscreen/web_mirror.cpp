@@ -450,6 +450,13 @@ void web_mirror::make_view(const std::string& folder)
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, world, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    // An embedded object shows as the box its size gives, outlined, as the editor shows it
+    // (the page's own edit style writes the border without a unit, which this engine drops):
+    // without a player the engine would show only its fallback content, or nothing.
+    WebKitUserStyleSheet* objects = webkit_user_style_sheet_new("object { display: inline-block; border: 1px solid; }",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, objects);
+    webkit_user_style_sheet_unref(objects);
     view_ = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
         "user-content-manager", content, nullptr));
     g_object_unref(content);

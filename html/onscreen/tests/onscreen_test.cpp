@@ -974,6 +974,22 @@ TEST_F(onscreen_fixture, AClickInAScrollingTextBoxSelectsTheWholeBox)
     expect_page_shows_document();
 }
 
+TEST_F(onscreen_fixture, AFlashObjectShowsItsBoxAndAClickOnItSelectsIt)
+{
+    // Without a player the engine showed the object as a line of nothing beside its EMBED,
+    // and a click on the EMBED selected nothing: the object's properties could not be reached.
+    load("<p>Before</p><p><OBJECT classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-444553540000\" id=o "
+         "style=\"HEIGHT: 240px; WIDTH: 240px\"><PARAM name=\"Movie\" value=\"x.swf\">"
+         "<EMBED height=\"240px\" src=\"x.swf\" type=\"application/x-shockwave-flash\" width=\"240px\"></OBJECT></p>");
+    EXPECT_EQ(run_script("const r = document.getElementById('o').getBoundingClientRect(); return r.width + ' ' + r.height;"),
+        "242 242");
+    click_on("o");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
+        << "the click did not select the object";
+    EXPECT_EQ(run_script("return getComputedStyle(document.getElementById('o')).outlineStyle;"), "dashed");
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, AFormFieldSelectedByAClickIsOutlinedUntilTheSelectionMovesOn)
 {
     // The engine draws no selection over a form field: without the outline, a click on it
