@@ -40,6 +40,20 @@ def text(data):
     return data.decode("latin-1")
 
 
+def line_bytes(value):
+    """The bytes of a value read from command.txt (which `text` reads byte for byte)."""
+    return value.encode("latin-1")
+
+
+def name_bytes(name):
+    """The bytes of a member's name as tar or the mail gave it (UTF-8, undecodable bytes kept)."""
+    return name.encode("utf-8", "surrogateescape")
+
+
+def shown(name):
+    return name.decode("utf-8", "replace")
+
+
 def archive_members(data):
     """(problems, members) of an uploaded archive: one zip member ending ".tar", a tar of flat files."""
     if not data:
@@ -158,13 +172,15 @@ def command_problems(data, member_names, login_line, account, version):
     for keyword, count in reports.items():
         if count != 1:
             problems.append("%d %s lines, not one" % (count, keyword))
-    members = set(member_names)
+    # The service matches names byte for byte: lines and member names are bytes to it.
+    members = {name_bytes(name) for name in member_names}
+    named = [line_bytes(name) for name in named]
     for name in named:
         if name not in members:
-            problems.append("the named file %s is not in the package" % name)
+            problems.append("the named file %s is not in the package" % shown(name))
     for name in member_names:
-        if name not in named:
-            problems.append("the member %s is named by no line" % name)
+        if name_bytes(name) not in named:
+            problems.append("the member %s is named by no line" % shown(name_bytes(name)))
     return problems
 
 
@@ -180,11 +196,11 @@ def body_charset_problems(command, members, typed):
         codecs.lookup(label)
     except LookupError:
         return ["the charset %r is not one Python knows" % label]
-    contents = dict(members)
+    contents = {name_bytes(name): content for name, content in members}
     problems = []
     for name in [line[len("body "):] for line in lines if line.startswith("body ")]:
         try:
-            body = contents.get(name, b"").decode(label)
+            body = contents.get(line_bytes(name), b"").decode(label)
         except UnicodeDecodeError as error:
             problems.append("the body %s is not %s (%s)" % (name, label, error.reason))
             continue
@@ -299,7 +315,9 @@ def mail_problems(helo, sender, recipients, content, destination, account, progr
         problems.append("the sender is <%s>, not <>" % sender)
     if recipients != [destination]:
         problems.append("the recipients are %s, not <%s>" % (recipients, destination))
-    message = email.message_from_bytes(content, policy=email.policy.compat32)
+    # The current policy reads a file name written in raw UTF-8 bytes as its text (the old one
+    # turns those bytes into replacement characters).
+    message = email.message_from_bytes(content, policy=email.policy.default)
     members = []
     for part in message.walk():
         name = part.get_filename()

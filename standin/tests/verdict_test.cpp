@@ -82,6 +82,29 @@ TEST(Verdicts, AValidPackageIsAcceptedBySmtp)
     EXPECT_EQ(record.file("package/body.htm"), message_files()[0].second);
 }
 
+// The service matches a name byte for byte: a member named outside ASCII is the file its line
+// names, by the gateway's archive and by mail alike.
+TEST(Verdicts, ANameOutsideAsciiIsMatchedByItsBytes)
+{
+    const std::string name = "caf\xC3\xA9 notes.txt";
+    auto command = command_file(true, user, password);
+    command.replace(command.find("notes one.txt"), 13, name);
+    named_files files {message_files()[0], {name, "Notes.\r\n"}};
+    standin::QuorbisStandIn stand_in;
+    auto archive = make_archive({command, files, {}, {}, false});
+    auto reply = http_send(gateway_request(stand_in.http_broadcast_url(), gateway_body(archive, user, password)));
+    ASSERT_EQ(reply.curl_code, CURLE_OK) << reply.error;
+    stand_in.wait_for(1);
+    EXPECT_EQ(stand_in.records().at(0).verdict(), "ok\n");
+
+    named_files mailed {{"command.txt", command}};
+    mailed.insert(mailed.end(), files.begin(), files.end());
+    auto result = smtp_send(stand_in.port("smtp"), "", "submit@standin.test", mail_message(mailed, "submit@standin.test"));
+    EXPECT_EQ(result.curl_code, CURLE_OK);
+    stand_in.wait_for(2);
+    EXPECT_EQ(stand_in.records().at(1).verdict(), "ok\n");
+}
+
 TEST(Verdicts, EachBrokenGatewayPackageGetsItsOneProblem)
 {
     struct row {
