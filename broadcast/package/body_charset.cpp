@@ -165,9 +165,9 @@ std::optional<std::string> encoded(const std::string& text, int kind, const std:
     return bytes;
 }
 
-labelled_bodies as_utf8(std::string label, const std::map<int, std::string>& texts)
+labelled_bodies as_utf8(std::string label, const std::map<int, std::string>& texts, const std::vector<std::string>& lines)
 {
-    labelled_bodies result {std::move(label), {}};
+    labelled_bodies result {std::move(label), {}, lines};
     for (const auto& [kind, text] : texts)
         result.bytes[kind] = kind == text_kind ? text : with_declared_charset(text, result.charset);
     return result;
@@ -187,18 +187,25 @@ std::string body_text(std::string_view bytes, int kind)
     return core::to_utf8(bytes, "WINDOWS-1252");
 }
 
-std::optional<labelled_bodies> label_bodies(const std::string& chosen, const std::map<int, std::string>& texts)
+std::optional<labelled_bodies> label_bodies(const std::string& chosen, const std::map<int, std::string>& texts,
+    const std::vector<std::string>& lines)
 {
     if (chosen.empty())
         return std::nullopt;
     if (names_utf8(chosen))
-        return as_utf8(chosen, texts);
-    labelled_bodies result {chosen, {}};
+        return as_utf8(chosen, texts, lines);
+    labelled_bodies result {chosen, {}, {}};
     for (const auto& [kind, text] : texts) {
         auto bytes = encoded(kind == text_kind ? text : with_declared_charset(text, chosen), kind, chosen);
         if (!bytes)
-            return as_utf8(utf8_label, texts);
+            return as_utf8(utf8_label, texts, lines);
         result.bytes[kind] = std::move(*bytes);
+    }
+    for (const auto& line : lines) {
+        auto bytes = encoded(line, text_kind, chosen);
+        if (!bytes)
+            return as_utf8(utf8_label, texts, lines);
+        result.lines.push_back(std::move(*bytes));
     }
     return result;
 }

@@ -90,10 +90,12 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
         check_value(inputs.login_line->password, "password");
         out.line("user ", inputs.login_line->login + " " + inputs.login_line->password, "login");
     }
-    out.line_if("subject ", job.subject, "subject");
+    const auto& [subject, reference, billing] = inputs.labelled_texts.value_or(
+        std::array<std::string, 3> {job.subject, job.customer_reference, job.billing_code});
+    out.line_if("subject ", subject, "subject");
     out.line_if("charset ", inputs.charset_label.value_or(job.charset), "charset");
-    out.line_if("cref ", job.customer_reference, "customer reference");
-    out.line_if("bc ", job.billing_code, "billing code");
+    out.line_if("cref ", reference, "customer reference");
+    out.line_if("bc ", billing, "billing code");
     if (job.pull_password_needed)
         out.line("password ", job.master_password, "master password");
     if (job.future_delivery) {

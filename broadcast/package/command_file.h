@@ -2,6 +2,7 @@
 
 #include "broadcast/job/quorbis_broadcast.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -49,6 +50,9 @@ struct command_file_inputs {
     // The charset the bodies' bytes are in, when the package builder converted them; none:
     // the job's charset as chosen.
     std::optional<std::string> charset_label = std::nullopt;
+    // The job's subject, customer reference and billing code in that charset, when converted;
+    // none: the job's own (UTF-8).
+    std::optional<std::array<std::string, 3>> labelled_texts = std::nullopt;
 };
 
 // A file the command file names and the name it has in the package.
@@ -67,7 +71,8 @@ struct command_file {
     std::vector<package_member> plan;
 };
 
-// The command file of a job: LF-ended lines of UTF-8 bytes. A value holding CR, LF or NUL
+// The command file of a job: LF-ended lines of bytes, UTF-8 but for the subject, customer
+// reference and billing code, which are in the charset line's charset. A value holding CR, LF or NUL
 // would add lines of its own, so it fails the package (package_error naming the value);
 // file names lose their line breaks instead.
 [[nodiscard]] command_file write_command_file_text(const quorbis_broadcast& job, const command_file_inputs& inputs,

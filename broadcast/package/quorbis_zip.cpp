@@ -112,12 +112,14 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
     if (!job->charset.empty())
         for (const auto& [kind, path] : job->bodies)
             texts[kind] = body_text(read_body(path), kind);
-    const auto labelled = label_bodies(job->charset, texts);
+    // The service reads the subject, reference and billing code in the same charset.
+    const auto labelled = label_bodies(job->charset, texts, {job->subject, job->customer_reference, job->billing_code});
     texts.clear();
     std::map<std::string, const std::string*> converted; // by body file
     command_file_inputs labelled_inputs = inputs;
     if (labelled) {
         labelled_inputs.charset_label = labelled->charset;
+        labelled_inputs.labelled_texts = {labelled->lines.at(0), labelled->lines.at(1), labelled->lines.at(2)};
         for (const auto& [kind, path] : job->bodies)
             converted[path] = &labelled->bytes.at(kind);
         if (labelled->charset != job->charset)

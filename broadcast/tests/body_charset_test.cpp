@@ -65,6 +65,24 @@ TEST(BodyCharset, TheLabelNamesTheBytesOfEveryBody)
     EXPECT_FALSE(label_bodies("", {{2, euro}})) << "no charset chosen: the bodies go as they are";
 }
 
+// The command file's subject and the like go in the label's charset with the bodies; one the
+// charset cannot hold sends everything as UTF-8.
+TEST(BodyCharset, TheSubjectGoesInTheLabelsCharsetToo)
+{
+    const std::map<int, std::string> bodies {{0, "<p>caf" + e_acute + "</p>"}};
+    auto labelled = label_bodies("ISO8859-1", bodies, {"Caf" + e_acute + " news", "", "B-1"});
+    ASSERT_TRUE(labelled);
+    EXPECT_EQ(labelled->charset, "ISO8859-1");
+    EXPECT_EQ(labelled->lines, (std::vector<std::string> {"Caf\xE9 news", "", "B-1"}));
+    EXPECT_EQ(labelled->bytes.at(0), "<p>caf\xE9</p>");
+
+    labelled = label_bodies("ISO8859-1", bodies, {"Price " + euro, "", ""});
+    ASSERT_TRUE(labelled);
+    EXPECT_EQ(labelled->charset, "UTF-8") << "the subject cannot be written as a reference";
+    EXPECT_EQ(labelled->lines.at(0), "Price " + euro);
+    EXPECT_EQ(labelled->bytes.at(0), "<p>caf" + e_acute + "</p>");
+}
+
 TEST(BodyCharset, ABodyFileIsReadAsThePageOrTextItIs)
 {
     EXPECT_EQ(broadcast::body_text("caf\xE9", 2), "caf" + e_acute) << "not UTF-8: Windows-1252";

@@ -116,6 +116,32 @@ TEST_F(QuorbisZip, TheArchiveUnpacksToThePackageByteForByte)
     EXPECT_NE(command.find("\nattachment --remove-files\n"), std::string::npos) << command;
 }
 
+// The service reads the subject in the charset the command file names: "Café" under ISO8859-1
+// went as UTF-8 bytes, which it shows as "CafÃ©". A subject the charset cannot hold sends
+// everything as UTF-8.
+TEST_F(QuorbisZip, TheSubjectIsWrittenInTheCharsetTheCommandFileNames)
+{
+    struct row {
+        std::string subject;
+        std::string reference;
+        std::string lines;
+    };
+    const row rows[] = {
+        {"Caf\xC3\xA9", "R\xC3\xA9" "f", "subject Caf\xE9\ncharset ISO8859-1\ncref R\xE9" "f\n"},
+        {"5 \xE2\x82\xAC", "", "subject 5 \xE2\x82\xAC\ncharset UTF-8\n"},
+    };
+    for (const auto& r : rows) {
+        auto job = make_job({});
+        job->charset = "ISO8859-1";
+        job->subject = r.subject;
+        job->customer_reference = r.reference;
+        quorbis_zip package(true, true);
+        package.write_command_file(job, inputs, zone);
+        const auto command = platform::testing::read_file(core::path_combine(package.package_folder(), "command.txt"));
+        EXPECT_NE(command.find("\n" + r.lines), std::string::npos) << command;
+    }
+}
+
 TEST_F(QuorbisZip, EndingRemovesPackageFolderAndArchivesButNotTheLastCopy)
 {
     std::string folder, compressed;
