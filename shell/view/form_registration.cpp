@@ -2,6 +2,7 @@
 
 #include "broadcast/form_site/registration_dialogs.h"
 #include "conversion/form_wrapper/form_settings.h"
+#include "core/files/file_path.h"
 #include "core/log/trace_log.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr unsigned IDS_PASSWORD_REJECTED = 20045;
 constexpr unsigned IDS_REGISTER_AGAIN = 1127;
+constexpr unsigned IDS_SAVE_BEFORE_REGISTERING = 1152;
 
 // One attempt gives register_form's result, or nothing when the user tries again.
 using attempt_result = std::optional<int>;
@@ -86,6 +88,12 @@ attempt_result register_through_validator(const std::string& body, AppContext& c
 int register_form(CTalverinDoc& document, AppContext& context, FormSite& site)
 {
     const auto body = document.GetMessagePartPath(0);
+    // A message never saved (its save skipped) has no page to register: every attempt would
+    // fail without a word of why.
+    if (body.empty() || !core::file_path(body).exists()) {
+        context.services.ui.message_box(IDS_SAVE_BEFORE_REGISTERING, platform::ui::MB_OK | platform::ui::MB_ICONSTOP);
+        return registration_abandoned;
+    }
     platform::ui::WaitCursor wait(context.services.ui);
     for (;;) {
         // Read at every attempt: the mode may be switched while the user retries.

@@ -2,6 +2,7 @@
 
 #include "broadcast/job/quorbis_broadcast.h"
 #include "shell/documents/recent_forms.h"
+#include "shell/documents/save_options_panel.h"
 #include "shell/documents/tests/message_document_fixture.h"
 
 #include <deque>
@@ -161,6 +162,30 @@ struct interaction {
     unsigned type; // the message's buttons and icon, the outcome dialog's kind
     int answer;
 };
+
+// The save skipped for a message never saved: there is no page to register, and the user is
+// told so once (every attempt failed with nothing but "Attempt to Register Again?").
+TEST(BroadcastCommand, AFormNeverSavedIsNotRegistered)
+{
+    broadcast_command f;
+    f.view.form_mode = true;
+    f.host.expect_dialog(208, [](DialogDriver& d) {
+        d.type(1096, "MyForm");
+        d.ok();
+    });
+    ui::testing::ScriptedHost::FileDialogScript skip;
+    skip.panel = [](DialogDriver& d) { d.click(IDC_SKIP_SAVE); };
+    f.host.expect_file_dialog(skip);
+    f.host.expect_dialog(211, [](DialogDriver& d) {
+        d.click(1115);
+        d.ok();
+    });
+    f.host.expect_message(f.text(1152), ui::MB_OK | ui::MB_ICONSTOP, ui::IDOK);
+    f.run();
+    EXPECT_EQ(f.host.pending(), 0u);
+    EXPECT_TRUE(f.form_site.attempts.empty());
+    EXPECT_TRUE(f.dispatcher.jobs.empty());
+}
 
 TEST(BroadcastCommand, AWebFormIsOfferedRegistrationBeforeItsBroadcast)
 {
