@@ -1,7 +1,9 @@
-// Any bytes as a body-parts file: every kind's section can be looked for. Bodies cut from the
+// Any bytes as a body-parts file: every kind's section can be looked for, and its working-copy
+// paths moved to another folder the same way twice. Bodies cut from the
 // bytes, written into a body-parts file, read back exactly when no line of theirs begins with
 // a marker, and never taken for a file cut short.
 #include "shell/documents/body_parts.h"
+#include "shell/documents/working_copy_paths.h"
 #include "objects/shell_text.h"
 
 #include <cstdint>
@@ -39,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     (void)shell::body_parts_cut_short(text);
+    // Opening moves the working copies' paths to this session's folder: once moved, they stay.
+    std::string moved(text);
+    shell::relocate_working_copies(moved, "/tmp/here");
+    std::string again = moved;
+    shell::relocate_working_copies(again, "/tmp/here");
+    if (again != moved)
+        std::abort();
 
     if (size < 3)
         return 0;

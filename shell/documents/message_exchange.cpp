@@ -1,6 +1,7 @@
 // The document manager's side of opening and saving a message: the body-parts file, the
 // object files between the message folder and the working folder, and the manifest.
 #include "shell/documents/talverin_doc_manager.h"
+#include "shell/documents/working_copy_paths.h"
 
 #include "core/files/file_path.h"
 #include "core/files/file_tree.h"
@@ -170,6 +171,7 @@ std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyP
                 return std::nullopt;
             continue;
         }
+        relocate_working_copies(text, working_folder_);
         try {
             write_string_to_file(text, body_source_file(kind));
             if (kind == 0) {

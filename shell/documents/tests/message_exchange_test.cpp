@@ -4,6 +4,7 @@
 #include "core/files/file_path.h"
 #include "shell/documents/manifest.h"
 #include "shell/documents/file_dialog_ex.h"
+#include "shell/documents/working_copy_paths.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -20,6 +21,22 @@ namespace {
 bool present(const std::string& path)
 {
     return core::file_path(path).exists();
+}
+
+// A manifest whose HTML body holds one picture (its record's lines, "\n" apart), lines ended
+// by `eol`.
+std::string one_picture_manifest(const std::string& version, const std::string& record, const std::string& eol)
+{
+    std::string lines = version + "\n<pushfiles>\n</pushfiles>\n<html>\n<pictures>\n<pic>\n" + record
+        + "\n</pic>\n</pictures>\n<flashfiles>\n</flashfiles>\n<pullfiles>\n</pullfiles>\n<clicktos>\n</clicktos>\n</html>\n";
+    for (const char* kind : {"htmllite", "text"}) {
+        lines += std::string("<") + kind + ">\n<pictures>\n</pictures>\n<flashfiles>\n</flashfiles>\n"
+            "<pullfiles>\n</pullfiles>\n<clicktos>\n</clicktos>\n</" + kind + ">\n";
+    }
+    std::string manifest;
+    for (char c : lines)
+        manifest += c == '\n' ? eol : std::string(1, c);
+    return manifest;
 }
 
 // A message saved the way the document saves it: into fresh staging folders and files,
@@ -247,15 +264,7 @@ TEST(MessageExchange, AMessageSavedByTheWindowsProgramOpens)
     ASSERT_TRUE(core::file_path(f.pull).create_folder());
     f.write(f.pull + "/photo.jpg", "jpeg");
     f.write(f.parts, "@@HTML_BODY_PART@@\r\n<p>a</p>\r\n\r\n<p>b</p>\r\n@@HTML_BODY_PART_END@@\r\n");
-    std::string manifest = "3.0.0.0\r\n<pushfiles>\r\n</pushfiles>\r\n<html>\r\n<pictures>\r\n<pic>\r\n"
-                           "photo.jpg\r\nphoto.jpg\r\nFALSE\r\nA photo\r\n7\r\n</pic>\r\n</pictures>\r\n"
-                           "<flashfiles>\r\n</flashfiles>\r\n<pullfiles>\r\n</pullfiles>\r\n<clicktos>\r\n"
-                           "</clicktos>\r\n</html>\r\n";
-    for (const char* kind : {"htmllite", "text"}) {
-        manifest += std::string("<") + kind + ">\r\n<pictures>\r\n</pictures>\r\n<flashfiles>\r\n</flashfiles>\r\n"
-            "<pullfiles>\r\n</pullfiles>\r\n<clicktos>\r\n</clicktos>\r\n</" + kind + ">\r\n";
-    }
-    f.write(f.manifest, manifest);
+    f.write(f.manifest, one_picture_manifest("3.0.0.0", "photo.jpg\nphoto.jpg\nFALSE\nA photo\n7", "\r\n"));
     ASSERT_TRUE(f.open());
     EXPECT_EQ(read_file(f.manager().GetDocFileName(0, true)), "<p>a</p>\n\n<p>b</p>");
     const auto& picture = f.dictionary().known(0).pictures.at(7);
@@ -264,6 +273,54 @@ TEST(MessageExchange, AMessageSavedByTheWindowsProgramOpens)
     EXPECT_EQ(read_file(picture.source), "jpeg");
     EXPECT_EQ(f.dictionary().referenced(0), f.dictionary().known(0));
     EXPECT_GE(f.context.object_counters.value(0), 7);
+}
+
+// The body names its objects' working copies in the folder of the session that saved it;
+// opening moves every such path to this session's folder, where the copies are.
+TEST(MessageExchange, WorkingCopyPathsOfAnEarlierSessionNameThisSessionsCopies)
+{
+    const std::string here = "/tmp/talverin-0/tfcNEW";
+    struct row {
+        const char* what;
+        std::string text;
+        std::string relocated;
+    };
+    const row rows[] = {
+        {"a picture of an ended session", R"(<IMG src="/tmp/talverin-0/tfcOLD/[pull name=photo.png]">)",
+            R"(<IMG src="/tmp/talverin-0/tfcNEW/[pull name=photo.png]">)"},
+        {"a movie with its download suffix, unquoted, and a style's url",
+            "<PARAM name=Movie value=/t/old/[pull name=a.swf]?download=yes><P style=\"background: url(/t/old/[pull name=b.gif])\">",
+            "<PARAM name=Movie value=/tmp/talverin-0/tfcNEW/[pull name=a.swf]?download=yes>"
+            "<P style=\"background: url(/tmp/talverin-0/tfcNEW/[pull name=b.gif])\">"},
+        {"the Windows program's paths and a file URL",
+            R"(<IMG src="C:\Documents and Settings\ann\Temp\tfc1\[pull name=x.gif]"><A href='file:///C:/T/[pull name=p.htm]'>)",
+            R"(<IMG src="/tmp/talverin-0/tfcNEW/[pull name=x.gif]"><A href='/tmp/talverin-0/tfcNEW/[pull name=p.htm]'>)"},
+        {"this session's own copies", R"(<IMG src="/tmp/talverin-0/tfcNEW/[pull name=photo.png]">)",
+            R"(<IMG src="/tmp/talverin-0/tfcNEW/[pull name=photo.png]">)"},
+        {"names, addresses and text stay", R"(<A href="[pull name=r.pdf]">see /x/[pull name=q] or //h/s/[pull name=n]</A><IMG src="http://h/[pull name=w.gif]">)",
+            R"(<A href="[pull name=r.pdf]">see /x/[pull name=q] or //h/s/[pull name=n]</A><IMG src="http://h/[pull name=w.gif]">)"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string text = r.text;
+        relocate_working_copies(text, here);
+        EXPECT_EQ(text, r.relocated);
+    }
+}
+
+TEST(MessageExchange, AMessageOfAnEndedSessionShowsItsPicturesFromThisSessionsCopies)
+{
+    message_fixture f;
+    ASSERT_TRUE(core::file_path(f.pull).create_folder());
+    f.write(f.pull + "/photo.png", "png");
+    f.write(f.parts, "@@HTML_BODY_PART@@\n<p><IMG src=\"/tmp/talverin-0/tfcGONE/[pull name=photo.png]\" quorbis_id=\"picture1\"></p>\n"
+                     "@@HTML_BODY_PART_END@@\n");
+    f.write(f.manifest, one_picture_manifest("3.4.0.1", "[pull name=photo.png]\nphoto.png\nFALSE\n\n1", "\n"));
+    ASSERT_TRUE(f.open());
+    const auto& picture = f.dictionary().known(0).pictures.at(1);
+    EXPECT_EQ(read_file(picture.source), "png");
+    EXPECT_NE(read_file(f.manager().GetDocFileName(0, true)).find("src=\"" + picture.source + "\""), std::string::npos)
+        << read_file(f.manager().GetDocFileName(0, true));
 }
 
 TEST(MessageExchange, OpeningKeepsAWorkingCopyThatHoldsTheSavedBytesAndRewritesAnyOther)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// A saved body names the working copies of its objects by their full paths in the working
+// folder of the session that saved it ("/tmp/.../tfc1234/[pull name=photo.png]", a file URL or
+// a Windows path as the other program wrote it). That folder is gone once that session ended;
+// opening the message copies the files into this session's working folder, so every such path
+// is moved there. Relative names, addresses and plain text stay as they are.
+void relocate_working_copies(std::string& text, std::string_view working_folder);
+
+}
