@@ -328,7 +328,8 @@ void drawn_menu_bar::close_from(std::size_t depth)
 
 void drawn_menu_bar::show_prompt(int command)
 {
-    guarded("menu prompt", [&] { frame_.send(WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command)); });
+    // Posted: the status bar shows it once the queue has run dry, as every change of the model.
+    frame_.queue().post(frame_.window(), WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command));
 }
 
 void drawn_menu_bar::close_menus()

@@ -93,7 +93,7 @@ void drawn_toolbar::repaint_if_changed()
         // The status bar names the button under the pointer, and shows the idle text again
         // once the pointer is on none.
         const int command = hot >= 0 ? bar_.button(hot).command : 0;
-        guarded("toolbar prompt", [&] { frame_.send(WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command)); });
+        frame_.queue().post(frame_.window(), WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command));
     }
     if (hot != shown_hot_ || pressed_) {
         shown_hot_ = hot;

@@ -570,7 +570,7 @@ void frame_window::post_command(int command, int code)
 
 void frame_window::show_prompt(int command)
 {
-    guarded("menu prompt", [&] { frame_.send(WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command)); });
+    frame_.queue().post(frame_.window(), WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command));
 }
 
 void frame_window::build_menu()

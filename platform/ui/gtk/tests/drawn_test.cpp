@@ -107,6 +107,7 @@ public:
     }
 
     painting_toolbar tools;
+    StatusBar status;
     ToolbarResource toolbar;
     int saves = 0;
     int italics = 0;
@@ -131,6 +132,9 @@ protected:
     {
         CreateBar(tools, AFX_IDW_TOOLBAR, TBSTYLE_FLAT, CBRS_ALIGN_TOP, true);
         tools.LoadToolBar(&toolbar);
+        CreateBar(status, AFX_IDW_STATUS_BAR, 0, CBRS_ALIGN_BOTTOM, true);
+        status.SetIndicators({ID_SEPARATOR}, {"Ready"});
+        set_status_bar(&status);
         return 0;
     }
 
@@ -142,7 +146,7 @@ protected:
             return 0;
         case WM_SETMESSAGESTRING:
             prompts.push_back(static_cast<int>(received.wparam));
-            return 0;
+            return FrameWnd::WindowProc(received);
         case WM_MEASUREITEM: {
             auto& request = *reinterpret_cast<MEASUREITEMSTRUCT*>(received.lparam);
             const bool bar = request.menu == GetMenu();
@@ -263,6 +267,7 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     GtkWidget* inner = made.popup(1);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(made.frame.opened, 2);
+    made.settle();
     EXPECT_EQ(made.frame.last_prompt(), 0) << "a sub-menu's item names no command";
     GtkWidget* inner_items = gtk_bin_get_child(GTK_BIN(inner));
     testing::pointer_event(inner_items, GDK_MOTION_NOTIFY, border + 40, border + 9);
@@ -270,6 +275,7 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     EXPECT_EQ(made.frame.last_prompt(), ID_BOLD);
     testing::pointer_event(inner_items, GDK_BUTTON_RELEASE, border + 40, border + 9, 1, GDK_BUTTON1_MASK);
     EXPECT_EQ(made.popup(0), nullptr);
+    made.settle();
     EXPECT_EQ(made.frame.last_prompt(), 0) << "the idle text comes back as the menus close";
     fixture.run_until([&] { return made.frame.bold; });
     EXPECT_TRUE(made.frame.bold);
@@ -619,6 +625,13 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     testing::pointer_event(area, GDK_MOTION_NOTIFY, save_x, middle);
     EXPECT_EQ(made.probe(area, save_x, middle), hot);
     EXPECT_EQ(made.frame.last_prompt(), ID_SAVE) << "the status bar names the button under the pointer";
+    // The message pane shows it.
+    const std::string prompt = made.frame.GetMessageString(ID_SAVE);
+    EXPECT_NE(prompt, "");
+    GtkWidget* pane = made.named("pane-0");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(fixture.run_until([&] { return gtk_label_get_text(GTK_LABEL(pane)) == prompt; }))
+        << gtk_label_get_text(GTK_LABEL(pane));
     testing::pointer_event(area, GDK_BUTTON_PRESS, save_x, middle, 1);
     EXPECT_EQ(made.probe(area, save_x, middle), pressed);
     testing::pointer_event(area, GDK_BUTTON_RELEASE, save_x, middle, 1, GDK_BUTTON1_MASK);
@@ -636,6 +649,7 @@ TEST(DrawnToolbars, TheBarPaintsItsButtonsHotPressedCheckedAndDisabledAndClicksR
     testing::click(area, 1, bold_x, middle);
     fixture.run_until([&] { return made.frame.bold; });
     testing::pointer_event(area, GDK_LEAVE_NOTIFY, -1, -1);
+    made.settle();
     EXPECT_EQ(made.frame.last_prompt(), 0) << "the idle text comes back as the pointer leaves";
     made.frame.can_save = false;
     EXPECT_EQ(made.probe(area, bold_x, middle), checked);
