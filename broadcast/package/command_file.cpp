@@ -83,6 +83,11 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
     command_writer out;
     package_names names;
     using role = package_member::role;
+    // The name a file has in the package: in the charset line's charset when converted.
+    const auto in_label = [&inputs](std::string name) {
+        const auto found = inputs.labelled_names.find(name);
+        return found == inputs.labelled_names.end() ? name : found->second;
+    };
 
     out.line("REM Originator: Veltrane Wizard ", inputs.version, "program version");
     if (inputs.login_line) {
@@ -106,7 +111,7 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
 
     for (const auto& [kind, path] : job.bodies) {
         check_path(path, "body file");
-        auto name = names.place_file(path, "body file", false);
+        auto name = in_label(names.place_file(path, "body file", false));
         out.member(role::body, path, name);
         out.line("body ", name, "body file name");
     }
@@ -122,13 +127,13 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
 
     for (const auto& path : job.push_files()) {
         check_path(path, "attachment");
-        auto name = names.place_file(path, "attachment", false);
+        auto name = in_label(names.place_file(path, "attachment", false));
         out.member(role::attachment, path, name);
         out.line("attachment ", name, "attachment name");
     }
     for (const auto& pull : job.pull_files()) {
         check_path(pull.path, "pull file");
-        auto name = names.place_file(pull.path, "pull file", true);
+        auto name = in_label(names.place_file(pull.path, "pull file", true));
         out.member(role::pull_file, pull.path, name);
         std::string options = " autopull ";
         options += pull.autopull && inputs.settings.autopull_images ? "yes " : "no ";
@@ -140,7 +145,7 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
     }
     for (const auto& path : job.local_lists()) {
         check_path(path, "local list");
-        auto name = names.place_local_list(path);
+        auto name = in_label(names.place_local_list(path));
         out.member(role::local_list, path, name);
         out.line("LOCAL_LIST ", name, "local list name");
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct command_file_inputs {
     // The job's subject, customer reference and billing code in that charset, when converted;
     // none: the job's own (UTF-8).
     std::optional<std::array<std::string, 3>> labelled_texts = std::nullopt;
+    // The names of the files it names in that charset, by their UTF-8 name, when converted.
+    std::map<std::string, std::string> labelled_names = {};
 };
 
 // A file the command file names and the name it has in the package.
@@ -72,7 +75,8 @@ struct command_file {
 };
 
 // The command file of a job: LF-ended lines of bytes, UTF-8 but for the subject, customer
-// reference and billing code, which are in the charset line's charset. A value holding CR, LF or NUL
+// reference, billing code and file names given in the charset line's charset (the package's
+// files bear those names). A value holding CR, LF or NUL
 // would add lines of its own, so it fails the package (package_error naming the value);
 // file names lose their line breaks instead.
 [[nodiscard]] command_file write_command_file_text(const quorbis_broadcast& job, const command_file_inputs& inputs,

@@ -112,14 +112,23 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
     if (!job->charset.empty())
         for (const auto& [kind, path] : job->bodies)
             texts[kind] = body_text(read_body(path), kind);
-    // The service reads the subject, reference and billing code in the same charset.
-    const auto labelled = label_bodies(job->charset, texts, {job->subject, job->customer_reference, job->billing_code});
+    // The service reads the subject, reference and billing code in the same charset, and the
+    // bodies' placeholders name the files in it: the package's names follow.
+    std::vector<std::string> lines {job->subject, job->customer_reference, job->billing_code};
+    std::vector<std::string> member_names;
+    if (!job->charset.empty())
+        for (const auto& member : write_command_file_text(*job, inputs, zone).plan)
+            member_names.push_back(member.name);
+    lines.insert(lines.end(), member_names.begin(), member_names.end());
+    const auto labelled = label_bodies(job->charset, texts, lines);
     texts.clear();
     std::map<std::string, const std::string*> converted; // by body file
     command_file_inputs labelled_inputs = inputs;
     if (labelled) {
         labelled_inputs.charset_label = labelled->charset;
         labelled_inputs.labelled_texts = {labelled->lines.at(0), labelled->lines.at(1), labelled->lines.at(2)};
+        for (std::size_t i = 0; i < member_names.size(); ++i)
+            labelled_inputs.labelled_names.emplace(member_names[i], labelled->lines.at(3 + i));
         for (const auto& [kind, path] : job->bodies)
             converted[path] = &labelled->bytes.at(kind);
         if (labelled->charset != job->charset)

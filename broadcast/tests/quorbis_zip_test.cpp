@@ -117,21 +117,22 @@ TEST_F(QuorbisZip, TheArchiveUnpacksToThePackageByteForByte)
 }
 
 // The service reads the subject in the charset the command file names: "Café" under ISO8859-1
-// went as UTF-8 bytes, which it shows as "CafÃ©". A subject the charset cannot hold sends
-// everything as UTF-8.
-TEST_F(QuorbisZip, TheSubjectIsWrittenInTheCharsetTheCommandFileNames)
+// went as UTF-8 bytes, which it shows as "CafÃ©". The files' names go in it too, as the bodies'
+// placeholders name them. A subject the charset cannot hold sends everything as UTF-8.
+TEST_F(QuorbisZip, TheSubjectAndTheNamesAreWrittenInTheCharsetTheCommandFileNames)
 {
     struct row {
         std::string subject;
         std::string reference;
         std::string lines;
+        std::string attachment;
     };
     const row rows[] = {
-        {"Caf\xC3\xA9", "R\xC3\xA9" "f", "subject Caf\xE9\ncharset ISO8859-1\ncref R\xE9" "f\n"},
-        {"5 \xE2\x82\xAC", "", "subject 5 \xE2\x82\xAC\ncharset UTF-8\n"},
+        {"Caf\xC3\xA9", "R\xC3\xA9" "f", "subject Caf\xE9\ncharset ISO8859-1\ncref R\xE9" "f\n", "caf\xE9.txt"},
+        {"5 \xE2\x82\xAC", "", "subject 5 \xE2\x82\xAC\ncharset UTF-8\n", "caf\xC3\xA9.txt"},
     };
     for (const auto& r : rows) {
-        auto job = make_job({});
+        auto job = make_job({"caf\xC3\xA9.txt"});
         job->charset = "ISO8859-1";
         job->subject = r.subject;
         job->customer_reference = r.reference;
@@ -139,6 +140,9 @@ TEST_F(QuorbisZip, TheSubjectIsWrittenInTheCharsetTheCommandFileNames)
         package.write_command_file(job, inputs, zone);
         const auto command = platform::testing::read_file(core::path_combine(package.package_folder(), "command.txt"));
         EXPECT_NE(command.find("\n" + r.lines), std::string::npos) << command;
+        EXPECT_NE(command.find("\nattachment " + r.attachment + "\n"), std::string::npos) << command;
+        EXPECT_EQ(platform::testing::read_file(core::path_combine(package.package_folder(), r.attachment)),
+            "content of caf\xC3\xA9.txt");
     }
 }
 

@@ -306,6 +306,23 @@ def request_xml_problems(data, account, program_version):
     return problems
 
 
+RAW_FILENAME = re.compile(r'filename="([^"]*)"|filename=([^;\s"]+)')
+
+
+def attachment_name(part):
+    """A part's file name as its header's bytes give it: a name written in raw bytes keeps them
+    (the mail reader turns bytes that are not UTF-8 into replacement characters)."""
+    name = part.get_filename()
+    if name is None or "\ufffd" not in name:
+        return name
+    for header, value in part.raw_items():
+        if header.lower() == "content-disposition":
+            found = RAW_FILENAME.search(str(value))
+            if found:
+                return found.group(1) if found.group(1) is not None else found.group(2)
+    return name
+
+
 def mail_problems(helo, sender, recipients, content, destination, account, program_version, typed=None):
     """(problems, members) of a mailed package: attachments decoded by file name."""
     problems = []
@@ -315,12 +332,10 @@ def mail_problems(helo, sender, recipients, content, destination, account, progr
         problems.append("the sender is <%s>, not <>" % sender)
     if recipients != [destination]:
         problems.append("the recipients are %s, not <%s>" % (recipients, destination))
-    # The current policy reads a file name written in raw UTF-8 bytes as its text (the old one
-    # turns those bytes into replacement characters).
     message = email.message_from_bytes(content, policy=email.policy.default)
     members = []
     for part in message.walk():
-        name = part.get_filename()
+        name = attachment_name(part)
         if name is None:
             continue
         members.append((name, part.get_payload(decode=True) or b""))

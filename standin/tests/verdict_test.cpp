@@ -86,23 +86,27 @@ TEST(Verdicts, AValidPackageIsAcceptedBySmtp)
 // names, by the gateway's archive and by mail alike.
 TEST(Verdicts, ANameOutsideAsciiIsMatchedByItsBytes)
 {
-    const std::string name = "caf\xC3\xA9 notes.txt";
-    auto command = command_file(true, user, password);
-    command.replace(command.find("notes one.txt"), 13, name);
-    named_files files {message_files()[0], {name, "Notes.\r\n"}};
     standin::QuorbisStandIn stand_in;
-    auto archive = make_archive({command, files, {}, {}, false});
-    auto reply = http_send(gateway_request(stand_in.http_broadcast_url(), gateway_body(archive, user, password)));
-    ASSERT_EQ(reply.curl_code, CURLE_OK) << reply.error;
-    stand_in.wait_for(1);
-    EXPECT_EQ(stand_in.records().at(0).verdict(), "ok\n");
+    int count = 0;
+    // In UTF-8, and in ISO8859-1 as a package of that charset names its files.
+    for (const std::string name : {"caf\xC3\xA9 notes.txt", "caf\xE9 notes.txt"}) {
+        SCOPED_TRACE(name);
+        auto command = command_file(true, user, password);
+        command.replace(command.find("notes one.txt"), 13, name);
+        named_files files {message_files()[0], {name, "Notes.\r\n"}};
+        auto archive = make_archive({command, files, {}, {}, false});
+        auto reply = http_send(gateway_request(stand_in.http_broadcast_url(), gateway_body(archive, user, password)));
+        ASSERT_EQ(reply.curl_code, CURLE_OK) << reply.error;
+        stand_in.wait_for(++count);
+        EXPECT_EQ(stand_in.records().back().verdict(), "ok\n");
 
-    named_files mailed {{"command.txt", command}};
-    mailed.insert(mailed.end(), files.begin(), files.end());
-    auto result = smtp_send(stand_in.port("smtp"), "", "submit@standin.test", mail_message(mailed, "submit@standin.test"));
-    EXPECT_EQ(result.curl_code, CURLE_OK);
-    stand_in.wait_for(2);
-    EXPECT_EQ(stand_in.records().at(1).verdict(), "ok\n");
+        named_files mailed {{"command.txt", command}};
+        mailed.insert(mailed.end(), files.begin(), files.end());
+        auto result = smtp_send(stand_in.port("smtp"), "", "submit@standin.test", mail_message(mailed, "submit@standin.test"));
+        EXPECT_EQ(result.curl_code, CURLE_OK);
+        stand_in.wait_for(++count);
+        EXPECT_EQ(stand_in.records().back().verdict(), "ok\n");
+    }
 }
 
 TEST(Verdicts, EachBrokenGatewayPackageGetsItsOneProblem)
