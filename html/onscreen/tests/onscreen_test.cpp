@@ -156,6 +156,17 @@ protected:
         ASSERT_NE(space, std::string::npos) << where;
         events::click(onscreen_view(*doc_), 1, std::stoi(where.substr(0, space)), std::stoi(where.substr(space + 1)));
     }
+    // A click on the middle of the element `id` selects it whole: the document's selection is
+    // that element, and the page outlines it.
+    void expect_click_selects_whole(const std::string& id)
+    {
+        click_on(id);
+        ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
+            << "the click did not select " << id;
+        const std::string outline = "return getComputedStyle(document.getElementById('" + id + "')).outlineStyle;";
+        EXPECT_EQ(run_script(outline.c_str()), "dashed");
+        expect_page_shows_document();
+    }
     // Runs a script in our world on the page; what it returns, when that is a string.
     std::string run_script(const char* body)
     {
@@ -967,11 +978,7 @@ TEST_F(onscreen_fixture, AClickInAScrollingTextBoxSelectsTheWholeBox)
     // The engine puts its caret inside the box; ours went into the box's text, and the next
     // key landed before the box.
     load("<p>Before <textarea id=t rows=2 cols=10>kept</textarea> after</p>");
-    click_on("t");
-    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
-        << "the click did not select the box";
-    EXPECT_EQ(run_script("return getComputedStyle(document.getElementById('t')).outlineStyle;"), "dashed");
-    expect_page_shows_document();
+    expect_click_selects_whole("t");
 }
 
 TEST_F(onscreen_fixture, AFlashObjectShowsItsBoxAndAClickOnItSelectsIt)
@@ -983,11 +990,7 @@ TEST_F(onscreen_fixture, AFlashObjectShowsItsBoxAndAClickOnItSelectsIt)
          "<EMBED height=\"240px\" src=\"x.swf\" type=\"application/x-shockwave-flash\" width=\"240px\"></OBJECT></p>");
     EXPECT_EQ(run_script("const r = document.getElementById('o').getBoundingClientRect(); return r.width + ' ' + r.height;"),
         "242 242");
-    click_on("o");
-    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_) && doc_->selection()->type() == "Control"; }))
-        << "the click did not select the object";
-    EXPECT_EQ(run_script("return getComputedStyle(document.getElementById('o')).outlineStyle;"), "dashed");
-    expect_page_shows_document();
+    expect_click_selects_whole("o");
 }
 
 TEST_F(onscreen_fixture, AFormFieldSelectedByAClickIsOutlinedUntilTheSelectionMovesOn)
