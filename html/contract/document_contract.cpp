@@ -413,6 +413,9 @@ TEST_P(DocumentContract, plain_text_follows_one_definition)
         {"<p>one</p><p>two</p>", "one\r\n\r\ntwo"},
         {"<div>a</div><div>b</div>", "a\r\nb"},
         {"a<br>b<br><br>c", "a\r\nb\r\n\r\nc"},
+        // A blank before a line break ends with the line; the next line starts at its text.
+        {"Hello <br>\nWorld", "Hello\r\nWorld"},
+        {"a&nbsp;\t<br>\n\n b", "a\r\nb"},
         {"  lots   of\n  space  ", "lots of space"},
         {"<pre>keep   this\nline</pre>", "keep   this\r\nline"},
         {"<pre>\ttab&nbsp;&nbsp;&nbsp;&nbsp;x\n\n&lt;&amp;&gt;</pre>", "\ttab    x\r\n\r\n<&>"},

@@ -1035,6 +1035,7 @@ public:
         if (name == "BR") {
             ++breaks_;
             line_has_content_ = false;
+            space_ = false;
             return;
         }
         if (is_cell(name)) {
