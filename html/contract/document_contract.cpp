@@ -706,9 +706,13 @@ TEST_P(DocumentContract, table_commands_act_on_the_current_cell)
     };
     for (const sample& s : samples) {
         load(page);
+        const std::string before = body_html();
         select_text("", "a");
         ASSERT_EQ(exec(s.id), S_OK) << static_cast<int>(s.id);
         EXPECT_NE(body_html().find(s.after), std::string::npos) << static_cast<int>(s.id) << ": " << body_html();
+        // One Undo takes the whole command back.
+        ASSERT_EQ(exec(command::undo), S_OK) << static_cast<int>(s.id);
+        EXPECT_EQ(body_html(), before) << static_cast<int>(s.id);
     }
     load("<table><tr><td>a</td><td>b</td></tr></table><p>after</p>");
     select_text("", "ab");
