@@ -1,20 +1,14 @@
 #include "shell/recent_files.h"
 
+#include "platform/ui/menu_model.h"
+
 #include <filesystem>
 
 namespace shell {
 
 std::string recent_menu_text(int start, int position, const std::string& name)
 {
-    std::string text = "&" + std::to_string(((start + position + 1) % 10 + 10) % 10) + " ";
-    text.reserve(text.size() + name.size() + 8);
-    // "&" never occurs inside a multibyte UTF-8 character, so each byte can be looked at alone.
-    for (char c : name) {
-        if (c == '&')
-            text += '&';
-        text += c;
-    }
-    return text;
+    return "&" + std::to_string(((start + position + 1) % 10 + 10) % 10) + " " + platform::ui::literal_menu_text(name);
 }
 
 CRecentFileListEx::CRecentFileListEx()

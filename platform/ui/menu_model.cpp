@@ -2,6 +2,19 @@
 
 namespace platform::ui {
 
+std::string literal_menu_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 4);
+    // "&" never occurs inside a multibyte UTF-8 character, so each byte can be looked at alone.
+    for (char c : text) {
+        if (c == '&')
+            out += '&';
+        out += c;
+    }
+    return out;
+}
+
 void MenuModel::insert(std::size_t index, MenuItem item)
 {
     if (index > items_.size())

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -25,6 +26,9 @@ struct MenuItem {
 
     bool separator() const { return id == 0 && !submenu && text.empty() && !bitmap; }
 };
+
+// The text shown exactly as written in a menu item: every "&" doubled, so none marks a key.
+std::string literal_menu_text(std::string_view text);
 
 // A menu as data: the items in order.
 class MenuModel {

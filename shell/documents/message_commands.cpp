@@ -4,6 +4,7 @@
 #include "core/log/trace_log.h"
 #include "core/url/file_url.h"
 #include "platform/files/atomic_write.h"
+#include "platform/ui/menu_model.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc.h"
 #include "shell/documents/talverin_doc_manager.h"
@@ -75,7 +76,13 @@ void register_message_commands(AppContext& context, platform::ui::Application& a
 {
     auto& router = app.commands();
     router.on_update(ID_TEMPLATE_FIRST, ID_TEMPLATE_LAST, [&context](platform::ui::CmdUI& ui) {
-        ui.SetText(context.current_config.GetTemplateName(ui.id - ID_TEMPLATE_FIRST));
+        const int index = ui.id - ID_TEMPLATE_FIRST;
+        // The item shows the template's name as it is written ("&" is no mnemonic there);
+        // an unnamed one keeps the menu's own text, and one without a file cannot be chosen.
+        const auto name = context.current_config.GetTemplateName(index);
+        if (!name.empty())
+            ui.SetText(platform::ui::literal_menu_text(name));
+        ui.Enable(!context.current_config.GetTemplateFile(index).empty());
     });
     router.on_command(ID_TEMPLATE_FIRST, ID_TEMPLATE_LAST, [&context, &app](int id) {
         const auto file = context.current_config.GetTemplateFile(id - ID_TEMPLATE_FIRST);

@@ -438,13 +438,25 @@ TEST_F(message_document, a_template_opens_as_a_new_message_and_stays_as_it_was)
     };
     const auto template_bytes = bytes();
     context.current_config.SetTemplateFile(0, path("template.htm"));
-    context.current_config.SetTemplateName(0, "Example Template 1");
+    context.current_config.SetTemplateName(0, "Mine & co");
+    context.current_config.SetTemplateFile(1, "");
+    context.current_config.SetTemplateName(1, "");
     register_message_commands(context, *app);
 
-    platform::ui::CmdUI item;
-    item.id = ID_TEMPLATE_FIRST;
-    app->commands().update(item);
-    EXPECT_EQ(item.text, "Example Template 1");
+    // The File menu offers the configuration's three templates by name.
+    auto menus = platform::ui::MenuResources::load(test.services.locations.resources + "/talverin/menus.txt");
+    auto bar = menus.make(128);
+    ASSERT_TRUE(bar);
+    auto& file_menu = *bar->at(0).submenu;
+    app->commands().update_menu(file_menu);
+    for (int id = ID_TEMPLATE_FIRST; id <= ID_TEMPLATE_FIRST + 2; ++id)
+        ASSERT_TRUE(file_menu.index_of(id)) << id;
+    const auto& first = file_menu.at(*file_menu.index_of(ID_TEMPLATE_FIRST));
+    EXPECT_EQ(first.text, "Mine && co");
+    EXPECT_TRUE(first.enabled);
+    const auto& unset = file_menu.at(*file_menu.index_of(ID_TEMPLATE_FIRST + 1));
+    EXPECT_EQ(unset.text, "Template &2") << "an unnamed template keeps the item's own text";
+    EXPECT_FALSE(unset.enabled);
 
     new_document();
     ASSERT_TRUE(app->commands().execute(ID_TEMPLATE_FIRST));
