@@ -1196,6 +1196,37 @@ TEST_P(DocumentContract, typing_after_a_table_at_the_end_goes_below_it)
     EXPECT_EQ(body_html(), "a<BR><TABLE>\r\n<TR>\r\n<TD>cell</TD></TR></TABLE>below");
 }
 
+TEST_P(DocumentContract, typing_over_a_line_beside_a_table_stays_on_that_line)
+{
+    struct sample {
+        const char* before;
+        const char* selected;
+        const char* after;
+    };
+    const char* table = "<TABLE>\r\n<CAPTION>Cap</CAPTION>\r\n<TR>\r\n<TD>cell</TD></TR></TABLE>";
+    const sample samples[] = {
+        {"", "Intro", "X<TABLE>"},
+        {"IntroCapcell", "End", "</TABLE>X"},
+    };
+    // Typed over the selection, or after Delete or Backspace took it.
+    const std::function<void()> removals[] = {[] {}, [this] { doc->input().key_down(46); }, [this] { doc->input().key_down(8); }};
+    const std::string line = "Intro<table><caption>Cap</caption><tr><td>cell</td></tr></table>End";
+    for (const std::string& page : {line, "<div>" + line + "</div>"}) {
+        for (const sample& s : samples) {
+            for (const auto& remove : removals) {
+                load(page);
+                select_text(s.before, s.selected);
+                remove();
+                doc->input().type_text("X");
+                const std::string body = body_html();
+                EXPECT_NE(body.find(s.after), std::string::npos) << s.selected << ": " << body;
+                EXPECT_NE(body.find(table), std::string::npos) << s.selected << ": " << body;
+                EXPECT_EQ(body.find("<BR>"), std::string::npos) << "the break that held the line goes: " << body;
+            }
+        }
+    }
+}
+
 TEST_P(DocumentContract, enter_at_a_headings_end_goes_on_in_a_paragraph)
 {
     load("<h1 id=t>Title</h1>");

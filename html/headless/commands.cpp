@@ -1031,7 +1031,7 @@ node* break_holding_line_at(const position& q)
     for (std::size_t before = q.index; before > 0; --before) {
         const node& b = *c->children[before - 1];
         if (!unseen(b))
-            return b.name == "BR" ? c->children[after].get() : nullptr;
+            return b.name == "BR" || (b.is_element() && info_of(b).block) ? c->children[after].get() : nullptr;
     }
     return c->is_element() && info_of(*c).block ? c->children[after].get() : nullptr;
 }
@@ -1134,6 +1134,47 @@ void insert_text_at(doc_state& doc, position q, std::string_view text, const std
     }
 }
 
+// A line of its own that a removal emptied before a block (a page's first words above a
+// table) shows nothing, and the caret would be taken into that block: a line break holds
+// it open, with the caret before it.
+void hold_line_before_block(doc_state& doc)
+{
+    const position q = doc.sel_first();
+    node* c = q.container;
+    if (q.offset > 0 || !c->is_element() || !info_of(*c).block)
+        return;
+    const auto& children = c->children;
+    std::size_t next = q.index;
+    while (next < children.size() && unseen(*children[next]))
+        ++next;
+    if (next == children.size() || !children[next]->is_element() || !info_of(*children[next]).block)
+        return;
+    std::size_t before = q.index;
+    while (before > 0 && unseen(*children[before - 1]))
+        --before;
+    if (before > 0) {
+        const node& b = *children[before - 1];
+        if (b.name != "BR" && !(b.is_element() && info_of(b).block))
+            return;
+    }
+    doc.m.insert_nodes(c, q.index, {make_element("BR")});
+    doc.select(q, q);
+}
+
+// A selection deleted, cut or typed over whole out of a line leaves nothing to show it:
+// the line is held open (as Enter's new line is), with the caret in it.
+void remove_selection(doc_state& doc, const position& first, const position& last)
+{
+    remove_range(doc, first, last);
+    node* block = nearest(doc.sel_first(), splits_on_enter);
+    if (!block || !shows_nothing(*block)) {
+        hold_line_before_block(doc);
+        return;
+    }
+    const position typing = hold_line_open(doc, block);
+    doc.select(typing, typing);
+}
+
 }
 
 void insert_typed_text(doc_state& doc, std::string_view text)
@@ -1142,8 +1183,9 @@ void insert_typed_text(doc_state& doc, std::string_view text)
     selection_span s = current(doc);
     if (!editable(s.first) || !editable(s.last))
         return;
+    // What the selection leaves holds its line open, so the typing goes on that line.
     if (!s.empty())
-        remove_range(doc, s.first, s.last);
+        remove_selection(doc, s.first, s.last);
     position q = s.empty() ? s.first : doc.sel_first();
     if (!editable(q))
         return;
@@ -1201,18 +1243,6 @@ void end_list_at(doc_state& doc, node* item)
     doc.m.insert_nodes(host, place, {make_element(nested_in ? "LI" : "P")});
     node* made = host->children[place].get();
     const position typing = hold_line_open(doc, made);
-    doc.select(typing, typing);
-}
-
-// A selection deleted or cut whole out of a line's block leaves a block that shows nothing,
-// and so no line: the line is held open (as Enter's new line is), with the caret in it.
-void remove_selection(doc_state& doc, const position& first, const position& last)
-{
-    remove_range(doc, first, last);
-    node* block = nearest(doc.sel_first(), splits_on_enter);
-    if (!block || !shows_nothing(*block))
-        return;
-    const position typing = hold_line_open(doc, block);
     doc.select(typing, typing);
 }
 
