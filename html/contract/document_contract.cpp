@@ -1140,6 +1140,13 @@ TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell
             "<TABLE>\r\n<TR>\r\n<TD id=\"x\">x</TD></TR></TABLE>\r\n<P id=\"y\">y</P>"},
         {"<table><tr><td id=x>x</td><td>w</td></tr></table>", "x", 46,
             "<TABLE>\r\n<TR>\r\n<TD id=\"x\">x</TD>\r\n<TD>w</TD></TR></TABLE>"},
+        // Nor a caption's: it stays the table's, whole.
+        {"<p id=a>a</p><table><caption id=c>Cap</caption><tr><td>x</td></tr></table>", "a", 46,
+            "<P id=\"a\">a</P>\r\n<TABLE>\r\n<CAPTION id=\"c\">Cap</CAPTION>\r\n<TR>\r\n<TD>x</TD></TR></TABLE>"},
+        {"<p id=a>a</p><table><caption id=c>Cap</caption><tr><td>x</td></tr></table>", "c", 8,
+            "<P id=\"a\">a</P>\r\n<TABLE>\r\n<CAPTION id=\"c\">Cap</CAPTION>\r\n<TR>\r\n<TD>x</TD></TR></TABLE>"},
+        {"<div><b id=a>a</b><table><caption>Cap</caption><tr><td>x</td></tr></table></div>", "a", 46,
+            "<DIV><B id=\"a\">a</B><TABLE>\r\n<CAPTION>Cap</CAPTION>\r\n<TR>\r\n<TD>x</TD></TR></TABLE></DIV>"},
         // A rule between the blocks is the thing beside the caret: it goes, the blocks stay.
         {"<p>x</p><hr><p id=y>y</p>", "y", 8, "<P>x</P>\r\n<P id=\"y\">y</P>"},
         {"<p id=x>x</p><hr><p>y</p>", "x", 46, "<P id=\"x\">x</P>\r\n<P>y</P>"},

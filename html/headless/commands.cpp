@@ -1390,8 +1390,11 @@ void act_on_key(doc_state& doc, int key, bool shift)
             return;
         if (!body || !is_ancestor_or_self(body, q.container))
             return;
-        // A table cell's edge is not crossed: nothing outside the cell goes, nor the table.
-        const auto cell_of = [](const position& at) { return nearest(at, [](const node& n) { return is_cell(&n); }); };
+        // A table cell's edge, or its caption's, is not crossed: nothing outside the cell goes,
+        // nor the table.
+        const auto cell_of = [](const position& at) {
+            return nearest(at, [](const node& n) { return is_cell(&n) || n.name == "CAPTION"; });
+        };
         if (cell_of(p) != cell_of(q))
             return;
         // Crossing into another block joins the two: the later one's content goes to the end of
