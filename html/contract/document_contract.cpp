@@ -1234,6 +1234,34 @@ TEST_P(DocumentContract, typing_over_a_line_beside_a_table_stays_on_that_line)
     }
 }
 
+TEST_P(DocumentContract, bullets_keep_the_caret_on_its_text_and_an_emptied_list_keeps_a_line)
+{
+    // Bullets at the end of a typed line, then Enter for the next item and twice to end the list.
+    load("<p id=\"p\">one</p>");
+    caret_in("p", false);
+    ASSERT_EQ(exec(command::unordered_list), S_OK);
+    doc->input().key_down(13);
+    doc->input().type_text("two");
+    doc->input().key_down(13);
+    doc->input().key_down(13);
+    doc->input().type_text("after");
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI>one</LI>\r\n<LI>two</LI></UL>\r\n<P>after</P>") << "Bullets took the caret from the text";
+
+    // Bullets off on an item: the caret stays at its text's end.
+    load("<ul><li id=\"i\">one</li></ul>");
+    caret_in("i", false);
+    ASSERT_EQ(exec(command::unordered_list), S_OK);
+    doc->input().type_text("!");
+    EXPECT_EQ(body_html(), "<P>one!</P>");
+
+    // Everything selected and deleted: one empty item holds the list's line.
+    load("<ul><li>a</li><li>b</li></ul>");
+    doc->input().key_down('A', true);
+    doc->input().key_down(46);
+    doc->input().type_text("x");
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI>x</LI></UL>");
+}
+
 TEST_P(DocumentContract, enter_at_a_headings_end_goes_on_in_a_paragraph)
 {
     load("<h1 id=t>Title</h1>");

@@ -624,6 +624,33 @@ hresult table_command(doc_state& doc, int id, bool run)
     return OLECMDERR_E_NOTSUPPORTED;
 }
 
+// A place at a text, told by that text, so that it goes where the text goes when the
+// text's container is taken apart (a paragraph unwrapped into a list item): a place after a
+// text's end belongs to that text, not to its paragraph.
+struct text_anchor {
+    node_ptr text;
+    std::size_t offset = 0;
+};
+
+std::optional<text_anchor> anchor_of(const position& p)
+{
+    const auto& children = p.container->children;
+    if (p.index < children.size() && children[p.index]->is_text())
+        return text_anchor {children[p.index], p.offset};
+    if (p.offset == 0 && p.index > 0 && p.index <= children.size() && children[p.index - 1]->is_text())
+        return text_anchor {children[p.index - 1], children[p.index - 1]->data.size()};
+    return std::nullopt;
+}
+
+std::optional<position> place_of(const doc_state& doc, const std::optional<text_anchor>& a)
+{
+    if (!a || !a->text->parent || !doc.attached(a->text.get()) || a->offset > a->text->data.size())
+        return std::nullopt;
+    return doc.m.normalise({a->text->parent, index_in_parent(*a->text), a->offset});
+}
+
+hresult make_or_end_list(doc_state& doc, const std::string& list, const selection_span& s, node* item);
+
 hresult list_command(doc_state& doc, const std::string& list, bool run, bool* latched)
 {
     selection_span s = current(doc);
@@ -632,6 +659,21 @@ hresult list_command(doc_state& doc, const std::string& list, bool run, bool* la
         *latched = item != nullptr;
     if (!run)
         return S_OK;
+    // A selection at text stays on that text, wherever the lines go.
+    const auto first = anchor_of(s.first);
+    const auto last = anchor_of(s.last);
+    const hresult done = make_or_end_list(doc, list, s, item);
+    const auto from = place_of(doc, first);
+    const auto to = place_of(doc, last);
+    if (done == S_OK && from && to)
+        doc.select(*from, *to);
+    return done;
+}
+
+// Bullets or numbering on: the lines of the selection become the items of a new list.
+// Off, on an item of such a list: its items become paragraphs and the list goes.
+hresult make_or_end_list(doc_state& doc, const std::string& list, const selection_span& s, node* item)
+{
     if (item) {
         // Off: each item becomes a paragraph, the list goes.
         node* l = item->parent;
@@ -1036,6 +1078,11 @@ node* break_holding_line_at(const position& q)
     return c->is_element() && info_of(*c).block ? c->children[after].get() : nullptr;
 }
 
+bool is_list(const node* n)
+{
+    return n && (n->name == "UL" || n->name == "OL" || n->name == "MENU" || n->name == "DIR");
+}
+
 // The blocks Enter splits.
 bool splits_on_enter(const node& n)
 {
@@ -1167,6 +1214,12 @@ void remove_selection(doc_state& doc, const position& first, const position& las
 {
     remove_range(doc, first, last);
     node* block = nearest(doc.sel_first(), splits_on_enter);
+    // A list left without items keeps one, empty, for its line.
+    if (const position q = doc.sel_first(); !block && is_list(q.container)
+        && std::none_of(q.container->children.begin(), q.container->children.end(), [](const node_ptr& c) { return c->is_element(); })) {
+        doc.m.insert_nodes(q.container, q.index, {make_element("LI")});
+        block = q.container->children[q.index].get();
+    }
     if (!block || !shows_nothing(*block)) {
         hold_line_before_block(doc);
         return;
@@ -1213,11 +1266,6 @@ void insert_typed_text(doc_state& doc, std::string_view text)
 }
 
 namespace {
-
-bool is_list(const node* n)
-{
-    return n && (n->name == "UL" || n->name == "OL" || n->name == "MENU" || n->name == "DIR");
-}
 
 // Enter in an empty list item ends the list there, as editors do: the item leaves its
 // list (split in two when items follow) and becomes a paragraph after it, or an item of the
