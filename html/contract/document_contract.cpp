@@ -1187,6 +1187,15 @@ TEST_P(DocumentContract, deleting_a_selection_into_a_table_keeps_its_cells)
         ASSERT_EQ(exec(command::undo), S_OK);
         load(s.page);
     }
+    // Everything selected (Ctrl+A) and deleted, the table with text before or after it: no
+    // table stays (a page of a table alone keeps its cells, emptied).
+    for (const char* page : {"x<table><tr><td>a</td><td>b</td></tr></table>", "<table><tr><td>a</td></tr></table>y",
+             "<p>x</p><table><tr><td>a</td></tr></table>"}) {
+        load(page);
+        doc->input().key_down('A', true);
+        doc->input().key_down(46);
+        EXPECT_EQ(body_html().find("<TABLE"), std::string::npos) << page << ": " << body_html();
+    }
 }
 
 // A table pasted at the end (as Insert Table does) leaves the caret after it: what is typed

@@ -467,6 +467,23 @@ void remove_span(doc_state& doc, const position& first, const position& last)
             parts.emplace_back(from, to);
             continue;
         }
+        // A range from before the table to its last cell's end, or from its first cell's start
+        // to after it (as everything selected gives), covers the table whole: it goes.
+        if (ending || starting) {
+            const auto rows = rows_of(table);
+            const auto first_cells = rows.empty() ? std::vector<node*> {} : cells_of(rows.front());
+            const auto last_cells = rows.empty() ? std::vector<node*> {} : cells_of(rows.back());
+            const position table_start {table->parent, index_in_parent(*table), 0};
+            if (ending && !last_cells.empty()
+                && compare(to, {last_cells.back(), last_cells.back()->children.size(), 0}) >= 0) {
+                pending.emplace_back(from, position {table->parent, table_start.index + 1, 0});
+                continue;
+            }
+            if (starting && !first_cells.empty() && compare(from, {first_cells.front(), 0, 0}) <= 0) {
+                pending.emplace_back(table_start, to);
+                continue;
+            }
+        }
         // The range's part in each of the table's cells; before or after the table, the rest.
         // A range one cell holds whole (cells nested in a cell without a table of their own)
         // is cut no further.
