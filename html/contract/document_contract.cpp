@@ -292,6 +292,27 @@ TEST_P(DocumentContract, a_paste_over_the_selection_leaves_the_caret_behind_what
     EXPECT_EQ(body_html(), "<P>a<B>2</B>b</P>\r\n<P id=\"q\"><I>x</I></P>");
 }
 
+TEST_P(DocumentContract, blocks_pasted_into_a_paragraph_split_it_as_a_page_read_again_would)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<ul><li>one</li><li>two</li></ul>",
+            "<P id=\"p\">ab</P>\r\n<UL>\r\n<LI>one</LI>\r\n<LI>two</LI></UL>\r\n<P>Xcd</P>"},
+        {"<p>one</p><p>two</p>", "<P id=\"p\">ab</P>\r\n<P>one</P>\r\n<P>two</P>\r\n<P>Xcd</P>"},
+        {"<b>bold</b>", "<P id=\"p\">ab<B>bold</B>Xcd</P>"},
+    };
+    for (const auto& [fragment, after] : cases) {
+        load("<p id=\"p\">abcd</p>");
+        select_text("ab", "");
+        ASSERT_EQ(doc->selection()->create_range()->paste_html(fragment), S_OK);
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), after) << fragment;
+        // What the editor shows is what the page, written and read again, gives.
+        const std::string page = doc->html();
+        load(page);
+        EXPECT_EQ(body_html(), after) << fragment;
+    }
+}
+
 TEST_P(DocumentContract, a_caret_stays_a_caret_when_content_goes_in_where_it_stands)
 {
     // A dialog rewrites the link the caret stands in: the caret goes behind the new content,

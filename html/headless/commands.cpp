@@ -968,6 +968,21 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
         c = body;
         at = body->children.size();
     }
+    // Blocks pasted inside a paragraph split it, as a page read again would end it there: the
+    // paragraph's text before and after stays in its two halves. (A table may stand inside a
+    // paragraph of a page without a document type, and stays there.)
+    const bool ends_a_paragraph = std::any_of(nodes.begin(), nodes.end(), [](const node_ptr& n) {
+        return n->is_element() && info_of(*n).closes_paragraph && n->name != "TABLE";
+    });
+    static constexpr std::string_view paragraph_bounds[] = {"P", "TD", "TH", "TABLE", "CAPTION", "BUTTON", "LI", "DD",
+        "DT", "DIV", "BLOCKQUOTE"};
+    if (node* paragraph = ends_a_paragraph ? nearest({c, at, 0}, [](const node& n) {
+            return std::find(std::begin(paragraph_bounds), std::end(paragraph_bounds), n.name) != std::end(paragraph_bounds);
+        }) : nullptr; paragraph && paragraph->name == "P") {
+        const position place = lift_out(doc, {c, at, 0}, paragraph);
+        c = place.container;
+        at = place.index;
+    }
     std::size_t count = nodes.size();
     doc.m.insert_nodes(c, at, std::move(nodes));
     start.at = end.at = {c, at + count, 0};

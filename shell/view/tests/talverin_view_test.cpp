@@ -767,8 +767,10 @@ TEST_F(talverin_view, palette_rules_and_the_rule_dialog_go_in_at_the_caret)
     }
     EXPECT_EQ(frame.hidden, 2);
     ASSERT_EQ(rules(), 2);
+    // Each goes in right after the greeting's text, where the caret was put: the second before
+    // the first (a rule ends the paragraph it goes into, as a page read again would).
     html::value size;
-    pair().document->all()->tags("HR")->item(1)->get_attribute("size", size);
+    pair().document->all()->tags("HR")->item(0)->get_attribute("size", size);
     EXPECT_EQ(size.to_text(), "8");
 
     host.expect_dialog(187, [](platform::ui::testing::DialogDriver& d) {
@@ -779,8 +781,8 @@ TEST_F(talverin_view, palette_rules_and_the_rule_dialog_go_in_at_the_caret)
     EXPECT_EQ(frame.hidden, 3);
     ASSERT_EQ(rules(), 3);
     html::value width;
-    pair().document->all()->tags("HR")->item(2)->get_attribute("width", width);
-    EXPECT_EQ(width.to_text(), "40%");
+    pair().document->all()->tags("HR")->item(1)->get_attribute("width", width);
+    EXPECT_EQ(width.to_text(), "40%") << "the dialog's rule goes in at the caret, behind the last one";
     host.expect_dialog(187, [](platform::ui::testing::DialogDriver& d) { d.cancel(); });
     ASSERT_TRUE(view().commands().execute(33039));
     EXPECT_EQ(rules(), 3);
