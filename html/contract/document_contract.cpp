@@ -311,6 +311,12 @@ TEST_P(DocumentContract, blocks_pasted_into_a_paragraph_split_it_as_a_page_read_
         load(page);
         EXPECT_EQ(body_html(), after) << fragment;
     }
+    // On the empty line Enter made, the pasted paragraph takes the line's place.
+    load("<p id=\"p\">text</p>");
+    caret_in("p", false);
+    doc->input().key_down(13);
+    ASSERT_EQ(doc->selection()->create_range()->paste_html("<p>Pasted</p>"), S_OK);
+    EXPECT_EQ(body_html(), "<P id=\"p\">text</P>\r\n<P>Pasted</P>");
 }
 
 TEST_P(DocumentContract, a_caret_stays_a_caret_when_content_goes_in_where_it_stands)

@@ -947,6 +947,10 @@ bool clipboard_markup(const clipboard& clip, std::string& html)
     return true;
 }
 
+namespace {
+bool shows_nothing(const node& n);
+}
+
 void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view html)
 {
     // A selection inside the pasted-over range (a caret at its place too) is replaced by
@@ -979,9 +983,16 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
     if (node* paragraph = ends_a_paragraph ? nearest({c, at, 0}, [](const node& n) {
             return std::find(std::begin(paragraph_bounds), std::end(paragraph_bounds), n.name) != std::end(paragraph_bounds);
         }) : nullptr; paragraph && paragraph->name == "P") {
-        const position place = lift_out(doc, {c, at, 0}, paragraph);
-        c = place.container;
-        at = place.index;
+        if (shows_nothing(*paragraph)) {
+            // An empty line (Enter's, held open by a break): what is pasted takes its place.
+            c = paragraph->parent;
+            at = index_in_parent(*paragraph);
+            doc.m.remove_nodes(c, at, 1);
+        } else {
+            const position place = lift_out(doc, {c, at, 0}, paragraph);
+            c = place.container;
+            at = place.index;
+        }
     }
     std::size_t count = nodes.size();
     doc.m.insert_nodes(c, at, std::move(nodes));
