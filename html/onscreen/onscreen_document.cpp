@@ -133,7 +133,8 @@ private:
 
 class onscreen_document final : public document, public onscreen::mirror_owner {
 public:
-    onscreen_document(document_host& host, onscreen_ports ports) : host_(host), route_keys_(std::move(ports.route_keys))
+    onscreen_document(document_host& host, onscreen_ports ports)
+        : host_(host), route_keys_(std::move(ports.route_keys)), queue_(ports.headless.queue)
     {
         ports.headless.screen_moves_caret = true;
         inner_ = make_headless_document(host_, std::move(ports.headless));
@@ -346,6 +347,11 @@ private:
     // asked for meanwhile comes last.
     void replay_waiting()
     {
+        // The program's queue runs dry once more after the page's answer (the selection it
+        // told) and what the waiting input changed, so the frame's buttons follow: neither
+        // came through the queue.
+        if (queue_)
+            queue_->post([] {});
         while (!waiting_.empty() && !busy()) {
             GdkEvent* event = waiting_.front();
             waiting_.pop_front();
@@ -517,6 +523,7 @@ private:
     onscreen::preedit_popover preedit_;
     bool preediting_ = false;
     std::deque<GdkEvent*> waiting_;
+    ui_queue* queue_ = nullptr;
     bool move_out_ = false;   // a move's question to the page is out
     std::optional<point> menu_at_;   // a menu the web engine asked for while input waited
 };

@@ -824,6 +824,26 @@ TEST_F(onscreen_fixture, KeysRightAfterAClickAnUndoOrARedoActWhereTheCaretIsInTh
     expect_page_shows_document();
 }
 
+// The page's answer to where a click put the caret, and the key that waited for it, come
+// from the toolkit's loop, not through the program's queue: the answer wakes the queue, so
+// that it runs dry again and the frame's buttons follow (Undo enabled by the typed key).
+TEST_F(onscreen_fixture, ThePagesAnswerWakesTheProgramsQueueSoTheButtonsFollow)
+{
+    load("<body style='margin: 0'><p id=t style='margin: 0'>some text</p></body>");
+    queue_.run_pending();
+    events::click(onscreen_view(*doc_), 1, 20, 8);
+    events::press_key(window_, GDK_KEY_x);
+    // The toolkit's loop alone, as the frame's wait runs it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!onscreen_settled(*doc_) && std::chrono::steady_clock::now() < end)
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+    ASSERT_TRUE(onscreen_settled(*doc_));
+    ASSERT_NE(body_html().find("x"), std::string::npos) << body_html();
+    EXPECT_EQ(queue_.pump_one(queue_.now(), nullptr), ui_queue::pump_result::dispatched);
+}
+
 // Shift or Ctrl pressed alone, or a move the caret cannot make, is left unused by the page:
 // the web engine gives the press back to the window for its accelerators. That is not
 // another key: the site does not hear it twice, and the keys and clicks after it wait for
