@@ -1290,6 +1290,24 @@ TEST_P(DocumentContract, bullets_keep_the_caret_on_its_text_and_an_emptied_list_
     doc->input().type_text("!");
     EXPECT_EQ(body_html(), "<P>one!</P>");
 
+    // Backspace at the start of the first item takes its bullet away; in a nested list the
+    // item goes out to the list around it.
+    const std::pair<const char*, const char*> backspaces[] = {
+        {"<ul><li id=\"i\">one</li><li>two</li></ul>", "<P>Xone</P>\r\n<UL>\r\n<LI>two</LI></UL>"},
+        {"<ul><li>a<ul><li id=\"i\">b</li></ul></li></ul>", "<UL>\r\n<LI>a</LI>\r\n<LI>Xb</LI></UL>"},
+    };
+    for (const auto& [page, after] : backspaces) {
+        load(page);
+        const std::string before = body_html();
+        caret_in("i", true);
+        doc->input().key_down(8);
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), after) << page;
+        ASSERT_EQ(exec(command::undo), S_OK);
+        ASSERT_EQ(exec(command::undo), S_OK);
+        EXPECT_EQ(body_html(), before) << "Undo gives the bullet back";
+    }
+
     // Everything selected and deleted: one empty item holds the list's line.
     load("<ul><li>a</li><li>b</li></ul>");
     doc->input().key_down('A', true);

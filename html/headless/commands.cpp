@@ -1312,29 +1312,38 @@ namespace {
 
 // Enter in an empty list item ends the list there, as editors do: the item leaves its
 // list (split in two when items follow) and becomes a paragraph after it, or an item of the
-// list around it when the list is nested. The caret goes into it.
-void end_list_at(doc_state& doc, node* item)
+// list around it when the list is nested. The caret goes into it. Backspace at the start of
+// a list's first item does the same with the item's text (the bullet goes, the text stays),
+// the caret at its start.
+void end_list_at(doc_state& doc, node* item, bool keep_text = false)
 {
     node* list = item->parent;
     const std::size_t at = index_in_parent(*item);
     if (at + 1 < list->children.size())
         doc.m.split_element(list, at + 1);
-    doc.m.remove_nodes(list, at, 1);
     node* nested_in = list->parent && list->parent->name == "LI" && is_list(list->parent->parent) ? list->parent : nullptr;
     node* host = nested_in ? nested_in->parent : list->parent;
-    std::size_t place = index_in_parent(nested_in ? *nested_in : *list) + 1;
-    if (list->children.empty()) {
-        // The list held only this item: it goes, and a paragraph takes its place.
-        node* holder = list->parent;
-        const std::size_t index = index_in_parent(*list);
-        doc.m.remove_nodes(holder, index, 1);
-        if (!nested_in)
-            place = index;
-    }
+    const std::size_t place = index_in_parent(nested_in ? *nested_in : *list) + 1;
     doc.m.insert_nodes(host, place, {make_element(nested_in ? "LI" : "P")});
     node* made = host->children[place].get();
-    const position typing = hold_line_open(doc, made);
+    if (keep_text)
+        doc.m.move_nodes(item, 0, item->children.size(), made, 0);
+    doc.m.remove_nodes(list, at, 1);
+    // The list held only this item: it goes, and the new line takes its place.
+    if (list->children.empty())
+        doc.m.remove_nodes(list->parent, index_in_parent(*list), 1);
+    const position typing = keep_text ? position {made, 0, 0} : hold_line_open(doc, made);
     doc.select(typing, typing);
+}
+
+// The first item of a list, no other item before it.
+bool first_item(const node& item)
+{
+    const node* list = item.parent;
+    for (std::size_t i = 0, at = index_in_parent(item); i < at; ++i)
+        if (list->children[i]->name == "LI")
+            return false;
+    return true;
 }
 
 void act_on_key(doc_state& doc, int key, bool shift)
@@ -1414,6 +1423,17 @@ void act_on_key(doc_state& doc, int key, bool shift)
         bool forward = key == 46;
         position p = s.first;
         node* body = doc.body();
+        // Backspace at the start of a list's first item takes its bullet away: the item
+        // becomes a paragraph (an item of the list around it, in a nested list).
+        if (!forward) {
+            node* item = nearest(p, [](const node& n) { return n.name == "LI"; });
+            position before = p;
+            if (item && is_list(item->parent) && first_item(*item)
+                && (!step_character(before, false) || !is_ancestor_or_self(item, before.container))) {
+                end_list_at(doc, item, true);
+                return;
+            }
+        }
         // An empty line held open goes whole, the one the caret is on, else the one beside
         // the caret's line when the key would cross into it: the caret goes to the end of
         // the line before (Backspace) or the start of the line after (Delete).
