@@ -978,10 +978,9 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
     const bool ends_a_paragraph = std::any_of(nodes.begin(), nodes.end(), [](const node_ptr& n) {
         return n->is_element() && info_of(*n).closes_paragraph && n->name != "TABLE";
     });
-    static constexpr std::string_view paragraph_bounds[] = {"P", "TD", "TH", "TABLE", "CAPTION", "BUTTON", "LI", "DD",
-        "DT", "DIV", "BLOCKQUOTE"};
     if (node* paragraph = ends_a_paragraph ? nearest({c, at, 0}, [](const node& n) {
-            return std::find(std::begin(paragraph_bounds), std::end(paragraph_bounds), n.name) != std::end(paragraph_bounds);
+            return n.name == "P"
+                || std::find(paragraph_scope_ends.begin(), paragraph_scope_ends.end(), n.name) != paragraph_scope_ends.end();
         }) : nullptr; paragraph && paragraph->name == "P") {
         if (shows_nothing(*paragraph)) {
             // An empty line (Enter's, held open by a break): what is pasted takes its place.

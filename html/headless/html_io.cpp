@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <span>
 
 namespace html::headless {
 
@@ -322,6 +323,10 @@ private:
     // than the first element named in `stop`. False when none is found.
     bool close_to(std::string_view name, std::initializer_list<std::string_view> stop)
     {
+        return close_to(name, std::span<const std::string_view>(stop.begin(), stop.size()));
+    }
+    bool close_to(std::string_view name, std::span<const std::string_view> stop)
+    {
         for (std::size_t i = stack_.size(); i-- > 1;) {
             const std::string& n = stack_[i]->name;
             if (n == name) {
@@ -370,7 +375,7 @@ private:
         }
         // Implied end tags.
         if (t.name.info().closes_paragraph)
-            close_to("P", {"TD", "TH", "TABLE", "CAPTION", "BUTTON", "LI", "DD", "DT", "DIV", "BLOCKQUOTE"});
+            close_to("P", paragraph_scope_ends);
         if (name == "LI")
             close_to("LI", {"UL", "OL", "MENU", "DIR", "TD", "TH", "TABLE"});
         if (name == "DT" || name == "DD") {

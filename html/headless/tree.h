@@ -346,6 +346,10 @@ struct tag_info {
     bool closes_paragraph = false; // its start ends an open P
 };
 
+// The open elements past which a start tag that ends a paragraph looks for no open P.
+inline constexpr std::array<std::string_view, 10> paragraph_scope_ends {"TD", "TH", "TABLE", "CAPTION", "BUTTON", "LI",
+    "DD", "DT", "DIV", "BLOCKQUOTE"};
+
 // A node's name with its tag properties. Names of the tag table point into it; any other
 // name is owned by the node, so a node spends one pointer on its name.
 class node_name {
