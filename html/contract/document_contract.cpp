@@ -753,6 +753,70 @@ TEST_P(DocumentContract, table_commands_act_on_the_current_cell)
     EXPECT_EQ(body_html(), "<P>after</P>") << "an emptied table goes";
 }
 
+// The row and column commands act on the table as it is laid out: a cell spanning rows or
+// columns counts in each of them, and what stays keeps its place under the others.
+TEST_P(DocumentContract, table_commands_follow_the_cells_spans)
+{
+    struct sample {
+        const char* page;
+        const char* selected;
+        command id;
+        const char* rows;
+    };
+    const char* wide = "<table><tr><td colspan=\"2\">ab</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>";
+    const char* tall = "<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr><tr><td>d</td><td>e</td></tr>"
+                       "</table>";
+    const sample samples[] = {
+        {wide, "c", command::table_insert_column,
+            "<TR><TD colspan=\"2\">ab</TD><TD></TD><TD>c</TD></TR><TR><TD>d</TD><TD>e</TD><TD></TD><TD>f</TD></TR>"},
+        {wide, "e", command::table_insert_column,
+            "<TR><TD colspan=\"3\">ab</TD><TD>c</TD></TR><TR><TD>d</TD><TD></TD><TD>e</TD><TD>f</TD></TR>"},
+        {wide, "ab", command::table_insert_row,
+            "<TR><TD colspan=\"2\"></TD><TD></TD></TR><TR><TD colspan=\"2\">ab</TD>"},
+        {wide, "e", command::table_delete_column, "<TR><TD>ab</TD><TD>c</TD></TR><TR><TD>d</TD><TD>f</TD></TR>"},
+        {wide, "c", command::table_delete_column, "<TR><TD colspan=\"2\">ab</TD></TR><TR><TD>d</TD><TD>e</TD></TR>"},
+        {tall, "c", command::table_insert_row,
+            "<TR><TD rowspan=\"3\">a</TD><TD>b</TD></TR><TR><TD></TD></TR><TR><TD>c</TD></TR>"},
+        {tall, "a", command::table_delete_row, "<TR><TD>a</TD><TD>c</TD></TR><TR><TD>d</TD><TD>e</TD></TR>"},
+        {tall, "c", command::table_delete_row, "<TR><TD>a</TD><TD>b</TD></TR><TR><TD>d</TD><TD>e</TD></TR>"},
+        {tall, "b", command::table_insert_column,
+            "<TR><TD rowspan=\"2\">a</TD><TD></TD><TD>b</TD></TR><TR><TD></TD><TD>c</TD></TR><TR><TD>d</TD><TD></TD><TD>e</TD>"},
+        {tall, "a", command::table_insert_column,
+            "<TR><TD rowspan=\"2\"></TD><TD rowspan=\"2\">a</TD><TD>b</TD></TR><TR><TD>c</TD></TR><TR><TD></TD><TD>d</TD>"},
+        {tall, "a", command::table_split_cell,
+            "<TR><TD>a</TD><TD>b</TD></TR><TR><TD></TD><TD>c</TD></TR><TR><TD>d</TD><TD>e</TD></TR>"},
+        // The second row loses its only cell: the row goes and the tall cell no longer reaches into the third.
+        {tall, "e", command::table_delete_column, "<TR><TD>a</TD></TR><TR><TD>d</TD></TR>"},
+        {tall, "b", command::table_delete_cell, "<TR><TD rowspan=\"2\">a</TD></TR><TR><TD>c</TD></TR>"},
+    };
+    const auto rows_shown = [this] {
+        std::string html = body_html();
+        std::erase(html, '\r');
+        std::erase(html, '\n');
+        return html;
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        const std::string before = body_html();
+        select_text("", s.selected);
+        ASSERT_EQ(exec(s.id), S_OK) << s.selected << " " << static_cast<int>(s.id);
+        EXPECT_NE(rows_shown().find(s.rows), std::string::npos)
+            << s.selected << " " << static_cast<int>(s.id) << ": " << rows_shown();
+        ASSERT_EQ(exec(command::undo), S_OK);
+        EXPECT_EQ(body_html(), before);
+    }
+
+    // Delete Rows and Delete Columns take every row or column from the selection's start to its end.
+    load("<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+         "<tr><td>g</td><td>h</td><td>i</td></tr></table>");
+    select_text("", "abcde");
+    ASSERT_EQ(exec(command::table_delete_row), S_OK);
+    EXPECT_NE(rows_shown().find("<TABLE><TR><TD>g</TD><TD>h</TD><TD>i</TD></TR></TABLE>"), std::string::npos) << rows_shown();
+    select_text("", "gh");
+    ASSERT_EQ(exec(command::table_delete_column), S_OK);
+    EXPECT_NE(rows_shown().find("<TABLE><TR><TD>i</TD></TR></TABLE>"), std::string::npos) << rows_shown();
+}
+
 TEST_P(DocumentContract, clipboard_commands_copy_cut_and_paste)
 {
     load("<p>one <b>two</b> three</p>");

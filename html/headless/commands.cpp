@@ -2,6 +2,7 @@
 
 #include "core/markup/html_tag.h"
 #include "html/headless/state.h"
+#include "html/headless/table_grid.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,8 +20,6 @@ bool is_block_name(std::string_view n)
     return n == "P" || n == "DIV" || n == "LI" || n == "H1" || n == "H2" || n == "H3" || n == "H4" || n == "H5"
         || n == "H6" || n == "BLOCKQUOTE" || n == "PRE" || n == "ADDRESS" || n == "CENTER";
 }
-
-bool is_cell(const node* n) { return n && n->is_element() && (n->name == "TD" || n->name == "TH"); }
 
 // The nearest element above a place (the container included) that passes the test,
 // not looking beyond the body.
@@ -399,36 +398,6 @@ cell_place current_cell(const position& p)
     return c;
 }
 
-std::vector<node*> rows_of(node* table)
-{
-    std::vector<node*> rows;
-    std::vector<std::pair<node*, std::size_t>> stack {{table, 0}};
-    while (!stack.empty()) {
-        auto& [n, i] = stack.back();
-        if (i >= n->children.size()) {
-            stack.pop_back();
-            continue;
-        }
-        node* c = n->children[i++].get();
-        if (!c->is_element() || c->name == "TABLE")
-            continue;
-        if (c->name == "TR")
-            rows.push_back(c);
-        else
-            stack.emplace_back(c, 0);
-    }
-    return rows;
-}
-
-std::vector<node*> cells_of(node* row)
-{
-    std::vector<node*> out;
-    for (auto& c : row->children)
-        if (is_cell(c.get()))
-            out.push_back(c.get());
-    return out;
-}
-
 // The outermost table holding the place that does not hold the other one too; none when the
 // place is in no such table.
 node* table_cut_at(const position& inside, const position& other)
@@ -536,20 +505,75 @@ std::vector<node*> selected_cells(const selection_span& s, const cell_place& at)
     return out;
 }
 
-int span_of(const node* cell, std::string_view name)
+void set_span(doc_state& doc, node* cell, std::string_view name, std::size_t span)
 {
-    const attribute* a = cell->find(name);
-    if (!a)
-        return 1;
-    int v = std::atoi(a->value.str().c_str());
-    return v < 1 ? 1 : v;
+    if (span > 1)
+        set_attr(doc, cell, name, std::to_string(span));
+    else
+        drop_attr(doc, cell, name);
 }
 
+node_ptr new_cell(std::size_t rows = 1, std::size_t columns = 1)
+{
+    node_ptr cell = make_element("TD");
+    std::vector<attribute> spans;
+    if (columns > 1)
+        insert_attribute(spans, {"colspan", std::to_string(columns), false});
+    if (rows > 1)
+        insert_attribute(spans, {"rowspan", std::to_string(rows), false});
+    cell->attributes = std::move(spans);
+    return cell;
+}
+
+// Takes a row out of its table. Cells spanning into it from above get one row shorter; a
+// cell that starts in it and spans further moves down into the next row, so the rows below
+// keep their shape.
+void remove_table_row(doc_state& doc, node* table, std::size_t r)
+{
+    const table_grid grid(table);
+    node* row = grid.rows()[r];
+    std::vector<const table_grid::placed*> down;
+    for (std::size_t c = 0; c < grid.width(); ++c) {
+        const table_grid::placed* p = grid.at(r, c);
+        if (!p || p->column != c)
+            continue;
+        if (p->row < r)
+            set_span(doc, p->cell, "rowspan", p->rows - 1);
+        else if (p->rows > 1)
+            down.push_back(p);
+    }
+    // From the last, so that the places in the next row counted before stay true.
+    for (auto it = down.rbegin(); it != down.rend(); ++it) {
+        const table_grid::placed* p = *it;
+        set_span(doc, p->cell, "rowspan", p->rows - 1);
+        doc.m.move_nodes(row, index_in_parent(*p->cell), 1, grid.rows()[r + 1], grid.insertion_index(r + 1, p->column));
+    }
+    doc.m.remove_nodes(row->parent, index_in_parent(*row), 1);
+}
+
+// Takes a column out: a cell spanning it gets one column narrower, a cell only in it goes.
+void remove_table_column(doc_state& doc, node* table, std::size_t column)
+{
+    const table_grid grid(table);
+    for (std::size_t r = 0; r < grid.rows().size(); ++r) {
+        const table_grid::placed* p = grid.at(r, column);
+        if (!p || p->row != r)
+            continue;
+        if (p->columns > 1)
+            set_span(doc, p->cell, "colspan", p->columns - 1);
+        else
+            doc.m.remove_nodes(p->cell->parent, index_in_parent(*p->cell), 1);
+    }
+}
+
+// Rows left without cells go (the cells spanning into them get shorter); a table left
+// without rows goes, with the caret where it stood.
 void remove_empty_table_parts(doc_state& doc, node* table)
 {
-    for (node* row : rows_of(table))
-        if (cells_of(row).empty())
-            doc.m.remove_nodes(row->parent, index_in_parent(*row), 1);
+    const auto rows = rows_of(table);
+    for (std::size_t r = rows.size(); r-- > 0;)
+        if (cells_of(rows[r]).empty())
+            remove_table_row(doc, table, r);
     if (rows_of(table).empty()) {
         node* p = table->parent;
         std::size_t at = index_in_parent(*table);
@@ -558,10 +582,19 @@ void remove_empty_table_parts(doc_state& doc, node* table)
     }
 }
 
-std::size_t cell_index(node* cell)
+// The rows or columns from the cell at the selection's start to the cell at its end (that
+// one alone when the end is in no cell of the same table).
+std::pair<std::size_t, std::size_t> selected_lines(const table_grid& grid, const selection_span& s,
+    const cell_place& at, bool rows)
 {
-    auto cells = cells_of(cell->parent);
-    return static_cast<std::size_t>(std::find(cells.begin(), cells.end(), cell) - cells.begin());
+    const table_grid::placed* first = grid.of(at.cell);
+    const cell_place end = current_cell(s.last);
+    const table_grid::placed* last = end.table == at.table ? grid.of(end.cell) : nullptr;
+    if (!last)
+        last = first;
+    const std::size_t a = rows ? first->row : first->column;
+    const std::size_t b = rows ? last->row : last->column;
+    return {std::min(a, b), std::max(a, b)};
 }
 
 hresult table_command(doc_state& doc, int id, bool run)
@@ -576,58 +609,78 @@ hresult table_command(doc_state& doc, int id, bool run)
         return OLECMDERR_E_DISABLED;
     if (!run)
         return S_OK;
+    const table_grid grid(at.table);
+    const table_grid::placed& here = *grid.of(at.cell);
     switch (id) {
-    case 14: { // insert row before the current one
+    case 14: { // insert a row shaped like the current one before it
         node_ptr row = make_element("TR");
-        for (std::size_t i = 0; i < cells_of(at.row).size(); ++i)
-            row->children.push_back(make_element("TD")), row->children.back()->parent = row.get();
+        for (std::size_t c = 0; c < grid.width();) {
+            const table_grid::placed* p = grid.at(here.row, c);
+            if (p && p->row < here.row) {
+                set_span(doc, p->cell, "rowspan", p->rows + 1);
+                c = p->column + p->columns;
+                continue;
+            }
+            const std::size_t columns = p ? p->column + p->columns - c : 1;
+            row->children.push_back(new_cell(1, columns));
+            row->children.back()->parent = row.get();
+            c += columns;
+        }
         doc.m.insert_nodes(at.row->parent, index_in_parent(*at.row), {row});
         return S_OK;
     }
-    case 15: { // insert column before the current one
-        std::size_t column = cell_index(at.cell);
-        for (node* row : rows_of(at.table)) {
-            auto cells = cells_of(row);
-            std::size_t place = column < cells.size() ? index_in_parent(*cells[column]) : row->children.size();
-            doc.m.insert_nodes(row, place, {make_element("TD")});
+    case 15: { // insert a column before the current cell's first one
+        const std::size_t column = here.column;
+        for (std::size_t r = 0; r < grid.rows().size(); ++r) {
+            const table_grid::placed* p = grid.at(r, column);
+            if (!p)
+                continue; // a row ending short stays as it is
+            if (p->column < column) {
+                if (p->row == r)
+                    set_span(doc, p->cell, "colspan", p->columns + 1);
+            } else if (p->row == r) {
+                doc.m.insert_nodes(grid.rows()[r], grid.insertion_index(r, column), {new_cell(p->rows)});
+            }
         }
         return S_OK;
     }
-    case 16:
-        doc.m.remove_nodes(at.row->parent, index_in_parent(*at.row), 1);
+    case 16: { // delete the selected rows
+        const auto [first, last] = selected_lines(grid, s, at, true);
+        for (std::size_t r = last + 1; r-- > first;)
+            remove_table_row(doc, at.table, r);
         remove_empty_table_parts(doc, at.table);
         return S_OK;
-    case 17: {
-        std::size_t column = cell_index(at.cell);
-        for (node* row : rows_of(at.table)) {
-            auto cells = cells_of(row);
-            if (column < cells.size())
-                doc.m.remove_nodes(row, index_in_parent(*cells[column]), 1);
-        }
+    }
+    case 17: { // delete the selected columns
+        const auto [first, last] = selected_lines(grid, s, at, false);
+        for (std::size_t c = last + 1; c-- > first;)
+            remove_table_column(doc, at.table, c);
         remove_empty_table_parts(doc, at.table);
         return S_OK;
     }
     case 18: { // merge the selected cells into the first
         auto cells = selected_cells(s, at);
         node* first = cells.front();
-        int span = span_of(first, "colspan");
+        std::size_t span = static_cast<std::size_t>(span_of(first, "colspan"));
         for (std::size_t i = 1; i < cells.size(); ++i) {
-            span += span_of(cells[i], "colspan");
+            span += static_cast<std::size_t>(span_of(cells[i], "colspan"));
             doc.m.move_nodes(cells[i], 0, cells[i]->children.size(), first, first->children.size());
             doc.m.remove_nodes(at.row, index_in_parent(*cells[i]), 1);
         }
-        set_attr(doc, first, "colspan", std::to_string(span));
+        set_span(doc, first, "colspan", span);
         doc.select({first, 0, 0}, {first, 0, 0});
         return S_OK;
     }
-    case 19: { // split a spanning cell
-        int span = span_of(at.cell, "colspan");
+    case 19: { // split a spanning cell into one cell per slot it took
         drop_attr(doc, at.cell, "colspan");
         drop_attr(doc, at.cell, "rowspan");
-        std::vector<node_ptr> extra;
-        for (int i = 1; i < span; ++i)
-            extra.push_back(make_element(at.cell->name));
-        doc.m.insert_nodes(at.row, index_in_parent(*at.cell) + 1, std::move(extra));
+        for (std::size_t r = here.row + here.rows; r-- > here.row;) {
+            std::vector<node_ptr> extra;
+            for (std::size_t c = r == here.row ? 1 : 0; c < here.columns; ++c)
+                extra.push_back(make_element(at.cell->name));
+            const std::size_t place = r == here.row ? index_in_parent(*at.cell) + 1 : grid.insertion_index(r, here.column);
+            doc.m.insert_nodes(grid.rows()[r], place, std::move(extra));
+        }
         return S_OK;
     }
     case 20: // insert a cell before the current one
