@@ -508,6 +508,22 @@
         if (event.target && event.target.closest && event.target.closest("select"))
             event.preventDefault();
     }, true);
+    // A press in the blank below a page that ends with a table: the engine would put the
+    // caret at the table's start, in its caption, where the user did not point; the end of
+    // the page is where writing goes on below the table.
+    window.addEventListener("mousedown", (event) => {
+        const body = document.body;
+        if (event.button !== 0 || event.detail > 1 || event.shiftKey || !body
+            || (event.target !== body && event.target !== document.documentElement))
+            return;
+        let last = body.lastChild;
+        while (last && (last.nodeType === Node.COMMENT_NODE || (last.nodeType === Node.TEXT_NODE && !last.data.trim())))
+            last = last.previousSibling;
+        if (!last || last.localName !== "table" || event.clientY <= last.getBoundingClientRect().bottom)
+            return;
+        event.preventDefault();
+        document.getSelection().setBaseAndExtent(body, body.childNodes.length, body, body.childNodes.length);
+    }, true);
 
     function selectionWords() {
         // What is told here is the document's from now on: not reported again. It is the

@@ -768,6 +768,16 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
     events::click(onscreen_view(*doc_), 2, 20, 10);
     expect_page_shows_document();
     EXPECT_EQ(body_html(), before);
+
+    // A click in the blank below a table that ends the page: what is typed goes below the
+    // table, not into its caption.
+    load("<table border=1 width=100%><caption>Cap</caption><tr><td>cell</td></tr></table>");
+    events::click(onscreen_view(*doc_), 1, 30, 150);
+    events::type_text(window_, "next");
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    EXPECT_NE(body_html().find("<CAPTION>Cap</CAPTION>"), std::string::npos) << body_html();
+    EXPECT_NE(body_html().find("</TABLE>next"), std::string::npos) << body_html();
+    expect_page_shows_document();
 }
 
 // Keys sent back to back, faster than any user, each right after a click, an undo or a redo:
