@@ -388,7 +388,9 @@ cell_place current_cell(const position& p)
     if (!c.cell)
         return c;
     c.row = c.cell->parent && c.cell->parent->name == "TR" ? c.cell->parent : nullptr;
-    for (node* t = c.row; t; t = t->parent)
+    // A row counts in the table above it only with no other row between them, as the table's
+    // rows are found.
+    for (node* t = c.row ? c.row->parent : nullptr; t && t->name != "TR"; t = t->parent)
         if (t->name == "TABLE") {
             c.table = t;
             break;
