@@ -574,6 +574,9 @@ bool CTalverinDoc::OnSaveDocument(const std::string& path)
         return false;
     SetModifiedFlag(false);
     manager_.SetPendingChange(0);
+    // The bodies written are the ones the message opens with next time.
+    if (context_.edit_mode == 0)
+        manager_.remember_save_mask();
     return true;
 }
 

@@ -135,8 +135,7 @@ CTalverinDocManager::prompt_answer CTalverinDocManager::DoPromptFileName(std::st
     if (!open) {
         if (auto places = places_of(file_name))
             document_name_ = std::filesystem::path(places->body_parts).stem().string();
-        if (!write_save_mask(profile, document_name_, std::to_string(save_mask_)))
-            TRACE_LOG("CTalverinDocManager::DoPromptFileName() -- SaveMask not written for %s\n", document_name_.c_str());
+        remember_save_mask();
     }
     if (profile.write_string(save_settings_section, "LastPath", core::file_path(file_name).parent_folder())
         != platform::registry::status::ok)
@@ -232,6 +231,12 @@ int CTalverinDocManager::GetTemplateIndexByExtension(const std::string& extensio
             return index;
     }
     return 3;
+}
+
+void CTalverinDocManager::remember_save_mask()
+{
+    if (!document_name_.empty() && !write_save_mask(context_.services.profile, document_name_, std::to_string(save_mask_)))
+        TRACE_LOG("CTalverinDocManager::remember_save_mask() -- SaveMask not written for %s\n", document_name_.c_str());
 }
 
 void CTalverinDocManager::SetDocumentName(const std::string& name, const std::string& base)

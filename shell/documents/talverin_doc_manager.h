@@ -64,6 +64,11 @@ public:
 
     int save_mask() const { return save_mask_; }
     void set_save_mask(int mask) { save_mask_ = mask; }
+    // A body the user saved in its own editor goes with the message from then on: its box in
+    // the save dialog starts ticked, and a save without the dialog writes it too.
+    void include_body_in_save_mask(int kind) { save_mask_ |= 1 << kind; }
+    // Keeps the save mask under the message's name, for the next time it is opened.
+    void remember_save_mask();
     int filter_index() const { return filter_index_; }
     int display_results() const { return display_results_; }
     void set_display_results(int value) { display_results_ = value; }

@@ -181,8 +181,7 @@ bool CWizardDoc::SaveModified()
     case platform::prompts::IDYES:
         if (!DoFileSave())
             return false;
-        if (manager_)
-            manager_->SetPendingChange(1);
+        body_saved();
         return true;
     case platform::prompts::IDNO:
         drop_file_in_mode_1();
@@ -222,13 +221,24 @@ void CWizardDoc::close_document()
         OnCloseDocument();
 }
 
+// A changed body part saved from its editor: the message has a change to save, and in the
+// message editor that body goes with the message.
+void CWizardDoc::body_saved()
+{
+    if (!manager_)
+        return;
+    manager_->SetPendingChange(1);
+    if (context_.edit_mode == 0)
+        manager_->include_body_in_save_mask(DocumentKind());
+}
+
 void CWizardDoc::OnSaveAndExit()
 {
     const bool modified = IsModified();
     if (!DoFileSave())
         return; // a failed or cancelled save keeps the document open, the flag as it was
-    if (manager_)
-        manager_->SetPendingChange(manager_->GetPendingChange() != 0 || modified ? 1 : 0);
+    if (modified)
+        body_saved();
     close_document();
 }
 

@@ -73,6 +73,7 @@ protected:
 private:
     std::string body_part_name() const;
     void close_document();
+    void body_saved();
 
     AppContext& context_;
     CTalverinDocManager* manager_;

@@ -247,6 +247,27 @@ TEST_F(message_document, save_writes_only_the_parts_asked_for)
     context.edit_mode = 0;
 }
 
+// A text body saved in its editor after the message was saved goes with the message at its
+// next save, one without the save dialog too, and the message opens with it again.
+TEST_F(message_document, a_body_saved_in_its_editor_stays_with_the_message)
+{
+    ASSERT_TRUE(save_as("letter.htm", page_1));
+    auto file = manager().MakeDocFileName(2);
+    ASSERT_TRUE(manager().SetDocFileName(2, file));
+    write_file(file, "text body");
+    write_file(replace_extension(file, ".htm"), "<p>text body</p>");
+    manager().include_body_in_save_mask(2); // as the text editor's save does
+    manager().SetPendingChange(1);
+    ASSERT_TRUE(doc().DoFileSave());
+    EXPECT_TRUE(fs::exists(message_part_path(path("letter"), 2, "")));
+
+    new_document();
+    EXPECT_EQ(manager().save_mask(), 1);
+    ASSERT_TRUE(open(path("letter.htm")));
+    EXPECT_EQ(manager().save_mask(), 5);
+    EXPECT_TRUE(doc().HasMessageParts());
+}
+
 TEST_F(message_document, save_as_adds_the_page_extension)
 {
     view.page = page_1;

@@ -109,19 +109,22 @@ TEST_F(view_fixture, save_modified_follows_the_answer_and_the_mode)
         bool result;
         bool file_left;
         int pending;
+        int save_mask; // a saved text body goes with the message it belongs to
     } rows[] = {
-        {false, 0, 0, true, true, 0},
-        {false, 0, 1, true, false, 0},
-        {true, IDYES, 0, true, true, 1},
-        {true, IDNO, 0, true, true, 0},
-        {true, IDNO, 1, true, false, 0},
-        {true, IDCANCEL, 0, false, true, 0},
-        {true, IDCANCEL, 1, false, true, 0},
+        {false, 0, 0, true, true, 0, 1},
+        {false, 0, 1, true, false, 0, 1},
+        {true, IDYES, 0, true, true, 1, 5},
+        {true, IDYES, 1, true, true, 1, 1},
+        {true, IDNO, 0, true, true, 0, 1},
+        {true, IDNO, 1, true, false, 0, 1},
+        {true, IDCANCEL, 0, false, true, 0, 1},
+        {true, IDCANCEL, 1, false, true, 0, 1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.modified) + " " + std::to_string(r.answer) + " " + std::to_string(r.mode));
         context.edit_mode = r.mode;
         manager().SetPendingChange(0);
+        manager().set_save_mask(1);
         auto path = folder() + "/body.quorbis_txt";
         write(path, "old");
         auto document = open(path);
@@ -132,6 +135,7 @@ TEST_F(view_fixture, save_modified_follows_the_answer_and_the_mode)
         EXPECT_EQ(document->SaveModified(), r.result);
         EXPECT_EQ(fs::exists(path), r.file_left);
         EXPECT_EQ(manager().GetPendingChange(), r.pending);
+        EXPECT_EQ(manager().save_mask(), r.save_mask);
         if (r.answer == IDYES)
             EXPECT_NE(text_of(path).find("new"), std::string::npos);
         EXPECT_EQ(host.pending(), 0u);
@@ -157,10 +161,12 @@ TEST_F(view_fixture, save_and_exit_closes_only_after_a_save)
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(manager().GetPendingChange(), 0);
 
+    EXPECT_EQ(manager().save_mask(), 1) << "nothing saved yet";
     document->SetPathName(folder() + "/saved.quorbis_txt");
     document->OnSaveAndExit();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(manager().GetPendingChange(), 1);
+    EXPECT_EQ(manager().save_mask(), 5) << "the saved text body goes with the message";
     EXPECT_EQ(text_of(folder() + "/saved.quorbis_txt"), "x");
 }
 
