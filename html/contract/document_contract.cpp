@@ -529,6 +529,13 @@ TEST_P(DocumentContract, commands_change_the_selection_markup)
         {command::justify_left, "<p align=\"center\">one two</p>", "two", {}, "<P>one two</P>"},
         {command::indent, "<p>one two</p>", "two", {}, "<BLOCKQUOTE>\r\n<P>one two</P></BLOCKQUOTE>"},
         {command::outdent, "<blockquote><p>one two</p></blockquote>", "two", {}, "<P>one two</P>"},
+        // List items go down a level into a list of their own kind, and back up.
+        {command::indent, "<ol><li>x</li><li>one two</li><li>z</li></ol>", "two", {},
+            "<OL>\r\n<LI>x</LI>\r\n<OL>\r\n<LI>one two</LI></OL>\r\n<LI>z</LI></OL>"},
+        {command::outdent, "<ol><li>x</li><ol><li>one two</li></ol><li>z</li></ol>", "two", {},
+            "<OL>\r\n<LI>x</LI>\r\n<LI>one two</LI>\r\n<LI>z</LI></OL>"},
+        {command::outdent, "<ul><li>x<ul><li>w</li><li>one two</li><li>z</li></ul></li></ul>", "two", {},
+            "<UL>\r\n<LI>x<UL>\r\n<LI>w</LI></UL></LI>\r\n<LI>one two<UL>\r\n<LI>z</LI></UL></LI></UL>"},
         {command::unordered_list, "<p>one two</p>", "two", {}, "<UL>\r\n<LI>one two</LI></UL>"},
         {command::ordered_list, "<ol><li>one two</li></ol>", "two", {}, "<P>one two</P>"},
         {command::font_name, "<p>one two</p>", "two", value("Arial"), "<P>one <FONT face=\"Arial\">two</FONT></P>"},
@@ -1489,6 +1496,28 @@ TEST_P(DocumentContract, bad_input_leaves_the_document_as_it_was)
     EXPECT_EQ(doc->put_charset("no-such-charset-x"), E_INVALIDARG);
     EXPECT_EQ(doc->html(), before);
     EXPECT_EQ(doc->ready_state(), 4);
+}
+
+// Enter in an empty item of a nested list makes it an item of the list one level up, as
+// Outdent does, whether the inner list stands in an item or right in the list.
+TEST_P(DocumentContract, enter_in_an_empty_nested_item_moves_it_a_level_up)
+{
+    struct sample {
+        const char* page;
+        const char* after;
+    };
+    const sample samples[] = {
+        {"<ol><li>x</li><ol><li>y</li></ol></ol>", "<OL>\r\n<LI>x</LI>\r\n<OL>\r\n<LI>y</LI></OL>\r\n<LI>N</LI></OL>"},
+        {"<ul><li>x<ul><li>y</li></ul></li></ul>", "<UL>\r\n<LI>x<UL>\r\n<LI>y</LI></UL></LI>\r\n<LI>N</LI></UL>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        select_text("y", "");
+        doc->input().key_down(13);
+        doc->input().key_down(13);
+        doc->input().type_text("N");
+        EXPECT_EQ(body_html(), s.after) << s.page;
+    }
 }
 
 }

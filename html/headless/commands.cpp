@@ -1180,6 +1180,45 @@ bool is_list(const node* n)
     return n && (n->name == "UL" || n->name == "OL" || n->name == "MENU" || n->name == "DIR");
 }
 
+// A list one level below another: inside it, or inside one of its items.
+bool is_inner_list(const node& n)
+{
+    return is_list(&n) && n.parent && (is_list(n.parent) || (n.parent->name == "LI" && is_list(n.parent->parent)));
+}
+
+// Takes the items of an inner list that the selection touches one level up, into the list
+// above, right after the inner list (or the item holding it). Items before them stay where
+// they are; items after them follow as an inner list of their own below the last one moved.
+void outdent_items(doc_state& doc, node* inner, const selection_span& s)
+{
+    std::size_t first = inner->children.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < inner->children.size(); ++i) {
+        node* item = inner->children[i].get();
+        const position begin {item, 0, 0};
+        const position end {item, item->children.size(), 0};
+        if (item->name == "LI" && compare(end, s.first) >= 0 && compare(begin, s.last) <= 0) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first > last)
+        return;
+    node* holder = inner->parent->name == "LI" ? inner->parent : inner;
+    node* outer = holder->parent;
+    const std::size_t at = index_in_parent(*holder) + 1;
+    if (const std::size_t after = inner->children.size() - last - 1) {
+        node* below = inner->children[last].get();
+        node_ptr rest = make_element(inner->name);
+        node* list = rest.get();
+        doc.m.insert_nodes(below, below->children.size(), {rest});
+        doc.m.move_nodes(inner, last + 1, after, list, 0);
+    }
+    doc.m.move_nodes(inner, first, last - first + 1, outer, at);
+    if (std::none_of(inner->children.begin(), inner->children.end(), [](const node_ptr& c) { return c->is_element(); }))
+        doc.m.remove_nodes(inner->parent, index_in_parent(*inner), 1);
+}
+
 // The blocks Enter splits.
 bool splits_on_enter(const node& n)
 {
@@ -1375,10 +1414,13 @@ void end_list_at(doc_state& doc, node* item, bool keep_text = false)
     const std::size_t at = index_in_parent(*item);
     if (at + 1 < list->children.size())
         doc.m.split_element(list, at + 1);
-    node* nested_in = list->parent && list->parent->name == "LI" && is_list(list->parent->parent) ? list->parent : nullptr;
-    node* host = nested_in ? nested_in->parent : list->parent;
-    const std::size_t place = index_in_parent(nested_in ? *nested_in : *list) + 1;
-    doc.m.insert_nodes(host, place, {make_element(nested_in ? "LI" : "P")});
+    // A list nested in an item of a list, or right in a list, ends in an item of that list.
+    const bool in_item = list->parent && list->parent->name == "LI" && is_list(list->parent->parent);
+    const bool nested = in_item || is_list(list->parent);
+    node* after = in_item ? list->parent : list;
+    node* host = after->parent;
+    const std::size_t place = index_in_parent(*after) + 1;
+    doc.m.insert_nodes(host, place, {make_element(nested ? "LI" : "P")});
     node* made = host->children[place].get();
     if (keep_text)
         doc.m.move_nodes(item, 0, item->children.size(), made, 0);
@@ -1730,14 +1772,21 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         }
         node* first = blocks.front();
         node* last = blocks.back();
-        wrap(doc, "BLOCKQUOTE", {}, {first->parent, index_in_parent(*first), 0}, {last->parent, index_in_parent(*last) + 1, 0});
+        // Items of a list go one level down, into a list of its kind; other blocks into a quote.
+        const bool items = is_list(first->parent)
+            && std::all_of(blocks.begin(), blocks.end(), [](const node* b) { return b->name == "LI"; });
+        wrap(doc, items ? first->parent->name.str() : "BLOCKQUOTE", {},
+            {first->parent, index_in_parent(*first), 0}, {last->parent, index_in_parent(*last) + 1, 0});
         return S_OK;
     }
     case 48: {
-        node* quote = nearest(s.first, [](const node& n) { return n.name == "BLOCKQUOTE"; });
-        if (!quote)
+        node* level = nearest(s.first, [](const node& n) { return n.name == "BLOCKQUOTE" || is_inner_list(n); });
+        if (!level)
             return OLECMDERR_E_DISABLED;
-        unwrap(doc, quote);
+        if (level->name == "BLOCKQUOTE")
+            unwrap(doc, level);
+        else
+            outdent_items(doc, level, s);
         return S_OK;
     }
     case 60:
@@ -1809,7 +1858,7 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags)
         return enable(!blocks.empty() || !s.empty() || line_at(s.first));
     }
     case 42: return enable(!s.empty() || !selected_blocks(doc, s).empty() || line_at(s.first));
-    case 48: return enable(nearest(s.first, [](const node& n) { return n.name == "BLOCKQUOTE"; }) != nullptr);
+    case 48: return enable(nearest(s.first, [](const node& n) { return n.name == "BLOCKQUOTE" || is_inner_list(n); }) != nullptr);
     case 60: case 47: {
         bool latched = false;
         list_command(doc, id == 60 ? "UL" : "OL", false, &latched);
