@@ -12,7 +12,8 @@
 //     commands doing the same: the two edits in one batch, and as keys make them, the page
 //     following each before the next; each begun on a page that has painted the last;
 //   - the memory (PSS) of all the processes showing that message, beside the engine's
-//     showing the same markup.
+//     showing the same markup, each once the script engines have collected what the
+//     opening left behind (the figure stops falling).
 // Opening is timed three times, alternating with the engine, and the medians compared: on a
 // busy machine single figures jump.
 // Without a display it says so and measures nothing.
@@ -211,21 +212,37 @@ void wait_ended(const std::set<int>& shown_by)
     pump_until([&] { return ended() || clock_type::now() > end; });
 }
 
+// The PSS of this process and the ones it started, once it has settled: measured every
+// second until it falls by less than 1 MB, 10 s at most. Right after a page is built the
+// script engine still holds the garbage of building it, which it collects within seconds.
+double settled_pss_mb()
+{
+    double last = pss_mb(our_processes());
+    for (int second = 0; second < 10; ++second) {
+        const auto until = clock_type::now() + std::chrono::seconds(1);
+        pump_until([&] { return clock_type::now() > until; });
+        const double now = pss_mb(our_processes());
+        if (last - now < 1)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
 void measure(GtkWidget* slot, const std::string& page)
 {
     // Warm: each once before it is timed. Their memory is measured then, each alone.
     auto first = open(slot, page);
     run_in(html::onscreen_view(*first->doc), next_frame, "talverin");
+    const double ours_pss = settled_pss_mb();
     const auto ours_processes = our_processes();
-    const double ours_pss = pss_mb(ours_processes);
     first.reset();
     wait_ended(ours_processes);
     double peer_pss = 0;
     {
         peer_view warm(slot);
         warm.load(page);
-        const auto peer_processes = our_processes();
-        peer_pss = pss_mb(peer_processes);
+        peer_pss = settled_pss_mb();
     }
     std::vector<double> ours_opens;
     std::vector<double> peer_opens;
