@@ -1257,6 +1257,43 @@ TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell
     }
 }
 
+// A selection from one block into another, deleted, cut or typed over, leaves one line: what
+// is left of the last block joins the first, as Delete at a block's end joins them.
+TEST_P(DocumentContract, a_selection_across_blocks_leaves_one_line)
+{
+    struct sample {
+        const char* page;
+        const char* before;
+        const char* selected;
+        std::function<void(DocumentContract&)> act;
+        const char* after;
+    };
+    const auto delete_key = [](DocumentContract& t) { t.doc->input().key_down(46); };
+    const auto backspace = [](DocumentContract& t) { t.doc->input().key_down(8); };
+    const auto cut = [](DocumentContract& t) { ASSERT_EQ(t.exec(command::cut), S_OK); };
+    const auto nothing = [](DocumentContract&) { };
+    const sample samples[] = {
+        {"<p>one</p><p>para</p>", "o", "nepa", delete_key, "<P>oXra</P>"},
+        {"<p>one</p><p>para</p>", "o", "nepa", backspace, "<P>oXra</P>"},
+        {"<p>one</p><p>para</p>", "o", "nepa", cut, "<P>oXra</P>"},
+        {"<p>one</p><p>para</p>", "o", "nepa", nothing, "<P>oXra</P>"}, // typed over
+        // The first block selected from its start: the line is the last block's.
+        {"<p>one</p><p>para</p>", "", "onepa", delete_key, "<P>Xra</P>"},
+        // From a list item into the paragraph after the list, and over a paragraph between.
+        {"<ul><li>one</li><li>two</li></ul><p>para</p>", "onet", "wopa", delete_key,
+            "<UL>\r\n<LI>one</LI>\r\n<LI>tXra</LI></UL>"},
+        {"<p>one</p><p>mid</p><h2>head</h2>", "o", "nemidh", delete_key, "<P>oXead</P>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        select_text(s.before, s.selected);
+        s.act(*this);
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), s.after) << s.page << " " << s.selected;
+        ASSERT_EQ(exec(command::undo), S_OK);
+    }
+}
+
 // A selection reaching into a table takes what it covers inside the cells; the rows and cells
 // stay, so the table keeps its shape.
 TEST_P(DocumentContract, deleting_a_selection_into_a_table_keeps_its_cells)
@@ -1274,8 +1311,8 @@ TEST_P(DocumentContract, deleting_a_selection_into_a_table_keeps_its_cells)
             "<P>he</P>\r\n<TABLE>\r\n<TR>\r\n<TD>1</TD>\r\n<TD>b1</TD></TR></TABLE>"},
         {"<table><tr><td>a1</td><td>b1</td></tr></table><p>tail</p>", "a", "1b1ta",
             "<TABLE>\r\n<TR>\r\n<TD>a</TD>\r\n<TD></TD></TR></TABLE>\r\n<P>il</P>"},
-        // A table covered whole goes.
-        {"<p>xx</p><table><tr><td>a</td></tr></table><p>yy</p>", "x", "xay", "<P>x</P>\r\n<P>y</P>"},
+        // A table covered whole goes, and what is left of the paragraphs around it is one.
+        {"<p>xx</p><table><tr><td>a</td></tr></table><p>yy</p>", "x", "xay", "<P>xy</P>"},
     };
     for (const sample& s : samples) {
         load(s.page);

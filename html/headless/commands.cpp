@@ -1344,11 +1344,59 @@ void hold_line_before_block(doc_state& doc)
     doc.select(q, q);
 }
 
+// Joins two blocks: the later one's content goes to the end of the earlier one, and a list
+// or quote it leaves empty goes with it. The caret stands where they meet.
+void join_blocks(doc_state& doc, node* a, node* b)
+{
+    // A line break that held either line open is no longer needed.
+    for (node* held : {a, b}) {
+        if (node* holder = line_holder(*held))
+            doc.m.remove_nodes(holder->parent, index_in_parent(*holder), 1);
+    }
+    const std::size_t join = a->children.size();
+    doc.m.move_nodes(b, 0, b->children.size(), a, join);
+    for (node* gone = b; gone->name != "BODY" && gone->parent;) {
+        node* holder = gone->parent;
+        doc.m.remove_nodes(holder, index_in_parent(*gone), 1);
+        const bool holder_empty = std::all_of(holder->children.begin(), holder->children.end(),
+            [](const node_ptr& child) { return blank_text(*child); });
+        if (!holder_empty || !(is_list(holder) || holder->name == "BLOCKQUOTE") || is_ancestor_or_self(holder, a))
+            break;
+        gone = holder;
+    }
+    doc.select({a, join, 0}, {a, join, 0});
+}
+
+// The block a place lies in, and the table cell or caption, if any, around that.
+node* text_block_of(const position& p) { return nearest(p, [](const node& n) { return is_block_name(n.name); }); }
+node* cell_or_caption_of(const position& p)
+{
+    return nearest(p, [](const node& n) { return is_cell(&n) || n.name == "CAPTION"; });
+}
+
 // A selection deleted, cut or typed over whole out of a line leaves nothing to show it:
-// the line is held open (as Enter's new line is), with the caret in it.
+// the line is held open (as Enter's new line is), with the caret in it. One that began in
+// one block and ended in another joins what is left of the two, as Delete at a block's end
+// does; never across a table cell's edge.
 void remove_selection(doc_state& doc, const position& first, const position& last)
 {
+    node* here = text_block_of(first);
+    node* there = text_block_of(last);
+    const bool joins = here && there && here != there && !is_ancestor_or_self(here, there)
+        && !is_ancestor_or_self(there, here) && cell_or_caption_of(first) == cell_or_caption_of(last);
+    tracked_place end(doc.shared_from_this());
+    end.t = {last, true, gravity::right};
     remove_range(doc, first, last);
+    // What is left of each block: the removal splits a block it ends in, and the end then
+    // stands right before the part left.
+    here = text_block_of(doc.sel_first());
+    const position e = end.t.at;
+    node* after_end = e.offset == 0 && e.index < e.container->children.size() ? e.container->children[e.index].get() : nullptr;
+    there = after_end && after_end->is_element() && is_block_name(after_end->name) ? after_end : text_block_of(e);
+    if (joins && here && there && here != there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here))
+        join_blocks(doc, here, there);
+    else if (joins && !here && there) // the first block went whole: the caret goes on in the last
+        doc.select({there, 0, 0}, {there, 0, 0});
     node* block = nearest(doc.sel_first(), splits_on_enter);
     // A list left without items keeps one, empty, for its line.
     if (const position q = doc.sel_first(); !block && is_list(q.container)
@@ -1599,15 +1647,12 @@ void act_on_key(doc_state& doc, int key, bool shift)
             return;
         // A table cell's edge, or its caption's, is not crossed: nothing outside the cell goes,
         // nor the table.
-        const auto cell_of = [](const position& at) {
-            return nearest(at, [](const node& n) { return is_cell(&n) || n.name == "CAPTION"; });
-        };
-        if (cell_of(p) != cell_of(q))
+        if (cell_or_caption_of(p) != cell_or_caption_of(q))
             return;
         // Crossing into another block joins the two: the later one's content goes to the end of
         // the earlier one, and a list or quote it leaves empty goes with it.
-        node* here = nearest(p, [](const node& n) { return is_block_name(n.name); });
-        node* there = nearest(q, [](const node& n) { return is_block_name(n.name); });
+        node* here = text_block_of(p);
+        node* there = text_block_of(q);
         if (here != there && here && there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here)) {
             // A rule (an element without content) between the two is what stands beside the
             // caret: it goes, and the blocks stay apart.
@@ -1616,25 +1661,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
                 doc.m.remove_nodes(here->parent, index_in_parent(*beside), 1);
                 return;
             }
-            node* a = forward ? here : there;
-            node* b = forward ? there : here;
-            // A line break that held either line open is no longer needed.
-            for (node* held : {a, b}) {
-                if (node* holder = line_holder(*held))
-                    doc.m.remove_nodes(holder->parent, index_in_parent(*holder), 1);
-            }
-            std::size_t join = a->children.size();
-            doc.m.move_nodes(b, 0, b->children.size(), a, join);
-            for (node* gone = b; gone != body && gone->parent;) {
-                node* holder = gone->parent;
-                doc.m.remove_nodes(holder, index_in_parent(*gone), 1);
-                const bool holder_empty = std::all_of(holder->children.begin(), holder->children.end(),
-                    [](const node_ptr& child) { return blank_text(*child); });
-                if (!holder_empty || !(is_list(holder) || holder->name == "BLOCKQUOTE") || is_ancestor_or_self(holder, a))
-                    break;
-                gone = holder;
-            }
-            doc.select({a, join, 0}, {a, join, 0});
+            join_blocks(doc, forward ? here : there, forward ? there : here);
             return;
         }
         position from = forward ? p : q;
