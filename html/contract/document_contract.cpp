@@ -1557,4 +1557,28 @@ TEST_P(DocumentContract, enter_in_an_empty_nested_item_moves_it_a_level_up)
     }
 }
 
+// What is typed after Enter in formatted text goes on in that formatting, at the end of the
+// text as in its middle; a link the new line begins with is not entered.
+TEST_P(DocumentContract, enter_in_formatted_text_goes_on_in_that_formatting)
+{
+    struct sample {
+        const char* page;
+        const char* before;
+        const char* after;
+    };
+    const sample samples[] = {
+        {"<p>a<b>bc</b>d</p>", "ab", "<P>a<B>b</B></P>\r\n<P><B>Xc</B>d</P>"},
+        {"<p>a<b>bc</b></p>", "abc", "<P>a<B>bc</B></P>\r\n<P><B>X</B></P>"},
+        {"<p><font color=red><i>bc</i></font></p>", "b", "<P><FONT color=\"red\"><I>b</I></FONT></P>\r\n<P><FONT color=\"red\"><I>Xc</I></FONT></P>"},
+        {"<p>x<a href=y>link</a></p>", "x", "<P>x</P>\r\n<P>X<A href=\"y\">link</A></P>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        select_text(s.before, "");
+        doc->input().key_down(13);
+        doc->input().type_text("X");
+        EXPECT_EQ(body_html(), s.after) << s.page;
+    }
+}
+
 }

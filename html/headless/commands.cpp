@@ -1269,6 +1269,21 @@ position hold_line_open(doc_state& doc, node* block)
     return {into, at, 0};
 }
 
+// A block's start inside the formatting its text begins with (not inside a link), so what
+// is typed there takes that formatting: bold text that Enter split goes on bold.
+position start_in_formatting(node* block)
+{
+    node* into = block;
+    while (!into->children.empty()) {
+        node* first = into->children.front().get();
+        if (!first->is_element() || info_of(*first).block || info_of(*first).is_void || first->name == "A"
+            || in_text_only_element({first, 0, 0}))
+            break;
+        into = first;
+    }
+    return {into, 0, 0};
+}
+
 // Containers whose text a browser moves out of them: a caret left there stays where it was.
 bool holds_text(const node& n)
 {
@@ -1554,7 +1569,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
             second = paragraph.get();
         }
         hold_line_open(doc, block);
-        const position typing = hold_line_open(doc, second);
+        const position typing = shows_nothing(*second) ? hold_line_open(doc, second) : start_in_formatting(second);
         doc.select(typing, typing);
         return;
     }
