@@ -1581,4 +1581,46 @@ TEST_P(DocumentContract, enter_in_formatted_text_goes_on_in_that_formatting)
     }
 }
 
+// Bold, italic, underline and the font values over a selection of several blocks go inside
+// each block, around its selected text: no block is split or put inside an inline element,
+// and the command given again takes the format back from all of them.
+TEST_P(DocumentContract, inline_formats_over_several_blocks_go_inside_each_block)
+{
+    struct sample {
+        const char* page;
+        const char* before; // nullptr: everything selected (Ctrl+A)
+        const char* selected;
+        command id;
+        const char* after;
+    };
+    const value red(std::int32_t {0x0000FF});
+    const sample samples[] = {
+        {"<p>one</p><p>two</p>", "o", "netw", command::bold, "<P>o<B>ne</B></P>\r\n<P><B>tw</B>o</P>"},
+        {"<p>one</p><p>two</p>", nullptr, "", command::italic, "<P><I>one</I></P>\r\n<P><I>two</I></P>"},
+        {"<h1>Title</h1><ul><li>one</li><li>two</li></ul>", nullptr, "", command::underline,
+            "<H1><U>Title</U></H1>\r\n<UL>\r\n<LI><U>one</U></LI>\r\n<LI><U>two</U></LI></UL>"},
+        {"<p>one</p><table><tr><td>a</td><td>b</td></tr></table>", "o", "neab", command::fore_color,
+            "<P>o<FONT color=\"#FF0000\">ne</FONT></P>\r\n<TABLE>\r\n<TR>\r\n<TD><FONT color=\"#FF0000\">a</FONT></TD>\r\n"
+            "<TD><FONT color=\"#FF0000\">b</FONT></TD></TR></TABLE>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        const std::string before = body_html();
+        if (s.before)
+            select_text(s.before, s.selected);
+        else
+            doc->input().key_down('A', true);
+        ASSERT_EQ(exec(s.id, s.id == command::fore_color ? &red : nullptr), S_OK) << s.page;
+        EXPECT_EQ(body_html(), s.after) << s.page;
+        if (s.id != command::fore_color) {
+            EXPECT_NE(status(s.id) & OLECMDF_LATCHED, 0u) << s.page;
+            ASSERT_EQ(exec(s.id), S_OK);
+            EXPECT_EQ(body_html(), before) << "given again: " << s.page;
+            ASSERT_EQ(exec(command::undo), S_OK);
+        }
+        ASSERT_EQ(exec(command::undo), S_OK);
+        EXPECT_EQ(body_html(), before) << "undone: " << s.page;
+    }
+}
+
 }

@@ -99,6 +99,110 @@ node* wrap(doc_state& doc, const std::string& name, std::vector<attribute> attrs
     return n.get();
 }
 
+// The pieces of [first, last) that lie in one block's own line content each (text and the
+// inline elements around it): an inline format goes around each of them, never around a
+// block, a table's rows or a list's items. Pieces of nothing but blanks and comments are left
+// out. In document order.
+std::vector<std::pair<position, position>> inline_runs(const position& first, const position& last)
+{
+    std::vector<std::pair<position, position>> runs;
+    std::optional<position> start;
+    position end;
+    bool shows = false;
+    const auto close = [&] {
+        if (start && shows)
+            runs.emplace_back(*start, end);
+        start.reset();
+        shows = false;
+    };
+    const auto extend = [&](const position& from, const position& to, bool visible) {
+        if (!start)
+            start = from;
+        end = to;
+        shows = shows || visible;
+    };
+    position p = first;
+    while (!(p == last)) {
+        node* c = p.container;
+        if (p.index >= c->children.size()) {
+            if (!c->parent)
+                break;
+            if (c->is_element() && info_of(*c).block)
+                close();
+            else if (start)
+                end = {c->parent, index_in_parent(*c) + 1, 0};
+            p = {c->parent, index_in_parent(*c) + 1, 0};
+            continue;
+        }
+        node& child = *c->children[p.index];
+        const position next {c, p.index + 1, 0};
+        if (child.is_text()) {
+            const bool ends_here = last.container == c && last.index == p.index && last.offset > p.offset;
+            const std::string_view part = std::string_view(child.data).substr(p.offset, ends_here ? last.offset - p.offset : std::string_view::npos);
+            extend(p, ends_here ? last : next, part.find_first_not_of(" \t\r\n\f") != std::string_view::npos);
+            p = ends_here ? last : next;
+            continue;
+        }
+        if (child.is_element() && info_of(child).block) {
+            close();
+            p = info_of(child).is_void ? next : position {&child, 0, 0};
+            continue;
+        }
+        if (child.is_element() && !info_of(child).is_void) {
+            if (!start)
+                start = p;
+            p = {&child, 0, 0};
+            continue;
+        }
+        extend(p, next, child.is_element());
+        p = next;
+    }
+    close();
+    return runs;
+}
+
+// A place moved into the inline elements that begin (or end) right there, so that what holds
+// the text beside it is known: "<P>|<B>x</B>" is "<P><B>|x</B>".
+position inner_start(position p)
+{
+    while (p.offset == 0 && p.index < p.container->children.size()) {
+        node* child = p.container->children[p.index].get();
+        if (!child->is_element() || info_of(*child).block || info_of(*child).is_void)
+            break;
+        p = {child, 0, 0};
+    }
+    return p;
+}
+position inner_end(position p)
+{
+    while (p.offset == 0 && p.index > 0) {
+        node* child = p.container->children[p.index - 1].get();
+        if (!child->is_element() || info_of(*child).block || info_of(*child).is_void)
+            break;
+        p = {child, child->children.size(), 0};
+    }
+    return p;
+}
+
+// Puts a new element of the name around each line piece of [first, last) (above); returns
+// them, in document order. The later ones are made first, so the places of the earlier stay.
+std::vector<node*> wrap_runs(doc_state& doc, const std::string& name, const std::vector<attribute>& attrs,
+    const position& first, const position& last)
+{
+    const auto runs = inline_runs(first, last);
+    std::vector<node*> made(runs.size());
+    for (std::size_t i = runs.size(); i-- > 0;)
+        made[i] = wrap(doc, name, attrs, runs[i].first, runs[i].second);
+    return made;
+}
+
+// Selects from the start of the first element to the end of the last.
+void select_made(doc_state& doc, const std::vector<node*>& made)
+{
+    if (!made.empty())
+        doc.select({made.front(), 0, 0}, {made.back(), made.back()->children.size(), 0});
+}
+
 void unwrap(doc_state& doc, node* n)
 {
     node* p = n->parent;
@@ -931,8 +1035,7 @@ hresult font_command(doc_state& doc, int id, const value* in)
         set_attr(doc, font, name, text);
         return S_OK;
     }
-    node* made = wrap(doc, "FONT", {{name, text, false}}, s.first, s.last);
-    doc.select({made, 0, 0}, {made, made->children.size(), 0});
+    select_made(doc, wrap_runs(doc, "FONT", {{name, text, false}}, s.first, s.last));
     return S_OK;
 }
 
@@ -1103,6 +1206,22 @@ position into_shown_block(position q)
 
 // A comment or blank text: nothing a reader sees on its own.
 bool unseen(const node& n) { return n.kind == node_kind::comment || blank_text(n); }
+
+// The place of the first thing shown from a place on, into the elements that begin there
+// (past blanks and comments between blocks): what a selection starting there starts with.
+position first_shown(position p)
+{
+    while (p.offset == 0 && p.index < p.container->children.size()) {
+        node* child = p.container->children[p.index].get();
+        if (unseen(*child))
+            ++p.index;
+        else if (child->is_element() && !info_of(*child).is_void && !in_text_only_element({child, 0, 0}))
+            p = {child, 0, 0};
+        else
+            break;
+    }
+    return p;
+}
 
 // Nothing a reader would see: blank text, line breaks and comments only.
 bool shows_nothing(const node& n)
@@ -1755,7 +1874,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
     case 43:
     case 57: {
         std::string tag = inline_tag(id);
-        node* on = nearest(s.first, [&](const node& n) { return same_inline(tag, n); });
+        node* on = nearest(s.empty() ? s.first : first_shown(s.first), [&](const node& n) { return same_inline(tag, n); });
         if (s.empty()) {
             // At a bare caret the command decides how the text typed next is formatted: in the
             // tag, or out of the one the caret stands in; a second command takes that back.
@@ -1765,25 +1884,37 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
             doc.typing_at = s.first;
             return S_OK;
         }
-        if (on) {
-            // Only the selected text leaves the tag: its element is split at the selection's
-            // ends and the part between them unwrapped.
-            tracked_place end(doc.shared_from_this());
-            end.t = {s.last, true, gravity::right};
-            if (is_ancestor_or_self(on, s.last.container))
-                end.t.at = lift_out(doc, s.last, on);
-            const position first = lift_out(doc, s.first, on);
-            tracked_place start(doc.shared_from_this());
-            start.t = {first, true, gravity::left};
+        tracked_place start(doc.shared_from_this());
+        tracked_place end(doc.shared_from_this());
+        start.t = {s.first, true, gravity::left};
+        end.t = {s.last, true, gravity::right};
+        const auto runs = inline_runs(s.first, s.last);
+        // Each line piece of the selection, from the last: with the selection's start in the
+        // tag, the selected text leaves it (its element split at the piece's ends and the
+        // part between them unwrapped); else a piece not in the tag yet goes into it.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const position from = inner_start(run->first);
+            const position to = inner_end(run->second);
+            node* in = nearest(from, [&](const node& n) { return same_inline(tag, n); });
+            const bool whole = in && is_ancestor_or_self(in, to.container);
+            if (!on) {
+                if (!whole)
+                    wrap(doc, tag, {}, run->first, run->second);
+                continue;
+            }
+            if (!in)
+                continue;
+            tracked_place piece_end(doc.shared_from_this());
+            piece_end.t = {to, true, gravity::right};
+            if (whole)
+                piece_end.t.at = lift_out(doc, to, in);
+            const position first = lift_out(doc, from, in);
             if (first.index < first.container->children.size()) {
                 if (node* part = first.container->children[first.index].get(); same_inline(tag, *part))
                     unwrap(doc, part);
             }
-            doc.select(start.t.at, end.t.at);
-            return S_OK;
         }
-        node* made = wrap(doc, tag, {}, s.first, s.last);
-        doc.select({made, 0, 0}, {made, made->children.size(), 0});
+        doc.select(start.t.at, end.t.at);
         return S_OK;
     }
     case 44:
@@ -1883,8 +2014,9 @@ hresult command_status(doc_state& doc, int id, std::uint32_t& flags)
         std::string tag = inline_tag(id);
         const auto& pending = typing_tags_here(doc);
         const auto chosen = std::find_if(pending.begin(), pending.end(), [&](const auto& t) { return t.name == tag; });
-        const bool on = chosen != pending.end() ? !chosen->off
-                                                : nearest(s.first, [&](const node& n) { return same_inline(tag, n); }) != nullptr;
+        const bool on = chosen != pending.end()
+            ? !chosen->off
+            : nearest(s.empty() ? s.first : first_shown(s.first), [&](const node& n) { return same_inline(tag, n); }) != nullptr;
         if (on)
             flags |= OLECMDF_LATCHED;
         return enable(on || !s.empty() || (editable(s.first) && editable(s.last)));
