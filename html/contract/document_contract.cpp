@@ -538,6 +538,10 @@ TEST_P(DocumentContract, commands_change_the_selection_markup)
             "<UL>\r\n<LI>x<UL>\r\n<LI>w</LI></UL></LI>\r\n<LI>one two<UL>\r\n<LI>z</LI></UL></LI></UL>"},
         {command::unordered_list, "<p>one two</p>", "two", {}, "<UL>\r\n<LI>one two</LI></UL>"},
         {command::ordered_list, "<ol><li>one two</li></ol>", "two", {}, "<P>one two</P>"},
+        // A list of the other kind becomes one of this kind, with the lines selected after it.
+        {command::ordered_list, "<ul><li>one two</li><li>x</li></ul>", "two", {}, "<OL>\r\n<LI>one two</LI>\r\n<LI>x</LI></OL>"},
+        {command::ordered_list, "<ul><li>one two</li></ul><p>three</p>", "twothree", {},
+            "<OL>\r\n<LI>one two</LI>\r\n<LI>three</LI></OL>"},
         {command::font_name, "<p>one two</p>", "two", value("Arial"), "<P>one <FONT face=\"Arial\">two</FONT></P>"},
         {command::font_size, "<p>one two</p>", "two", value(std::int32_t {5}), "<P>one <FONT size=\"5\">two</FONT></P>"},
         {command::fore_color, "<p>one two</p>", "two", value(std::int32_t {0x0000FF}), "<P>one <FONT color=\"#FF0000\">two</FONT></P>"},

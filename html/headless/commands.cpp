@@ -825,6 +825,7 @@ std::optional<position> place_of(const doc_state& doc, const std::optional<text_
     return doc.m.normalise({a->text->parent, index_in_parent(*a->text), a->offset});
 }
 
+bool is_list(const node* n);
 hresult make_or_end_list(doc_state& doc, const std::string& list, const selection_span& s, node* item);
 
 hresult list_command(doc_state& doc, const std::string& list, bool run, bool* latched)
@@ -864,6 +865,12 @@ hresult make_or_end_list(doc_state& doc, const std::string& list, const selectio
         return S_OK;
     }
     std::vector<node*> blocks = blocks_to_format(doc, s);
+    // Items of a list of the other kind count as that list: it becomes one of this kind, with
+    // the lines selected beside it.
+    for (node*& b : blocks)
+        if (b->name == "LI" && is_list(b->parent) && b->parent->name != list)
+            b = b->parent;
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     std::erase_if(blocks, [&](node* b) { return !blocks.empty() && b->parent != blocks.front()->parent; });
     if (blocks.empty()) {
         if (s.empty())
@@ -874,10 +881,12 @@ hresult make_or_end_list(doc_state& doc, const std::string& list, const selectio
     node* last = blocks.back();
     node* l = wrap(doc, list, {}, {first->parent, index_in_parent(*first), 0}, {last->parent, index_in_parent(*last) + 1, 0});
     for (node* b : blocks) {
-        if (b->parent != l)
+        if (b->parent != l || b->name == "LI")
             continue;
-        if (b->name == "LI")
+        if (is_list(b)) {
+            unwrap(doc, b);
             continue;
+        }
         wrap(doc, "LI", {}, {b, 0, 0}, {b, b->children.size(), 0});
         unwrap(doc, b);
     }
