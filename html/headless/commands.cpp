@@ -99,6 +99,16 @@ node* wrap(doc_state& doc, const std::string& name, std::vector<attribute> attrs
     return n.get();
 }
 
+// An inline element formatted whole, never inside: one that holds text only (a SCRIPT, a
+// STYLE), or a form field, an object or a frame.
+bool whole_inline(const node& n)
+{
+    static constexpr std::string_view whole[] = {"SELECT", "OBJECT", "APPLET", "IFRAME", "BUTTON", "MAP", "EMBED"};
+    return in_text_only_element({const_cast<node*>(&n), 0, 0})
+        || std::find(std::begin(whole), std::end(whole), std::string_view(n.name)) != std::end(whole);
+}
+
+
 // The pieces of [first, last) that lie in one block's own line content each (text and the
 // inline elements around it): an inline format goes around each of them, never around a
 // block, a table's rows or a list's items. Pieces of nothing but blanks and comments are left
@@ -136,6 +146,12 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
         }
         node& child = *c->children[p.index];
         const position next {c, p.index + 1, 0};
+        // The head and what holds text only (a SCRIPT, a STYLE) are never formatted.
+        if (child.is_element() && (child.name == "HEAD" || in_text_only_element({&child, 0, 0}))) {
+            close();
+            p = next;
+            continue;
+        }
         if (child.is_text()) {
             const bool ends_here = last.container == c && last.index == p.index && last.offset > p.offset;
             const std::string_view part = std::string_view(child.data).substr(p.offset, ends_here ? last.offset - p.offset : std::string_view::npos);
@@ -148,7 +164,7 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
             p = info_of(child).is_void ? next : position {&child, 0, 0};
             continue;
         }
-        if (child.is_element() && !info_of(child).is_void) {
+        if (child.is_element() && !info_of(child).is_void && !whole_inline(child)) {
             if (!start)
                 start = p;
             p = {&child, 0, 0};
@@ -167,7 +183,7 @@ position inner_start(position p)
 {
     while (p.offset == 0 && p.index < p.container->children.size()) {
         node* child = p.container->children[p.index].get();
-        if (!child->is_element() || info_of(*child).block || info_of(*child).is_void)
+        if (!child->is_element() || info_of(*child).block || info_of(*child).is_void || whole_inline(*child))
             break;
         p = {child, 0, 0};
     }
@@ -177,7 +193,7 @@ position inner_end(position p)
 {
     while (p.offset == 0 && p.index > 0) {
         node* child = p.container->children[p.index - 1].get();
-        if (!child->is_element() || info_of(*child).block || info_of(*child).is_void)
+        if (!child->is_element() || info_of(*child).block || info_of(*child).is_void || whole_inline(*child))
             break;
         p = {child, child->children.size(), 0};
     }
@@ -1224,7 +1240,7 @@ position first_shown(position p)
         node* child = p.container->children[p.index].get();
         if (unseen(*child))
             ++p.index;
-        else if (child->is_element() && !info_of(*child).is_void && !in_text_only_element({child, 0, 0}))
+        else if (child->is_element() && !info_of(*child).is_void && !whole_inline(*child))
             p = {child, 0, 0};
         else
             break;
