@@ -1627,4 +1627,37 @@ TEST_P(DocumentContract, inline_formats_over_several_blocks_go_inside_each_block
     }
 }
 
+// A colour chosen over text that already is in its own FONT (the last colour chosen, or one the
+// page had) replaces that one, in every block, instead of going round it: the text shows the
+// colour chosen last.
+TEST_P(DocumentContract, a_colour_chosen_again_replaces_the_last_one)
+{
+    const value red(std::int32_t {0x0000FF});
+    const value blue(std::int32_t {0xFF0000});
+    struct sample {
+        const char* page;
+        const char* selected; // nullptr: everything (Ctrl+A)
+        bool red_first;
+        const char* after;
+    };
+    const sample samples[] = {
+        {"<p>one</p><p>two</p>", nullptr, true,
+            "<P><FONT color=\"#0000FF\">one</FONT></P>\r\n<P><FONT color=\"#0000FF\">two</FONT></P>"},
+        {"<p>one two</p>", "two", true, "<P>one <FONT color=\"#0000FF\">two</FONT></P>"},
+        {"<p><font color=red>one</font></p><p><font color=red>two</font></p>", nullptr, false,
+            "<P><FONT color=\"#0000FF\">one</FONT></P>\r\n<P><FONT color=\"#0000FF\">two</FONT></P>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        if (s.selected)
+            select_text("one ", s.selected);
+        else
+            doc->input().key_down('A', true);
+        if (s.red_first)
+            ASSERT_EQ(exec(command::fore_color, &red), S_OK);
+        ASSERT_EQ(exec(command::fore_color, &blue), S_OK);
+        EXPECT_EQ(body_html(), s.after) << s.page;
+    }
+}
+
 }

@@ -179,6 +179,28 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
 
 // A place moved into the inline elements that begin (or end) right there, so that what holds
 // the text beside it is known: "<P>|<B>x</B>" is "<P><B>|x</B>".
+// Whether an element's content is exactly [first, last) (normalised places): they lead into
+// its start and its end through the elements that begin and end there.
+bool holds_exactly(const node& element, position first, position last)
+{
+    for (;;) {
+        if (first == position {const_cast<node*>(&element), 0, 0})
+            break;
+        if (first.offset != 0 || first.index >= first.container->children.size()
+            || !first.container->children[first.index]->is_element())
+            return false;
+        first = {first.container->children[first.index].get(), 0, 0};
+    }
+    for (;;) {
+        if (last == position {const_cast<node*>(&element), element.children.size(), 0})
+            return true;
+        if (last.offset != 0 || last.index == 0 || !last.container->children[last.index - 1]->is_element())
+            return false;
+        node* before = last.container->children[last.index - 1].get();
+        last = {before, before->children.size(), 0};
+    }
+}
+
 position inner_start(position p)
 {
     while (p.offset == 0 && p.index < p.container->children.size()) {
@@ -198,25 +220,6 @@ position inner_end(position p)
         p = {child, child->children.size(), 0};
     }
     return p;
-}
-
-// Puts a new element of the name around each line piece of [first, last) (above); returns
-// them, in document order. The later ones are made first, so the places of the earlier stay.
-std::vector<node*> wrap_runs(doc_state& doc, const std::string& name, const std::vector<attribute>& attrs,
-    const position& first, const position& last)
-{
-    const auto runs = inline_runs(first, last);
-    std::vector<node*> made(runs.size());
-    for (std::size_t i = runs.size(); i-- > 0;)
-        made[i] = wrap(doc, name, attrs, runs[i].first, runs[i].second);
-    return made;
-}
-
-// Selects from the start of the first element to the end of the last.
-void select_made(doc_state& doc, const std::vector<node*>& made)
-{
-    if (!made.empty())
-        doc.select({made.front(), 0, 0}, {made.back(), made.back()->children.size(), 0});
 }
 
 void unwrap(doc_state& doc, node* n)
@@ -1054,13 +1057,21 @@ hresult font_command(doc_state& doc, int id, const value* in)
         doc.typing_at = s.first;
         return S_OK;
     }
-    // A FONT whose content is exactly the selection takes the value itself.
-    node* font = nearest(s.first, [](const node& n) { return n.name == "FONT"; });
-    if (font && doc.m.normalise({font, 0, 0}) == s.first && doc.m.normalise({font, font->children.size(), 0}) == s.last) {
-        set_attr(doc, font, name, text);
-        return S_OK;
+    // Each line piece of the selection: a FONT whose content is exactly that piece takes the
+    // value itself, so fonts chosen one after another do not pile up; else a FONT goes round it.
+    tracked_place start(doc.shared_from_this());
+    tracked_place end(doc.shared_from_this());
+    start.t = {s.first, true, gravity::left};
+    end.t = {s.last, true, gravity::right};
+    const auto runs = inline_runs(s.first, s.last);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        node* font = nearest(inner_start(run->first), [](const node& n) { return n.name == "FONT"; });
+        if (font && holds_exactly(*font, doc.m.normalise(run->first), doc.m.normalise(run->second)))
+            set_attr(doc, font, name, text);
+        else
+            wrap(doc, "FONT", {{name, text, false}}, run->first, run->second);
     }
-    select_made(doc, wrap_runs(doc, "FONT", {{name, text, false}}, s.first, s.last));
+    doc.select(start.t.at, end.t.at);
     return S_OK;
 }
 
