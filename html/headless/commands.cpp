@@ -179,6 +179,22 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
 
 // A place moved into the inline elements that begin (or end) right there, so that what holds
 // the text beside it is known: "<P>|<B>x</B>" is "<P><B>|x</B>".
+// The selection's ends held while a command changes the tree, and put back after it.
+class kept_selection {
+public:
+    kept_selection(doc_state& doc, const selection_span& s) : doc_(doc), start_(doc.shared_from_this()), end_(doc.shared_from_this())
+    {
+        start_.t = {s.first, true, gravity::left};
+        end_.t = {s.last, true, gravity::right};
+    }
+    void restore() { doc_.select(start_.t.at, end_.t.at); }
+
+private:
+    doc_state& doc_;
+    tracked_place start_;
+    tracked_place end_;
+};
+
 // Whether an element's content is exactly [first, last) (normalised places): they lead into
 // its start and its end through the elements that begin and end there.
 bool holds_exactly(const node& element, position first, position last)
@@ -1059,10 +1075,7 @@ hresult font_command(doc_state& doc, int id, const value* in)
     }
     // Each line piece of the selection: a FONT whose content is exactly that piece takes the
     // value itself, so fonts chosen one after another do not pile up; else a FONT goes round it.
-    tracked_place start(doc.shared_from_this());
-    tracked_place end(doc.shared_from_this());
-    start.t = {s.first, true, gravity::left};
-    end.t = {s.last, true, gravity::right};
+    kept_selection kept(doc, s);
     const auto runs = inline_runs(s.first, s.last);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         node* font = nearest(inner_start(run->first), [](const node& n) { return n.name == "FONT"; });
@@ -1071,7 +1084,7 @@ hresult font_command(doc_state& doc, int id, const value* in)
         else
             wrap(doc, "FONT", {{name, text, false}}, run->first, run->second);
     }
-    doc.select(start.t.at, end.t.at);
+    kept.restore();
     return S_OK;
 }
 
@@ -1920,10 +1933,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
             doc.typing_at = s.first;
             return S_OK;
         }
-        tracked_place start(doc.shared_from_this());
-        tracked_place end(doc.shared_from_this());
-        start.t = {s.first, true, gravity::left};
-        end.t = {s.last, true, gravity::right};
+        kept_selection kept(doc, s);
         const auto runs = inline_runs(s.first, s.last);
         // Each line piece of the selection, from the last: with the selection's start in the
         // tag, the selected text leaves it (its element split at the piece's ends and the
@@ -1950,7 +1960,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
                     unwrap(doc, part);
             }
         }
-        doc.select(start.t.at, end.t.at);
+        kept.restore();
         return S_OK;
     }
     case 44:
