@@ -1660,4 +1660,28 @@ TEST_P(DocumentContract, a_colour_chosen_again_replaces_the_last_one)
     }
 }
 
+// Alignment, lists and indent over a selection from one table cell into another act inside
+// each cell: the table keeps its rows and cells, nothing is put round a cell.
+TEST_P(DocumentContract, block_commands_across_cells_keep_the_table_whole)
+{
+    struct sample {
+        command id;
+        const char* after;
+    };
+    const sample samples[] = {
+        {command::justify_right, "<TABLE><TR><TD><P align=\"right\">a</P></TD><TD><P align=\"right\">b</P></TD></TR></TABLE>"},
+        {command::unordered_list, "<TABLE><TR><TD><UL><LI>a</LI></UL></TD><TD><P>b</P></TD></TR></TABLE>"},
+        {command::indent, "<TABLE><TR><TD><BLOCKQUOTE><P>a</P></BLOCKQUOTE></TD><TD><P>b</P></TD></TR></TABLE>"},
+    };
+    for (const sample& s : samples) {
+        load("<table><tr><td>a</td><td>b</td></tr></table>");
+        select_text("", "ab");
+        ASSERT_EQ(exec(s.id), S_OK) << static_cast<int>(s.id);
+        std::string shown = body_html();
+        std::erase(shown, '\r');
+        std::erase(shown, '\n');
+        EXPECT_EQ(shown, s.after) << static_cast<int>(s.id);
+    }
+}
+
 }

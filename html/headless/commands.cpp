@@ -400,12 +400,23 @@ std::vector<node*> make_line_paragraphs(doc_state& doc, const position& first, c
     return made;
 }
 
-// The blocks a block command acts on: the selection's, else its lines made paragraphs.
+// The blocks a block command acts on: the selection's, else its lines made paragraphs. A
+// selection over lines of several hosts (the cells of a table) makes them in each host, for
+// the part of it there: no paragraph ever goes round a cell.
 std::vector<node*> blocks_to_format(doc_state& doc, const selection_span& s)
 {
     auto blocks = selected_blocks(doc, s);
     if (blocks.empty())
         blocks = make_line_paragraphs(doc, s.first, s.last);
+    if (!blocks.empty() || s.empty())
+        return blocks;
+    const auto runs = inline_runs(s.first, s.last);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        auto made = make_line_paragraphs(doc, run->first, run->second);
+        if (made.empty())
+            made.push_back(wrap(doc, "P", {}, run->first, run->second));
+        blocks.insert(blocks.begin(), made.begin(), made.end());
+    }
     return blocks;
 }
 
@@ -907,11 +918,8 @@ hresult make_or_end_list(doc_state& doc, const std::string& list, const selectio
             b = b->parent;
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     std::erase_if(blocks, [&](node* b) { return !blocks.empty() && b->parent != blocks.front()->parent; });
-    if (blocks.empty()) {
-        if (s.empty())
-            return OLECMDERR_E_DISABLED;
-        blocks.push_back(wrap(doc, "P", {}, s.first, s.last));
-    }
+    if (blocks.empty())
+        return OLECMDERR_E_DISABLED;
     node* first = blocks.front();
     node* last = blocks.back();
     node* l = wrap(doc, list, {}, {first->parent, index_in_parent(*first), 0}, {last->parent, index_in_parent(*last) + 1, 0});
@@ -1967,11 +1975,8 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
     case 45:
     case 46: {
         auto blocks = blocks_to_format(doc, s);
-        if (blocks.empty()) {
-            if (s.empty())
-                return OLECMDERR_E_DISABLED;
-            blocks.push_back(wrap(doc, "P", {}, s.first, s.last));
-        }
+        if (blocks.empty())
+            return OLECMDERR_E_DISABLED;
         for (node* b : blocks) {
             if (id == 45)
                 drop_attr(doc, b, "align");
@@ -1983,12 +1988,8 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
     case 42: {
         auto blocks = blocks_to_format(doc, s);
         std::erase_if(blocks, [&](node* b) { return b->parent != blocks.front()->parent; });
-        if (blocks.empty()) {
-            if (s.empty())
-                return OLECMDERR_E_DISABLED;
-            wrap(doc, "BLOCKQUOTE", {}, s.first, s.last);
-            return S_OK;
-        }
+        if (blocks.empty())
+            return OLECMDERR_E_DISABLED;
         node* first = blocks.front();
         node* last = blocks.back();
         // Items of a list go one level down, into a list of its kind; other blocks into a quote.
