@@ -1276,7 +1276,18 @@ TEST_P(DocumentContract, a_selection_across_blocks_leaves_one_line)
     const auto backspace = [](DocumentContract& t) { t.doc->input().key_down(8); };
     const auto cut = [](DocumentContract& t) { ASSERT_EQ(t.exec(command::cut), S_OK); };
     const auto nothing = [](DocumentContract&) { };
+    const auto enter = [](DocumentContract& t) { t.doc->input().key_down(13); };
+    const auto line_break = [](DocumentContract& t) { t.doc->input().key_down(13, false, true); };
+    const auto paste = [](DocumentContract& t) {
+        t.clip->clear();
+        t.clip->set(text_clipboard_format, "Z");
+        ASSERT_EQ(t.exec(command::paste), S_OK);
+    };
     const sample samples[] = {
+        // Enter and a paste over it act on that one line.
+        {"<p>one</p><p>para</p>", "o", "nepa", enter, "<P>o</P>\r\n<P>Xra</P>"},
+        {"<p>one</p><p>para</p>", "o", "nepa", line_break, "<P>o<BR>Xra</P>"},
+        {"<p>one</p><p>para</p>", "o", "nepa", paste, "<P>oZXra</P>"},
         {"<p>one</p><p>para</p>", "o", "nepa", delete_key, "<P>oXra</P>"},
         {"<p>one</p><p>para</p>", "o", "nepa", backspace, "<P>oXra</P>"},
         {"<p>one</p><p>para</p>", "o", "nepa", cut, "<P>oXra</P>"},

@@ -1569,21 +1569,27 @@ node* cell_or_caption_of(const position& p)
 // the line is held open (as Enter's new line is), with the caret in it. One that began in
 // one block and ended in another joins what is left of the two, as Delete at a block's end
 // does; never across a table cell's edge.
-void remove_selection(doc_state& doc, const position& first, const position& last)
+// Whether a range runs from one block into another (in the same cell, if any).
+bool spans_blocks(const position& first, const position& last)
 {
     node* here = text_block_of(first);
     node* there = text_block_of(last);
-    const bool joins = here && there && here != there && !is_ancestor_or_self(here, there)
-        && !is_ancestor_or_self(there, here) && cell_or_caption_of(first) == cell_or_caption_of(last);
+    return here && there && here != there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here)
+        && cell_or_caption_of(first) == cell_or_caption_of(last);
+}
+
+void remove_selection(doc_state& doc, const position& first, const position& last)
+{
+    const bool joins = spans_blocks(first, last);
     tracked_place end(doc.shared_from_this());
     end.t = {last, true, gravity::right};
     remove_range(doc, first, last);
     // What is left of each block: the removal splits a block it ends in, and the end then
     // stands right before the part left.
-    here = text_block_of(doc.sel_first());
+    node* here = text_block_of(doc.sel_first());
     const position e = end.t.at;
     node* after_end = e.offset == 0 && e.index < e.container->children.size() ? e.container->children[e.index].get() : nullptr;
-    there = after_end && after_end->is_element() && is_block_name(after_end->name) ? after_end : text_block_of(e);
+    node* there = after_end && after_end->is_element() && is_block_name(after_end->name) ? after_end : text_block_of(e);
     if (joins && here && there && here != there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here))
         join_blocks(doc, here, there);
     else if (joins && !here && there) // the first block went whole: the caret goes on in the last
@@ -1688,7 +1694,10 @@ void act_on_key(doc_state& doc, int key, bool shift)
         return;
     switch (key) {
     case 13: { // Enter
-        if (!s.empty())
+        // A selection from one block into another leaves one line, which Enter then splits.
+        if (!s.empty() && spans_blocks(s.first, s.last))
+            remove_selection(doc, s.first, s.last);
+        else if (!s.empty())
             remove_range(doc, s.first, s.last);
         // A selection holding nothing but edges is the place it was taken to, which was
         // checked above; its own ends may lie in a place nothing edits (a TITLE's end).
@@ -2034,6 +2043,9 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         if (!editable(s.first) || !editable(s.last))
             return OLECMDERR_E_DISABLED;
         doc.control.reset();
+        // What a selection from one block into another leaves is one line, pasted into.
+        if (!s.empty() && spans_blocks(s.first, s.last))
+            remove_selection(doc, s.first, s.last);
         paste_over(doc, doc.sel_start, doc.sel_end, html);
         return S_OK;
     }
