@@ -1681,7 +1681,7 @@ TEST_P(DocumentContract, block_commands_across_cells_keep_the_table_whole)
     };
     const sample samples[] = {
         {command::justify_right, "<TABLE><TR><TD><P align=\"right\">a</P></TD><TD><P align=\"right\">b</P></TD></TR></TABLE>"},
-        {command::unordered_list, "<TABLE><TR><TD><UL><LI>a</LI></UL></TD><TD><P>b</P></TD></TR></TABLE>"},
+        {command::unordered_list, "<TABLE><TR><TD><UL><LI>a</LI></UL></TD><TD><UL><LI>b</LI></UL></TD></TR></TABLE>"},
         {command::indent, "<TABLE><TR><TD><BLOCKQUOTE><P>a</P></BLOCKQUOTE></TD><TD><P>b</P></TD></TR></TABLE>"},
     };
     for (const sample& s : samples) {
@@ -1693,6 +1693,14 @@ TEST_P(DocumentContract, block_commands_across_cells_keep_the_table_whole)
         std::erase(shown, '\n');
         EXPECT_EQ(shown, s.after) << static_cast<int>(s.id);
     }
+    // Nor does a list take in a table between the lines it is made of.
+    load("<p>one</p><table><tr><td>a</td></tr></table><p>two</p>");
+    doc->input().key_down('A', true);
+    ASSERT_EQ(exec(command::unordered_list), S_OK);
+    std::string shown = body_html();
+    std::erase(shown, '\r');
+    std::erase(shown, '\n');
+    EXPECT_EQ(shown, "<UL><LI>one</LI></UL><TABLE><TR><TD>a</TD></TR></TABLE><UL><LI>two</LI></UL>");
 }
 
 }

@@ -872,6 +872,7 @@ std::optional<position> place_of(const doc_state& doc, const std::optional<text_
 }
 
 bool is_list(const node* n);
+node* sibling_shown(const node& n, bool after);
 hresult make_or_end_list(doc_state& doc, const std::string& list, const selection_span& s, node* item);
 
 hresult list_command(doc_state& doc, const std::string& list, bool run, bool* latched)
@@ -917,21 +918,31 @@ hresult make_or_end_list(doc_state& doc, const std::string& list, const selectio
         if (b->name == "LI" && is_list(b->parent) && b->parent->name != list)
             b = b->parent;
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    std::erase_if(blocks, [&](node* b) { return !blocks.empty() && b->parent != blocks.front()->parent; });
     if (blocks.empty())
         return OLECMDERR_E_DISABLED;
-    node* first = blocks.front();
-    node* last = blocks.back();
-    node* l = wrap(doc, list, {}, {first->parent, index_in_parent(*first), 0}, {last->parent, index_in_parent(*last) + 1, 0});
+    // Blocks side by side make one list; a list never takes in what stands between them (a
+    // table, a rule) nor reaches from one cell into another.
+    std::vector<std::vector<node*>> groups;
     for (node* b : blocks) {
-        if (b->parent != l || b->name == "LI")
-            continue;
-        if (is_list(b)) {
+        if (!groups.empty() && sibling_shown(*groups.back().back(), true) == b)
+            groups.back().push_back(b);
+        else
+            groups.push_back({b});
+    }
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        node* first = group->front();
+        node* last = group->back();
+        node* l = wrap(doc, list, {}, {first->parent, index_in_parent(*first), 0}, {last->parent, index_in_parent(*last) + 1, 0});
+        for (node* b : *group) {
+            if (b->parent != l || b->name == "LI")
+                continue;
+            if (is_list(b)) {
+                unwrap(doc, b);
+                continue;
+            }
+            wrap(doc, "LI", {}, {b, 0, 0}, {b, b->children.size(), 0});
             unwrap(doc, b);
-            continue;
         }
-        wrap(doc, "LI", {}, {b, 0, 0}, {b, b->children.size(), 0});
-        unwrap(doc, b);
     }
     return S_OK;
 }
