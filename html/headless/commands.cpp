@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace html::headless {
@@ -410,11 +411,23 @@ std::vector<node*> blocks_to_format(doc_state& doc, const selection_span& s)
         blocks = make_line_paragraphs(doc, s.first, s.last);
     if (!blocks.empty() || s.empty())
         return blocks;
-    const auto runs = inline_runs(s.first, s.last);
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        auto made = make_line_paragraphs(doc, run->first, run->second);
+    // The pieces' ends are held while the lines of the later ones become paragraphs: a line
+    // may hold two pieces (a script between them), and its paragraph then holds both.
+    std::vector<std::unique_ptr<tracked_place>> ends;
+    for (const auto& [first, last] : inline_runs(s.first, s.last)) {
+        ends.push_back(std::make_unique<tracked_place>(doc.shared_from_this()));
+        ends.back()->t = {first, true, gravity::left};
+        ends.push_back(std::make_unique<tracked_place>(doc.shared_from_this()));
+        ends.back()->t = {last, true, gravity::right};
+    }
+    for (std::size_t i = ends.size(); i >= 2; i -= 2) {
+        const position first = ends[i - 2]->t.at;
+        const position last = ends[i - 1]->t.at;
+        if (std::any_of(blocks.begin(), blocks.end(), [&](node* b) { return is_ancestor_or_self(b, first.container); }))
+            continue;
+        auto made = make_line_paragraphs(doc, first, last);
         if (made.empty())
-            made.push_back(wrap(doc, "P", {}, run->first, run->second));
+            made.push_back(wrap(doc, "P", {}, first, last));
         blocks.insert(blocks.begin(), made.begin(), made.end());
     }
     return blocks;
