@@ -29,6 +29,14 @@ std::string DocumentContract::body_html() const
     return out;
 }
 
+std::string DocumentContract::body_html_on_one_line() const
+{
+    std::string out = body_html();
+    std::erase(out, '\r');
+    std::erase(out, '\n');
+    return out;
+}
+
 element_ptr DocumentContract::by_id(std::string_view id) const { return doc->all()->item(id); }
 
 void DocumentContract::select_text(std::string_view before, std::string_view selected)
@@ -800,19 +808,13 @@ TEST_P(DocumentContract, table_commands_follow_the_cells_spans)
         {tall, "e", command::table_delete_column, "<TR><TD>a</TD></TR><TR><TD>d</TD></TR>"},
         {tall, "b", command::table_delete_cell, "<TR><TD rowspan=\"2\">a</TD></TR><TR><TD>c</TD></TR>"},
     };
-    const auto rows_shown = [this] {
-        std::string html = body_html();
-        std::erase(html, '\r');
-        std::erase(html, '\n');
-        return html;
-    };
     for (const sample& s : samples) {
         load(s.page);
         const std::string before = body_html();
         select_text("", s.selected);
         ASSERT_EQ(exec(s.id), S_OK) << s.selected << " " << static_cast<int>(s.id);
-        EXPECT_NE(rows_shown().find(s.rows), std::string::npos)
-            << s.selected << " " << static_cast<int>(s.id) << ": " << rows_shown();
+        EXPECT_NE(body_html_on_one_line().find(s.rows), std::string::npos)
+            << s.selected << " " << static_cast<int>(s.id) << ": " << body_html_on_one_line();
         ASSERT_EQ(exec(command::undo), S_OK);
         EXPECT_EQ(body_html(), before);
     }
@@ -822,10 +824,10 @@ TEST_P(DocumentContract, table_commands_follow_the_cells_spans)
          "<tr><td>g</td><td>h</td><td>i</td></tr></table>");
     select_text("", "abcde");
     ASSERT_EQ(exec(command::table_delete_row), S_OK);
-    EXPECT_NE(rows_shown().find("<TABLE><TR><TD>g</TD><TD>h</TD><TD>i</TD></TR></TABLE>"), std::string::npos) << rows_shown();
+    EXPECT_NE(body_html_on_one_line().find("<TABLE><TR><TD>g</TD><TD>h</TD><TD>i</TD></TR></TABLE>"), std::string::npos) << body_html_on_one_line();
     select_text("", "gh");
     ASSERT_EQ(exec(command::table_delete_column), S_OK);
-    EXPECT_NE(rows_shown().find("<TABLE><TR><TD>i</TD></TR></TABLE>"), std::string::npos) << rows_shown();
+    EXPECT_NE(body_html_on_one_line().find("<TABLE><TR><TD>i</TD></TR></TABLE>"), std::string::npos) << body_html_on_one_line();
 }
 
 TEST_P(DocumentContract, clipboard_commands_copy_cut_and_paste)
@@ -1688,19 +1690,13 @@ TEST_P(DocumentContract, block_commands_across_cells_keep_the_table_whole)
         load("<table><tr><td>a</td><td>b</td></tr></table>");
         select_text("", "ab");
         ASSERT_EQ(exec(s.id), S_OK) << static_cast<int>(s.id);
-        std::string shown = body_html();
-        std::erase(shown, '\r');
-        std::erase(shown, '\n');
-        EXPECT_EQ(shown, s.after) << static_cast<int>(s.id);
+        EXPECT_EQ(body_html_on_one_line(), s.after) << static_cast<int>(s.id);
     }
     // Nor does a list take in a table between the lines it is made of.
     load("<p>one</p><table><tr><td>a</td></tr></table><p>two</p>");
     doc->input().key_down('A', true);
     ASSERT_EQ(exec(command::unordered_list), S_OK);
-    std::string shown = body_html();
-    std::erase(shown, '\r');
-    std::erase(shown, '\n');
-    EXPECT_EQ(shown, "<UL><LI>one</LI></UL><TABLE><TR><TD>a</TD></TR></TABLE><UL><LI>two</LI></UL>");
+    EXPECT_EQ(body_html_on_one_line(), "<UL><LI>one</LI></UL><TABLE><TR><TD>a</TD></TR></TABLE><UL><LI>two</LI></UL>");
 }
 
 }

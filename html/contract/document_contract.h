@@ -39,6 +39,8 @@ public:
     // Loads a page and lets its ready states arrive.
     void load(std::string_view html);
     std::string body_html() const;
+    // The same without the line breaks the writer puts between elements.
+    std::string body_html_on_one_line() const;
     element_ptr by_id(std::string_view id) const;
     // A caret or range by the text around it: "[" and "]" mark the range inside the
     // body's markup given to `load_marked` (the marks are taken out first).
