@@ -109,10 +109,9 @@ bool whole_inline(const node& n)
         || std::find(std::begin(whole), std::end(whole), std::string_view(n.name)) != std::end(whole);
 }
 
-
-// The pieces of [first, last) that lie in one block's own line content each (text and the
+// The runs of [first, last) that lie in one block's own line content each (text and the
 // inline elements around it): an inline format goes around each of them, never around a
-// block, a table's rows or a list's items. Pieces of nothing but blanks and comments are left
+// block, a table's rows or a list's items. Runs of nothing but blanks and comments are left
 // out. In document order.
 std::vector<std::pair<position, position>> inline_runs(const position& first, const position& last)
 {
@@ -178,9 +177,7 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
     return runs;
 }
 
-// A place moved into the inline elements that begin (or end) right there, so that what holds
-// the text beside it is known: "<P>|<B>x</B>" is "<P><B>|x</B>".
-// The selection's ends held while a command changes the tree, and put back after it.
+// A range's ends held while a command changes the tree (a selection's, put back after it).
 class kept_selection {
 public:
     kept_selection(doc_state& doc, const selection_span& s) : doc_(doc), start_(doc.shared_from_this()), end_(doc.shared_from_this())
@@ -188,6 +185,8 @@ public:
         start_.t = {s.first, true, gravity::left};
         end_.t = {s.last, true, gravity::right};
     }
+    const position& first() const { return start_.t.at; }
+    const position& last() const { return end_.t.at; }
     void restore() { doc_.select(start_.t.at, end_.t.at); }
 
 private:
@@ -218,6 +217,8 @@ bool holds_exactly(const node& element, position first, position last)
     }
 }
 
+// A place moved into the inline elements that begin (or end) right there, so that what holds
+// the text beside it is known: "<P>|<B>x</B>" is "<P><B>|x</B>".
 position inner_start(position p)
 {
     while (p.offset == 0 && p.index < p.container->children.size()) {
@@ -411,18 +412,14 @@ std::vector<node*> blocks_to_format(doc_state& doc, const selection_span& s)
         blocks = make_line_paragraphs(doc, s.first, s.last);
     if (!blocks.empty() || s.empty())
         return blocks;
-    // The pieces' ends are held while the lines of the later ones become paragraphs: a line
-    // may hold two pieces (a script between them), and its paragraph then holds both.
-    std::vector<std::unique_ptr<tracked_place>> ends;
-    for (const auto& [first, last] : inline_runs(s.first, s.last)) {
-        ends.push_back(std::make_unique<tracked_place>(doc.shared_from_this()));
-        ends.back()->t = {first, true, gravity::left};
-        ends.push_back(std::make_unique<tracked_place>(doc.shared_from_this()));
-        ends.back()->t = {last, true, gravity::right};
-    }
-    for (std::size_t i = ends.size(); i >= 2; i -= 2) {
-        const position first = ends[i - 2]->t.at;
-        const position last = ends[i - 1]->t.at;
+    // The runs' ends are held while the lines of the later ones become paragraphs: a line
+    // may hold two runs (a script between them), and its paragraph then holds both.
+    std::vector<std::unique_ptr<kept_selection>> runs;
+    for (const auto& [first, last] : inline_runs(s.first, s.last))
+        runs.push_back(std::make_unique<kept_selection>(doc, selection_span {first, last}));
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const position first = (*run)->first();
+        const position last = (*run)->last();
         if (std::any_of(blocks.begin(), blocks.end(), [&](node* b) { return is_ancestor_or_self(b, first.container); }))
             continue;
         auto made = make_line_paragraphs(doc, first, last);
@@ -1105,7 +1102,7 @@ hresult font_command(doc_state& doc, int id, const value* in)
         doc.typing_at = s.first;
         return S_OK;
     }
-    // Each line piece of the selection: a FONT whose content is exactly that piece takes the
+    // Each line run of the selection: a FONT whose content is exactly that run takes the
     // value itself, so fonts chosen one after another do not pile up; else a FONT goes round it.
     kept_selection kept(doc, s);
     const auto runs = inline_runs(s.first, s.last);
@@ -1976,9 +1973,9 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         }
         kept_selection kept(doc, s);
         const auto runs = inline_runs(s.first, s.last);
-        // Each line piece of the selection, from the last: with the selection's start in the
-        // tag, the selected text leaves it (its element split at the piece's ends and the
-        // part between them unwrapped); else a piece not in the tag yet goes into it.
+        // Each line run of the selection, from the last: with the selection's start in the
+        // tag, the selected text leaves it (its element split at the run's ends and the
+        // part between them unwrapped); else a run not in the tag yet goes into it.
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             const position from = inner_start(run->first);
             const position to = inner_end(run->second);
@@ -1991,10 +1988,10 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
             }
             if (!in)
                 continue;
-            tracked_place piece_end(doc.shared_from_this());
-            piece_end.t = {to, true, gravity::right};
+            tracked_place run_end(doc.shared_from_this());
+            run_end.t = {to, true, gravity::right};
             if (whole)
-                piece_end.t.at = lift_out(doc, to, in);
+                run_end.t.at = lift_out(doc, to, in);
             const position first = lift_out(doc, from, in);
             if (first.index < first.container->children.size()) {
                 if (node* part = first.container->children[first.index].get(); same_inline(tag, *part))
