@@ -868,13 +868,16 @@ TEST_P(DocumentContract, copy_writes_html_format_and_text)
         const char* selected;
         const char* fragment;
     };
-    // Text inside a link is copied with the link around it (and what lies between).
+    // Text is copied in the formatting and the link around it, but not in a bookmark.
     const sample samples[] = {
         {"<p>one <b>two</b> three</p>", "one ", "two th", "<B>two</B> th"},
         {"<p>go <a href=\"x.htm\">here <b>now</b></a></p>", "go ", "here", "<A href=\"x.htm\">here</A>"},
         {"<p>go <a href=\"x.htm\">here <b>now</b></a></p>", "go here ", "no", "<A href=\"x.htm\"><B>no</B></A>"},
         {"<p>go <a href=\"x.htm\">here</a> and on</p>", "go he", "re and", "<A href=\"x.htm\">re</A> and"},
         {"<p>a <a name=\"m\">mark</a></p>", "a m", "ar", "ar"},
+        {"<p>a <i>line</i></p>", "a ", "line", "<I>line</I>"},
+        {"<p><font color=\"red\"><b><a name=\"m\">big sale</a></b></font></p>", "big ", "sale",
+            "<FONT color=\"red\"><B>sale</B></FONT>"},
         {"<p><!--Quorbis-object-start--><a href=\"(qb_sendafriend)\" quorbis_id=\"sendfriend1\">To Friend</a>"
          "<!--Quorbis-object-end--></p>",
             "To ", "Friend", "<A href=\"(qb_sendafriend)\" quorbis_id=\"sendfriend1\">Friend</A>"},
@@ -1697,6 +1700,55 @@ TEST_P(DocumentContract, block_commands_across_cells_keep_the_table_whole)
     doc->input().key_down('A', true);
     ASSERT_EQ(exec(command::unordered_list), S_OK);
     EXPECT_EQ(body_html_on_one_line(), "<UL><LI>one</LI></UL><TABLE><TR><TD>a</TD></TR></TABLE><UL><LI>two</LI></UL>");
+}
+
+
+// Spaces typed where the page would fold them away (at a line's start or end, after another
+// space) are no-break spaces, so each shows as typed; the words typed after them make them
+// plain spaces again where they no longer need to be.
+TEST_P(DocumentContract, typed_spaces_show_as_typed)
+{
+    struct sample {
+        const char* page;
+        const char* before;
+        const char* keys;
+        const char* body;
+    };
+    const sample samples[] = {
+        {"<p>x</p>", "x", " ", "<P>x&nbsp;</P>"},
+        {"<p>x</p>", "x", " a", "<P>x a</P>"},
+        {"<p>x</p>", "x", "  a", "<P>x &nbsp;a</P>"},
+        {"<p>x</p>", "x", "   ", "<P>x &nbsp;&nbsp;</P>"},
+        {"<p>x</p>", "", " ", "<P>&nbsp;x</P>"},
+        {"<p>ab</p>", "a", "  ", "<P>a &nbsp;b</P>"},
+        {"<p>a<br>b</p>", "a", " ", "<P>a&nbsp;<BR>b</P>"},
+        {"<p><b>bold</b></p>", "bold", " ", "<P><B>bold&nbsp;</B></P>"},
+        {"<p><b>bold</b></p>", "bold", " x", "<P><B>bold x</B></P>"},
+        {"<p><b>bold</b> </p>", "bold", " ", "<P><B>bold&nbsp;</B> </P>"},
+        {"<p><b>a</b><i>b</i></p>", "a", " ", "<P><B>a </B><I>b</I></P>"},
+        {"<p><b>a</b> <i>b</i></p>", "a", " ", "<P><B>a </B> <I>b</I></P>"},
+        {"<p>caf\xC3\xA9</p>", "caf\xC3\xA9", " \xC3\xA9t\xC3\xA9", "<P>caf\xC3\xA9 \xC3\xA9t\xC3\xA9</P>"},
+    };
+    for (const sample& s : samples) {
+        load(s.page);
+        select_text(s.before, "");
+        for (const char* key = s.keys; *key;) {
+            // One character at a time, as keys come.
+            const std::size_t size = (*key & 0x80) ? 2 : 1;
+            doc->input().type_text(std::string_view(key, size));
+            key += size;
+        }
+        EXPECT_EQ(body_html(), s.body) << s.page << " + \"" << s.keys << "\"";
+    }
+    // The caret stays after what was typed, and Undo takes the typing back whole.
+    load("<p>ab</p>");
+    select_text("a", "");
+    for (const char* key : {" ", " ", "c"})
+        doc->input().type_text(key);
+    doc->input().type_text("d");
+    EXPECT_EQ(body_html(), "<P>a &nbsp;cdb</P>");
+    ASSERT_EQ(exec(command::undo), S_OK);
+    EXPECT_EQ(body_html(), "<P>ab</P>");
 }
 
 }

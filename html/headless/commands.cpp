@@ -482,11 +482,11 @@ std::string serialise_range(const position& start, const position& end)
     return out;
 }
 
-// The inline elements from the lowest one holding the whole range up to the link holding it,
-// innermost first; none when no link (an A with an address) holds the range. A copy of text
-// inside a link keeps the link, as the user saw it selected (a line's Home and Shift+End
-// select inside its link).
-std::vector<const node*> enclosing_link(const position& start, const position& end)
+// The inline elements holding the whole range, innermost first, up to its block: a copy of
+// words keeps the formatting and the link the user saw them in (a line's Home and Shift+End
+// select inside its formatting). A bookmark (an A without an address) stays behind: its
+// name would be the page's twice.
+std::vector<const node*> enclosing_inlines(const position& start, const position& end)
 {
     std::vector<const node*> above_start;
     for (const node* n = start.container; n; n = n->parent)
@@ -495,18 +495,16 @@ std::vector<const node*> enclosing_link(const position& start, const position& e
     while (common && std::find(above_start.begin(), above_start.end(), common) == above_start.end())
         common = common->parent;
     std::vector<const node*> chain;
-    for (const node* n = common; n && n->is_element() && !info_of(*n).block && n->name != "BODY"; n = n->parent) {
-        chain.push_back(n);
-        if (n->name == "A" && n->find("href"))
-            return chain;
-    }
-    return {};
+    for (const node* n = common; n && n->is_element() && !info_of(*n).block && n->name != "BODY"; n = n->parent)
+        if (n->name != "A" || n->find("href"))
+            chain.push_back(n);
+    return chain;
 }
 
-// What a copy puts on the clipboard as markup: the range, inside the link holding it.
+// What a copy puts on the clipboard as markup: the range, inside the formatting holding it.
 std::string copied_markup(const position& start, const position& end)
 {
-    const auto chain = enclosing_link(start, end);
+    const auto chain = enclosing_inlines(start, end);
     std::string out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         out += start_tag(**it);
@@ -1489,6 +1487,116 @@ bool holds_text(const node& n)
     return std::find(std::begin(structure), std::end(structure), std::string_view(n.name)) == std::end(structure);
 }
 
+bool folding_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// What a text node's line shows right before (or after) it.
+enum class beside_text { line_edge, folding_space, shown };
+
+beside_text shown_beside(const node& text, bool after)
+{
+    const node* n = &text;
+    bool look_at_sibling = true;
+    for (;;) {
+        if (look_at_sibling) {
+            const node* parent = n->parent;
+            if (!parent)
+                return beside_text::line_edge;
+            const std::size_t i = index_in_parent(*n);
+            if (after ? i + 1 >= parent->children.size() : i == 0) {
+                if (!parent->is_element() || info_of(*parent).block || parent->name == "BODY")
+                    return beside_text::line_edge;
+                n = parent; // out of the inline element, on to what stands beside it
+                continue;
+            }
+            n = parent->children[after ? i + 1 : i - 1].get();
+        }
+        look_at_sibling = true;
+        if (n->is_text()) {
+            // Blanks after it show only between words, where a space of its own shows too.
+            if (n->data.empty() || (after && blank_text(*n)))
+                continue;
+            const char c = after ? n->data[0] : n->data[n->data.size() - 1];
+            return folding_space(c) ? beside_text::folding_space : beside_text::shown;
+        }
+        if (!n->is_element() || info_of(*n).raw)
+            continue; // comments and scripts show nothing
+        if (info_of(*n).block || n->name == "BR")
+            return beside_text::line_edge;
+        if (info_of(*n).is_void || whole_inline(*n))
+            return beside_text::shown;
+        if (!n->children.empty()) {
+            n = after ? n->children.front().get() : n->children.back().get();
+            look_at_sibling = false;
+        }
+    }
+}
+
+constexpr std::string_view no_break_space = "\xC2\xA0";
+
+bool space_at(std::string_view data, std::size_t i)
+{
+    return data[i] == ' ' || data.substr(i, 2) == no_break_space;
+}
+
+// The spaces of typed text show as typed: one the page would fold away (at its line's start
+// or end, or after another space) is a no-break space, and the others plain spaces, so that
+// the line can still wrap there. Only the runs of spaces the typing [start, end) touches
+// change; `end` follows them.
+std::string balanced_spaces(std::string_view data, std::size_t start, std::size_t& end, bool folded_before,
+    bool line_ends_after)
+{
+    std::size_t from = start;
+    while (from > 0) {
+        if (data[from - 1] == ' ')
+            --from;
+        else if (from >= 2 && data.substr(from - 2, 2) == no_break_space)
+            from -= 2;
+        else
+            break;
+    }
+    std::size_t to = end;
+    while (to < data.size() && space_at(data, to))
+        to += data[to] == ' ' ? 1 : 2;
+    std::string out(data.substr(0, from));
+    bool after_space = from == 0 && folded_before;
+    std::size_t new_end = end;
+    for (std::size_t i = from; i < to;) {
+        if (i == end)
+            new_end = out.size();
+        if (!space_at(data, i)) {
+            out += data[i++];
+            after_space = false;
+            continue;
+        }
+        i += data[i] == ' ' ? 1 : 2;
+        const bool ends_line = i == data.size() && line_ends_after;
+        if (after_space || ends_line) {
+            out += no_break_space;
+            after_space = false;
+        } else {
+            out += ' ';
+            after_space = true;
+        }
+    }
+    if (to == end)
+        new_end = out.size();
+    out += data.substr(to);
+    end = new_end;
+    return out;
+}
+
+// Gives a text node its data with the typed text [start, end) in it, the typed spaces
+// balanced; the typed text's end there.
+std::size_t set_typed_data(doc_state& doc, node* text, std::string_view data, std::size_t start, std::size_t end)
+{
+    const bool folded_before = shown_beside(*text, false) != beside_text::shown;
+    const bool line_ends_after = shown_beside(*text, true) == beside_text::line_edge;
+    std::string balanced = balanced_spaces(data, start, end, folded_before, line_ends_after);
+    if (balanced != text->data.view())
+        doc.m.set_data(text, std::move(balanced));
+    return end;
+}
+
 // Typed text at a place, in the formatting chosen for it; the caret goes after it.
 void insert_text_at(doc_state& doc, position q, std::string_view text, const std::vector<doc_state::typing_tag>& tags)
 {
@@ -1508,6 +1616,7 @@ void insert_text_at(doc_state& doc, position q, std::string_view text, const std
             const std::size_t i = index_in_parent(*typed);
             wrap(doc, tag.name, tag.attributes, {typed->parent, i, 0}, {typed->parent, i + 1, 0});
         }
+        set_typed_data(doc, typed, text, 0, text.size());
         const position after {typed->parent, index_in_parent(*typed) + 1, 0};
         doc.select(after, after);
         return;
@@ -1516,15 +1625,16 @@ void insert_text_at(doc_state& doc, position q, std::string_view text, const std
         node* t = c->children[q.index].get();
         std::string data = t->data;
         data.insert(q.offset, text);
-        doc.m.set_data(t, std::move(data));
-        position after = doc.m.normalise({c, q.index, q.offset + text.size()});
+        const std::size_t end = set_typed_data(doc, t, data, q.offset, q.offset + text.size());
+        position after = doc.m.normalise({c, q.index, end});
         doc.select(after, after);
     } else if (q.index > 0 && c->children[q.index - 1]->is_text()) {
         node* t = c->children[q.index - 1].get();
-        doc.m.set_data(t, t->data + std::string(text));
+        set_typed_data(doc, t, t->data + std::string(text), t->data.size(), t->data.size() + text.size());
         doc.select({c, q.index, 0}, {c, q.index, 0});
     } else {
         doc.m.insert_nodes(c, q.index, {make_text(std::string(text))});
+        set_typed_data(doc, c->children[q.index].get(), text, 0, text.size());
         doc.select({c, q.index + 1, 0}, {c, q.index + 1, 0});
     }
 }
