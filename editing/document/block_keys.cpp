@@ -105,6 +105,26 @@ bool find_enclosing_block(const document_pair& pair, pointer_ptr& start, std::st
     return false;
 }
 
+bool is_line_in_list_or_table(const document_pair& pair)
+{
+    // Where Enter makes a list's next item or a cell's next line; splitting the block around
+    // them into DIVs would cut the list or the table in two.
+    static constexpr std::string_view structure[] = {"LI", "DT", "DD", "UL", "OL", "DL", "DIR", "MENU", "TD", "TH",
+        "CAPTION", "TR", "TBODY", "THEAD", "TFOOT", "TABLE"};
+    pointer_ptr start;
+    pointer_ptr end;
+    if (!pair.document || !get_insertion_pointers(pair, start, end))
+        return false;
+    for (element_ptr e = start->current_scope(); e; e = e->parent()) {
+        const std::string tag = e->tag_name();
+        if (tag.empty() || is_block_tag(tag))
+            return false;
+        if (std::any_of(std::begin(structure), std::end(structure), [&](std::string_view t) { return core::equal_ignoring_case(tag, t); }))
+            return true;
+    }
+    return false;
+}
+
 bool is_selection_in_div(const document_pair& pair)
 {
     pointer_ptr start;

@@ -13,6 +13,9 @@ namespace editing {
 // The nearest DIV, P or BODY at or above the insertion point, with the insertion start pointer.
 bool find_enclosing_block(const document_pair& pair, html::pointer_ptr& start, std::string& tag_name, html::element_ptr& block);
 bool is_selection_in_div(const document_pair& pair);
+// True when the caret's line is a list item's or a table cell's below the enclosing block:
+// Enter there is the component's own.
+bool is_line_in_list_or_table(const document_pair& pair);
 // True when the key now selects a whole marked object (the caret stepping into or out of
 // one); a selection, or a step that stays inside or outside, is left to the component.
 bool on_delete_key(const document_pair& pair, bool backspace);

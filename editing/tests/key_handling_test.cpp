@@ -314,6 +314,37 @@ TEST_F(key_dispatch, enter_in_a_paragraph_breaks_beside_a_marked_object_not_insi
     }
 }
 
+// A list or a table inside a DIV keeps its shape: Enter in an item or a cell is the
+// component's (the list's next item, the cell's next line), in both message kinds; a DIV
+// inside a cell still splits into DIV lines.
+TEST_F(key_dispatch, enter_in_a_list_item_or_cell_inside_a_div_leaves_the_list_or_table_whole)
+{
+    struct row {
+        const char* page;
+        const char* body; // after Enter and "Z" typed at the end of "ab"
+    };
+    const row rows[] = {
+        {"<div><ul><li id=\"x\">ab</li><li>cd</li></ul></div>", "<DIV>\r\n<UL>\r\n<LI id=\"x\">ab</LI>\r\n<LI>Z</LI>\r\n<LI>cd</LI></UL></DIV>"},
+        {"<div><ol><li><b id=\"x\">ab</b></li></ol></div>", "<DIV>\r\n<OL>\r\n<LI><B id=\"x\">ab</B></LI>\r\n<LI><B>Z</B></LI></OL></DIV>"},
+        {"<div><table><tr><td id=\"x\">ab</td><td>cd</td></tr></table></div>",
+            "<DIV>\r\n<TABLE>\r\n<TR>\r\n<TD id=\"x\">\r\n<P>ab</P>\r\n<P>Z</P></TD>\r\n<TD>cd</TD></TR></TABLE></DIV>"},
+    };
+    for (const message_kind kind : {message_kind::html, message_kind::html_lite})
+        for (const row& r : rows) {
+            load(r.page);
+            caret_in_text("x", 2);
+            EXPECT_FALSE(dispatch_key_down(pair(), kind, 13, false, false, nullptr)) << r.page;
+            EXPECT_TRUE(doc->input().key_down(13)) << r.page;
+            type("Z");
+            EXPECT_EQ(body_html(), r.body) << r.page;
+        }
+    load("<table><tr><td><div id=\"x\">ab</div></td></tr></table>");
+    caret_in_text("x", 2);
+    EXPECT_TRUE(dispatch_key_down(pair(), message_kind::html, 13, false, false, nullptr));
+    type("Z");
+    EXPECT_EQ(body_html(), "<TABLE>\r\n<TR>\r\n<TD>\r\n<DIV id=\"x\">ab</DIV>\r\n<DIV>Z</DIV></TD></TR></TABLE>");
+}
+
 // A selection holding the whole content of a marked object (Home and Shift+End over a line
 // with a link select inside the link) deletes the object with its markers: an emptied link
 // would still be sent. One holding part of it deletes that part only.

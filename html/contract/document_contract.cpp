@@ -1591,6 +1591,11 @@ TEST_P(DocumentContract, enter_in_formatted_text_goes_on_in_that_formatting)
         {"<p>a<b>bc</b></p>", "abc", "<P>a<B>bc</B></P>\r\n<P><B>X</B></P>"},
         {"<p><font color=red><i>bc</i></font></p>", "b", "<P><FONT color=\"red\"><I>b</I></FONT></P>\r\n<P><FONT color=\"red\"><I>Xc</I></FONT></P>"},
         {"<p>x<a href=y>link</a></p>", "x", "<P>x</P>\r\n<P>X<A href=\"y\">link</A></P>"},
+        // A link or a bookmark does not go on onto the new line, at either end of it.
+        {"<p><b><a href=y>link</a></b></p>", "link", "<P><B><A href=\"y\">link</A></B></P>\r\n<P><B>X</B></P>"},
+        {"<ul><li><a href=y>one</a></li></ul>", "one", "<UL>\r\n<LI><A href=\"y\">one</A></LI>\r\n<LI>X</LI></UL>"},
+        {"<p><a name=m>mark</a></p>", "mark", "<P><A name=\"m\">mark</A></P>\r\n<P>X</P>"},
+        {"<p><a href=y>link</a></p>", "", "<P><BR></P>\r\n<P>X<A href=\"y\">link</A></P>"},
     };
     for (const sample& s : samples) {
         load(s.page);

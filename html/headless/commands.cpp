@@ -36,6 +36,18 @@ node* nearest(const position& p, F&& test)
     return nullptr;
 }
 
+// The same, not looking beyond the table cell or caption the place is in: a block around a
+// table is no block of the cell's lines.
+template <class F>
+node* nearest_in_cell(const position& p, F&& test)
+{
+    node* found = nearest(p, test);
+    for (node* n = p.container; n && n != found; n = n->parent)
+        if (n->name == "TD" || n->name == "TH" || n->name == "CAPTION")
+            return nullptr;
+    return found;
+}
+
 bool editable(const position& p)
 {
     if (in_text_only_element(p))
@@ -1464,6 +1476,27 @@ position hold_line_open(doc_state& doc, node* block)
     return {into, at, 0};
 }
 
+// The empty copies of a link or a bookmark that Enter left on a line showing nothing go: what
+// is typed on the new line is no part of the link, and a bookmark's name stays the page's once.
+void drop_empty_anchors(doc_state& doc, node& line)
+{
+    if (!shows_nothing(line))
+        return;
+    std::vector<node*> empty;
+    std::vector<node*> pending {&line};
+    while (!pending.empty()) {
+        node* n = pending.back();
+        pending.pop_back();
+        for (const node_ptr& child : n->children)
+            if (child->is_element() && child->name == "A" && child->children.empty())
+                empty.push_back(child.get());
+            else if (child->is_element())
+                pending.push_back(child.get());
+    }
+    for (node* a : empty)
+        doc.m.remove_nodes(a->parent, index_in_parent(*a), 1);
+}
+
 // A block's start inside the formatting its text begins with (not inside a link), so what
 // is typed there takes that formatting: bold text that Enter split goes on bold.
 position start_in_formatting(node* block)
@@ -1838,7 +1871,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
         // Between blocks, Enter acts in the block the caret is shown in, as typing does.
         if (const position shown = into_shown_block(caret); shown != caret && editable(shown) && holds_text(*shown.container))
             caret = shown;
-        node* block = shift ? nullptr : nearest(caret, splits_on_enter);
+        node* block = shift ? nullptr : nearest_in_cell(caret, splits_on_enter);
         // A line no block holds becomes a paragraph, which Enter then splits: the new line
         // is a paragraph of its own, shown at once, where a line break at the end of the
         // text would show nothing until something is typed after it.
@@ -1846,7 +1879,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
             doc.select(caret, caret); // carried into the paragraph with its line
             if (!make_line_paragraphs(doc, caret, caret).empty()) {
                 caret = doc.sel_first();
-                block = nearest(caret, splits_on_enter);
+                block = nearest_in_cell(caret, splits_on_enter);
             }
         }
         if (!block) {
@@ -1884,6 +1917,8 @@ void act_on_key(doc_state& doc, int key, bool shift)
             doc.m.remove_nodes(holder, place + 1, 1);
             second = paragraph.get();
         }
+        drop_empty_anchors(doc, *block);
+        drop_empty_anchors(doc, *second);
         hold_line_open(doc, block);
         const position typing = shows_nothing(*second) ? hold_line_open(doc, second) : start_in_formatting(second);
         doc.select(typing, typing);
