@@ -45,6 +45,8 @@ struct dialog_view::control_view {
 namespace {
 
 constexpr int margin = 12;
+// The widest a list view grows for its columns, in dialog units.
+constexpr int largest_list_width = 300;
 
 // Where a list view's column finds its texts when a row is drawn.
 struct cell_source {
@@ -436,6 +438,8 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
             const std::size_t column_count = std::max<std::size_t>(declared.columns.size(), 1);
             for (std::size_t column = 0; column < column_count; ++column) {
                 GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+                // A text wider than its column keeps both ends (a path keeps its file name).
+                g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
                 GtkTreeViewColumn* shown = gtk_tree_view_column_new();
                 gtk_tree_view_column_set_title(shown, column < declared.columns.size() ? declared.columns[column].title.c_str() : "");
                 gtk_tree_view_column_set_sizing(shown, GTK_TREE_VIEW_COLUMN_FIXED);
@@ -836,6 +840,17 @@ void dialog_view::build_grid()
                 || (view->kind == ControlKind::edit && GTK_IS_TEXT_VIEW(view->main))) {
                 gtk_widget_set_vexpand(widget, TRUE);
                 gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(widget), view->kind == ControlKind::edit ? 60 : 90);
+            }
+            // A list view laid out with the others is wide enough for its columns, within
+            // reason: a scrolled list would show only its first column's start.
+            if (view->kind == ControlKind::list_view) {
+                int columns_width = 0;
+                GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(view->main));
+                for (GList* c = columns; c; c = c->next)
+                    columns_width += gtk_tree_view_column_get_fixed_width(GTK_TREE_VIEW_COLUMN(c->data));
+                g_list_free(columns);
+                gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(widget),
+                    std::min(columns_width, horizontal_pixels(largest_list_width, screen_.base_units())));
             }
             if (view->kind == ControlKind::push_button && cell.span == 1 && cell.column != 1)
                 gtk_widget_set_halign(widget, cell.column == 2 ? GTK_ALIGN_FILL : GTK_ALIGN_START);
