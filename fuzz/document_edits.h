@@ -160,9 +160,11 @@ inline unsigned edit_document(document& doc, std::vector<pointer_ptr>& pointers,
         break;
     case 12: {
         static const int keys[] = {8, 13, 46, 37, 39, 38, 40};
+        // Letters, and the spaces that typing turns into no-break ones and back.
+        static const char* const typed[] = {"x", " ", "\xC2\xA0", "\xC3\xA9"};
         unsigned k = in.next();
         if (k % 8 == 7)
-            doc.input().type_text("x");
+            doc.input().type_text(typed[(k >> 4) % 4]);
         else
             doc.input().key_down(keys[k % 7], false, (k & 8) != 0);
         break;
