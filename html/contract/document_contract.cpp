@@ -1745,6 +1745,43 @@ TEST_P(DocumentContract, typed_spaces_show_as_typed)
         }
         EXPECT_EQ(body_html(), s.body) << s.page << " + \"" << s.keys << "\"";
     }
+    // A character deleted between spaces or before the line's end leaves its spaces shown,
+    // and what is typed next stands where the character was.
+    struct deleted {
+        const char* page;
+        const char* before;
+        int key;
+        const char* after_key;
+        const char* typed; // after "Z" typed then
+    };
+    const deleted deletions[] = {
+        {"<p>word x</p>", "word x", 8, "<P>word&nbsp;</P>", "<P>word Z</P>"},
+        {"<p>a b c</p>", "a b", 8, "<P>a &nbsp;c</P>", "<P>a Z&nbsp;c</P>"},
+        {"<p>x y</p>", "", 46, "<P>&nbsp;y</P>", "<P>Z&nbsp;y</P>"},
+    };
+    for (const deleted& d : deletions) {
+        load(d.page);
+        select_text(d.before, "");
+        doc->input().key_down(d.key);
+        EXPECT_EQ(body_html(), d.after_key) << d.page;
+        doc->input().type_text("Z");
+        EXPECT_EQ(body_html(), d.typed) << d.page;
+    }
+    // Spaces of the page's source layout beside the typing or a deletion stay as they are.
+    const std::pair<const char*, const char*> typed_beside_source[] = {
+        {"x", "<P><SPAN id=\"s\">a    x</SPAN>b</P>"},
+        {" ", "<P><SPAN id=\"s\">a    &nbsp;</SPAN>b</P>"},
+    };
+    for (const auto& [keys, body] : typed_beside_source) {
+        load("<p><span id=s>a    </span>b</p>");
+        caret_in("s", false);
+        doc->input().type_text(keys);
+        EXPECT_EQ(body_html(), body) << "\"" << keys << "\"";
+    }
+    load("<p><span id=s>a    </span><b id=b>xy</b></p>");
+    caret_in("b", true);
+    doc->input().key_down(46);
+    EXPECT_EQ(body_html(), "<P><SPAN id=\"s\">a    </SPAN><B id=\"b\">y</B></P>");
     // The caret stays after what was typed, and Undo takes the typing back whole.
     load("<p>ab</p>");
     select_text("a", "");

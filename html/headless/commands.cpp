@@ -1590,8 +1590,18 @@ std::string balanced_spaces(std::string_view data, std::size_t start, std::size_
     std::size_t to = end;
     while (to < data.size() && space_at(data, to))
         to += data[to] == ' ' ? 1 : 2;
+    // The spaces beside the typing are balanced with it when they are the user's own (one
+    // space, or a run holding a no-break one); a run of plain spaces is the page's source
+    // layout, shown as one space, and stays so.
+    const auto users_own = [&](std::size_t first, std::size_t last) {
+        return last - first == 1 || data.substr(first, last - first).find(no_break_space) != std::string_view::npos;
+    };
+    if (from < start && !users_own(from, start))
+        from = start;
+    if (end < to && !users_own(end, to))
+        to = end;
     std::string out(data.substr(0, from));
-    bool after_space = from == 0 && folded_before;
+    bool after_space = from == 0 ? folded_before : data[from - 1] == ' ';
     std::size_t new_end = end;
     for (std::size_t i = from; i < to;) {
         if (i == end)
@@ -1628,6 +1638,33 @@ std::size_t set_typed_data(doc_state& doc, node* text, std::string_view data, st
     if (balanced != text->data.view())
         doc.m.set_data(text, std::move(balanced));
     return end;
+}
+
+// After a character's removal, the spaces it leaves side by side or at the line's end show
+// as they stand, as typed ones do; the removal may have left them in two text nodes.
+void balance_spaces_at_caret(doc_state& doc)
+{
+    const position caret = doc.sel_first();
+    if (caret != doc.sel_last())
+        return;
+    node* c = caret.container;
+    if (caret.offset > 0) {
+        node* text = c->children[caret.index].get();
+        const std::size_t end = set_typed_data(doc, text, std::string(text->data), caret.offset, caret.offset);
+        if (end != caret.offset) {
+            const position moved = doc.m.normalise({c, caret.index, end});
+            doc.select(moved, moved);
+        }
+        return;
+    }
+    if (caret.index > 0 && c->children[caret.index - 1]->is_text()) {
+        node* before = c->children[caret.index - 1].get();
+        set_typed_data(doc, before, std::string(before->data), before->data.size(), before->data.size());
+    }
+    if (caret.index < c->children.size() && c->children[caret.index]->is_text()) {
+        node* after = c->children[caret.index].get();
+        set_typed_data(doc, after, std::string(after->data), 0, 0);
+    }
 }
 
 // Typed text at a place, in the formatting chosen for it; the caret goes after it.
@@ -2037,6 +2074,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
         if (step_character(edge, false))
             from = doc.m.normalise(edge);
         remove_range(doc, from, to);
+        balance_spaces_at_caret(doc);
         return;
     }
     case 37:
