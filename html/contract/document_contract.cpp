@@ -1,6 +1,7 @@
 #include "html/contract/document_contract.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace html::contract {
 
@@ -1764,6 +1765,13 @@ TEST_P(DocumentContract, typed_spaces_show_as_typed)
         select_text(d.before, "");
         doc->input().key_down(d.key);
         EXPECT_EQ(body_html(), d.after_key) << d.page;
+        // Undone and redone whole: the removal may have split the text, and the balancing
+        // changes the part split off.
+        const std::string loaded = "<P>" + std::string(d.page).substr(3, std::strlen(d.page) - 7) + "</P>";
+        ASSERT_EQ(exec(command::undo), S_OK);
+        EXPECT_EQ(body_html(), loaded) << d.page;
+        ASSERT_EQ(exec(command::redo), S_OK);
+        EXPECT_EQ(body_html(), d.after_key) << d.page << " redone";
         doc->input().type_text("Z");
         EXPECT_EQ(body_html(), d.typed) << d.page;
     }

@@ -852,7 +852,7 @@ void model::apply(step& s)
         move_nodes(s.container.get(), s.index, s.count, s.to.get(), s.to_index);
         break;
     case step::kind::split:
-        split_text(s.container.get(), s.index, s.offset);
+        split_text(s.container.get(), s.index, s.offset, std::move(s.to));
         break;
     case step::kind::join: {
         // Joins text children index and index+1 (the inverse of a split).
@@ -871,6 +871,7 @@ void model::apply(step& s)
             else if (p->at.index > s.index + 1)
                 --p->at.index;
         }
+        node_ptr kept = c->children[s.index + 1];
         right.parent = nullptr;
         c->children.erase(s.index + 1, 1);
         left.data = std::move(joined);
@@ -879,6 +880,7 @@ void model::apply(step& s)
         inverse->container = c->shared_from_this();
         inverse->index = s.index;
         inverse->offset = left_size;
+        inverse->to = std::move(kept);
         record(std::move(inverse));
         break;
     }
@@ -1006,10 +1008,13 @@ void model::move_nodes(node* from, std::size_t index, std::size_t count, node* t
     record(std::move(inverse));
 }
 
-void model::split_text(node* container, std::size_t index, std::size_t offset)
+void model::split_text(node* container, std::size_t index, std::size_t offset, node_ptr tail)
 {
     node& text = *container->children[index];
-    node_ptr tail = make_text(text.data.substr(offset));
+    if (tail)
+        tail->data = text.data.substr(offset);
+    else
+        tail = make_text(text.data.substr(offset));
     tail->parent = container;
     text.data.resize(offset);
     container->children.insert(index + 1, tail);

@@ -649,7 +649,7 @@ public:
     std::vector<node_ptr> remove_nodes(node* container, std::size_t index, std::size_t count);
     // `to_index` counts in the destination as it is before the nodes leave.
     void move_nodes(node* from, std::size_t index, std::size_t count, node* to, std::size_t to_index);
-    void split_text(node* container, std::size_t index, std::size_t offset);
+    void split_text(node* container, std::size_t index, std::size_t offset) { split_text(container, index, offset, nullptr); }
     void set_attributes(node* target, std::vector<attribute> attributes);
     void set_data(node* target, std::string data);
 
@@ -684,6 +684,9 @@ public:
     journal* observer = nullptr;
 
 private:
+    // The split; `tail`, when given, is the node the text after `offset` goes into: a redone
+    // split gives back the node the first one made, which later steps of its unit name.
+    void split_text(node* container, std::size_t index, std::size_t offset, node_ptr tail);
     // A place of the selection as the undo history keeps it: its container held, so the
     // place can be taken again once the tree is back as it was.
     struct kept_place {
