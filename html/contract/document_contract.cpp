@@ -1801,4 +1801,16 @@ TEST_P(DocumentContract, typed_spaces_show_as_typed)
     EXPECT_EQ(body_html(), "<P>ab</P>");
 }
 
+
+// A list command over the lines of a list of the other kind, one of them a block inside an
+// item, makes the list one of this kind once, with that block still inside its item.
+TEST_P(DocumentContract, a_list_of_the_other_kind_with_a_block_in_an_item_is_converted_once)
+{
+    load("<ul><li>a<div>b</div></li><li>c</li></ul>");
+    select_text("", "abc");
+    ASSERT_EQ(exec(command::ordered_list), S_OK);
+    EXPECT_EQ(body_html_on_one_line(), "<OL><LI>a<DIV>b</DIV></LI><LI>c</LI></OL>");
+    ASSERT_EQ(exec(command::undo), S_OK);
+    EXPECT_EQ(body_html_on_one_line(), "<UL><LI>a<DIV>b</DIV></LI><LI>c</LI></UL>");
+}
 }

@@ -937,7 +937,13 @@ hresult make_or_end_list(doc_state& doc, const std::string& list, const selectio
     for (node*& b : blocks)
         if (b->name == "LI" && is_list(b->parent) && b->parent->name != list)
             b = b->parent;
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    // Such a list counts once, and a line inside it goes with it.
+    std::vector<node*> kept;
+    for (node* b : blocks)
+        if (std::find(kept.begin(), kept.end(), b) == kept.end()
+            && std::none_of(blocks.begin(), blocks.end(), [b](node* other) { return other != b && is_ancestor_or_self(other, b); }))
+            kept.push_back(b);
+    blocks = std::move(kept);
     if (blocks.empty())
         return OLECMDERR_E_DISABLED;
     // Blocks side by side make one list; a list never takes in what stands between them (a
