@@ -36,18 +36,6 @@ node* nearest(const position& p, F&& test)
     return nullptr;
 }
 
-// The same, not looking beyond the table cell or caption the place is in: a block around a
-// table is no block of the cell's lines.
-template <class F>
-node* nearest_in_cell(const position& p, F&& test)
-{
-    node* found = nearest(p, test);
-    for (node* n = p.container; n && n != found; n = n->parent)
-        if (n->name == "TD" || n->name == "TH" || n->name == "CAPTION")
-            return nullptr;
-    return found;
-}
-
 bool editable(const position& p)
 {
     if (in_text_only_element(p))
@@ -1254,9 +1242,12 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
 
 namespace {
 
+// The characters a page folds into one space.
+constexpr std::string_view folding_spaces = " \t\r\n\f";
+
 bool blank_text(const node& n)
 {
-    return n.is_text() && n.data.view().find_first_not_of(" \t\r\n\f") == std::string_view::npos;
+    return n.is_text() && n.data.view().find_first_not_of(folding_spaces) == std::string_view::npos;
 }
 
 // A block the caret can go into: an element that holds lines, not a void, a raw-text or a
@@ -1526,8 +1517,6 @@ bool holds_text(const node& n)
     return std::find(std::begin(structure), std::end(structure), std::string_view(n.name)) == std::end(structure);
 }
 
-bool folding_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // What a text node's line shows right before (or after) it.
 enum class beside_text { line_edge, folding_space, shown };
 
@@ -1555,7 +1544,7 @@ beside_text shown_beside(const node& text, bool after)
             if (n->data.empty() || (after && blank_text(*n)))
                 continue;
             const char c = after ? n->data[0] : n->data[n->data.size() - 1];
-            return folding_space(c) ? beside_text::folding_space : beside_text::shown;
+            return folding_spaces.find(c) != std::string_view::npos ? beside_text::folding_space : beside_text::shown;
         }
         if (!n->is_element() || info_of(*n).raw)
             continue; // comments and scripts show nothing
@@ -1656,7 +1645,7 @@ void balance_spaces_at_caret(doc_state& doc)
     node* c = caret.container;
     if (caret.offset > 0) {
         node* text = c->children[caret.index].get();
-        const std::size_t end = set_typed_data(doc, text, std::string(text->data), caret.offset, caret.offset);
+        const std::size_t end = set_typed_data(doc, text, text->data, caret.offset, caret.offset);
         if (end != caret.offset) {
             const position moved = doc.m.normalise({c, caret.index, end});
             doc.select(moved, moved);
@@ -1665,11 +1654,11 @@ void balance_spaces_at_caret(doc_state& doc)
     }
     if (caret.index > 0 && c->children[caret.index - 1]->is_text()) {
         node* before = c->children[caret.index - 1].get();
-        set_typed_data(doc, before, std::string(before->data), before->data.size(), before->data.size());
+        set_typed_data(doc, before, before->data, before->data.size(), before->data.size());
     }
     if (caret.index < c->children.size() && c->children[caret.index]->is_text()) {
         node* after = c->children[caret.index].get();
-        set_typed_data(doc, after, std::string(after->data), 0, 0);
+        set_typed_data(doc, after, after->data, 0, 0);
     }
 }
 
@@ -1770,6 +1759,15 @@ node* text_block_of(const position& p) { return nearest(p, [](const node& n) { r
 node* cell_or_caption_of(const position& p)
 {
     return nearest(p, [](const node& n) { return is_cell(&n) || n.name == "CAPTION"; });
+}
+
+// The block Enter splits at a place: none beyond the table cell or caption the place is in,
+// since a block around a table is no block of the cell's lines.
+node* line_block_in_cell(const position& p)
+{
+    node* block = nearest(p, splits_on_enter);
+    node* cell = cell_or_caption_of(p);
+    return block && cell && is_ancestor_or_self(block, cell) ? nullptr : block;
 }
 
 // A selection deleted, cut or typed over whole out of a line leaves nothing to show it:
@@ -1914,7 +1912,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
         // Between blocks, Enter acts in the block the caret is shown in, as typing does.
         if (const position shown = into_shown_block(caret); shown != caret && editable(shown) && holds_text(*shown.container))
             caret = shown;
-        node* block = shift ? nullptr : nearest_in_cell(caret, splits_on_enter);
+        node* block = shift ? nullptr : line_block_in_cell(caret);
         // A line no block holds becomes a paragraph, which Enter then splits: the new line
         // is a paragraph of its own, shown at once, where a line break at the end of the
         // text would show nothing until something is typed after it.
@@ -1922,7 +1920,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
             doc.select(caret, caret); // carried into the paragraph with its line
             if (!make_line_paragraphs(doc, caret, caret).empty()) {
                 caret = doc.sel_first();
-                block = nearest_in_cell(caret, splits_on_enter);
+                block = line_block_in_cell(caret);
             }
         }
         if (!block) {

@@ -843,15 +843,9 @@ void dialog_view::build_grid()
             }
             // A list view laid out with the others is wide enough for its columns, within
             // reason: a scrolled list would show only its first column's start.
-            if (view->kind == ControlKind::list_view) {
-                int columns_width = 0;
-                GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(view->main));
-                for (GList* c = columns; c; c = c->next)
-                    columns_width += gtk_tree_view_column_get_fixed_width(GTK_TREE_VIEW_COLUMN(c->data));
-                g_list_free(columns);
+            if (view->kind == ControlKind::list_view)
                 gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(widget),
-                    std::min(columns_width, horizontal_pixels(largest_list_width, screen_.base_units())));
-            }
+                    std::min(columns_width(GTK_TREE_VIEW(view->main)), horizontal_pixels(largest_list_width, screen_.base_units())));
             if (view->kind == ControlKind::push_button && cell.span == 1 && cell.column != 1)
                 gtk_widget_set_halign(widget, cell.column == 2 ? GTK_ALIGN_FILL : GTK_ALIGN_START);
             gtk_grid_attach(GTK_GRID(grid), widget, cell.column, row_number, cell.span, 1);

@@ -90,4 +90,14 @@ void add_screen_style(const char* css)
     g_object_unref(provider);
 }
 
+int columns_width(GtkTreeView* tree)
+{
+    int width = 0;
+    GList* columns = gtk_tree_view_get_columns(tree);
+    for (GList* c = columns; c; c = c->next)
+        width += gtk_tree_view_column_get_fixed_width(GTK_TREE_VIEW_COLUMN(c->data));
+    g_list_free(columns);
+    return width;
+}
+
 }

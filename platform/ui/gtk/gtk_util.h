@@ -89,4 +89,7 @@ void name_widget(GtkWidget* widget, int id);
 // Style rules for every widget of the screen, over the theme's.
 void add_screen_style(const char* css);
 
+// The widths its columns ask for, together: what a list shows whole.
+int columns_width(GtkTreeView* tree);
+
 }

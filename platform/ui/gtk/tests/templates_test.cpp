@@ -143,14 +143,8 @@ TEST(Templates, EveryControlIsShownInsideItsDialogWithoutOverlapping)
             if (control.declared.kind != ControlKind::group_box)
                 visible.push_back({control.declared.id, place, control.declared.at});
             // A list view laid out with the others shows all its columns.
-            if (control.declared.kind == ControlKind::list_view && !control.declared.at) {
-                int columns_width = 0;
-                GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(main));
-                for (GList* c = columns; c; c = c->next)
-                    columns_width += gtk_tree_view_column_get_fixed_width(GTK_TREE_VIEW_COLUMN(c->data));
-                g_list_free(columns);
-                EXPECT_GE(shown.place_of(main).width, columns_width) << "list view " << control.declared.id;
-            }
+            if (control.declared.kind == ControlKind::list_view && !control.declared.at)
+                EXPECT_GE(shown.place_of(main).width, columns_width(GTK_TREE_VIEW(main))) << "list view " << control.declared.id;
         }
         // A field's own button ("Browse", "...") shows on the field's row.
         const auto& controls = dialog_template->controls;
