@@ -96,6 +96,42 @@ std::string text_of(GtkTextBuffer* buffer)
     return result;
 }
 
+// An icon view hits no item on the padding around an item's cells, and a press there drops
+// the choice: a press of the first button there goes to the item it touches.
+gboolean press_beside_icon(GtkWidget* widget, GdkEventButton* event, gpointer)
+{
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1 || event->window == gtk_widget_get_window(widget))
+        return FALSE; // a press on the view's frame, not on its items
+    GtkIconView* icons = GTK_ICON_VIEW(widget);
+    const int x = static_cast<int>(event->x);
+    const int y = static_cast<int>(event->y);
+    if (GtkTreePath* hit = gtk_icon_view_get_path_at_pos(icons, x, y)) {
+        gtk_tree_path_free(hit);
+        return FALSE;
+    }
+    static constexpr int steps[][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int reach = 1; reach <= 2; ++reach) {
+        for (const auto& step : steps) {
+            GtkTreePath* near = gtk_icon_view_get_path_at_pos(icons, x + step[0] * reach, y + step[1] * reach);
+            if (!near)
+                continue;
+            gtk_widget_grab_focus(widget);
+            const bool adding = (event->state & GDK_CONTROL_MASK) != 0
+                && gtk_icon_view_get_selection_mode(icons) == GTK_SELECTION_MULTIPLE;
+            if (!adding)
+                gtk_icon_view_unselect_all(icons);
+            if (adding && gtk_icon_view_path_is_selected(icons, near))
+                gtk_icon_view_unselect_path(icons, near);
+            else
+                gtk_icon_view_select_path(icons, near);
+            gtk_icon_view_set_cursor(icons, near, nullptr, FALSE);
+            gtk_tree_path_free(near);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 // A list's widget: a tree view, or an icon view for a list view in small-icon view.
 std::vector<int> selected_rows(GtkWidget* list)
 {
@@ -395,6 +431,7 @@ std::unique_ptr<dialog_view::control_view> dialog_view::make_control(std::size_t
             gtk_icon_view_set_margin(icons, 2);
             gtk_icon_view_set_row_spacing(icons, 0);
             gtk_icon_view_set_column_spacing(icons, 0);
+            g_signal_connect(icons, "button-press-event", G_CALLBACK(press_beside_icon), nullptr);
             GtkCellRenderer* picture = gtk_cell_renderer_pixbuf_new();
             GtkCellRenderer* text = gtk_cell_renderer_text_new();
             gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(icons), picture, FALSE);

@@ -101,11 +101,20 @@ struct pointer_target {
 pointer_target target_of(GtkWidget* widget, int x, int y)
 {
     pointer_target target {input_window(widget), x, y};
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(widget, &allocation);
-    if (target.window == gtk_widget_get_window(widget) && !gtk_widget_get_has_window(widget)) {
+    // The point in the window the widget draws on, then in the input window inside it (a
+    // button's event window, or a scrolled view's window of its content, which moves).
+    if (!gtk_widget_get_has_window(widget)) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(widget, &allocation);
         target.x += allocation.x;
         target.y += allocation.y;
+    }
+    if (target.window != gtk_widget_get_window(widget)) {
+        int left = 0;
+        int top = 0;
+        gdk_window_get_position(target.window, &left, &top);
+        target.x -= left;
+        target.y -= top;
     }
     gdk_window_get_root_coords(target.window, target.x, target.y, &target.root_x, &target.root_y);
     return target;
