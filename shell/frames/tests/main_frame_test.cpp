@@ -3,6 +3,10 @@
 #include "shell/lite/lite_formatting.h"
 #include "shell/splash.h"
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace shell;
@@ -204,12 +208,17 @@ TEST(MainFrame, EveryButtonAndMenuItemNamesItsCommand)
                     EXPECT_NE(frame.GetToolTipText(button.command), "") << resource << ": " << button.command;
             }
         }
+        // The menus keep one text per command: a command in two places reads the same in both.
+        std::map<int, std::string> texts;
         std::function<void(const MenuModel&)> look = [&](const MenuModel& menu) {
             for (const auto& item : menu.items()) {
-                if (item.submenu)
+                if (item.submenu) {
                     look(*item.submenu);
-                else if (item.id != 0)
+                } else if (item.id != 0) {
                     EXPECT_NE(frame.GetMessageString(item.id), "") << resource << ": " << item.text;
+                    const auto [known, added] = texts.emplace(item.id, item.text);
+                    EXPECT_EQ(known->second, item.text) << resource << ": command " << item.id;
+                }
             }
         };
         look(*frame.GetMenu());
