@@ -222,6 +222,8 @@ TEST(MainFrame, EveryButtonAndMenuItemNamesItsCommand)
             }
         };
         look(*frame.GetMenu());
+        // The view's commands that no key or button reaches have their menu place.
+        EXPECT_EQ(texts.count(57607), 1u) << resource << ": Print";
     }
 }
 
