@@ -46,11 +46,12 @@ struct drawn_menu_bar::open_popup {
         return {place.left + client.left + item.left, place.top + client.top + item.top,
             place.left + client.left + item.right, place.top + client.top + item.bottom};
     }
+    // The item under the point; none over a separator, which is never selected.
     std::optional<std::size_t> item_at(double x, double y) const
     {
         for (std::size_t i = 0; i < menu->item_places().size(); ++i) {
             if (inside(item_on_screen(i), x, y))
-                return i;
+                return menu->menu().items().at(i).separator() ? std::nullopt : std::optional<std::size_t>(i);
         }
         return std::nullopt;
     }

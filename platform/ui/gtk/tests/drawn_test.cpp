@@ -256,6 +256,13 @@ TEST(DrawnMenus, TheFramePaintsTheBarAndItsPopUpsInTheStatesThePointerGives)
     EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
     EXPECT_EQ(made.probe(items, border + 40, border + 9), plain);
     EXPECT_EQ(made.frame.prompts, (std::vector<int> {ID_SAVE, ID_PRINT}));
+    // Over the separator no item is selected, and a release there keeps the menu open.
+    testing::pointer_event(items, GDK_MOTION_NOTIFY, border + 40, border + 38);
+    EXPECT_EQ(made.probe(items, border + 40, border + 38), plain);
+    EXPECT_EQ(made.probe(items, border + 40, border + 27), greyed);
+    testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 38, 1, GDK_BUTTON1_MASK);
+    made.settle();
+    EXPECT_EQ(made.popup(0), popup);
     testing::pointer_event(items, GDK_BUTTON_PRESS, border + 40, border + 27, 1);
     testing::pointer_event(items, GDK_BUTTON_RELEASE, border + 40, border + 27, 1, GDK_BUTTON1_MASK);
     made.settle();
