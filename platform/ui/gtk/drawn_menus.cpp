@@ -378,7 +378,11 @@ bool drawn_menu_bar::open_by_mnemonic(char character)
     if (((answer >> 16) & 0xFFFF) != MNC_EXECUTE || position >= menu_->count())
         return false;
     open_bar_item(position);
-    return !popups_.empty();
+    if (popups_.empty())
+        return false;
+    // A menu the keys opened starts with its first item selected, for the keys that follow.
+    mark_first_item(0);
+    return true;
 }
 
 PopupMenu& drawn_menu_bar::popup_menu(std::size_t depth) const
@@ -523,8 +527,11 @@ bool drawn_menu_bar::bar_key_pressed(const GdkEventKey* key)
     case GDK_KEY_Up:
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-        if (const MenuItem& item = menu_->items()[*hot_]; item.enabled && item.submenu)
+        if (const MenuItem& item = menu_->items()[*hot_]; item.enabled && item.submenu) {
             open_bar_item(*hot_);
+            if (!popups_.empty())
+                mark_first_item(0);
+        }
         return true;
     case GDK_KEY_Escape:
         leave_keyboard_entry();

@@ -358,7 +358,9 @@ TEST(DrawnMenus, F10AndALoneAltGiveTheKeysToTheBar)
     testing::press_key(window, GDK_KEY_Down);
     ASSERT_NE(made.popup(0), nullptr);
     EXPECT_EQ(made.probe(bar, 75, 10), selected);
-    testing::press_key(made.popup(0), GDK_KEY_Down);
+    // The menu the keys opened starts with its first item selected.
+    const int border = PopupMenu::border;
+    EXPECT_EQ(made.probe(gtk_bin_get_child(GTK_BIN(made.popup(0))), border + 40, border + 9), selected);
     testing::press_key(made.popup(0), GDK_KEY_Return);
     fixture.run_until([&] { return made.frame.italics == 1; }, std::chrono::seconds(3));
     EXPECT_EQ(made.frame.italics, 1);
@@ -385,6 +387,7 @@ TEST(DrawnMenus, F10AndALoneAltGiveTheKeysToTheBar)
     testing::press_key(window, GDK_KEY_f);
     ASSERT_NE(made.popup(0), nullptr);
     EXPECT_EQ(made.probe(bar, 25, 10), selected);
+    EXPECT_EQ(made.probe(gtk_bin_get_child(GTK_BIN(made.popup(0))), border + 40, border + 9), selected);
     testing::press_key(made.popup(0), GDK_KEY_Escape);
     EXPECT_EQ(made.popup(0), nullptr);
     EXPECT_FALSE(made.menus().keyboard_entered());
