@@ -1790,6 +1790,19 @@ TEST_P(DocumentContract, typed_spaces_show_as_typed)
     caret_in("b", true);
     doc->input().key_down(46);
     EXPECT_EQ(body_html(), "<P><SPAN id=\"s\">a    </SPAN><B id=\"b\">y</B></P>");
+    // What is put in after typed spaces leaves them as the page shows them then, in the
+    // paste's step; a run of the source's spaces stays as it is.
+    load("<p>x</p>");
+    select_text("x", "");
+    doc->input().type_text(" ");
+    ASSERT_EQ(doc->selection()->create_range()->paste_html("<a href=\"m.htm\">l</a>"), S_OK);
+    EXPECT_EQ(body_html(), "<P>x <A href=\"m.htm\">l</A></P>");
+    ASSERT_EQ(exec(command::undo), S_OK);
+    EXPECT_EQ(body_html(), "<P>x&nbsp;</P>");
+    load("<p><span id=s>a    </span></p>");
+    caret_in("s", false);
+    ASSERT_EQ(doc->selection()->create_range()->paste_html("<b>b</b>"), S_OK);
+    EXPECT_EQ(body_html(), "<P><SPAN id=\"s\">a    <B>b</B></SPAN></P>");
     // The caret stays after what was typed, and Undo takes the typing back whole.
     load("<p>ab</p>");
     select_text("a", "");

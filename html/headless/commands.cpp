@@ -1189,6 +1189,7 @@ bool clipboard_markup(const clipboard& clip, std::string& html)
 
 namespace {
 bool shows_nothing(const node& n);
+void balance_spaces_before(doc_state& doc, node* c, std::size_t index);
 }
 
 void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view html)
@@ -1235,6 +1236,7 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
     }
     std::size_t count = nodes.size();
     doc.m.insert_nodes(c, at, std::move(nodes));
+    balance_spaces_before(doc, c, at);
     start.at = end.at = {c, at + count, 0};
     if (replaces_selection)
         doc.select(start.at, end.at);
@@ -1635,6 +1637,17 @@ std::size_t set_typed_data(doc_state& doc, node* text, std::string_view data, st
     return end;
 }
 
+// The spaces typed at the end of the text before child `index` show as the page shows them
+// with what now stands there: one typed at a line's end and held with a no-break space is a
+// plain one again once a link is put in after it.
+void balance_spaces_before(doc_state& doc, node* c, std::size_t index)
+{
+    if (index > 0 && c->children[index - 1]->is_text()) {
+        node* before = c->children[index - 1].get();
+        set_typed_data(doc, before, before->data, before->data.size(), before->data.size());
+    }
+}
+
 // After a character's removal, the spaces it leaves side by side or at the line's end show
 // as they stand, as typed ones do; the removal may have left them in two text nodes.
 void balance_spaces_at_caret(doc_state& doc)
@@ -1652,10 +1665,7 @@ void balance_spaces_at_caret(doc_state& doc)
         }
         return;
     }
-    if (caret.index > 0 && c->children[caret.index - 1]->is_text()) {
-        node* before = c->children[caret.index - 1].get();
-        set_typed_data(doc, before, before->data, before->data.size(), before->data.size());
-    }
+    balance_spaces_before(doc, c, caret.index);
     if (caret.index < c->children.size() && c->children[caret.index]->is_text()) {
         node* after = c->children[caret.index].get();
         set_typed_data(doc, after, after->data, 0, 0);
