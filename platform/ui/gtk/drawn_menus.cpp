@@ -242,6 +242,13 @@ void drawn_menu_bar::open_bar_item(std::size_t position)
     open_popup_at(*submenu, place.left, place.bottom, static_cast<int>(position));
 }
 
+void drawn_menu_bar::open_bar_item_by_keys(std::size_t position)
+{
+    open_bar_item(position);
+    if (!popups_.empty())
+        mark_first_item(0);
+}
+
 void drawn_menu_bar::open_popup_at(MenuModel& menu, int x, int y, int index)
 {
     auto& queue = frame_.queue();
@@ -377,12 +384,8 @@ bool drawn_menu_bar::open_by_mnemonic(char character)
     const auto position = static_cast<std::size_t>(answer & 0xFFFF);
     if (((answer >> 16) & 0xFFFF) != MNC_EXECUTE || position >= menu_->count())
         return false;
-    open_bar_item(position);
-    if (popups_.empty())
-        return false;
-    // A menu the keys opened starts with its first item selected, for the keys that follow.
-    mark_first_item(0);
-    return true;
+    open_bar_item_by_keys(position);
+    return !popups_.empty();
 }
 
 PopupMenu& drawn_menu_bar::popup_menu(std::size_t depth) const
@@ -527,11 +530,8 @@ bool drawn_menu_bar::bar_key_pressed(const GdkEventKey* key)
     case GDK_KEY_Up:
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-        if (const MenuItem& item = menu_->items()[*hot_]; item.enabled && item.submenu) {
-            open_bar_item(*hot_);
-            if (!popups_.empty())
-                mark_first_item(0);
-        }
+        if (const MenuItem& item = menu_->items()[*hot_]; item.enabled && item.submenu)
+            open_bar_item_by_keys(*hot_);
         return true;
     case GDK_KEY_Escape:
         leave_keyboard_entry();
@@ -564,9 +564,7 @@ void drawn_menu_bar::open_bar_neighbour(int direction)
     if (next == *opened_)
         return;
     if (const MenuItem& item = menu_->items()[next]; item.enabled && item.submenu) {
-        open_bar_item(next);
-        if (!popups_.empty())
-            mark_first_item(0);
+        open_bar_item_by_keys(next);
         return;
     }
     // An item without a menu of its own is only marked, the bar keeping the keys.

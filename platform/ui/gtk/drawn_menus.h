@@ -75,6 +75,8 @@ private:
     // A bar item's place on the screen.
     rect bar_item_on_screen(std::size_t position) const;
     void open_bar_item(std::size_t position);
+    // The bar item's menu opened by keys: its first item starts selected.
+    void open_bar_item_by_keys(std::size_t position);
     bool bar_key_pressed(const GdkEventKey* key);
     void leave_keyboard_entry();
     // Left or Right in the bar's open menu: the neighbouring bar item's menu opens in its place.
