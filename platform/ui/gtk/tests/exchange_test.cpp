@@ -332,6 +332,58 @@ TEST(Exchange, ASmallIconListShowsEachItemsPictureAndMarksTheItemClicked)
         ADD_FAILURE() << *problem;
 }
 
+TEST(Exchange, EveryClickAmongASmallIconListsItemsChoosesOneAlsoWhenTheListIsScrolled)
+{
+    screen_fixture fixture;
+    const auto templates = DialogTemplates::load(testing::test_resources() + "/dialogs.txt");
+    symbols_dialog dialog(templates, fixture.host());
+    std::vector<std::string> missed;
+    fixture.when_shown("dialog-271", [&](GtkWidget* window) {
+        GtkWidget* list = find_control(window, 1200);
+        fixture.settle(window);
+        // A few steps of the wheel leave the rows at an offset that is no multiple of their height.
+        for (int step = 0; step < 11; ++step) {
+            testing::scroll(list, 10, 10, GDK_SCROLL_DOWN);
+            fixture.settle(window);
+        }
+        const auto cell = [&](int item) {
+            GtkTreePath* path = gtk_tree_path_new_from_indices(item, -1);
+            GdkRectangle rect {};
+            gtk_icon_view_get_cell_rect(GTK_ICON_VIEW(list), path, nullptr, &rect);
+            gtk_tree_path_free(path);
+            return rect;
+        };
+        const auto chosen_after_click = [&](int x, int y) {
+            gtk_icon_view_unselect_all(GTK_ICON_VIEW(list));
+            click(list, 1, x, y);
+            fixture.settle(window);
+            GList* items = gtk_icon_view_get_selected_items(GTK_ICON_VIEW(list));
+            const bool chosen = items != nullptr;
+            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+            if (!chosen)
+                missed.push_back(std::to_string(x) + "," + std::to_string(y));
+        };
+        GtkAllocation shown;
+        gtk_widget_get_allocation(list, &shown);
+        // Down the middle of the second column, then across a row shown whole.
+        const GdkRectangle second = cell(1);
+        for (int y = 0; y < shown.height; ++y)
+            chosen_after_click(second.x + second.width / 2, y);
+        int first = 0;
+        while (first < 191 && cell(first).y < 0)
+            ++first;
+        int last = first;
+        while (last < 191 && cell(last + 1).y == cell(first).y)
+            ++last;
+        EXPECT_GT(last, first);
+        for (int x = cell(first).x; x < cell(last).x + cell(last).width; ++x)
+            chosen_after_click(x, cell(first).y + cell(first).height / 2);
+        click(find_control(window, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(missed.empty()) << "clicks that chose no item: " << ::testing::PrintToString(missed);
+}
+
 TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
 {
     screen_fixture fixture;
@@ -436,56 +488,4 @@ TEST(MessageBoxes, EveryTypeShowsItsButtonsAndAnswersEnterAndEscape)
 }
 
 }
-TEST(Exchange, EveryClickAmongASmallIconListsItemsChoosesOneAlsoWhenTheListIsScrolled)
-{
-    screen_fixture fixture;
-    const auto templates = DialogTemplates::load(testing::test_resources() + "/dialogs.txt");
-    symbols_dialog dialog(templates, fixture.host());
-    std::vector<std::string> missed;
-    fixture.when_shown("dialog-271", [&](GtkWidget* window) {
-        GtkWidget* list = find_control(window, 1200);
-        fixture.settle(window);
-        // A few steps of the wheel leave the rows at an offset that is no multiple of their height.
-        for (int step = 0; step < 11; ++step) {
-            testing::scroll(list, 10, 10, GDK_SCROLL_DOWN);
-            fixture.settle(window);
-        }
-        const auto cell = [&](int item) {
-            GtkTreePath* path = gtk_tree_path_new_from_indices(item, -1);
-            GdkRectangle rect {};
-            gtk_icon_view_get_cell_rect(GTK_ICON_VIEW(list), path, nullptr, &rect);
-            gtk_tree_path_free(path);
-            return rect;
-        };
-        const auto chosen_after_click = [&](int x, int y) {
-            gtk_icon_view_unselect_all(GTK_ICON_VIEW(list));
-            click(list, 1, x, y);
-            fixture.settle(window);
-            GList* items = gtk_icon_view_get_selected_items(GTK_ICON_VIEW(list));
-            const bool chosen = items != nullptr;
-            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
-            if (!chosen)
-                missed.push_back(std::to_string(x) + "," + std::to_string(y));
-        };
-        GtkAllocation shown;
-        gtk_widget_get_allocation(list, &shown);
-        // Down the middle of the second column, then across a row shown whole.
-        const GdkRectangle second = cell(1);
-        for (int y = 0; y < shown.height; ++y)
-            chosen_after_click(second.x + second.width / 2, y);
-        int first = 0;
-        while (first < 191 && cell(first).y < 0)
-            ++first;
-        int last = first;
-        while (last < 191 && cell(last + 1).y == cell(first).y)
-            ++last;
-        EXPECT_GT(last, first);
-        for (int x = cell(first).x; x < cell(last).x + cell(last).width; ++x)
-            chosen_after_click(x, cell(first).y + cell(first).height / 2);
-        click(find_control(window, IDCANCEL));
-    });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_TRUE(missed.empty()) << "clicks that chose no item: " << ::testing::PrintToString(missed);
-}
-
 }
