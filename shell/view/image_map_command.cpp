@@ -90,10 +90,10 @@ area_address normalise_area_address(std::string_view href)
 {
     area_address normal;
     normal.address = core::percent_decode(href);
-    if (core::starts_with_ignoring_case(normal.address, "file:")) {
+    if (core::starts_with_ignoring_case(normal.address, "file:"))
         normal.address = core::FileUrlToPath(normal.address);
-        normal.local = true;
-    }
+    // A file's path is as local as its "file:" URL: the file goes with the message.
+    normal.local = !is_internet_address(normal.address);
     if (normal.address.size() > 1 && normal.address.back() == '/')
         normal.address.pop_back();
     return normal;

@@ -24,7 +24,7 @@ std::string image_map_name(std::string_view picture_path);
 std::string picture_path_of(std::string_view source, std::string_view page_folder);
 
 // An area's address as the object lists keep it: escapes decoded, a "file:" URL as its
-// local path (`local` set), one trailing "/" dropped.
+// local path, one trailing "/" dropped; `local` unless it names a host.
 struct area_address {
     std::string address;
     bool local = false;

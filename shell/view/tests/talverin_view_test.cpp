@@ -556,6 +556,8 @@ TEST(ImageMapCommand, AddressesAreDecodedFileUrlsBecomePathsAndOneSlashGoes)
     } rows[] = {
         {"file:///tmp/a.zip", {"/tmp/a.zip", true}},
         {"file:///tmp/My%20Files/a.zip", {"/tmp/My Files/a.zip", true}},
+        {"/tmp/My Files/a.zip", {"/tmp/My Files/a.zip", true}},
+        {"Files/a.zip", {"Files/a.zip", true}},
         {"http://example.com/", {"http://example.com", false}},
         {"http://example.com/a//", {"http://example.com/a/", false}},
         {"HTTP://Example.com/Case", {"HTTP://Example.com/Case", false}},
@@ -675,6 +677,25 @@ TEST_F(image_map_editing, a_click_to_goes_out_with_its_target_and_comes_back_wit
         std::string::npos)
         << html;
     EXPECT_EQ(html.find("coords=\"5,5,4\""), std::string::npos) << html;
+}
+
+TEST_F(image_map_editing, a_pull_file_named_by_its_path_travels_with_the_message)
+{
+    fs::create_directories(folder + "/My Files");
+    std::ofstream(folder + "/My Files/price list.zip") << "zip";
+    std::ofstream(folder + "/terms.zip") << "terms";
+    page_with_picture("<img src=\"logo.gif\">");
+    editor_writes("<area shape=\"rect\" coords=\"0,0,5,5\" href=\"" + folder + "/My Files/price list.zip\" qbo=\"pullfile\">\r\n"
+                  "<area shape=\"rect\" coords=\"5,5,9,9\" href=\"file://" + folder + "/terms.zip\" qbo=\"pullfile\">");
+    run_command();
+    const auto html = page();
+    const auto& pullfiles = manager().dictionary().known(0).pullfiles;
+    ASSERT_EQ(pullfiles.size(), 2u) << html;
+    for (const auto& [number, record] : pullfiles) {
+        EXPECT_EQ(record.file.pulled, 0) << record.file.source << " goes with the message";
+        EXPECT_TRUE(fs::exists(manager().GetTempFolder() + "/" + record.file.title)) << record.file.title;
+    }
+    EXPECT_TRUE(downloads.empty()) << "a file on this machine is copied, not fetched";
 }
 
 TEST_F(image_map_editing, an_unsaved_map_or_an_editor_that_cannot_start_leaves_the_page_as_it_was)
