@@ -841,6 +841,40 @@ void dialog_view::build_placed()
             }
         }
     }
+    follow_template_order_with_tab();
+}
+
+void dialog_view::follow_template_order_with_tab()
+{
+    // Tab and Shift+Tab go through the controls in the template's order, as the platform's
+    // dialogs do; the toolkit would go by their places and hop between a dialog's columns.
+    // The arrow keys keep the toolkit's way.
+    on<gboolean(GtkWidget*, GtkDirectionType)>(fixed_, "focus", [this](GtkWidget* fixed, GtkDirectionType direction) -> gboolean {
+        if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)
+            return FALSE;
+        std::vector<GtkWidget*> order;
+        for (const auto& view : views_) {
+            if (view)
+                order.push_back(view->outer);
+        }
+        if (direction == GTK_DIR_TAB_BACKWARD)
+            std::reverse(order.begin(), order.end());
+        auto next = order.begin();
+        if (GtkWidget* current = gtk_container_get_focus_child(GTK_CONTAINER(fixed))) {
+            next = std::find(order.begin(), order.end(), current);
+            if (next != order.end() && gtk_widget_child_focus(*next, direction))
+                return TRUE; // it moved within the control (the fields of a picker)
+            if (next != order.end())
+                ++next;
+        }
+        for (; next != order.end(); ++next) {
+            if (gtk_widget_child_focus(*next, direction))
+                return TRUE;
+        }
+        // Past the last control: the window starts again at the first.
+        g_signal_stop_emission_by_name(fixed, "focus");
+        return FALSE;
+    });
 }
 
 int dialog_view::placed_height(const control_view& view, const placement& place) const

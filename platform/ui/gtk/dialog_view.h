@@ -57,6 +57,7 @@ public:
 private:
     void build();
     void build_placed();
+    void follow_template_order_with_tab();
     void build_grid();
     std::unique_ptr<control_view> make_control(std::size_t index);
     void connect(control_view& view);

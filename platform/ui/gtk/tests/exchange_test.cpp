@@ -409,6 +409,33 @@ TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
     }
 }
 
+TEST(Keys, TabAndShiftTabFollowTheTemplatesOrderNotThePlaces)
+{
+    // The list stands to the left of the two fields, its middle below the first one's.
+    screen_fixture fixture;
+    recording_dialog dialog(8, fixture.host());
+    dialog.on_start = [](recording_dialog& d) { d.GotoDlgCtrl(30); };
+    std::vector<int> forward;
+    std::vector<int> back;
+    fixture.when_shown("dialog-8", [&](GtkWidget* window) {
+        testing::focus_window(window);
+        const auto step = [&](GdkModifierType modifiers, std::vector<int>& into) {
+            const int from = dialog.focus();
+            press_key(window, GDK_KEY_Tab, modifiers);
+            fixture.run_until([&] { return dialog.focus() != from; });
+            into.push_back(dialog.focus());
+        };
+        for (int i = 0; i < 6; ++i)
+            step(GdkModifierType(0), forward);
+        for (int i = 0; i < 6; ++i)
+            step(GDK_SHIFT_MASK, back);
+        press_key(window, GDK_KEY_Escape);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(forward, (std::vector<int> {31, 32, 33, 1, 2, 30}));
+    EXPECT_EQ(back, (std::vector<int> {2, 1, 33, 32, 31, 30}));
+}
+
 TEST(Keys, EscapeDoesNothingWithoutACancelButton)
 {
     screen_fixture fixture;
