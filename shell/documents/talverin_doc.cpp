@@ -52,6 +52,7 @@ constexpr unsigned IDS_NO_SUBMIT_BUTTON = 34984;
 constexpr unsigned IDS_SAVE_FAILED = 34985;
 constexpr unsigned IDS_CANNOT_OPEN = 34986;
 constexpr unsigned IDS_UNREGISTERED_MESSAGE_PAGE = 34987;
+constexpr unsigned IDS_NO_RESULTS_VIEWER = 20992;
 constexpr unsigned AFX_IDS_APP_TITLE = 57344;
 constexpr unsigned AFX_IDS_SAVEFILECOPY = 61447;
 constexpr int IDC_SEND = CImportingPromptDlg::IDC_SEND;
@@ -557,8 +558,11 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
         }
         source_name_ = file_name_of(name);
         SetPathName(name, true);
-        if (manager_.display_results())
-            context_.services.ui.shell_open(GetDocumentFilePath(true));
+        if (manager_.display_results()) {
+            const auto results = GetDocumentFilePath(true);
+            if (!context_.services.ui.shell_open(results))
+                context_.services.ui.message_box(IDS_NO_RESULTS_VIEWER, MB_OK | MB_ICONEXCLAMATION, {results});
+        }
     }
     for (int kind = 1; kind < 3; ++kind) {
         auto file = manager_.GetDocFileName(kind, true);

@@ -439,6 +439,14 @@ TEST_F(message_document, display_results_opens_the_saved_page)
     manager().set_display_results(1);
     ASSERT_TRUE(save_as("shown.htm", page_1));
     EXPECT_EQ(host.shell_opened, std::vector<std::string> {path("shown.htm")});
+
+    // With nothing to open the page in, the user is told where it is.
+    host.shell_open_works = false;
+    host.expect_message("The save results could not be shown: no program opens web pages. Install xdg-utils "
+                        "(xdg-open) and a web browser.\nThey are in " + path("again.htm"),
+        platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+    ASSERT_TRUE(save_as("again.htm", page_1));
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 }
