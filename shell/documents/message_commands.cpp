@@ -9,6 +9,7 @@
 #include "shell/documents/talverin_doc.h"
 #include "shell/documents/talverin_doc_manager.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace shell {
@@ -87,8 +88,17 @@ void register_message_commands(AppContext& context, platform::ui::Application& a
     router.on_command(ID_TEMPLATE_FIRST, ID_TEMPLATE_LAST, [&context, &app](int id) {
         const auto file = context.current_config.GetTemplateFile(id - ID_TEMPLATE_FIRST);
         auto* manager = app.doc_manager();
-        if (file.empty() || !manager
-            || manager->open_document_file(file) != platform::ui::DocManager::Outcome::opened)
+        if (file.empty() || !manager)
+            return;
+        // Opening the template names it among the messages last opened; it is not one, and
+        // choosing it there would open the template itself for editing.
+        std::optional<CRecentFileListEx> recent;
+        if (context.recent_files)
+            recent = *context.recent_files;
+        const auto opened = manager->open_document_file(file);
+        if (recent)
+            *context.recent_files = *recent;
+        if (opened != platform::ui::DocManager::Outcome::opened)
             return;
         if (context.current_document)
             context.current_document->DetachFromFile();

@@ -488,8 +488,13 @@ TEST_F(message_document, a_template_opens_as_a_new_message_and_stays_as_it_was)
     EXPECT_FALSE(unset.enabled);
 
     new_document();
+    context.recent_files = std::make_unique<CRecentFileListEx>();
+    context.recent_files->Add(path("earlier.htm"));
     ASSERT_TRUE(app->commands().execute(ID_TEMPLATE_FIRST));
     attach_view();
+    EXPECT_EQ((*context.recent_files)[0], path("earlier.htm")) << "the template is not one of the messages last opened";
+    EXPECT_EQ((*context.recent_files)[1], "");
+    context.recent_files.reset();
     EXPECT_EQ(doc().base_path(), "");
     EXPECT_EQ(doc().GetPathName(), "");
     EXPECT_TRUE(doc().IsModified());
