@@ -289,6 +289,10 @@ private:
         const int key_code = platform::ui::gtk::virtual_key_of(key->keyval);
         if (is_modifier_key(key_code))
             return false;
+        if (!preediting_ && opens_context_menu(key)) {
+            menu_at_caret();
+            return true;
+        }
         mirror_->follow();
         // While the input method composes, its keys (Backspace, Enter, Escape too) are its own.
         bool taken = preediting_ && gtk_im_context_filter_keypress(im_, key);
@@ -501,6 +505,23 @@ private:
         if (!doc->busy())
             doc->show_menu();
         return TRUE;
+    }
+    // The menu key and Shift+F10 ask for the menu a right click at the caret would show.
+    static bool opens_context_menu(const GdkEventKey* key)
+    {
+        const auto held = key->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);
+        return (key->keyval == GDK_KEY_Menu && held == 0) || (key->keyval == GDK_KEY_F10 && held == GDK_SHIFT_MASK);
+    }
+    void menu_at_caret()
+    {
+        mirror_->query_caret([this](std::optional<onscreen::caret_box> at) {
+            // The point is just inside what stands before the caret (the picture a selected
+            // one ends with), on the caret's line.
+            const auto box = at.value_or(onscreen::caret_box {});
+            menu_at_ = point {std::max(box.x - 1, 0), box.y + box.height / 2};
+            if (!busy())
+                show_menu();
+        });
     }
     void show_menu()
     {

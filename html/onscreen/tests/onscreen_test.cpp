@@ -643,6 +643,27 @@ TEST_F(onscreen_fixture, ARightClickShowsTheHostsMenuWithThePicturesPlaceFromThe
     EXPECT_NE(doc_->element_origin(doc_->all()->item("above"), elsewhere), S_OK) << "only what the page told";
 }
 
+TEST_F(onscreen_fixture, TheMenuKeyAndShiftF10ShowTheHostsMenuAtTheCaret)
+{
+    load("<html><body style='margin: 8px; font: 16px monospace'><p id=t style='margin: 0'>abcdef</p>"
+         "<img id=pic width=80 height=40 style='display: block'></body></html>");
+    place_caret("const t = document.getElementById('t').firstChild; document.getSelection().collapse(t, 3);", "t");
+    const int caret_x = std::stoi(run_script("return String(Math.round(document.getSelection().getRangeAt(0)"
+                                             ".getBoundingClientRect().left));"));
+    for (const auto& [keyval, modifiers] : {std::pair {GDK_KEY_Menu, GdkModifierType(0)}, std::pair {GDK_KEY_F10, GDK_SHIFT_MASK}}) {
+        host_.menus.clear();
+        press(keyval, modifiers);
+        ASSERT_TRUE(pump_until([this] { return !host_.menus.empty(); })) << "no menu for key " << keyval;
+        EXPECT_EQ(host_.menus.size(), 1u);
+        EXPECT_NEAR(host_.menus[0].x, caret_x, 2) << "beside the caret";
+        EXPECT_GT(host_.menus[0].y, 8);
+        EXPECT_LT(host_.menus[0].y, 8 + 20) << "on the caret's line";
+    }
+    auto range = doc_->selection()->create_range();
+    ASSERT_TRUE(range && range->parent_element());
+    EXPECT_EQ(range->parent_element()->id(), "t") << "the caret stays where it was";
+}
+
 TEST_F(onscreen_fixture, MovesOfTheMouseReachTheSiteOneQuestionAtATimeWithTheLastPlaceAndTheKeysHeld)
 {
     load("<p id=t>moved over</p>");
