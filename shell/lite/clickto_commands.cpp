@@ -53,6 +53,17 @@ void delete_child_copy(const std::string& path)
         TRACE_LOG("OnCustomizeClickToPage() -- %s not deleted\n", path.c_str());
 }
 
+// The file a click-to page takes under a new name: a page named by its pull placeholder
+// (as the click-to dialogs make them) keeps that form, which the service fills in with
+// the page's address; a page named plainly keeps that.
+std::string renamed_page_file(const fs::path& page, std::string_view name)
+{
+    const auto current = page.filename().string();
+    if (current.starts_with(core::pull_placeholder_prefix) && current.ends_with(']'))
+        return core::make_pull_placeholder(name);
+    return std::string(name);
+}
+
 }
 
 std::optional<std::int32_t> clickto_of_area_address(const clickto_map& table, std::string_view decoded_href)
@@ -78,7 +89,7 @@ page_name_refusal check_clickto_page_name(const clickto_map& table, std::int32_t
     if (own == table.end() || own->second.file.source.empty())
         return page_name_refusal::none;
     const fs::path page(own->second.file.source);
-    const auto target = page.parent_path() / std::string(name);
+    const auto target = page.parent_path() / renamed_page_file(page, name);
     std::error_code ec;
     if (target != page && fs::symlink_status(target, ec).type() != fs::file_type::not_found)
         return page_name_refusal::taken;
@@ -180,7 +191,7 @@ void OnCustomizeClickToFilename(CWizardView& view, AppContext& context, CTalveri
         break;
     }
     const fs::path page(record.file.source);
-    const auto copy = (page.parent_path() / name).string();
+    const auto copy = (page.parent_path() / renamed_page_file(page, name)).string();
     if (copy != record.file.source) {
         if (const auto error = platform::files::copy_regular_file(record.file.source, copy,
                 platform::files::existing_target::keep)) {

@@ -231,24 +231,36 @@ TEST_F(clickto_commands, an_area_finds_the_page_its_placeholder_names_whole)
     EXPECT_FALSE(clickto_of_area_address(table(), "elsewhere.html"));
 }
 
-TEST_F(clickto_commands, the_rename_copies_the_page_under_the_trimmed_name_and_the_area_follows)
+TEST_F(clickto_commands, the_rename_copies_the_page_under_the_trimmed_name_in_its_form_and_the_area_follows)
 {
-    point_at_area_naming("[pull name=offer.html]");
-    host.expect_dialog(editing::CClicktoFilenameDlg::IDD, [](platform::ui::testing::DialogDriver& d) {
-        EXPECT_EQ(d.current().GetDlgItemText(editing::CClicktoFilenameDlg::IDC_FILE_NAME), "offer.html");
-        d.type(editing::CClicktoFilenameDlg::IDC_FILE_NAME, "  spring.html  ");
-        d.ok();
-    });
-    ASSERT_TRUE(view().commands().execute(ID_CUSTOMIZE_CLICKTO_FILENAME));
-    const auto copy = pages_folder + "/spring.html";
-    EXPECT_EQ(table().at(1).file.title, "spring.html");
-    EXPECT_EQ(table().at(1).file.source, copy);
-    EXPECT_EQ(read_file(copy), "offer page");
-    EXPECT_EQ(read_file(pages_folder + "/offer.html"), "offer page") << "the old file stays";
-    html::value href;
-    by_id("area")->get_attribute("href", href);
-    EXPECT_EQ(href.to_text(), copy);
-    ASSERT_TRUE(find_clickto_at_point(view(), manager())) << "the area now names the page by its path";
+    // A page named by its pull placeholder (as the click-to dialogs make them) keeps that
+    // form, which the service fills in with the page's address.
+    const struct {
+        std::string page;
+        std::string copy;
+    } cases[] = {{"offer.html", "spring.html"}, {"[pull name=offer.html]", "[pull name=spring.html]"}};
+    for (const auto& c : cases) {
+        point_at_area_naming("[pull name=offer.html]");
+        write_file(pages_folder + "/" + c.page, "offer page");
+        manager().dictionary().known(0).clicktos[1].file.source = pages_folder + "/" + c.page;
+        host.expect_dialog(editing::CClicktoFilenameDlg::IDD, [](platform::ui::testing::DialogDriver& d) {
+            EXPECT_EQ(d.current().GetDlgItemText(editing::CClicktoFilenameDlg::IDC_FILE_NAME), "offer.html");
+            d.type(editing::CClicktoFilenameDlg::IDC_FILE_NAME, "  spring.html  ");
+            d.ok();
+        });
+        ASSERT_TRUE(view().commands().execute(ID_CUSTOMIZE_CLICKTO_FILENAME));
+        const auto copy = pages_folder + "/" + c.copy;
+        EXPECT_EQ(table().at(1).file.title, "spring.html");
+        EXPECT_EQ(table().at(1).file.source, copy);
+        EXPECT_EQ(read_file(copy), "offer page");
+        EXPECT_EQ(read_file(pages_folder + "/" + c.page), "offer page") << "the old file stays";
+        html::value href;
+        by_id("area")->get_attribute("href", href);
+        EXPECT_EQ(href.to_text(), copy);
+        auto found = find_clickto_at_point(view(), manager());
+        ASSERT_TRUE(found) << "the area names the page again: " << c.copy;
+        EXPECT_EQ(found->number, 1);
+    }
 }
 
 TEST_F(clickto_commands, the_rename_refuses_names_that_leave_the_folder_or_are_taken)
@@ -266,6 +278,12 @@ TEST_F(clickto_commands, the_rename_refuses_names_that_leave_the_folder_or_are_t
         {"offer.html", page_name_refusal::none}, {"new.html", page_name_refusal::none}};
     for (const auto& c : cases)
         EXPECT_EQ(check_clickto_page_name(table(), 1, c.name), c.refusal) << c.name;
+    // A page named by its placeholder would take the placeholder form of the name.
+    manager().dictionary().known(0).clicktos[1].file.source = pages_folder + "/[pull name=offer.html]";
+    EXPECT_EQ(check_clickto_page_name(table(), 1, "new.html"), page_name_refusal::none);
+    write_file(pages_folder + "/[pull name=new.html]", "someone's file");
+    EXPECT_EQ(check_clickto_page_name(table(), 1, "new.html"), page_name_refusal::taken);
+    manager().dictionary().known(0).clicktos[1].file.source = pages_folder + "/offer.html";
 
     host.expect_dialog(editing::CClicktoFilenameDlg::IDD, [](platform::ui::testing::DialogDriver& d) {
         d.type(editing::CClicktoFilenameDlg::IDC_FILE_NAME, "stray.html");
