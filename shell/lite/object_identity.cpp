@@ -74,9 +74,10 @@ bool convert(CWizardView& view, AppContext& context, CTalverinDocManager& manage
         auto record = clicktos.find(object.number);
         if (record == clicktos.end())
             return false;
+        // The record stays known, though no longer saved (the page no longer names it): an
+        // Undo brings the click-to back, and it finds its target and page again.
         href = record->second.target;
         number = context.object_counters.next(new_kind);
-        clicktos.erase(record);
     } else {
         const auto target = clickto_target_of_href(attribute_text(link, "href"));
         number = context.object_counters.next(new_kind);

@@ -2,6 +2,7 @@
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/html_lite_wizard_view.h"
 #include "shell/lite/object_identity.h"
+#include "shell/documents/body_scanner.h"
 #include "core/vocab/object_kinds.h"
 #include "widgets/testing/test_font.h"
 
@@ -86,7 +87,6 @@ TEST_F(lite_view_fixture, ChangeIdentityTurnsTheLinkUnderThePointBothWays)
     EXPECT_TRUE(view->commands().execute(ID_CHANGE_IDENTITY));
     EXPECT_EQ(core::parse_object_id(attribute(by_id("h"), "quorbis_id")).kind, core::hyperlink);
     EXPECT_EQ(attribute(by_id("h"), "href"), "/tmp/x/y");
-    EXPECT_TRUE(clicktos.empty());
 
     // Text that is no link object: disabled, and the command does nothing.
     load("<html><body><p id=\"p\">plain</p></body></html>");
@@ -116,8 +116,29 @@ TEST_F(lite_view_fixture, ConvertAllSwapsEveryLinkOfTheKindAndLeavesMapAreas)
     host.expect_message("All Clicktos were changed to Hyperlinks", info, platform::prompts::IDOK);
     EXPECT_TRUE(view->commands().execute(ID_CLICKTOS_TO_HYPERLINKS));
     EXPECT_EQ(attribute(by_id("a"), "href"), "http://a.example");
-    EXPECT_TRUE(manager().dictionary().known(1).clicktos.empty());
     EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(lite_view_fixture, UndoingAChangeToHyperlinksBringsTheClicktoBackWithItsTargetAndPage)
+{
+    load("<html><body><p><a id=\"c\" href=\"/work/offer.html\" quorbis_id=\"clickto4\">offer</a></p></body></html>");
+    auto& clicktos = manager().dictionary().known(1).clicktos;
+    clicktos[4] = clickto_record {{{"offer.html", 0, "/work/offer.html", ""}, {}, 0}, "http://offer.example/shop"};
+    const unsigned info = platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION;
+    host.expect_message("All Clicktos were changed to Hyperlinks", info, platform::prompts::IDOK);
+    EXPECT_TRUE(view->commands().execute(ID_CLICKTOS_TO_HYPERLINKS));
+    EXPECT_EQ(attribute(by_id("c"), "href"), "http://offer.example/shop");
+    // The body as saved refers to no click-to any more.
+    manager().AdjustDictContent(1, pair().document->html(), scan_record | scan_known_first);
+    EXPECT_TRUE(manager().dictionary().referenced(1).clicktos.empty());
+
+    ASSERT_TRUE(view->commands().execute(ID_EDIT_UNDO));
+    ASSERT_EQ(attribute(by_id("c"), "quorbis_id"), "clickto4");
+    manager().AdjustDictContent(1, pair().document->html(), scan_record | scan_known_first);
+    const auto& referenced = manager().dictionary().referenced(1).clicktos;
+    ASSERT_EQ(referenced.count(4), 1u);
+    EXPECT_EQ(referenced.at(4).target, "http://offer.example/shop") << "not the page's path";
+    EXPECT_EQ(referenced.at(4).file.source, "/work/offer.html");
 }
 
 TEST_F(lite_view_fixture, FormattingCommandsAndTheirStatus)
