@@ -465,6 +465,9 @@ private:
     void record_link(int object_kind, std::int32_t id)
     {
         auto& dictionary = context_.dictionary;
+        // The file the link names decides which version of its record it refers to.
+        if (std::string href; (named("A") || named("AREA")) && has_attribute_value(tag_, "HREF", href))
+            dictionary.follow_link_file(kind_, object_kind, id, core::GetLinkFileName(href));
         if (flag(scan_normalise) && named("A")) {
             if (auto source = dictionary.known_link_source(kind_, object_kind, id))
                 set_attribute("HREF", *source);

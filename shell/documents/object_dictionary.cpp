@@ -110,9 +110,12 @@ std::optional<pullfile_record> ObjectDictionary::UpdatePullFile(int kind, const 
         store(pullfiles, id, record);
         return record;
     }
+    const auto before = found->second;
     if (!conversion_.update_clickto_record(found->second, resolve_object_source(source), pulled,
             resolve_object_source(picture_source), picture_text, picture_pulled, show_size, working_folder_))
         return std::nullopt;
+    if (found->second.file.source != before.file.source)
+        replaced_.at(static_cast<std::size_t>(kind)).pullfiles[id].push_back(before);
     return found->second;
 }
 
@@ -135,9 +138,12 @@ std::optional<clickto_record> ObjectDictionary::UpdateClickTo(int kind, const st
         store(clicktos, id, record);
         return record;
     }
+    const auto before = found->second;
     if (!conversion_.change_clickto_object(found->second, id, target, text, picture_source, picture_text, picture_pulled,
             working_folder_))
         return std::nullopt;
+    if (found->second.file.source != before.file.source)
+        replaced_.at(static_cast<std::size_t>(kind)).clicktos[id].push_back(before);
     return found->second;
 }
 
@@ -335,6 +341,35 @@ std::optional<std::string> ObjectDictionary::known_link_source(int kind, int obj
         return found == maps.clicktos.end() ? std::nullopt : std::optional(found->second.file.source);
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The replaced version of the record that names `file_name` becomes the known one, the
+// known one taking its place among the replaced (a Redo may name it again).
+template <class Record>
+void take_version_named(std::map<std::int32_t, Record>& known, std::map<std::int32_t, std::vector<Record>>& replaced,
+    std::int32_t id, std::string_view file_name)
+{
+    auto current = known.find(id);
+    auto versions = replaced.find(id);
+    if (current == known.end() || versions == replaced.end() || current->second.file.title == file_name)
+        return;
+    auto& list = versions->second;
+    auto named = std::find_if(list.begin(), list.end(), [&](const Record& r) { return r.file.title == file_name; });
+    if (named != list.end())
+        std::swap(current->second, *named);
+}
+
+}
+
+void ObjectDictionary::follow_link_file(int kind, int object_kind, std::int32_t id, std::string_view file_name)
+{
+    auto& replaced = replaced_.at(static_cast<std::size_t>(kind));
+    if (object_kind == 2)
+        take_version_named(known(kind).pullfiles, replaced.pullfiles, id, file_name);
+    else if (object_kind == 3)
+        take_version_named(known(kind).clicktos, replaced.clicktos, id, file_name);
 }
 
 void ObjectDictionary::CollectReferencedObjects(int kind, std::string_view body, bool keep_recorded)

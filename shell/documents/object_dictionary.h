@@ -75,8 +75,13 @@ public:
         bool also_known) override;
 
     std::optional<std::string> known_link_source(int kind, int object_kind, std::int32_t id) override;
+    void follow_link_file(int kind, int object_kind, std::int32_t id, std::string_view file_name) override;
 
-    void ClearKnownDictionary(int kind) { known(kind) = {}; }
+    void ClearKnownDictionary(int kind)
+    {
+        known(kind) = {};
+        replaced_.at(static_cast<std::size_t>(kind)) = {};
+    }
     void ClearBodyDictionary(int kind) { referenced(kind) = {}; }
     // A body without object marks: the known objects whose pull placeholder it holds.
     // With `keep_recorded`, what the kind refers to already stays, and only the pull files
@@ -99,10 +104,18 @@ private:
         std::map<std::int32_t, Record>& target, bool link);
     std::string resolve_object_source(const std::string& source) const;
 
+    // The versions of pull-file and click-to records that the dialogs replaced, by id: the
+    // page may name one again after an Undo.
+    struct replaced_records {
+        std::map<std::int32_t, std::vector<pullfile_record>> pullfiles;
+        std::map<std::int32_t, std::vector<clickto_record>> clicktos;
+    };
+
     ConversionServices& conversion_;
     std::string working_folder_;
     std::array<object_maps, 3> known_;
     std::array<object_maps, 3> referenced_;
+    std::array<replaced_records, 3> replaced_;
     std::vector<push_file_record> push_files_;
     std::unique_ptr<picture_source_index> scan_index_;
     int scan_kind_ = 0;

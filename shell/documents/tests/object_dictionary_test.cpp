@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace shell;
 using namespace shell::testing;
 
@@ -267,4 +270,50 @@ TEST(ObjectDictionary, TheProgramsConversionReadsMoviesAndTakesOutTheWrapperForm
     EXPECT_NE(loaded->text.find("<p>a</p>"), std::string::npos) << loaded->text;
     EXPECT_TRUE(loaded->had_form);
     EXPECT_FALSE(conversion.generate_meta_and_form("<html><head>" + stamp + "</head><body><p>a</p></body></html>")->had_form);
+}
+
+TEST(ObjectDictionary, ALinkThatUndoBroughtBackIsSavedWithTheFileAndTargetItNames)
+{
+    // A pull file and a click-to whose properties were changed to another file and target;
+    // Undo then puts the links back as they were, and Redo as they became.
+    app_fixture f;
+    ASSERT_TRUE(f.start().runs());
+    auto& manager = static_cast<CTalverinDocManager&>(*f.app->doc_manager());
+    auto& dictionary = manager.dictionary();
+    const auto folder = f.test.root.path();
+    std::ofstream(folder + "/price list.txt") << "prices";
+    std::ofstream(folder + "/terms.txt") << "terms";
+    const auto first_file = dictionary.UpdatePullFile(0, folder + "/price list.txt", 0, "", "", 1, 0, 4);
+    const auto first_page = dictionary.UpdateClickTo(0, "Go", "www.example.com", "", "", 0, 3);
+    ASSERT_TRUE(first_file && first_page);
+    const auto then_file = dictionary.UpdatePullFile(0, folder + "/terms.txt", 0, "", "", 1, 0, 4);
+    const auto then_page = dictionary.UpdateClickTo(0, "Go", "www.other.example", "", "", 0, 3);
+    ASSERT_TRUE(then_file && then_page);
+    ASSERT_NE(then_file->file.source, first_file->file.source);
+    ASSERT_NE(then_page->file.source, first_page->file.source);
+
+    const auto page_naming = [](const pullfile_record& file, const clickto_record& page) {
+        return "<p><A href=\"" + file.file.source + "\" quorbis_id=\"pullfile4\">get it</A> <A href=\"" + page.file.source
+            + "\" quorbis_id=\"clickto3\">Go</A></p>";
+    };
+    const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
+    struct step {
+        const char* name;
+        const pullfile_record& file;
+        const clickto_record& page;
+        const char* target;
+    };
+    for (const step& s : {step {"undone", *first_file, *first_page, "www.example.com"},
+             step {"redone", *then_file, *then_page, "www.other.example"}}) {
+        const auto body = manager.AdjustDictContent(0, page_naming(s.file, s.page), saving);
+        EXPECT_NE(body.find("href=\"" + s.file.file.source + "\""), std::string::npos) << s.name << ": " << body;
+        EXPECT_NE(body.find("href=\"" + s.page.file.source + "\""), std::string::npos) << s.name << ": " << body;
+        const auto& referenced = dictionary.referenced(0);
+        ASSERT_EQ(referenced.pullfiles.count(4), 1u) << s.name;
+        EXPECT_EQ(referenced.pullfiles.at(4).file.source, s.file.file.source) << s.name;
+        ASSERT_EQ(referenced.clicktos.count(3), 1u) << s.name;
+        EXPECT_EQ(referenced.clicktos.at(3).target, s.target) << s.name;
+        EXPECT_TRUE(std::filesystem::exists(referenced.pullfiles.at(4).file.source)) << s.name;
+        EXPECT_TRUE(std::filesystem::exists(referenced.clicktos.at(3).file.source)) << s.name;
+    }
 }
