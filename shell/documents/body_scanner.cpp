@@ -451,12 +451,17 @@ private:
         if (!flag(scan_record))
             return;
         auto& dictionary = context_.dictionary;
+        const bool object = named("OBJECT");
+        const auto object_text = object ? body_.substr(start, after_end_tag(body_, end, "</OBJECT") - start) : std::string_view();
+        // The movie the element names decides which version of its record it refers to.
+        if (object)
+            dictionary.follow_flash_movie(kind_, id, object_text);
+        else if (std::string href; has_attribute_value(tag_, "HREF", href))
+            dictionary.follow_link_file(kind_, core::flashfile, id, core::GetLinkFileName(href));
         if (flag(scan_known_first) && dictionary.CopyFlashFromKnown(kind_, id, flashfiles_))
             return;
-        if (named("OBJECT")) {
-            const auto object_end = after_end_tag(body_, end, "</OBJECT");
-            dictionary.AddFlashFromObject(
-                kind_, body_.substr(start, object_end - start), id, flashfiles_, flag(scan_known_first));
+        if (object) {
+            dictionary.AddFlashFromObject(kind_, object_text, id, flashfiles_, flag(scan_known_first));
         } else {
             dictionary.AddFlashFromLink(kind_, id, flashfiles_, tag_, flag(scan_known_first));
         }

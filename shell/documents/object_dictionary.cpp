@@ -89,8 +89,11 @@ std::optional<flash_record> ObjectDictionary::UpdateFlashFile(int kind, const st
         store(flashfiles, id, record);
         return record;
     }
+    const auto before = found->second;
     if (!conversion_.update_flash_record(found->second, resolve_object_source(source), pulled, working_folder_))
         return std::nullopt;
+    if (found->second.source != before.source)
+        replaced_.at(static_cast<std::size_t>(kind)).flashfiles[id].push_back(before);
     return found->second;
 }
 
@@ -347,16 +350,19 @@ namespace {
 
 // The replaced version of the record that names `file_name` becomes the known one, the
 // known one taking its place among the replaced (a Redo may name it again).
+const std::string& title_of(const object_record& record) { return record.title; }
+const std::string& title_of(const pullfile_record& record) { return record.file.title; }
+
 template <class Record>
 void take_version_named(std::map<std::int32_t, Record>& known, std::map<std::int32_t, std::vector<Record>>& replaced,
     std::int32_t id, std::string_view file_name)
 {
     auto current = known.find(id);
     auto versions = replaced.find(id);
-    if (current == known.end() || versions == replaced.end() || current->second.file.title == file_name)
+    if (current == known.end() || versions == replaced.end() || title_of(current->second) == file_name)
         return;
     auto& list = versions->second;
-    auto named = std::find_if(list.begin(), list.end(), [&](const Record& r) { return r.file.title == file_name; });
+    auto named = std::find_if(list.begin(), list.end(), [&](const Record& r) { return title_of(r) == file_name; });
     if (named != list.end())
         std::swap(current->second, *named);
 }
@@ -366,10 +372,26 @@ void take_version_named(std::map<std::int32_t, Record>& known, std::map<std::int
 void ObjectDictionary::follow_link_file(int kind, int object_kind, std::int32_t id, std::string_view file_name)
 {
     auto& replaced = replaced_.at(static_cast<std::size_t>(kind));
-    if (object_kind == 2)
+    if (object_kind == 1)
+        take_version_named(known(kind).flashfiles, replaced.flashfiles, id, file_name);
+    else if (object_kind == 2)
         take_version_named(known(kind).pullfiles, replaced.pullfiles, id, file_name);
     else if (object_kind == 3)
         take_version_named(known(kind).clicktos, replaced.clicktos, id, file_name);
+}
+
+void ObjectDictionary::follow_flash_movie(int kind, std::int32_t id, std::string_view object_text)
+{
+    // Only a movie whose record an edit replaced asks which movie the element names.
+    if (!replaced_.at(static_cast<std::size_t>(kind)).flashfiles.contains(id))
+        return;
+    auto movie = conversion_.find_flash_movie(object_text);
+    if (!movie)
+        return;
+    // The program names a movie it keeps with a query for the player ("?download=yes...").
+    if (const auto end = movie->find("]?"); end != std::string::npos)
+        movie->resize(end + 1);
+    follow_link_file(kind, 1, id, core::GetLinkFileName(*movie));
 }
 
 void ObjectDictionary::CollectReferencedObjects(int kind, std::string_view body, bool keep_recorded)

@@ -76,6 +76,7 @@ public:
 
     std::optional<std::string> known_link_source(int kind, int object_kind, std::int32_t id) override;
     void follow_link_file(int kind, int object_kind, std::int32_t id, std::string_view file_name) override;
+    void follow_flash_movie(int kind, std::int32_t id, std::string_view object_text) override;
 
     void ClearKnownDictionary(int kind)
     {
@@ -104,9 +105,10 @@ private:
         std::map<std::int32_t, Record>& target, bool link);
     std::string resolve_object_source(const std::string& source) const;
 
-    // The versions of pull-file and click-to records that the dialogs replaced, by id: the
+    // The versions of Flash, pull-file and click-to records that the dialogs replaced, by id: the
     // page may name one again after an Undo.
     struct replaced_records {
+        std::map<std::int32_t, std::vector<flash_record>> flashfiles;
         std::map<std::int32_t, std::vector<pullfile_record>> pullfiles;
         std::map<std::int32_t, std::vector<clickto_record>> clicktos;
     };

@@ -274,7 +274,8 @@ TEST(ObjectDictionary, TheProgramsConversionReadsMoviesAndTakesOutTheWrapperForm
 
 TEST(ObjectDictionary, ALinkThatUndoBroughtBackIsSavedWithTheFileAndTargetItNames)
 {
-    // A pull file and a click-to whose properties were changed to another file and target;
+    // A pull file, a click-to and a Flash movie whose properties were changed to another file,
+    // target and movie;
     // Undo then puts the links back as they were, and Redo as they became.
     app_fixture f;
     ASSERT_TRUE(f.start().runs());
@@ -283,29 +284,36 @@ TEST(ObjectDictionary, ALinkThatUndoBroughtBackIsSavedWithTheFileAndTargetItName
     const auto folder = f.test.root.path();
     std::ofstream(folder + "/price list.txt") << "prices";
     std::ofstream(folder + "/terms.txt") << "terms";
+    std::ofstream(folder + "/intro.swf") << "FWS1";
+    std::ofstream(folder + "/outro.swf") << "FWS2";
     const auto first_file = dictionary.UpdatePullFile(0, folder + "/price list.txt", 0, "", "", 1, 0, 4);
     const auto first_page = dictionary.UpdateClickTo(0, "Go", "www.example.com", "", "", 0, 3);
-    ASSERT_TRUE(first_file && first_page);
+    const auto first_movie = dictionary.UpdateFlashFile(0, folder + "/intro.swf", 0, 5);
+    ASSERT_TRUE(first_file && first_page && first_movie);
     const auto then_file = dictionary.UpdatePullFile(0, folder + "/terms.txt", 0, "", "", 1, 0, 4);
     const auto then_page = dictionary.UpdateClickTo(0, "Go", "www.other.example", "", "", 0, 3);
-    ASSERT_TRUE(then_file && then_page);
+    const auto then_movie = dictionary.UpdateFlashFile(0, folder + "/outro.swf", 0, 5);
+    ASSERT_TRUE(then_file && then_page && then_movie);
     ASSERT_NE(then_file->file.source, first_file->file.source);
     ASSERT_NE(then_page->file.source, first_page->file.source);
+    ASSERT_NE(then_movie->source, first_movie->source);
 
-    const auto page_naming = [](const pullfile_record& file, const clickto_record& page) {
+    const auto page_naming = [](const pullfile_record& file, const clickto_record& page, const flash_record& movie) {
         return "<p><A href=\"" + file.file.source + "\" quorbis_id=\"pullfile4\">get it</A> <A href=\"" + page.file.source
-            + "\" quorbis_id=\"clickto3\">Go</A></p>";
+            + "\" quorbis_id=\"clickto3\">Go</A><OBJECT classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-444553540000\" quorbis_id=\"flashfile5\"><PARAM name=\"Movie\" value=\""
+            + movie.source + "?download=yes&amp;cpw=FP\"></OBJECT></p>";
     };
     const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
     struct step {
         const char* name;
         const pullfile_record& file;
         const clickto_record& page;
+        const flash_record& movie;
         const char* target;
     };
-    for (const step& s : {step {"undone", *first_file, *first_page, "www.example.com"},
-             step {"redone", *then_file, *then_page, "www.other.example"}}) {
-        const auto body = manager.AdjustDictContent(0, page_naming(s.file, s.page), saving);
+    for (const step& s : {step {"undone", *first_file, *first_page, *first_movie, "www.example.com"},
+             step {"redone", *then_file, *then_page, *then_movie, "www.other.example"}}) {
+        const auto body = manager.AdjustDictContent(0, page_naming(s.file, s.page, s.movie), saving);
         EXPECT_NE(body.find("href=\"" + s.file.file.source + "\""), std::string::npos) << s.name << ": " << body;
         EXPECT_NE(body.find("href=\"" + s.page.file.source + "\""), std::string::npos) << s.name << ": " << body;
         const auto& referenced = dictionary.referenced(0);
@@ -315,5 +323,7 @@ TEST(ObjectDictionary, ALinkThatUndoBroughtBackIsSavedWithTheFileAndTargetItName
         EXPECT_EQ(referenced.clicktos.at(3).target, s.target) << s.name;
         EXPECT_TRUE(std::filesystem::exists(referenced.pullfiles.at(4).file.source)) << s.name;
         EXPECT_TRUE(std::filesystem::exists(referenced.clicktos.at(3).file.source)) << s.name;
+        ASSERT_EQ(referenced.flashfiles.count(5), 1u) << s.name;
+        EXPECT_EQ(referenced.flashfiles.at(5).source, s.movie.source) << s.name;
     }
 }
