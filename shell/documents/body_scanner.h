@@ -47,9 +47,9 @@ public:
     // The source of the known pull file (object kind 2) or click-to (3) of that id.
     virtual std::optional<std::string> known_link_source(int kind, int object_kind, std::int32_t id) = 0;
     // A link names the file `file_name` for the Flash movie (object kind 1), pull file (2) or
-    // click-to (3) of
-    // that id: when the known record names another file and a version an edit replaced names
-    // this one (an Undo brought the link back), that version is the known one again.
+    // click-to (3) of that id: when the known record names another file and a version an edit
+    // replaced names this one (an Undo brought the link back), that version is the known one
+    // again.
     virtual void follow_link_file(int /*kind*/, int /*object_kind*/, std::int32_t /*id*/, std::string_view /*file_name*/) { }
     // The same for the Flash movie of that id, by the movie its OBJECT element names.
     virtual void follow_flash_movie(int /*kind*/, std::int32_t /*id*/, std::string_view /*object_text*/) { }

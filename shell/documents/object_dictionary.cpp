@@ -348,11 +348,11 @@ std::optional<std::string> ObjectDictionary::known_link_source(int kind, int obj
 
 namespace {
 
-// The replaced version of the record that names `file_name` becomes the known one, the
-// known one taking its place among the replaced (a Redo may name it again).
 const std::string& title_of(const object_record& record) { return record.title; }
 const std::string& title_of(const pullfile_record& record) { return record.file.title; }
 
+// The replaced version of the record that names `file_name` becomes the known one, the
+// known one taking its place among the replaced (a Redo may name it again).
 template <class Record>
 void take_version_named(std::map<std::int32_t, Record>& known, std::map<std::int32_t, std::vector<Record>>& replaced,
     std::int32_t id, std::string_view file_name)
