@@ -470,9 +470,11 @@ private:
     void record_link(int object_kind, std::int32_t id)
     {
         auto& dictionary = context_.dictionary;
-        // The file the link names decides which version of its record it refers to.
-        if (std::string href; (named("A") || named("AREA")) && has_attribute_value(tag_, "HREF", href))
-            dictionary.follow_link_file(kind_, object_kind, id, core::GetLinkFileName(href));
+        // The file the element names decides which version of its record it refers to.
+        std::string file;
+        if ((named("A") || named("AREA")) ? has_attribute_value(tag_, "HREF", file)
+                : named("BGSOUND") && (has_attribute_value(tag_, "quorbis_src_bgsound", file) || has_attribute_value(tag_, "src", file)))
+            dictionary.follow_link_file(kind_, object_kind, id, core::GetLinkFileName(file));
         if (flag(scan_normalise) && named("A")) {
             if (auto source = dictionary.known_link_source(kind_, object_kind, id))
                 set_attribute("HREF", *source);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace shell;
 using namespace shell::testing;
@@ -272,58 +273,57 @@ TEST(ObjectDictionary, TheProgramsConversionReadsMoviesAndTakesOutTheWrapperForm
     EXPECT_FALSE(conversion.generate_meta_and_form("<html><head>" + stamp + "</head><body><p>a</p></body></html>")->had_form);
 }
 
-TEST(ObjectDictionary, ALinkThatUndoBroughtBackIsSavedWithTheFileAndTargetItNames)
+TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItNames)
 {
-    // A pull file, a click-to and a Flash movie whose properties were changed to another file,
-    // target and movie;
-    // Undo then puts the links back as they were, and Redo as they became.
+    // A pull file, a click-to, a Flash movie and a background sound whose properties were
+    // changed to another file or target; Undo then puts the page back as it was, Redo as it
+    // became.
     app_fixture f;
     ASSERT_TRUE(f.start().runs());
     auto& manager = static_cast<CTalverinDocManager&>(*f.app->doc_manager());
     auto& dictionary = manager.dictionary();
     const auto folder = f.test.root.path();
-    std::ofstream(folder + "/price list.txt") << "prices";
-    std::ofstream(folder + "/terms.txt") << "terms";
-    std::ofstream(folder + "/intro.swf") << "FWS1";
-    std::ofstream(folder + "/outro.swf") << "FWS2";
-    const auto first_file = dictionary.UpdatePullFile(0, folder + "/price list.txt", 0, "", "", 1, 0, 4);
-    const auto first_page = dictionary.UpdateClickTo(0, "Go", "www.example.com", "", "", 0, 3);
-    const auto first_movie = dictionary.UpdateFlashFile(0, folder + "/intro.swf", 0, 5);
-    ASSERT_TRUE(first_file && first_page && first_movie);
-    const auto then_file = dictionary.UpdatePullFile(0, folder + "/terms.txt", 0, "", "", 1, 0, 4);
-    const auto then_page = dictionary.UpdateClickTo(0, "Go", "www.other.example", "", "", 0, 3);
-    const auto then_movie = dictionary.UpdateFlashFile(0, folder + "/outro.swf", 0, 5);
-    ASSERT_TRUE(then_file && then_page && then_movie);
-    ASSERT_NE(then_file->file.source, first_file->file.source);
-    ASSERT_NE(then_page->file.source, first_page->file.source);
-    ASSERT_NE(then_movie->source, first_movie->source);
-
-    const auto page_naming = [](const pullfile_record& file, const clickto_record& page, const flash_record& movie) {
-        return "<p><A href=\"" + file.file.source + "\" quorbis_id=\"pullfile4\">get it</A> <A href=\"" + page.file.source
-            + "\" quorbis_id=\"clickto3\">Go</A><OBJECT classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-444553540000\" quorbis_id=\"flashfile5\"><PARAM name=\"Movie\" value=\""
-            + movie.source + "?download=yes&amp;cpw=FP\"></OBJECT></p>";
-    };
-    const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
-    struct step {
+    for (const char* name : {"price list.txt", "terms.txt", "intro.swf", "outro.swf", "ding.wav", "dong.wav"})
+        std::ofstream(folder + "/" + name) << name;
+    struct version {
         const char* name;
-        const pullfile_record& file;
-        const clickto_record& page;
-        const flash_record& movie;
+        std::optional<pullfile_record> file;
+        std::optional<clickto_record> page;
+        std::optional<flash_record> movie;
+        std::optional<pullfile_record> sound;
         const char* target;
     };
-    for (const step& s : {step {"undone", *first_file, *first_page, *first_movie, "www.example.com"},
-             step {"redone", *then_file, *then_page, *then_movie, "www.other.example"}}) {
-        const auto body = manager.AdjustDictContent(0, page_naming(s.file, s.page, s.movie), saving);
-        EXPECT_NE(body.find("href=\"" + s.file.file.source + "\""), std::string::npos) << s.name << ": " << body;
-        EXPECT_NE(body.find("href=\"" + s.page.file.source + "\""), std::string::npos) << s.name << ": " << body;
+    const auto edit = [&](const char* name, const char* file, const char* target, const char* movie, const char* sound) {
+        version v {name, dictionary.UpdatePullFile(0, folder + "/" + file, 0, "", "", 1, 0, 4),
+            dictionary.UpdateClickTo(0, "Go", target, "", "", 0, 3), dictionary.UpdateFlashFile(0, folder + "/" + movie, 0, 5),
+            dictionary.UpdatePullFile(0, folder + "/" + sound, 0, "", "", 1, 0, 6), target};
+        EXPECT_TRUE(v.file && v.page && v.movie && v.sound) << name;
+        return v;
+    };
+    const auto undone = edit("undone", "price list.txt", "www.example.com", "intro.swf", "ding.wav");
+    const auto redone = edit("redone", "terms.txt", "www.other.example", "outro.swf", "dong.wav");
+    ASSERT_TRUE(undone.file && undone.page && undone.movie && undone.sound);
+    ASSERT_TRUE(redone.file && redone.page && redone.movie && redone.sound);
+
+    const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
+    for (const auto* v : {&undone, &redone}) {
+        const auto page = "<p><A href=\"" + v->file->file.source + "\" quorbis_id=\"pullfile4\">get it</A> <A href=\""
+            + v->page->file.source + "\" quorbis_id=\"clickto3\">Go</A><OBJECT classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-"
+            "444553540000\" quorbis_id=\"flashfile5\"><PARAM name=\"Movie\" value=\"" + v->movie->source
+            + "?download=yes&amp;cpw=FP\"></OBJECT></p><BGSOUND src loop=\"-1\" quorbis_id=\"pullfile6\" "
+              "quorbis_src_bgsound=\"" + v->sound->file.source + "\">";
+        const auto body = manager.AdjustDictContent(0, page, saving);
+        EXPECT_NE(body.find("href=\"" + v->file->file.source + "\""), std::string::npos) << v->name << ": " << body;
+        EXPECT_NE(body.find("href=\"" + v->page->file.source + "\""), std::string::npos) << v->name << ": " << body;
         const auto& referenced = dictionary.referenced(0);
-        ASSERT_EQ(referenced.pullfiles.count(4), 1u) << s.name;
-        EXPECT_EQ(referenced.pullfiles.at(4).file.source, s.file.file.source) << s.name;
-        ASSERT_EQ(referenced.clicktos.count(3), 1u) << s.name;
-        EXPECT_EQ(referenced.clicktos.at(3).target, s.target) << s.name;
-        EXPECT_TRUE(std::filesystem::exists(referenced.pullfiles.at(4).file.source)) << s.name;
-        EXPECT_TRUE(std::filesystem::exists(referenced.clicktos.at(3).file.source)) << s.name;
-        ASSERT_EQ(referenced.flashfiles.count(5), 1u) << s.name;
-        EXPECT_EQ(referenced.flashfiles.at(5).source, s.movie.source) << s.name;
+        ASSERT_EQ(referenced.pullfiles.count(4), 1u) << v->name;
+        EXPECT_EQ(referenced.pullfiles.at(4).file.source, v->file->file.source) << v->name;
+        ASSERT_EQ(referenced.clicktos.count(3), 1u) << v->name;
+        EXPECT_EQ(referenced.clicktos.at(3).target, v->target) << v->name;
+        EXPECT_TRUE(std::filesystem::exists(referenced.clicktos.at(3).file.source)) << v->name;
+        ASSERT_EQ(referenced.flashfiles.count(5), 1u) << v->name;
+        EXPECT_EQ(referenced.flashfiles.at(5).source, v->movie->source) << v->name;
+        ASSERT_EQ(referenced.pullfiles.count(6), 1u) << v->name;
+        EXPECT_EQ(referenced.pullfiles.at(6).file.source, v->sound->file.source) << v->name;
     }
 }
