@@ -435,8 +435,11 @@ private:
             return;
         auto& dictionary = context_.dictionary;
         if (flag(scan_known_first)) {
+            // A picture is found by the file it names (a background's too: after an Undo the
+            // record of its id may be the picture the background had before).
             std::string source;
-            has_attribute_value(tag_, "src", source);
+            if (!has_attribute_value(tag_, "src", source))
+                has_attribute_value(tag_, "BACKGROUND", source);
             const bool found = source.empty() ? dictionary.CopyPictureFromKnown(kind_, id, pictures_)
                                               : dictionary.CopyPictureBySourceFromKnown(kind_, source, pictures_);
             if (found)

@@ -108,7 +108,7 @@ TEST(BodyScanner, PicturesAreLookedUpByIdOrSourceThenAdded)
         "CopyPictureBySourceFromKnown /w/b.gif",
         "CopyPictureBySourceFromKnown /w/new.gif",
         "AddPicture 10 /w/new.gif also",
-        "CopyPictureFromKnown 11", // no "src": by its id
+        "CopyPictureBySourceFromKnown /w/bg.gif", // a background by the picture it names too
         "AddPicture 11 /w/bg.gif also",
     }));
     EXPECT_EQ(f.targets.pictures.size(), 4u);

@@ -327,3 +327,28 @@ TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItN
         EXPECT_EQ(referenced.pullfiles.at(6).file.source, v->sound->file.source) << v->name;
     }
 }
+
+TEST(ObjectDictionary, ABackgroundThatUndoBroughtBackIsSavedWithThePictureItNames)
+{
+    app_fixture f;
+    ASSERT_TRUE(f.start().runs());
+    auto& manager = static_cast<CTalverinDocManager&>(*f.app->doc_manager());
+    auto& dictionary = manager.dictionary();
+    const auto folder = f.test.root.path();
+    for (const char* name : {"tile.png", "blue.png"})
+        std::ofstream(folder + "/" + name) << name;
+    const auto first = dictionary.UpdatePicture(0, folder + "/tile.png", "", 0, 1);
+    ASSERT_TRUE(first);
+    const auto first_source = first->source;
+    const auto then = dictionary.UpdatePicture(0, folder + "/blue.png", "", 0, 1);
+    ASSERT_TRUE(then);
+    const auto then_source = then->source;
+    ASSERT_NE(first_source, then_source);
+    const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
+    for (const auto& source : {first_source, then_source}) {
+        manager.AdjustDictContent(0, "<html><body background=\"" + source + "\" quorbis_id=\"picture1\"><p>a</p></body></html>", saving);
+        const auto& pictures = dictionary.referenced(0).pictures;
+        ASSERT_EQ(pictures.size(), 1u) << source;
+        EXPECT_EQ(pictures.begin()->second.source, source);
+    }
+}
