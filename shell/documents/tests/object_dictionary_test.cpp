@@ -275,7 +275,7 @@ TEST(ObjectDictionary, TheProgramsConversionReadsMoviesAndTakesOutTheWrapperForm
 
 TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItNames)
 {
-    // A pull file, a click-to, a Flash movie and a background sound whose properties were
+    // A pull file, a click-to, a Flash movie, a background sound and a background picture
     // changed to another file or target; Undo then puts the page back as it was, Redo as it
     // became.
     app_fixture f;
@@ -283,7 +283,7 @@ TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItN
     auto& manager = static_cast<CTalverinDocManager&>(*f.app->doc_manager());
     auto& dictionary = manager.dictionary();
     const auto folder = f.test.root.path();
-    for (const char* name : {"price list.txt", "terms.txt", "intro.swf", "outro.swf", "ding.wav", "dong.wav"})
+    for (const char* name : {"price list.txt", "terms.txt", "intro.swf", "outro.swf", "ding.wav", "dong.wav", "tile.png", "blue.png"})
         std::ofstream(folder + "/" + name) << name;
     struct version {
         const char* name;
@@ -291,19 +291,22 @@ TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItN
         std::optional<clickto_record> page;
         std::optional<flash_record> movie;
         std::optional<pullfile_record> sound;
+        std::optional<picture_record> background;
         const char* target;
     };
-    const auto edit = [&](const char* name, const char* file, const char* target, const char* movie, const char* sound) {
+    const auto edit = [&](const char* name, const char* file, const char* target, const char* movie, const char* sound,
+                          const char* background) {
         version v {name, dictionary.UpdatePullFile(0, folder + "/" + file, 0, "", "", 1, 0, 4),
             dictionary.UpdateClickTo(0, "Go", target, "", "", 0, 3), dictionary.UpdateFlashFile(0, folder + "/" + movie, 0, 5),
-            dictionary.UpdatePullFile(0, folder + "/" + sound, 0, "", "", 1, 0, 6), target};
-        EXPECT_TRUE(v.file && v.page && v.movie && v.sound) << name;
+            dictionary.UpdatePullFile(0, folder + "/" + sound, 0, "", "", 1, 0, 6),
+            dictionary.UpdatePicture(0, folder + "/" + background, "", 0, 1), target};
+        EXPECT_TRUE(v.file && v.page && v.movie && v.sound && v.background) << name;
         return v;
     };
-    const auto undone = edit("undone", "price list.txt", "www.example.com", "intro.swf", "ding.wav");
-    const auto redone = edit("redone", "terms.txt", "www.other.example", "outro.swf", "dong.wav");
-    ASSERT_TRUE(undone.file && undone.page && undone.movie && undone.sound);
-    ASSERT_TRUE(redone.file && redone.page && redone.movie && redone.sound);
+    const auto undone = edit("undone", "price list.txt", "www.example.com", "intro.swf", "ding.wav", "tile.png");
+    const auto redone = edit("redone", "terms.txt", "www.other.example", "outro.swf", "dong.wav", "blue.png");
+    ASSERT_TRUE(undone.file && undone.page && undone.movie && undone.sound && undone.background);
+    ASSERT_TRUE(redone.file && redone.page && redone.movie && redone.sound && redone.background);
 
     const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
     for (const auto* v : {&undone, &redone}) {
@@ -311,7 +314,8 @@ TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItN
             + v->page->file.source + "\" quorbis_id=\"clickto3\">Go</A><OBJECT classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-"
             "444553540000\" quorbis_id=\"flashfile5\"><PARAM name=\"Movie\" value=\"" + v->movie->source
             + "?download=yes&amp;cpw=FP\"></OBJECT></p><BGSOUND src loop=\"-1\" quorbis_id=\"pullfile6\" "
-              "quorbis_src_bgsound=\"" + v->sound->file.source + "\">";
+              "quorbis_src_bgsound=\"" + v->sound->file.source + "\"><TABLE background=\"" + v->background->source
+            + "\" quorbis_id=\"picture1\"><TR><TD>a</TD></TR></TABLE>";
         const auto body = manager.AdjustDictContent(0, page, saving);
         EXPECT_NE(body.find("href=\"" + v->file->file.source + "\""), std::string::npos) << v->name << ": " << body;
         EXPECT_NE(body.find("href=\"" + v->page->file.source + "\""), std::string::npos) << v->name << ": " << body;
@@ -325,30 +329,7 @@ TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItN
         EXPECT_EQ(referenced.flashfiles.at(5).source, v->movie->source) << v->name;
         ASSERT_EQ(referenced.pullfiles.count(6), 1u) << v->name;
         EXPECT_EQ(referenced.pullfiles.at(6).file.source, v->sound->file.source) << v->name;
-    }
-}
-
-TEST(ObjectDictionary, ABackgroundThatUndoBroughtBackIsSavedWithThePictureItNames)
-{
-    app_fixture f;
-    ASSERT_TRUE(f.start().runs());
-    auto& manager = static_cast<CTalverinDocManager&>(*f.app->doc_manager());
-    auto& dictionary = manager.dictionary();
-    const auto folder = f.test.root.path();
-    for (const char* name : {"tile.png", "blue.png"})
-        std::ofstream(folder + "/" + name) << name;
-    const auto first = dictionary.UpdatePicture(0, folder + "/tile.png", "", 0, 1);
-    ASSERT_TRUE(first);
-    const auto first_source = first->source;
-    const auto then = dictionary.UpdatePicture(0, folder + "/blue.png", "", 0, 1);
-    ASSERT_TRUE(then);
-    const auto then_source = then->source;
-    ASSERT_NE(first_source, then_source);
-    const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
-    for (const auto& source : {first_source, then_source}) {
-        manager.AdjustDictContent(0, "<html><body background=\"" + source + "\" quorbis_id=\"picture1\"><p>a</p></body></html>", saving);
-        const auto& pictures = dictionary.referenced(0).pictures;
-        ASSERT_EQ(pictures.size(), 1u) << source;
-        EXPECT_EQ(pictures.begin()->second.source, source);
+        ASSERT_EQ(referenced.pictures.size(), 1u) << v->name;
+        EXPECT_EQ(referenced.pictures.begin()->second.source, v->background->source) << v->name;
     }
 }
