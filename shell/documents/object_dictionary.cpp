@@ -15,6 +15,36 @@ namespace shell {
 
 namespace {
 
+const std::string& title_of(const object_record& record) { return record.title; }
+const std::string& title_of(const pullfile_record& record) { return record.file.title; }
+const std::string& source_of(const object_record& record) { return record.source; }
+const std::string& source_of(const pullfile_record& record) { return record.file.source; }
+
+// An edit that gave the object another file keeps the version it replaced: the page may
+// name that file again after an Undo.
+template <class Record>
+void keep_replaced(std::map<std::int32_t, std::vector<Record>>& replaced, std::int32_t id, Record before, const Record& now)
+{
+    if (source_of(now) != source_of(before))
+        replaced[id].push_back(std::move(before));
+}
+
+// The replaced version of the record that names `file_name` becomes the known one, the
+// known one taking its place among the replaced (a Redo may name it again).
+template <class Record>
+void take_version_named(std::map<std::int32_t, Record>& known, std::map<std::int32_t, std::vector<Record>>& replaced,
+    std::int32_t id, std::string_view file_name)
+{
+    auto current = known.find(id);
+    auto versions = replaced.find(id);
+    if (current == known.end() || versions == replaced.end() || title_of(current->second) == file_name)
+        return;
+    auto& list = versions->second;
+    auto named = std::find_if(list.begin(), list.end(), [&](const Record& r) { return title_of(r) == file_name; });
+    if (named != list.end())
+        std::swap(current->second, *named);
+}
+
 const char* found_word(bool found)
 {
     return found ? "" : "not";
@@ -89,11 +119,10 @@ std::optional<flash_record> ObjectDictionary::UpdateFlashFile(int kind, const st
         store(flashfiles, id, record);
         return record;
     }
-    const auto before = found->second;
+    auto before = found->second;
     if (!conversion_.update_flash_record(found->second, resolve_object_source(source), pulled, working_folder_))
         return std::nullopt;
-    if (found->second.source != before.source)
-        replaced_.at(static_cast<std::size_t>(kind)).flashfiles[id].push_back(before);
+    keep_replaced(replaced_.at(static_cast<std::size_t>(kind)).flashfiles, id, std::move(before), found->second);
     return found->second;
 }
 
@@ -113,12 +142,11 @@ std::optional<pullfile_record> ObjectDictionary::UpdatePullFile(int kind, const 
         store(pullfiles, id, record);
         return record;
     }
-    const auto before = found->second;
+    auto before = found->second;
     if (!conversion_.update_clickto_record(found->second, resolve_object_source(source), pulled,
             resolve_object_source(picture_source), picture_text, picture_pulled, show_size, working_folder_))
         return std::nullopt;
-    if (found->second.file.source != before.file.source)
-        replaced_.at(static_cast<std::size_t>(kind)).pullfiles[id].push_back(before);
+    keep_replaced(replaced_.at(static_cast<std::size_t>(kind)).pullfiles, id, std::move(before), found->second);
     return found->second;
 }
 
@@ -141,12 +169,11 @@ std::optional<clickto_record> ObjectDictionary::UpdateClickTo(int kind, const st
         store(clicktos, id, record);
         return record;
     }
-    const auto before = found->second;
+    auto before = found->second;
     if (!conversion_.change_clickto_object(found->second, id, target, text, picture_source, picture_text, picture_pulled,
             working_folder_))
         return std::nullopt;
-    if (found->second.file.source != before.file.source)
-        replaced_.at(static_cast<std::size_t>(kind)).clicktos[id].push_back(before);
+    keep_replaced(replaced_.at(static_cast<std::size_t>(kind)).clicktos, id, std::move(before), found->second);
     return found->second;
 }
 
@@ -344,29 +371,6 @@ std::optional<std::string> ObjectDictionary::known_link_source(int kind, int obj
         return found == maps.clicktos.end() ? std::nullopt : std::optional(found->second.file.source);
     }
     return std::nullopt;
-}
-
-namespace {
-
-const std::string& title_of(const object_record& record) { return record.title; }
-const std::string& title_of(const pullfile_record& record) { return record.file.title; }
-
-// The replaced version of the record that names `file_name` becomes the known one, the
-// known one taking its place among the replaced (a Redo may name it again).
-template <class Record>
-void take_version_named(std::map<std::int32_t, Record>& known, std::map<std::int32_t, std::vector<Record>>& replaced,
-    std::int32_t id, std::string_view file_name)
-{
-    auto current = known.find(id);
-    auto versions = replaced.find(id);
-    if (current == known.end() || versions == replaced.end() || title_of(current->second) == file_name)
-        return;
-    auto& list = versions->second;
-    auto named = std::find_if(list.begin(), list.end(), [&](const Record& r) { return title_of(r) == file_name; });
-    if (named != list.end())
-        std::swap(current->second, *named);
-}
-
 }
 
 void ObjectDictionary::follow_link_file(int kind, int object_kind, std::int32_t id, std::string_view file_name)
