@@ -174,7 +174,13 @@ ProgramLaunch::ProgramLaunch(ProgramLaunchServices services)
     launch_ = std::make_unique<broadcast::broadcast_launch>(broadcast::launch_services {ui,
         services_.queue, context.services.clock, services_.clock, context.services.dialogs, account, settings,
         *dialup_, std::move(transports), make_settings_runner(context, services_.clock, services_.books),
-        services_.program, form_greetings_arguments, {}, services_.register_dialog, services_.board});
+        services_.program, form_greetings_arguments,
+        [&context] {
+            // A message made in Form Creation mode travels as a web form.
+            auto* view = context.current_document ? context.current_document->view() : nullptr;
+            return view && view->form_creation_mode();
+        },
+        services_.register_dialog, services_.board});
     form_site_ = std::make_unique<ServiceFormSite>(context, services_.internet, random_);
     context.document_seams.make_job = [&context](const std::string& file) { return job_for_file(context, file); };
     context.document_seams.dispatcher = launch_.get();

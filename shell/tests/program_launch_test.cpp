@@ -7,6 +7,7 @@
 #include "shell/broadcasting/service_form_site.h"
 #include "shell/documents/talverin_doc.h"
 #include "shell/view/registration_reply.h"
+#include "shell/view/tests/talverin_view_fixture.h"
 #include "standin/fixture/quorbis_stand_in.h"
 #include "standin/seed/seed.h"
 
@@ -17,29 +18,43 @@ namespace {
 
 using platform::ui::testing::DialogDriver;
 
-// A started program whose launch sends by HTTP(S) to a stand-in, opening a page it never saved.
-struct broadcast_road : app_fixture {
+// A stand-in for the service, with the store of a program pointed at it as scripts/run's is
+// ("Default" sends over HTTPS), and the program's launch made on it.
+struct stand_in_launch {
     standin::QuorbisStandIn stand_in;
     platform::system_utc_clock utc;
     broadcast::system_time_zone zone;
     broadcast::contacts::file_address_books address_books {{"", ""}};
     std::unique_ptr<ProgramLaunch> launch;
+
+    void seed(app_fixture& program)
+    {
+        standin::seed_values values {stand_in.http_broadcast_url(), stand_in.http_broadcast_url_secure(),
+            stand_in.ftp_server(), stand_in.validator_url(), stand_in.smtp_server(), stand_in.options().smtp_destination,
+            "demo", "secret", ""};
+        EXPECT_EQ(standin::seed_store(*program.test.services.registry, values, program.random), "");
+    }
+    void make_launch(app_fixture& program)
+    {
+        platform::inet::internet_options options;
+        options.ca_file = stand_in.ca_file();
+        launch = std::make_unique<ProgramLaunch>(ProgramLaunchServices {program.context, program.queue,
+            *program.test.services.clock, utc, zone, program.dialup, platform::inet::make_curl_internet(options),
+            address_books, nullptr, TALVERIN_PROGRAM});
+    }
+};
+
+// A started program whose launch sends by HTTP(S) to a stand-in, opening a page it never saved.
+struct broadcast_road : app_fixture, stand_in_launch {
     std::string page = test.root.path() + "/june.htm";
 
     broadcast_road()
     {
         std::ofstream(page) << "<html><body><p>June news</p></body></html>";
         install_message_document(context, [this] { return app->doc_manager(); });
-        // The store points at the stand-in as scripts/run's does: "Default" sends over HTTPS.
-        standin::seed_values values {stand_in.http_broadcast_url(), stand_in.http_broadcast_url_secure(),
-            stand_in.ftp_server(), stand_in.validator_url(), stand_in.smtp_server(), stand_in.options().smtp_destination,
-            "demo", "secret", ""};
-        EXPECT_EQ(standin::seed_store(*test.services.registry, values, random), "");
-        platform::inet::internet_options options;
-        options.ca_file = stand_in.ca_file();
+        seed(*this);
         host.set_ui_queue(&queue);
-        launch = std::make_unique<ProgramLaunch>(ProgramLaunchServices {context, queue, *test.services.clock, utc,
-            zone, dialup, platform::inet::make_curl_internet(options), address_books, nullptr, TALVERIN_PROGRAM});
+        make_launch(*this);
     }
     ~broadcast_road() { host.set_ui_queue(nullptr); }
 };
@@ -112,6 +127,50 @@ TEST(BroadcastRoad, AJobOfAMissingFileIsRefusedWithAWord)
     road.host.expect_message("Cannot copy \"" + gone + "\" into the broadcast job",
         platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
     EXPECT_FALSE(job_for_file(road.context, gone));
+}
+
+// A message made in Form Creation mode goes as a web form: after the settings the user is
+// asked how the form travels; cancelled there, nothing is sent. Before, the launch never
+// learnt the view's mode and sent the form page itself as the message.
+struct form_road : talverin_view, stand_in_launch {
+    form_road()
+    {
+        seed(*this);
+        // The program started before the store was seeded: its settings are read again.
+        context.settings = load_settings(context.services.profile, context.defaults);
+        context.current_config.LoadActive(*context.configuration);
+        make_launch(*this);
+    }
+};
+
+TEST_F(form_road, AMessageInFormCreationModeIsAskedHowTheFormTravels)
+{
+    new_message("<html><body><p>Survey</p></body></html>");
+    const auto page = folder + "/survey.htm";
+    std::ofstream(page) << "<html><body><form action=\"a\"><input name=\"x\"></form></body></html>";
+    for (const bool form_mode : {false, true}) {
+        SCOPED_TRACE(form_mode);
+        auto job = job_for_file(context, page);
+        ASSERT_TRUE(job);
+        view().set_form_creation_mode(form_mode);
+        host.expect_dialog(195, [](DialogDriver& d) {
+            d.type(1087, "Survey");
+            d.type(1021, "friend@example.org");
+            d.click(1225);
+        });
+        if (form_mode)
+            host.expect_dialog(238, [](DialogDriver& d) { d.cancel(); });
+        host.expect_dialog(177, [&](DialogDriver& d) {
+            auto& status = static_cast<broadcast::CBroadcastDlg&>(d.current());
+            ASSERT_TRUE(d.wait_until([&] { return status.GetState() == 5 || status.GetState() == 6; }));
+            EXPECT_EQ(status.GetState(), form_mode ? 6 : 5) << status.GetDlgItemText(1031);
+            d.click(2);
+        });
+        context.document_seams.dispatcher->DispatchBroadcast(*job);
+        EXPECT_EQ(host.pending(), 0u);
+        stand_in.wait_for(1);
+        EXPECT_EQ(stand_in.records().size(), 1u) << "the plain message is sent, the cancelled form is not";
+    }
 }
 
 // The program's form site against the service: the validator post marks the page and its
