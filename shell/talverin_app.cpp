@@ -362,10 +362,15 @@ CTalverinApp::CTalverinApp(AppContext& context, platform::ui::MessageQueue& queu
     };
     router.on_command(ID_APP_EXIT, [close_main_window](int) { close_main_window(); });
     // "Save and Send", the form greetings editor's Broadcast button: every open document is
-    // saved, then the program ends as Exit ends it, and its caller takes the saved greetings.
+    // saved with its body parts (not discarded, as a close without it does), then the program
+    // ends as Exit ends it, and its caller takes the saved greetings.
     router.on_command(ID_SAVE_AND_SEND, [this, close_main_window](int) {
+        const int discard = context_.discard_on_close;
+        context_.discard_on_close = 0;
         if (doc_manager()->save_all_modified())
             close_main_window();
+        else
+            context_.discard_on_close = discard;
     });
     router.on_command(ID_FILE_NEW, [this](int) { doc_manager()->on_file_new(); });
     router.on_command(ID_FILE_OPEN, [this](int) {

@@ -11,6 +11,7 @@
 #include "platform/files/regular_file.h"
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
+#include "shell/documents/greetings_bodies.h"
 #include "shell/documents/importing_prompt_dlg.h"
 #include "shell/documents/open_refusal.h"
 #include "shell/documents/recent_forms.h"
@@ -618,6 +619,14 @@ bool CTalverinDoc::Serialize(const std::string& path)
     if (auto error = platform::files::atomic_replace(html_body, stored, 0600)) {
         report_save_failure("\"" + html_body + "\": " + error.message());
         return false;
+    }
+    if (context_.edit_mode == 1 && !context_.discard_on_close) {
+        const auto problem = context_.conversion ? make_greetings_bodies(manager_, *context_.conversion, stored)
+                                                 : std::string("no message conversion");
+        if (!problem.empty()) {
+            report_save_failure(problem);
+            return false;
+        }
     }
     std::string().swap(stored); // its memory is free before the copies below are made
 

@@ -247,6 +247,26 @@ TEST_F(message_document, save_writes_only_the_parts_asked_for)
     context.edit_mode = 0;
 }
 
+// The form greetings editor saves its page in all three bodies, the HTML-lite and text
+// bodies made from the page at every save. Before, only bodies made in their own editors
+// went; the greetings editor has none, so a form never went out with its greetings.
+TEST_F(message_document, the_greetings_editor_saves_its_page_in_all_three_bodies)
+{
+    context.edit_mode = 1;
+    context.discard_on_close = 0;
+    new_document();
+    for (const std::string words : {"Thanks, see you", "Thanks again"}) {
+        SCOPED_TRACE(words);
+        const auto page = "<html><body><p>" + words + "</p></body></html>";
+        ASSERT_TRUE(save_as("greet.htm", page));
+        EXPECT_EQ(read_file(message_part_path(path("greet"), 0, "")), page);
+        EXPECT_EQ(read_file(message_part_path(path("greet"), 1, "")), "lite:" + page);
+        EXPECT_NE(read_file(message_part_path(path("greet"), 2, "")).find(words), std::string::npos);
+    }
+    context.edit_mode = 0;
+    context.discard_on_close = 1;
+}
+
 // A text body saved in its editor after the message was saved goes with the message at its
 // next save, one without the save dialog too, and the message opens with it again.
 TEST_F(message_document, a_body_saved_in_its_editor_stays_with_the_message)

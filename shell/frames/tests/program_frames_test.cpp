@@ -220,6 +220,8 @@ TEST(ProgramFrames, SaveAndSendSavesTheGreetingsAndEndsTheChild)
         f.queue.pump();
         EXPECT_EQ(f.saved, saves ? std::vector<std::string> {"/f/a.greetings"} : std::vector<std::string> {});
         EXPECT_EQ(f.queue.window_count() == 0, saves) << "the program ends after a save only";
+        // Saved with its body parts; a failed save leaves a later close discarding them.
+        EXPECT_EQ(f.context.discard_on_close, saves ? 0 : 1);
     }
 }
 
