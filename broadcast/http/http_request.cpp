@@ -4,6 +4,7 @@
 #include "broadcast/http/wizard_session.h"
 #include "broadcast/outcome/network_cause.h"
 #include "core/log/trace_log.h"
+#include "core/markup/escape.h"
 #include "core/util/strings.h"
 #include "platform/inet/inet_constants.h"
 
@@ -64,9 +65,10 @@ http_request_result outcome_of_reply(const std::string& text, bool over_limit)
     }
     if (reply.status != 0) {
         HTTP_TRACE("%s\n", reply.description.c_str());
+        // The reply is XML: its description is shown with its references read.
         return {http_not_accepted, {outcome_kind::refused, {},
                                        core::format_resource_cstring(IDS_SERVICE_REFUSED, reply.status),
-                                       quote_server_text(reply.description)}};
+                                       quote_server_text(core::decode_basic_references(reply.description))}};
     }
     if (reply.job_unreadable) {
         HTTP_TRACE("finish, unreadable job number\n");

@@ -128,9 +128,10 @@ TEST_F(HttpBroadcast, FailuresEndInStateSixWithTheirCause)
     const row rows[] = {
         {"a stopped job", true, {}, "Broadcasting failed or interrupted by user\r\n"
                                     "The broadcast was stopped before anything was sent."},
-        {"the service refuses", false, {{"status", "3"}, {"description", "Your account is suspended"}},
+        // The reply is XML: its references are read ("&amp;" was shown as it came).
+        {"the service refuses", false, {{"status", "3"}, {"description", "Your account is suspended & <closed>"}},
             "Broadcasting failed or interrupted by user\r\nThe service refused the job (status 3).\r\n"
-            "Your account is suspended"},
+            "Your account is suspended & <closed>"},
         {"a portal's page", false, {{"body", "<html>Welcome</html>"}},
             "The outcome of the broadcast is not known\r\n"
             "The service's reply was cut off or unreadable; the job may have arrived.\r\n<html>Welcome</html>\r\n"
