@@ -245,6 +245,10 @@ DialogTemplates DialogTemplates::parse(std::string_view text, std::string_view f
                 control.multiline = true;
             } else if (name == "readonly") {
                 control.read_only = true;
+            } else if (name == "noprefix") {
+                if (control.kind != ControlKind::static_text)
+                    throw fail("noprefix is for static controls");
+                control.no_prefix = true;
             } else {
                 throw fail("unknown control option " + name);
             }

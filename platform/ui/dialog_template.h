@@ -52,6 +52,7 @@ struct ControlTemplate {
     bool visible = true;
     bool multiline = false;           // edit: several lines, wrapped
     bool read_only = false;           // edit: shown and selectable, not typed into
+    bool no_prefix = false;           // static: "&" is shown, not a mnemonic (text set at run time)
     bool owner_draw = false;          // combo, list, button: its owner measures and paints it
     std::optional<unit_rect> at;      // its place; none: the screen lays it out
     bool default_button = false;      // button: Enter presses it
@@ -83,8 +84,8 @@ public:
 //   end
 // Options: password limit=<n> auto group editable items="a|b" range=<low>..<high> buddy=<id>
 // bitmap=<id> tip=<string id> help=<context> disabled hidden multi sorted columns="title:width|..."
-// time multiline readonly ownerdraw (combo, list, button) smallicons (list view) at=<x>,<y>,<width>,<height> (dialog
-// units) default (button). Blank lines and "#" comments are skipped.
+// time multiline readonly ownerdraw (combo, list, button) smallicons (list view) noprefix (static)
+// at=<x>,<y>,<width>,<height> (dialog units) default (button). Blank lines and "#" comments are skipped.
 class DialogTemplates {
 public:
     static DialogTemplates load(const std::string& path);

@@ -1060,9 +1060,12 @@ void dialog_view::reconcile_control(control_view& view)
     }
     switch (view.kind) {
     case ControlKind::static_text: {
-        const auto label = mnemonic_label(control.text);
-        if (label != gtk_label_get_label(GTK_LABEL(view.main)))
+        if (control.declared.no_prefix) {
+            if (control.text != gtk_label_get_label(GTK_LABEL(view.main)))
+                gtk_label_set_text(GTK_LABEL(view.main), control.text.c_str());
+        } else if (const auto label = mnemonic_label(control.text); label != gtk_label_get_label(GTK_LABEL(view.main))) {
             gtk_label_set_text_with_mnemonic(GTK_LABEL(view.main), label.c_str());
+        }
         if (control.font != view.font) {
             view.font = control.font;
             PangoAttrList* attributes = control.font ? font_attributes(*control.font) : nullptr;

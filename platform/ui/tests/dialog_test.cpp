@@ -335,6 +335,7 @@ TEST(DialogTemplates, ReportsTheLineOfABrokenTemplate)
         {"dialog 1 \"x\"\nedit 3 at=1,2,-3,4\nend\n", "t:2:"},
         {"dialog 1 \"x\"\nedit 3 default\nend\n", "t:2:"},
         {"dialog 1 \"x\"\nlist 3 smallicons\nend\n", "t:2:"},
+        {"dialog 1 \"x\"\nedit 3 noprefix\nend\n", "t:2:"},
     };
     for (const auto& [text, where] : broken) {
         try {

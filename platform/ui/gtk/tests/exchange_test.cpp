@@ -82,6 +82,26 @@ TEST(Exchange, TextTheProgramSetsReachesTheWidgetNotifyingOnce)
     EXPECT_EQ(dialog.count(15, CBN_SELCHANGE), 0);
 }
 
+// A static made to show run-time text shows its "&" and tabs as they are; a label's "&"
+// marks its mnemonic. Before, a service's "Closed & gone" showed as "Closed _gone".
+TEST(Exchange, AStaticWithoutPrefixShowsItsTextAsItStands)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(9, fixture.host());
+    dialog.on_start = [](recording_dialog& d) { d.SetDlgItemText(51, "Closed & gone\tnow"); };
+    std::string label;
+    std::string status;
+    fixture.when_shown("dialog-9", [&](GtkWidget* window) {
+        fixture.settle(window);
+        label = gtk_label_get_text(GTK_LABEL(find_control(window, 50)));
+        status = gtk_label_get_text(GTK_LABEL(find_control(window, 51)));
+        click(find_control(window, IDOK));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(label, "Label");
+    EXPECT_EQ(status, "Closed & gone\tnow");
+}
+
 // A user's action on one kind of control and what the model shows after it.
 struct kind_case {
     const char* name;
