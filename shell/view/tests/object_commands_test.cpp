@@ -296,14 +296,15 @@ TEST_F(clickto_commands, the_rename_refuses_names_that_leave_the_folder_or_are_t
 }
 
 // A child copy of the program: a script writing the hand-back text into the file its
-// first argument names, and its arguments beside it.
+// first argument names, and its arguments beside it; given a page, it saves that as the
+// click-to page (its last argument).
 struct fake_child {
-    fake_child(const std::string& folder, const std::string& handback)
+    fake_child(const std::string& folder, const std::string& handback, const std::string& page = {})
     {
         program = folder + "/child.sh";
         arguments = folder + "/child-arguments";
         write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\nout=\"${1#-t}\"\nprintf '%s' '" + handback
-                + "' > \"$out\"\n");
+                + "' > \"$out\"\n" + (page.empty() ? "" : "printf '%s' '" + page + "' > \"$3\"\n"));
         fs::permissions(program, fs::perms::owner_all);
     }
     std::string program;
@@ -334,6 +335,26 @@ TEST_F(clickto_commands, customizing_registers_the_pictures_handed_back_and_dele
     ASSERT_EQ(pictures.size(), before + 2) << "the odd last line is left out";
     EXPECT_FALSE(fs::exists(copies)) << "the child's copy and its emptied folder are gone";
     EXPECT_TRUE(fs::exists(own)) << "the user's own file stays";
+}
+
+// The child saves the page naming a picture by its copy in its own working folder, which
+// goes with it; the page then names the copy handed back into this one. Before, the page
+// kept the child's path and the message could not be saved ("No such file or directory").
+TEST_F(clickto_commands, the_page_names_the_pictures_handed_back_where_they_now_are)
+{
+    std::string copies = (fs::temp_directory_path() / "talverin-pictures-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(copies.data()), nullptr);
+    write_file(copies + "/logo.gif", "GIF89a");
+    const std::string gone = "/tmp/talverin-0/tfc0123456789abcdef/";
+    fake_child child(test.root.path(), copies + "/logo.gif\n0\n",
+        "<p><img src=\"" + gone + "[pull name=logo.gif]\" quorbis_id=\"picture1\"> Welcome</p>");
+
+    context.talverin_program = child.program;
+    point_at_area_naming("[pull name=offer2.html]");
+    ASSERT_TRUE(view().commands().execute(ID_CUSTOMIZE_CLICKTO_PAGE));
+    const auto working = manager().GetTempFolder();
+    EXPECT_EQ(read_file(pages_folder + "/offer2.html"),
+        "<p><img src=\"" + working + "/[pull name=logo.gif]\" quorbis_id=\"picture1\"> Welcome</p>");
 }
 
 TEST_F(clickto_commands, a_child_that_cannot_start_is_told_and_changes_nothing)
