@@ -10,6 +10,7 @@
 #include "core/markup/link_analyzer.h"
 #include "core/url/file_url.h"
 #include "core/util/folders.h"
+#include "core/vocab/object_kinds.h"
 #include "core/vocab/pull_placeholders.h"
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
@@ -230,7 +231,7 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
         auto& known = dictionary_.known(kind);
         read_manifest(kind, pull_folder, push_folder, manifest_path, known, dictionary_.push_files(),
             context_.object_counters);
-        each_object(known, [&](int, std::int32_t, bool, object_record& record) {
+        each_object(known, [&](int object_kind, std::int32_t, bool picture_part, object_record& record) {
             if (!travels(record))
                 return;
             const core::file_path source(record.source);
@@ -250,6 +251,12 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
                 }
                 given.insert(file_name_key(name));
                 copied = copies.emplace(from, to).first;
+                // A click-to page names its pictures by their copies in the working folder of
+                // the session that saved it; theirs are now in this one.
+                if (object_kind == core::clickto && !picture_part) {
+                    if (auto problem = relocate_working_copies_in_file(to, GetTempFolder()); !problem.empty())
+                        TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s\n", problem.c_str());
+                }
             }
             record.source = copied->second;
             record.copy_folder = GetTempFolder();

@@ -2,6 +2,10 @@
 
 #include "core/markup/ascii.h"
 #include "core/vocab/pull_placeholders.h"
+#include "platform/files/atomic_write.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace shell {
 
@@ -58,6 +62,22 @@ void relocate_working_copies(std::string& text, std::string_view working_folder)
         return;
     out.append(text, copied);
     text = std::move(out);
+}
+
+std::string relocate_working_copies_in_file(const std::string& path, std::string_view working_folder)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    if (!(in && read << in.rdbuf()))
+        return "\"" + path + "\" could not be read";
+    auto text = std::move(read).str();
+    const auto before = text;
+    relocate_working_copies(text, working_folder);
+    if (text == before)
+        return {};
+    if (auto error = platform::files::atomic_replace(path, text, 0644))
+        return "\"" + path + "\": " + error.message();
+    return {};
 }
 
 }

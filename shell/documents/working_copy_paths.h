@@ -12,4 +12,8 @@ namespace shell {
 // is moved there. Relative names, addresses and plain text stay as they are.
 void relocate_working_copies(std::string& text, std::string_view working_folder);
 
+// The same in a file (a click-to page names its pictures so): written back when it changed.
+// Empty when done, else what failed.
+std::string relocate_working_copies_in_file(const std::string& path, std::string_view working_folder);
+
 }

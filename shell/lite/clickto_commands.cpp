@@ -9,7 +9,6 @@
 #include "core/vocab/pull_placeholders.h"
 #include "editing/dialogs/attachment_dialogs.h"
 #include "editing/document/marked_objects.h"
-#include "platform/files/atomic_write.h"
 #include "platform/files/copy_file.h"
 #include "shell/app_context.h"
 #include "shell/command_line.h"
@@ -24,7 +23,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,26 +52,6 @@ void delete_child_copy(const std::string& path)
         return;
     if (::unlink(path.c_str()) != 0)
         TRACE_LOG("OnCustomizeClickToPage() -- %s not deleted\n", path.c_str());
-}
-
-// The child saved the page naming its pictures by their copies in its own working folder,
-// which went with it; the pictures handed back are now in this one. A page that cannot be
-// read or written back is left as the child saved it (traced).
-void relocate_page_pictures(const std::string& page, const std::string& working_folder)
-{
-    std::ifstream in(page, std::ios::binary);
-    std::ostringstream read;
-    if (!(in && read << in.rdbuf())) {
-        TRACE_LOG("OnCustomizeClickToPage() -- %s not read\n", page.c_str());
-        return;
-    }
-    auto text = std::move(read).str();
-    const auto saved = text;
-    relocate_working_copies(text, working_folder);
-    if (text == saved)
-        return;
-    if (auto error = platform::files::atomic_replace(page, text, 0644))
-        TRACE_LOG("OnCustomizeClickToPage() -- %s not written: %s\n", page.c_str(), error.message().c_str());
 }
 
 // The file a click-to page takes under a new name: a page named by its pull placeholder
@@ -187,7 +165,10 @@ void OnCustomizeClickToPage(CWizardView& view, AppContext& context, CTalverinDoc
     }
     for (const auto& folder : copies_folders)
         remove_copies_folder_when_empty(folder);
-    relocate_page_pictures(page, manager.GetTempFolder());
+    // The child saved the page naming its pictures by their copies in its own working
+    // folder, which went with it; the pictures handed back are now in this one.
+    if (auto problem = relocate_working_copies_in_file(page, manager.GetTempFolder()); !problem.empty())
+        TRACE_LOG("OnCustomizeClickToPage() -- %s\n", problem.c_str());
 }
 
 void OnCustomizeClickToFilename(CWizardView& view, AppContext& context, CTalverinDocManager& manager)

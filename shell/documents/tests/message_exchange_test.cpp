@@ -323,6 +323,30 @@ TEST(MessageExchange, AMessageOfAnEndedSessionShowsItsPicturesFromThisSessionsCo
         << read_file(f.manager().GetDocFileName(0, true));
 }
 
+// A click-to page names its pictures by their copies in the folder of the session that saved
+// it; opening moves those paths too. Before, once that folder was gone, every save of the
+// message failed on the page's picture ("No such file or directory").
+TEST(MessageExchange, AClickToPageOfAnEndedSessionNamesThisSessionsCopies)
+{
+    message_fixture f;
+    ASSERT_TRUE(core::file_path(f.pull).create_folder());
+    f.write(f.pull + "/photo.png", "png");
+    f.write(f.pull + "/shop.html", "<p><IMG src=\"/tmp/talverin-0/tfcGONE/[pull name=photo.png]\" quorbis_id=\"picture1\"></p>");
+    f.write(f.parts, "@@HTML_BODY_PART@@\n<p><A href=\"/tmp/talverin-0/tfcGONE/[pull name=shop.html]\" quorbis_id=\"clickto1\">"
+                     "Shop</A></p>\n@@HTML_BODY_PART_END@@\n");
+    auto manifest = one_picture_manifest("3.4.0.1", "[pull name=photo.png]\nphoto.png\nFALSE\n\n1", "\n");
+    const std::string no_clicktos = "<clicktos>\n</clicktos>\n</html>";
+    manifest.replace(manifest.find(no_clicktos), no_clicktos.size(),
+        "<clicktos>\n<cli>\n<puf>\n[pull name=shop.html]\nshop.html\nFALSE\n<pic>\n\n\nFALSE\n\n1\n</pic>\nFALSE\n1\n"
+        "</puf>\nhttp://example.com/shop\n</cli>\n</clicktos>\n</html>");
+    f.write(f.manifest, manifest);
+    ASSERT_TRUE(f.open());
+    const auto& picture = f.dictionary().known(0).pictures.at(1);
+    const auto& page = f.dictionary().known(0).clicktos.at(1).file.source;
+    EXPECT_EQ(read_file(page), "<p><IMG src=\"" + picture.source + "\" quorbis_id=\"picture1\"></p>");
+    EXPECT_EQ(read_file(picture.source), "png");
+}
+
 TEST(MessageExchange, OpeningKeepsAWorkingCopyThatHoldsTheSavedBytesAndRewritesAnyOther)
 {
     message_fixture f;
