@@ -7,27 +7,39 @@ namespace broadcast {
 
 namespace {
 
-// The main window stays disabled for the child's life and comes back in front after it.
+// The main window, and the window in front when it is another one (the frame whose command
+// started the child, such as the HTML-lite editor), stay disabled for the child's life; the
+// one the user was in comes back in front after it.
 class disabled_window {
 public:
-    disabled_window(platform::ui::MessageQueue& queue) : queue_(queue), window_(queue.main_window())
+    disabled_window(platform::ui::MessageQueue& queue)
+        : queue_(queue), main_(queue.main_window()), front_(queue.foreground_window())
     {
-        if (window_)
-            queue_.enable_window(window_, false);
+        if (front_ == main_ || !queue_.is_window(front_))
+            front_ = 0;
+        for (const auto window : {main_, front_}) {
+            if (window)
+                queue_.enable_window(window, false);
+        }
     }
     ~disabled_window()
     {
-        if (!queue_.is_window(window_))
-            return;
-        queue_.enable_window(window_, true);
-        queue_.bring_to_front(window_);
+        for (const auto window : {main_, front_}) {
+            if (window && queue_.is_window(window))
+                queue_.enable_window(window, true);
+        }
+        if (front_ && queue_.is_window(front_))
+            queue_.bring_to_front(front_);
+        else if (queue_.is_window(main_))
+            queue_.bring_to_front(main_);
     }
     disabled_window(const disabled_window&) = delete;
     disabled_window& operator=(const disabled_window&) = delete;
 
 private:
     platform::ui::MessageQueue& queue_;
-    platform::ui::window_id window_;
+    platform::ui::window_id main_;
+    platform::ui::window_id front_;
 };
 
 }

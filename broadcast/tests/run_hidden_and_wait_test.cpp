@@ -74,6 +74,28 @@ TEST(RunHiddenAndWait, DisablesTheWindowAndDispatchesWhileTheChildRuns)
     EXPECT_EQ(ui.queue.foreground_window(), ui.main);
 }
 
+// Started from another frame in front (the HTML-lite editor's Customize Click-To Page), that
+// frame is disabled too and comes back in front. Before, the main window came up over it.
+TEST(RunHiddenAndWait, TheFrameInFrontIsDisabledTooAndComesBackInFront)
+{
+    runner_fixture ui;
+    auto greetings = ui.held_editor();
+    const auto editor = ui.queue.create_window({});
+    ui.queue.bring_to_front(editor);
+    std::vector<bool> enabled_seen;
+    ui.on_step = [&](const message&) {
+        enabled_seen = {ui.queue.is_enabled(ui.main), ui.queue.is_enabled(editor)};
+        ui.release();
+    };
+    ui.queue.post(ui.steps, WM_USER);
+    auto result = broadcast::run_hidden_and_wait(ui.queue, ui.host, FAKE_GREETINGS_EDITOR, {"-FormGreetingsEditMode", greetings});
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_EQ(enabled_seen, (std::vector<bool> {false, false}));
+    EXPECT_TRUE(ui.queue.is_enabled(ui.main));
+    EXPECT_TRUE(ui.queue.is_enabled(editor));
+    EXPECT_EQ(ui.queue.foreground_window(), editor);
+}
+
 TEST(RunHiddenAndWait, AQuitStaysPendingAndTheChildIsStillWaitedFor)
 {
     runner_fixture ui;
