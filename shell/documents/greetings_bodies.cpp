@@ -4,26 +4,16 @@
 #include "core/url/file_url.h"
 #include "objects/shell_text.h"
 #include "platform/files/atomic_write.h"
+#include "platform/files/regular_file.h"
 #include "shell/documents/conversion_services.h"
 #include "shell/documents/talverin_doc_manager.h"
 
+#include <cstdint>
 #include <exception>
-#include <fstream>
-#include <stdexcept>
-#include <sstream>
 
 namespace shell {
 
 namespace {
-
-std::string read_whole_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!(in && text << in.rdbuf()))
-        throw std::runtime_error("\"" + path + "\" could not be read");
-    return text.str();
-}
 
 // The kind's page and body written where the manager keeps them, its file made when it has
 // none yet. Empty when done, else what failed.
@@ -59,7 +49,10 @@ std::string make_greetings_bodies(CTalverinDocManager& manager, ConversionServic
             return "the text body could not be made from the page";
         if (auto problem = write_body_part(manager, 1, page, *lite); !problem.empty())
             return problem;
-        return write_body_part(manager, 2, read_whole_file(text_page.path()), *text);
+        const auto rewritten = platform::files::read_regular_file(text_page.path(), SIZE_MAX);
+        if (rewritten.result != platform::files::regular_file::outcome::read)
+            return "\"" + text_page.path() + "\" could not be read";
+        return write_body_part(manager, 2, rewritten.bytes, *text);
     } catch (const std::exception& failure) {
         return failure.what();
     }

@@ -3,9 +3,9 @@
 #include "core/markup/ascii.h"
 #include "core/vocab/pull_placeholders.h"
 #include "platform/files/atomic_write.h"
+#include "platform/files/regular_file.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
 namespace shell {
 
@@ -66,11 +66,10 @@ void relocate_working_copies(std::string& text, std::string_view working_folder)
 
 std::string relocate_working_copies_in_file(const std::string& path, std::string_view working_folder)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream read;
-    if (!(in && read << in.rdbuf()))
-        return "\"" + path + "\" could not be read";
-    auto text = std::move(read).str();
+    auto read = platform::files::read_regular_file(path, SIZE_MAX);
+    if (read.result != platform::files::regular_file::outcome::read)
+        return "\"" + path + "\" could not be read" + (read.problem.empty() ? "" : ": " + read.problem);
+    auto text = std::move(read.bytes);
     const auto before = text;
     relocate_working_copies(text, working_folder);
     if (text == before)
