@@ -381,6 +381,12 @@ void Library::hang_up(bool wait)
     std::uintptr_t window = 0;
     {
         std::lock_guard lock(mutex_);
+        // A line known to be down (its dial failed, or it was found gone on the way here)
+        // has nothing to hang up, and nothing failed.
+        if (!handle_ || last_state_ == ras::state_disconnected) {
+            handle_ = 0;
+            return;
+        }
         handle = handle_;
         window = notify_window_;
     }

@@ -365,6 +365,22 @@ TEST(DunvellLibrary, DialReportsEachOutcome)
         EXPECT_EQ(f.library->State(), 2);
         EXPECT_EQ(f.taken(), (std::vector<notice> {{7, 3, 0}, {7, ras::state_disconnected, 20019}}));
     }
+    {
+        // As the program does on the failure: it goes idle at once. The line is gone, so
+        // nothing is hung up and no second failure is told (before: error 6, and the user
+        // was asked twice), whatever the disconnection rule.
+        for (std::uint32_t mode : {1u, 2u, 7u}) {
+            SCOPED_TRACE("failing dial, then idle in mode " + std::to_string(mode));
+            dunvell_fixture f;
+            f.set("Disconnection", mode);
+            EXPECT_EQ(f.library->Dial(7), 1);
+            f.ras.step(5, 20019);
+            EXPECT_EQ(f.taken(), (std::vector<notice> {{7, ras::state_disconnected, 20019}}));
+            EXPECT_EQ(f.library->GoIdle(1), 1);
+            EXPECT_TRUE(f.taken().empty());
+            EXPECT_TRUE(f.ras.hung_up().empty());
+        }
+    }
 }
 
 TEST(DunvellLibrary, OutsideConnectionIsWatchedNeverHungUp)
