@@ -33,7 +33,7 @@ bool is_local_folder(std::string_view folder)
 
 }
 
-void relocate_working_copies(std::string& text, std::string_view working_folder)
+bool relocate_working_copies(std::string& text, std::string_view working_folder)
 {
     const auto prefix = core::pull_placeholder_prefix;
     std::string here(working_folder);
@@ -59,9 +59,10 @@ void relocate_working_copies(std::string& text, std::string_view working_folder)
         copied = at;
     }
     if (copied == 0)
-        return;
+        return false;
     out.append(text, copied);
     text = std::move(out);
+    return true;
 }
 
 std::string relocate_working_copies_in_file(const std::string& path, std::string_view working_folder)
@@ -70,9 +71,7 @@ std::string relocate_working_copies_in_file(const std::string& path, std::string
     if (read.result != platform::files::regular_file::outcome::read)
         return "\"" + path + "\" could not be read" + (read.problem.empty() ? "" : ": " + read.problem);
     auto text = std::move(read.bytes);
-    const auto before = text;
-    relocate_working_copies(text, working_folder);
-    if (text == before)
+    if (!relocate_working_copies(text, working_folder))
         return {};
     if (auto error = platform::files::atomic_replace(path, text, 0644))
         return "\"" + path + "\": " + error.message();
