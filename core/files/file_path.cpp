@@ -347,6 +347,8 @@ std::string standard_folder_file_path(int kind, std::string_view name)
     auto resource_file = path_combine(path_combine(environment.resources_folder, "talverin"), name);
     if (file_present(resource_file))
         return resource_file;
+    // The file will be written there: its folder is made now, as on a first run.
+    standard_folder_path(1);
     return data_file;
 }
 

@@ -201,4 +201,10 @@ TEST_F(Folders, ReadFileToStringStopsAtTheFirstZeroAndGivesNothingForAMissingFil
     std::string path;
     EXPECT_TRUE(core::GetModuleRelativePath("bookmark.bmp", path));
     EXPECT_EQ(path, root.file("data/bookmark.bmp"));
+    // On a first run the data folder is not there yet: a file to be written there gets it.
+    ::rmdir(root.file("data").c_str());
+    EXPECT_TRUE(core::GetModuleRelativePath("greetings.htm", path));
+    std::ofstream file(path);
+    file << "page";
+    EXPECT_TRUE(file.good()) << path;
 }
