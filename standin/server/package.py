@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 MAX_UPLOAD = 64 * 1024 * 1024
-MAX_MEMBERS = 1000
+MAX_MEMBERS = 100000  # a page with a thousand links makes a thousand click-to pages
 MAX_MEMBER_SIZE = 32 * 1024 * 1024
 MAX_TOTAL = 64 * 1024 * 1024
 

@@ -816,6 +816,8 @@ void dialog_view::build_placed()
         auto* view = views_[i].get();
         if (!view)
             continue;
+        if (view->kind == ControlKind::static_text)
+            clip_to_place(*view);
         auto& control = dialog_.control_at(i);
         if (controls[i].at)
             control.place = to_pixels(*controls[i].at, base);
@@ -875,6 +877,25 @@ void dialog_view::follow_template_order_with_tab()
         g_signal_stop_emission_by_name(fixed, "focus");
         return FALSE;
     });
+}
+
+void dialog_view::clip_to_place(control_view& view)
+{
+    // A placed static shows what fits its place and no more, as the platform's clips it: a
+    // long text set later (a refusal's reason) never runs over the controls below it, and
+    // a word wider than the place breaks inside it.
+    GtkWidget* clip = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(clip), FALSE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(clip), FALSE);
+    gtk_container_add(GTK_CONTAINER(clip), view.main);
+    if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(clip)); GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(view.main), PANGO_WRAP_WORD_CHAR);
+    // The wheel does not move the text inside its place.
+    g_signal_connect(clip, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
+        nullptr);
+    view.outer = clip;
 }
 
 int dialog_view::placed_height(const control_view& view, const placement& place) const

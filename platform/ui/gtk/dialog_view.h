@@ -65,6 +65,7 @@ private:
     // The user's text of a control as it stood when typed, for the next dispatch.
     void typed(int id, std::string text);
     int placed_height(const control_view& view, const placement& place) const;
+    void clip_to_place(control_view& view);
     control_view* view_of(int id) const;
 
     gtk_screen& screen_;

@@ -102,6 +102,57 @@ TEST(Exchange, AStaticWithoutPrefixShowsItsTextAsItStands)
     EXPECT_EQ(status, "Closed & gone\tnow");
 }
 
+// A placed static shows its text inside its place only: a service's long refusal set as a
+// status text ran down over the controls below it.
+TEST(Exchange, APlacedStaticKeepsALongTextInsideItsPlace)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(3, fixture.host());
+    std::string long_text;
+    for (int i = 0; i < 40; ++i)
+        long_text += "the named file clickto" + std::to_string(i) + ".html is not in the package; ";
+    dialog.on_start = [&](recording_dialog& d) { d.SetDlgItemText(34014, long_text); };
+    int marked_rows = -1;
+    fixture.when_shown("dialog-3", [&](GtkWidget* window) {
+        fixture.settle(window);
+        GtkWidget* label = find_control(window, 34014);
+        GtkWidget* edit = find_control(window, 10);
+        GtkWidget* yes = find_control(window, 6);
+        // Template rows: the static from 7 to 37, the buttons from 45 (dialog units).
+        int left = 0, edit_top = 0, yes_top = 0, unused = 0;
+        gtk_widget_translate_coordinates(label, window, 0, 0, &left, &unused);
+        gtk_widget_translate_coordinates(edit, window, 0, 0, &unused, &edit_top);
+        gtk_widget_translate_coordinates(yes, window, 0, 0, &unused, &yes_top);
+        const double unit = (yes_top - edit_top) / 38.0;
+        const int below = edit_top + static_cast<int>(30 * unit) + 2;
+        GtkAllocation whole;
+        gtk_widget_get_allocation(window, &whole);
+        cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_RGB24, whole.width, whole.height);
+        cairo_t* cr = cairo_create(drawn);
+        gtk_widget_draw(window, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(drawn);
+        // Between the static's place and the buttons every row is the dialog's background.
+        const auto* data = cairo_image_surface_get_data(drawn);
+        const int stride = cairo_image_surface_get_stride(drawn);
+        const auto at = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]; };
+        const auto background = at(left + 2, below);
+        marked_rows = 0;
+        for (int y = below; y < yes_top - 2; ++y) {
+            for (int x = left; x < left + static_cast<int>(30 * unit); ++x) {
+                if (at(x, y) != background) {
+                    ++marked_rows;
+                    break;
+                }
+            }
+        }
+        cairo_surface_destroy(drawn);
+        click(find_control(window, 7));
+    });
+    EXPECT_EQ(dialog.DoModal(), 7);
+    EXPECT_EQ(marked_rows, 0);
+}
+
 // A user's action on one kind of control and what the model shows after it.
 struct kind_case {
     const char* name;
