@@ -18,6 +18,7 @@ namespace platform::ui::gtk {
 namespace {
 
 using testing::click;
+using testing::drawn_widget;
 using testing::find_control;
 using testing::press_key;
 using testing::recording_dialog;
@@ -125,28 +126,18 @@ TEST(Exchange, APlacedStaticKeepsALongTextInsideItsPlace)
         gtk_widget_translate_coordinates(yes, window, 0, 0, &unused, &yes_top);
         const double unit = (yes_top - edit_top) / 38.0;
         const int below = edit_top + static_cast<int>(30 * unit) + 2;
-        GtkAllocation whole;
-        gtk_widget_get_allocation(window, &whole);
-        cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_RGB24, whole.width, whole.height);
-        cairo_t* cr = cairo_create(drawn);
-        gtk_widget_draw(window, cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(drawn);
         // Between the static's place and the buttons every row is the dialog's background.
-        const auto* data = cairo_image_surface_get_data(drawn);
-        const int stride = cairo_image_surface_get_stride(drawn);
-        const auto at = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]; };
-        const auto background = at(left + 2, below);
+        const drawn_widget drawn(window);
+        const auto background = drawn.at(left + 2, below);
         marked_rows = 0;
         for (int y = below; y < yes_top - 2; ++y) {
             for (int x = left; x < left + static_cast<int>(30 * unit); ++x) {
-                if (at(x, y) != background) {
+                if (drawn.at(x, y) != background) {
                     ++marked_rows;
                     break;
                 }
             }
         }
-        cairo_surface_destroy(drawn);
         click(find_control(window, 7));
     });
     EXPECT_EQ(dialog.DoModal(), 7);

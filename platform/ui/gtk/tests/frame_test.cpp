@@ -13,6 +13,7 @@
 namespace platform::ui::gtk {
 namespace {
 
+using testing::drawn_widget;
 using testing::screen_fixture;
 
 constexpr int ID_SAVE = 57603;
@@ -372,17 +373,7 @@ TEST(Canvases, AViewInTheFrameShowsItsPictureAndHearsTheMouse)
     ASSERT_TRUE(gtk_widget_is_visible(area));
     EXPECT_EQ(gtk_widget_get_parent(area), made.shown->view_slot());
 
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(area, &allocation);
-    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, allocation.width, allocation.height);
-    cairo_t* cr = cairo_create(drawn);
-    gtk_widget_draw(area, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(drawn);
-    const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(drawn)
-        + 5 * cairo_image_surface_get_stride(drawn)) + 5;
-    EXPECT_EQ(*pixel & 0xFFFFFF, 0xD02020u);
-    cairo_surface_destroy(drawn);
+    EXPECT_EQ(drawn_widget(area).at(5, 5), 0xD02020u);
 
     // A drag from (10,20) to (30,40), then the wheel turned towards the user.
     testing::pointer_event(area, GDK_BUTTON_PRESS, 10, 20, 1);

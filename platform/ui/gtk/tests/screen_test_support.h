@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,31 @@ inline const DialogTemplates& test_dialogs()
     static const DialogTemplates loaded = DialogTemplates::load(std::string(SCREEN_TEST_DATA) + "/dialogs.txt");
     return loaded;
 }
+
+// What the widget draws over its allocation, read back pixel by pixel (0xRRGGBB).
+struct drawn_widget {
+    explicit drawn_widget(GtkWidget* widget)
+    {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(widget, &allocation);
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, allocation.width, allocation.height);
+        cairo_t* cr = cairo_create(surface);
+        gtk_widget_draw(widget, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    ~drawn_widget() { cairo_surface_destroy(surface); }
+    drawn_widget(const drawn_widget&) = delete;
+    drawn_widget& operator=(const drawn_widget&) = delete;
+
+    std::uint32_t at(int x, int y) const
+    {
+        const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    }
+
+    cairo_surface_t* surface = nullptr;
+};
 
 // A dialog whose notifications are kept in order, with hooks for its start and its commands.
 class recording_dialog : public Dialog {
