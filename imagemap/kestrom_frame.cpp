@@ -22,7 +22,7 @@ CKestromFrame::CKestromFrame(KestromContext& context)
     : FrameWnd(context.queue, context.host.strings(), context.menus), context_(context)
 {
     set_status_bar(&status_bar_);
-    set_route({[this]() -> CommandRouter* {
+    set_route({[this](const Frame&) -> CommandRouter* {
                    auto* shown = view();
                    return shown ? &shown->commands() : nullptr;
                },

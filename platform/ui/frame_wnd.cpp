@@ -249,7 +249,7 @@ std::vector<const ToolBar*> FrameWnd::toolbars() const
 bool FrameWnd::OnCommand(int id)
 {
     for (const auto& target : {route_.view, route_.document}) {
-        if (auto* router = target ? target() : nullptr; router && router->has_handler(id))
+        if (auto* router = target ? target(*this) : nullptr; router && router->has_handler(id))
             return router->execute(id);
     }
     if (commands_.has_handler(id))
@@ -262,7 +262,7 @@ void FrameWnd::UpdateCommand(CmdUI& ui) const
     // The first in the route that knows the command or its state tells the state.
     const auto knows = [id = ui.id](const CommandRouter& router) { return router.has_handler(id) || router.has_update(id); };
     for (const auto& target : {route_.view, route_.document}) {
-        if (auto* router = target ? target() : nullptr; router && knows(*router)) {
+        if (auto* router = target ? target(*this) : nullptr; router && knows(*router)) {
             router->update(ui);
             return;
         }

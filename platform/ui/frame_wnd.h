@@ -26,10 +26,12 @@ inline constexpr unsigned AFX_IDS_IDLEMESSAGE = 0xE001; // "Ready"
 inline constexpr int ID_VIEW_STATUS_BAR = 0xE801;
 
 // Where a frame sends the commands it does not handle itself, in the order tried: the
-// active view, the active document, the frame, then the application.
+// frame's active view, its active document, the frame, then the application. The view and
+// document are asked of the frame that routes, so that each window's commands reach what
+// that window shows.
 struct CommandRoute {
-    std::function<CommandRouter*()> view;
-    std::function<CommandRouter*()> document;
+    std::function<CommandRouter*(const Frame&)> view;
+    std::function<CommandRouter*(const Frame&)> document;
     CommandRouter* application = nullptr;
 };
 

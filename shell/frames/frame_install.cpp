@@ -23,25 +23,22 @@ void install_frames(AppContext& context, FrameServices& services, std::function<
             return documents && lies_in_folder(path, documents->GetTempFolder());
         };
     }
-    // The frame's active view and document, as the frames and their command route see them.
-    auto active_view = [manager]() -> CWizardView* {
-        auto* documents = manager();
-        auto* frame = documents ? documents->frame() : nullptr;
-        return frame ? dynamic_cast<CWizardView*>(frame->GetActiveView()) : nullptr;
-    };
+    // Each frame's own active view and document, as it and its command route see them: the
+    // message's window stays open beside a body's editor, and its bars and commands keep
+    // acting on the message.
     if (!services.active_view)
-        services.active_view = [active_view]() -> FrameView* { return active_view(); };
+        services.active_view = [](const platform::ui::Frame& frame) -> FrameView* {
+            return dynamic_cast<CWizardView*>(frame.GetActiveView());
+        };
     if (!services.route.view) {
-        services.route.view = [active_view]() -> platform::ui::CommandRouter* {
-            auto* view = active_view();
+        services.route.view = [](const platform::ui::Frame& frame) -> platform::ui::CommandRouter* {
+            auto* view = dynamic_cast<CWizardView*>(frame.GetActiveView());
             return view ? &view->commands() : nullptr;
         };
     }
     if (!services.route.document) {
-        services.route.document = [manager]() -> platform::ui::CommandRouter* {
-            auto* documents = manager();
-            auto* frame = documents ? documents->frame() : nullptr;
-            auto* document = frame ? frame->GetActiveDocument() : nullptr;
+        services.route.document = [](const platform::ui::Frame& frame) -> platform::ui::CommandRouter* {
+            auto* document = frame.GetActiveDocument();
             if (auto* wizard = dynamic_cast<CWizardDoc*>(document))
                 return &wizard->commands();
             if (auto* message = dynamic_cast<CTalverinDoc*>(document))

@@ -11,10 +11,10 @@ class DocManager;
 namespace shell {
 
 // The frame classes of the document templates: the main frame for the HTML message, the
-// HTML-lite frame for the HTML-lite message and the frame base for the text message. The services must outlive every frame; the
-// document manager answers the clean-up's questions, and, unless the services say
-// otherwise, its frame's active editing view and document are the active view and the
-// first two stops of the command route.
+// HTML-lite frame for the HTML-lite message and the frame base for the text message. The
+// services must outlive every frame; the document manager answers the clean-up's questions,
+// and, unless the services say otherwise, each frame's own active editing view and document
+// are its active view and the first two stops of its command route.
 void install_frames(AppContext& context, FrameServices& services, std::function<platform::ui::DocManager*()> manager);
 
 }

@@ -71,8 +71,8 @@ struct FrameServices {
     const platform::ui::ToolbarResources& toolbars;
     const platform::ui::MenuResources& menus;
     const platform::gfx::font_catalogue& fonts;
-    // The active view when it is an editing view; null otherwise.
-    std::function<FrameView*()> active_view {};
+    // The frame's active view when it is an editing view; null otherwise.
+    std::function<FrameView*(const platform::ui::Frame&)> active_view {};
     // The active document is a message document and the document manager has a stored
     // body file of the kind (0 HTML, 1 HTML-lite, 2 text); absent: no message document.
     std::function<bool(int kind)> doc_file_exists {};

@@ -113,7 +113,7 @@ void CHTMLLiteWizardFrame::set_formatting_state(std::int32_t a, std::int32_t b)
 
 void CHTMLLiteWizardFrame::OnFontNameChosen()
 {
-    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* view = services().active_view ? services().active_view(*this) : nullptr;
     auto* names = format_bar_.control(ID_FONT_NAME_BOX);
     if (!view || !names || names->selection < 0 || names->selection >= static_cast<int>(names->items.size()))
         return;
@@ -123,7 +123,7 @@ void CHTMLLiteWizardFrame::OnFontNameChosen()
 
 void CHTMLLiteWizardFrame::OnFontSizeChosen()
 {
-    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* view = services().active_view ? services().active_view(*this) : nullptr;
     auto* sizes = format_bar_.control(ID_FONT_SIZE_BOX);
     if (!view || !sizes || sizes->selection < 0)
         return;
@@ -133,7 +133,7 @@ void CHTMLLiteWizardFrame::OnFontSizeChosen()
 
 void CHTMLLiteWizardFrame::OnUpdateFontName(CmdUI& ui)
 {
-    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* view = services().active_view ? services().active_view(*this) : nullptr;
     auto* names = format_bar_.control(ID_FONT_NAME_BOX);
     auto state = view && names ? view->font_state(font_name_command) : std::nullopt;
     if (!state)
@@ -151,7 +151,7 @@ void CHTMLLiteWizardFrame::OnUpdateFontName(CmdUI& ui)
 
 void CHTMLLiteWizardFrame::OnUpdateFontSize(CmdUI& ui)
 {
-    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* view = services().active_view ? services().active_view(*this) : nullptr;
     auto* sizes = format_bar_.control(ID_FONT_SIZE_BOX);
     auto state = view && sizes ? view->font_state(font_size_command) : std::nullopt;
     if (!state)

@@ -126,7 +126,7 @@ bool CMainFrame::CreateFrameToolbars(int edit_mode)
 
 bool CMainFrame::form_mode() const
 {
-    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* view = services().active_view ? services().active_view(*this) : nullptr;
     return view && view->form_creation_mode();
 }
 
@@ -223,7 +223,7 @@ void CMainFrame::ShowConfigurationName()
 void CMainFrame::ApplyFontCommand()
 {
     CHTMLLiteWizardFrame::ApplyFontCommand();
-    auto* view = services().active_view ? services().active_view() : nullptr;
+    auto* view = services().active_view ? services().active_view(*this) : nullptr;
     if (!view)
         return;
     const auto& settings = context().settings;

@@ -236,7 +236,7 @@ void CWizardFrame::ToggleStatusBar()
 
 void CWizardFrame::ApplyFontCommand()
 {
-    auto* view = services_.active_view ? services_.active_view() : nullptr;
+    auto* view = services_.active_view ? services_.active_view(*this) : nullptr;
     if (!view)
         return;
     const auto& settings = context().settings;
@@ -368,7 +368,7 @@ std::intptr_t CWizardFrame::WindowProc(const platform::threads::message& receive
         OnObjectDownloaded(received.id, static_cast<std::int32_t>(received.wparam));
         return 0;
     case WM_FOCUS_DOCUMENT:
-        if (auto* view = services_.active_view ? services_.active_view() : nullptr)
+        if (auto* view = services_.active_view ? services_.active_view(*this) : nullptr)
             view->focus_document();
         return 0;
     default:
@@ -410,7 +410,7 @@ void CWizardFrame::OnDownloadStatus(std::uintptr_t string_id)
 
 void CWizardFrame::OnObjectDownloaded(std::uint32_t message, std::int32_t id)
 {
-    auto* view = services_.active_view ? services_.active_view() : nullptr;
+    auto* view = services_.active_view ? services_.active_view(*this) : nullptr;
     if (!view)
         return; // the result waits in its map for a view that can place it
     int kind = kind_of(message);

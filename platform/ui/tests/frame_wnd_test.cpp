@@ -181,7 +181,7 @@ TEST_F(frame_fixture, CommandsRouteViewDocumentFrameApplication)
     document.on_command(1, 2, [&](int id) { ran.push_back("document " + std::to_string(id)); });
     frame.commands().on_command(1, 3, [&](int id) { ran.push_back("frame " + std::to_string(id)); });
     application.on_command(1, 4, [&](int id) { ran.push_back("application " + std::to_string(id)); });
-    frame.set_route({[&] { return &view; }, [&] { return &document; }, &application});
+    frame.set_route({[&](const Frame&) { return &view; }, [&](const Frame&) { return &document; }, &application});
     for (int id : {1, 2, 3, 4})
         EXPECT_TRUE(frame.OnCommand(id));
     EXPECT_FALSE(frame.OnCommand(5));

@@ -107,7 +107,7 @@ struct frame_fixture : app_fixture {
     frame_fixture()
     {
         core::trace_enabled = 1;
-        services.active_view = [this]() -> FrameView* { return view_active ? &view : nullptr; };
+        services.active_view = [this](const platform::ui::Frame&) -> FrameView* { return view_active ? &view : nullptr; };
         services.dialup = &dial;
     }
 

@@ -82,7 +82,7 @@ TEST(TextFrame, TheViewKnowsItsFrameAndIsTheFramesActiveView)
     auto* view = f.view();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetParentFrame(), static_cast<ViewFrame*>(frame));
-    EXPECT_EQ(f.services.active_view(), static_cast<FrameView*>(view));
+    EXPECT_EQ(f.services.active_view(*frame), static_cast<FrameView*>(view));
     ASSERT_NE(f.document(), nullptr);
     EXPECT_EQ(view->document_serial(), f.document()->serial());
     EXPECT_NE(view->GetPageText(false).find("Dear reader"), std::string::npos);
@@ -112,6 +112,33 @@ TEST(TextFrame, CommandsGoToTheViewThenTheDocument)
     EXPECT_EQ(frame->window(), 0u);
     EXPECT_EQ(view->site(), nullptr) << "the view let go of its editing site with its window";
     EXPECT_TRUE(std::filesystem::exists(f.user_file));
+}
+
+// A window's bars and commands act on what that window shows, also while another
+// document's window is open beside it (a body's editor beside the message).
+TEST(TextFrame, AFramesCommandsReachItsOwnDocumentWhileAnotherFrameIsOpen)
+{
+    text_frame_fixture f;
+    const std::string lite_body = "/docs/body.quorbis_lite";
+    f.openable.push_back(lite_body);
+    f.context.document_factories[1].document = [&f] { return std::make_unique<named_document>(f.openable, f.saved); };
+    ASSERT_TRUE(f.start_on(f.user_file));
+    auto* text_frame = f.frame();
+    auto* text_view = f.view();
+    ASSERT_NE(text_view, nullptr);
+    ASSERT_EQ(f.manager().open_document_file(lite_body), DocManager::Outcome::opened);
+    ASSERT_NE(f.manager().frame(), static_cast<Frame*>(text_frame));
+    ASSERT_NE(text_frame->window(), 0u);
+
+    EXPECT_EQ(f.services.active_view(*text_frame), static_cast<FrameView*>(text_view));
+    CmdUI cancel;
+    cancel.id = ID_CANCEL_AND_EXIT;
+    text_frame->UpdateCommand(cancel);
+    EXPECT_TRUE(cancel.enabled) << "the text message's own command";
+    ViewFrame& as_view_frame = *text_frame;
+    EXPECT_TRUE(as_view_frame.OnCmdMsg(ID_CANCEL_AND_EXIT));
+    EXPECT_EQ(text_frame->window(), 0u) << "the text message closed, not the other document";
+    EXPECT_NE(f.manager().frame(), nullptr);
 }
 
 TEST(TextFrame, ClosingTheFrameOfAScratchMessageDeletesItsFilesOnly)
