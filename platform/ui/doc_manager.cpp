@@ -219,7 +219,14 @@ bool DocManager::current_may_go(const DocTemplate* doc_template)
     if (!doc_template)
         doc_template = templates_.empty() ? nullptr : templates_.front().get();
     auto* document = doc_template ? document_of(*doc_template) : nullptr;
-    return !document || document->SaveModified();
+    if (!document)
+        return true;
+    if (doc_template == templates_.front().get()) {
+        const auto* kept = set_of(*doc_template);
+        if (!close_frames_beside(kept ? kept->frame.get() : nullptr))
+            return false;
+    }
+    return document->SaveModified();
 }
 
 DocManager::Outcome DocManager::open_document_file(const std::string& path)
@@ -361,12 +368,15 @@ void DocManager::frame_closed(Frame& frame)
 
 bool DocManager::others_closed_before(Frame& frame)
 {
-    if (&frame != main_frame())
-        return true;
+    return &frame != main_frame() || close_frames_beside(&frame);
+}
+
+bool DocManager::close_frames_beside(const Frame* kept_open)
+{
     // The others are gathered first: each close moves its set out of the list.
     std::vector<Frame*> others;
     for (const auto& kept : kept_) {
-        if (kept.frame && !kept.frame_closed && kept.frame.get() != &frame)
+        if (kept.frame && !kept.frame_closed && kept.frame.get() != kept_open)
             others.push_back(kept.frame.get());
     }
     for (auto* other : others) {

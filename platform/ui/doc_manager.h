@@ -222,7 +222,9 @@ public:
 
 protected:
     // True when the template keeps no document or its document lets its changes go (saved,
-    // or the user said they may be dropped); without a template, the first one's.
+    // or the user said they may be dropped); without a template, the first one's. The first
+    // template's document goes only after the other open frames have closed, as when the
+    // main frame closes: they show parts of it.
     bool current_may_go(const DocTemplate* doc_template = nullptr);
     // Open and New without asking the current document.
     Outcome open_file(const std::string& path);
@@ -257,6 +259,9 @@ private:
     // first; false when one of them stayed open (its document refused), so the main frame
     // stays too.
     bool others_closed_before(Frame& frame);
+    // Closes every open frame but the one given (which may be none), as the user's close of
+    // each; false when one stayed open because its document refused.
+    bool close_frames_beside(const Frame* kept);
 
     std::vector<std::unique_ptr<DocTemplate>> templates_;
     std::map<int, std::string> extensions_;

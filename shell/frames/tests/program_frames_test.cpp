@@ -197,6 +197,54 @@ TEST(ProgramFrames, ClosingTheMainFrameClosesTheLiteEditorFirstOrNothing)
     }
 }
 
+// Another message (opened or new) replaces the message only after the body editor open
+// beside it has closed: left open, it would save the old message's body into the new one.
+TEST(ProgramFrames, AnotherMessageClosesTheLiteEditorFirstOrNothing)
+{
+    struct row {
+        const char* what;
+        bool new_message; // File New, else Open of another message
+        bool lite_lets_go;
+        bool message_lets_go;
+        std::vector<std::string> asked;
+        bool lite_open_after;
+        bool replaced;
+    };
+    const row rows[] = {
+        {"open, both let go", false, true, true, {"lite", "message"}, false, true},
+        {"new, both let go", true, true, true, {"lite", "message"}, false, true},
+        {"the editor refuses: nothing changes", false, false, true, {"lite"}, true, false},
+        {"the message refuses: the editor has gone, the message stays", true, true, false, {"lite", "message"},
+            false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        program_fixture f;
+        std::vector<std::string> asked;
+        int messages = 0;
+        const bool first_lets_go = r.message_lets_go;
+        const bool later_lets_go = true;
+        f.context.document_factories[0].document = [&] {
+            return std::make_unique<asked_document>("message", asked, ++messages == 1 ? first_lets_go : later_lets_go);
+        };
+        f.context.document_factories[1].document = [&] {
+            return std::make_unique<asked_document>("lite", asked, r.lite_lets_go);
+        };
+        ASSERT_TRUE(f.start().runs());
+        auto& manager = *f.app->doc_manager();
+        auto* first = manager.document_of(*manager.templates()[0]);
+        ASSERT_EQ(manager.open_document_file("/docs/body.quorbis_lite"), DocManager::Outcome::opened);
+        auto* lite = dynamic_cast<CHTMLLiteWizardFrame*>(manager.frame());
+        ASSERT_NE(lite, nullptr);
+
+        const auto outcome = r.new_message ? manager.on_file_new() : manager.open_document_file("/docs/other.htm");
+        EXPECT_EQ(asked, r.asked);
+        EXPECT_EQ(manager.document_of(*manager.templates()[1]) != nullptr, r.lite_open_after);
+        EXPECT_EQ(outcome == DocManager::Outcome::opened, r.replaced);
+        EXPECT_EQ(manager.document_of(*manager.templates()[0]) != first, r.replaced);
+    }
+}
+
 // The greetings editor's Broadcast button ("Save and Send") saves what was edited and ends
 // the program, so its caller takes the greetings; a save that fails keeps it open.
 TEST(ProgramFrames, SaveAndSendSavesTheGreetingsAndEndsTheChild)
