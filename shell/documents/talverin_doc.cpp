@@ -363,8 +363,8 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
         doc_path_ = base;
         return common_load(path);
     }
-    if (!is_file(path))
-        return false;
+    // A file that is missing (a recent file gone, a name on the command line), a folder or
+    // no page: the user is told why, on the screen too.
     if (auto refusal = open_refusal(path); !refusal.empty()) {
         tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, refusal});
         return false;

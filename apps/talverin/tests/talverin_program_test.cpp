@@ -318,6 +318,8 @@ TEST_F(ProgramRun, CannotOpenSaysWhy)
         EXPECT_EQ(result.status, 1) << path;
         EXPECT_NE(result.errors.find("talverin: cannot open \"" + path + "\": " + reason + "\n"), std::string::npos)
             << result.errors;
+        EXPECT_NE(result.errors.find(path + " cannot be opened: " + reason), std::string::npos)
+            << "told in a message box as well: " << result.errors;
         EXPECT_EQ(result.errors.find("was not saved by this program"), std::string::npos) << result.errors;
     }
     // Chosen with File, Open: the document says why, and nothing says it again.

@@ -101,6 +101,9 @@ TEST_F(message_document, opening_b_after_a_gives_b_and_a_failed_open_keeps_a)
     EXPECT_EQ(doc().base_path(), path("b"));
     EXPECT_EQ(view.shown, page_2);
 
+    // A missing file (a recent file gone) is told, not dropped in silence.
+    host.expect_message(text(34986, {path("missing.htm"), "there is no such file"}),
+        platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
     EXPECT_FALSE(open(path("missing.htm")));
     EXPECT_EQ(doc().base_path(), path("b"));
 }
