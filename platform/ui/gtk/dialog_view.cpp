@@ -11,6 +11,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cstdio>
 
@@ -39,12 +40,36 @@ struct dialog_view::control_view {
     std::string tooltip;
     std::optional<LogFont> font;
     placement place;
+    int room = 0;                // a placed static's height down to what lies below it
     int image = -1;
 };
 
 namespace {
 
 constexpr int margin = 12;
+
+// How far down the placed static may show its text: its own place, or more where nothing
+// lies below it, down to the nearest control under it in its columns (or to the bottom of a
+// box around it, or of the client area) less a small gap.
+int room_below(const std::vector<std::optional<placement>>& places, std::size_t index,
+    const std::vector<ControlTemplate>& controls, int client_height)
+{
+    constexpr int gap = 2;
+    const auto& own = *places[index];
+    int limit = client_height;
+    for (std::size_t j = 0; j < places.size(); ++j) {
+        if (j == index || !places[j])
+            continue;
+        const auto& other = *places[j];
+        if (other.x >= own.x + own.width || own.x >= other.x + other.width)
+            continue;
+        if (other.y > own.y)
+            limit = std::min(limit, other.y);
+        else if (controls[j].kind == ControlKind::group_box && other.y + other.height > own.y + own.height)
+            limit = std::min(limit, other.y + other.height);
+    }
+    return std::max(own.height, limit - gap - own.y);
+}
 // The widest a list view grows for its columns, in dialog units.
 constexpr int largest_list_width = 300;
 
@@ -812,12 +837,20 @@ void dialog_view::build_placed()
     if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(content_)); GTK_IS_VIEWPORT(viewport))
         gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
     dialog_.resize(width, height);
+    std::vector<std::optional<placement>> template_places(controls.size());
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].at)
+            template_places[i] = to_pixels(*controls[i].at, base);
+    }
     for (std::size_t i = 0; i < views_.size(); ++i) {
         auto* view = views_[i].get();
         if (!view)
             continue;
-        if (view->kind == ControlKind::static_text)
+        if (view->kind == ControlKind::static_text) {
             clip_to_place(*view);
+            if (template_places[i])
+                view->room = room_below(template_places, i, controls, height);
+        }
         auto& control = dialog_.control_at(i);
         if (controls[i].at)
             control.place = to_pixels(*controls[i].at, base);
@@ -881,9 +914,9 @@ void dialog_view::follow_template_order_with_tab()
 
 void dialog_view::clip_to_place(control_view& view)
 {
-    // A placed static shows what fits its place and no more, as the platform's clips it: a
-    // long text set later (a refusal's reason) never runs over the controls below it, and
-    // a word wider than the place breaks inside it.
+    // A placed static shows what fits its room and no more: a long text set later (a
+    // refusal's reason) never runs over the controls below it, and a word wider than the
+    // place breaks inside it.
     GtkWidget* clip = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
     gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(clip), FALSE);
@@ -901,7 +934,9 @@ void dialog_view::clip_to_place(control_view& view)
 int dialog_view::placed_height(const control_view& view, const placement& place) const
 {
     // A combo box's place holds its dropped list; its box has the height of its text.
-    return view.kind == ControlKind::combo_box ? -1 : std::max(place.height, 1);
+    if (view.kind == ControlKind::combo_box)
+        return -1;
+    return std::max({place.height, view.room, 1});
 }
 
 void dialog_view::build_grid()
@@ -1071,6 +1106,7 @@ void dialog_view::reconcile_control(control_view& view)
         gtk_widget_set_sensitive(view.main, enabled);
     if (placed_ && control.place != view.place && control.place.width > 0) {
         view.place = control.place;
+        view.room = 0; // moved: its place alone
         gtk_widget_set_size_request(view.outer, control.place.width, placed_height(view, control.place));
         gtk_fixed_move(GTK_FIXED(fixed_), view.outer, control.place.x, control.place.y);
     }

@@ -103,9 +103,9 @@ TEST(Exchange, AStaticWithoutPrefixShowsItsTextAsItStands)
     EXPECT_EQ(status, "Closed & gone\tnow");
 }
 
-// A placed static shows its text inside its place only: a service's long refusal set as a
-// status text ran down over the controls below it.
-TEST(Exchange, APlacedStaticKeepsALongTextInsideItsPlace)
+// A placed static shows its text down to the control below it and no further: a service's
+// long refusal set as a status text ran down over the buttons under it.
+TEST(Exchange, APlacedStaticKeepsALongTextAboveTheControlsBelowIt)
 {
     screen_fixture fixture;
     recording_dialog dialog(3, fixture.host());
@@ -117,21 +117,17 @@ TEST(Exchange, APlacedStaticKeepsALongTextInsideItsPlace)
     fixture.when_shown("dialog-3", [&](GtkWidget* window) {
         fixture.settle(window);
         GtkWidget* label = find_control(window, 34014);
-        GtkWidget* edit = find_control(window, 10);
         GtkWidget* yes = find_control(window, 6);
-        // Template rows: the static from 7 to 37, the buttons from 45 (dialog units).
-        int left = 0, edit_top = 0, yes_top = 0, unused = 0;
+        // The static stands left of and above the buttons; under it, beside "Yes", is the
+        // dialog's background only.
+        int left = 0, yes_left = 0, yes_top = 0, unused = 0;
         gtk_widget_translate_coordinates(label, window, 0, 0, &left, &unused);
-        gtk_widget_translate_coordinates(edit, window, 0, 0, &unused, &edit_top);
-        gtk_widget_translate_coordinates(yes, window, 0, 0, &unused, &yes_top);
-        const double unit = (yes_top - edit_top) / 38.0;
-        const int below = edit_top + static_cast<int>(30 * unit) + 2;
-        // Between the static's place and the buttons every row is the dialog's background.
+        gtk_widget_translate_coordinates(yes, window, 0, 0, &yes_left, &yes_top);
         const drawn_widget drawn(window);
-        const auto background = drawn.at(left + 2, below);
+        const auto background = drawn.at(left, yes_top);
         marked_rows = 0;
-        for (int y = below; y < yes_top - 2; ++y) {
-            for (int x = left; x < left + static_cast<int>(30 * unit); ++x) {
+        for (int y = yes_top; y < yes_top + gtk_widget_get_allocated_height(yes); ++y) {
+            for (int x = left; x < yes_left - 4; ++x) {
                 if (drawn.at(x, y) != background) {
                     ++marked_rows;
                     break;
