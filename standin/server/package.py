@@ -306,7 +306,8 @@ def request_xml_problems(data, account, program_version):
     return problems
 
 
-RAW_FILENAME = re.compile(r'filename="([^"]*)"|filename=([^;\s"]+)')
+RAW_FILENAME = re.compile(r'filename="((?:[^"\\]|\\.)*)"|filename=([^;\s"]+)')
+QUOTED_PAIR = re.compile(r"\\(.)")
 
 
 def attachment_name(part):
@@ -319,7 +320,8 @@ def attachment_name(part):
         if header.lower() == "content-disposition":
             found = RAW_FILENAME.search(str(value))
             if found:
-                return found.group(1) if found.group(1) is not None else found.group(2)
+                # A quoted name's quoted pairs ('\"', '\\') stand for their second character.
+                return QUOTED_PAIR.sub(r"\1", found.group(1)) if found.group(1) is not None else found.group(2)
     return name
 
 

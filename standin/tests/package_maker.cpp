@@ -108,8 +108,15 @@ std::string mail_message(const named_files& files, const std::string& to)
     std::string mail = "From: <>\r\nTo: <" + to + ">\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n"
                        "\tboundary=\"" + boundary + "\"\r\n\r\n";
     for (const auto& [name, content] : files) {
-        mail += "--" + boundary + "\r\nContent-Type: application/octet-stream;\r\n\tname=\"" + name
-            + "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n\tfilename=\"" + name
+        // A quoted name carries '"' and '\' as quoted pairs.
+        std::string quoted;
+        for (char c : name) {
+            if (c == '"' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        mail += "--" + boundary + "\r\nContent-Type: application/octet-stream;\r\n\tname=\"" + quoted
+            + "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n\tfilename=\"" + quoted
             + "\"\r\n\r\n" + base64_lines(content) + "\r\n";
     }
     return mail + "--" + boundary + "--\r\n\r\n";

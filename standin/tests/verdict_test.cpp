@@ -88,8 +88,9 @@ TEST(Verdicts, ANameOutsideAsciiIsMatchedByItsBytes)
 {
     standin::QuorbisStandIn stand_in;
     int count = 0;
-    // In UTF-8, and in ISO8859-1 as a package of that charset names its files.
-    for (const std::string name : {"caf\xC3\xA9 notes.txt", "caf\xE9 notes.txt"}) {
+    // In UTF-8, and in ISO8859-1 as a package of that charset names its files; a quotation
+    // mark travels in the mail's quoted name as a quoted pair.
+    for (const std::string name : {"caf\xC3\xA9 notes.txt", "caf\xE9 notes.txt", "say \"caf\xE9\" notes.txt"}) {
         SCOPED_TRACE(name);
         auto command = command_file(true, user, password);
         command.replace(command.find("notes one.txt"), 13, name);
