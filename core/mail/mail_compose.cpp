@@ -1,6 +1,7 @@
 #include "core/mail/mail_compose.h"
 
 #include "core/util/base64.h"
+#include "platform/text/code_points.h"
 
 #include <cstdio>
 
@@ -85,11 +86,13 @@ std::string mailbox(const mail::mapi_recipient& who)
 }
 
 // A file-name parameter: quoted when plain ASCII and short, else RFC 2231 pieces of
-// percent-encoded UTF-8, each on its own folded line.
+// percent-encoded UTF-8, each on its own folded line. A name whose bytes are not UTF-8 (a
+// package's file named in its job's charset) is quoted as its bytes stand, as the service's
+// own mail transport writes it: labelled UTF-8 it would read as other characters.
 std::string file_name_parameter(std::string_view parameter, std::string_view name)
 {
     std::string clean = blanks_for_line_breaks(name);
-    if (plain_ascii(clean) && clean.size() <= 200)
+    if ((plain_ascii(clean) && clean.size() <= 200) || !platform::text::well_formed_utf8(clean))
         return std::string(parameter) + "=" + quoted_string(clean);
     static constexpr char hex[] = "0123456789ABCDEF";
     std::vector<std::string> pieces(1);

@@ -158,6 +158,8 @@ TEST(compose_mail, file_names_are_quoted_or_encoded)
     const row rows[] = {
         {"a \"b\" \\c.txt", "filename=\"a \\\"b\\\" \\\\c.txt\""},
         {"r\xc3\xa9sum\xc3\xa9.pdf", "filename*0*=UTF-8''r%C3%A9sum%C3%A9.pdf"},
+        // A package's file named in its job's charset (ISO8859-1): its bytes as they stand.
+        {"say \"hi\" \xe9.txt", "filename=\"say \\\"hi\\\" \xe9.txt\""},
         {"evil\r\nContent-Type: text/html", "filename=\"evil  Content-Type: text/html\""},
     };
     for (const auto& each : rows) {
