@@ -11,9 +11,9 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
-#include <optional>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 namespace platform::ui::gtk {
 
@@ -70,6 +70,7 @@ int room_below(const std::vector<std::optional<placement>>& places, std::size_t 
     }
     return std::max(own.height, limit - gap - own.y);
 }
+
 // The widest a list view grows for its columns, in dialog units.
 constexpr int largest_list_width = 300;
 
