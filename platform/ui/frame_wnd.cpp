@@ -110,8 +110,12 @@ std::intptr_t FrameWnd::WindowProc(const message& received)
         return 0;
     case WM_SETMESSAGESTRING:
         if (status_bar_ && status_bar_->created()) {
+            // A string id, or none with the text itself in lparam, or neither: the idle text.
             int id = static_cast<int>(received.wparam);
-            status_bar_->SetPaneText(0, id != 0 ? GetMessageString(id) : strings_.text(AFX_IDS_IDLEMESSAGE));
+            const auto* text = reinterpret_cast<const char*>(received.lparam);
+            status_bar_->SetPaneText(0, id != 0 ? GetMessageString(id)
+                    : text      ? std::string(text)
+                                : strings_.text(AFX_IDS_IDLEMESSAGE));
         }
         return 0;
     case WM_IDLEUPDATECMDUI:

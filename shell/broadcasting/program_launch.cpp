@@ -10,6 +10,7 @@
 #include "core/log/trace_log.h"
 #include "core/util/strings.h"
 #include "platform/ftp/ftp_session.h"
+#include "platform/ui/frame_wnd.h"
 #include "platform/ui/worker_prompt.h"
 #include "shell/app_context.h"
 #include "shell/broadcasting/service_form_site.h"
@@ -181,7 +182,11 @@ ProgramLaunch::ProgramLaunch(ProgramLaunchServices services)
             return view && view->form_creation_mode();
         },
         services_.register_dialog, services_.board});
-    form_site_ = std::make_unique<ServiceFormSite>(context, services_.internet, random_);
+    form_site_ = std::make_unique<ServiceFormSite>(context, services_.internet, random_,
+        [&queue = services_.queue](const std::string& text) {
+            if (auto main = queue.main_window(); main != 0)
+                queue.send(main, platform::ui::WM_SETMESSAGESTRING, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+        });
     context.document_seams.make_job = [&context](const std::string& file) { return job_for_file(context, file); };
     context.document_seams.dispatcher = launch_.get();
 }

@@ -20,8 +20,8 @@ constexpr std::size_t max_form_page_bytes = 16 * 1024 * 1024;
 }
 
 ServiceFormSite::ServiceFormSite(AppContext& context, std::shared_ptr<platform::inet::internet> internet,
-    platform::random::random_source& random)
-    : context_(context), internet_(std::move(internet)), random_(random)
+    platform::random::random_source& random, status_line status)
+    : context_(context), internet_(std::move(internet)), random_(random), status_(std::move(status))
 {
     platform::inet::wininet::register_wininet(libraries_, internet_);
 }
@@ -35,7 +35,7 @@ std::int32_t ServiceFormSite::register_form_with_service(const std::string& body
             + (page.problem.empty() ? std::string("it is missing") : page.problem));
     auto& ui = context_.services.ui;
     const broadcast::form_site::form_site_services services {libraries_, random_, core::standard_folder_path(0),
-        broadcast::form_site::default_forms_server(context_.defaults.gateway_host), {},
+        broadcast::form_site::default_forms_server(context_.defaults.gateway_host), status_,
         [&ui](const std::string& caption, const std::string& text) {
             ui.message_box(text, platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, caption);
         }};

@@ -182,7 +182,9 @@ TEST(BroadcastRoad, TheProgramsFormSiteRegistersThePageWithTheService)
     road.context.defaults.gateway_host = "127.0.0.1:" + std::to_string(road.stand_in.port("http"));
     platform::inet::internet_options options;
     options.ca_file = road.stand_in.ca_file();
-    ServiceFormSite site(road.context, platform::inet::make_curl_internet(options), road.random);
+    std::vector<std::string> told;
+    ServiceFormSite site(road.context, platform::inet::make_curl_internet(options), road.random,
+        [&told](const std::string& text) { told.push_back(text); });
     const auto form_page = road.test.root.path() + "/form.htm";
     const std::string page_text = "<html><body><form action=\"a\"><input name=\"x\"></form></body></html>";
     std::ofstream(form_page) << page_text;
@@ -202,6 +204,9 @@ TEST(BroadcastRoad, TheProgramsFormSiteRegistersThePageWithTheService)
     EXPECT_NE(records[0].file("body.bin").find("name=\"FormRegistrationWizard\""), std::string::npos);
     EXPECT_EQ(records[6].file("request.txt").rfind("POST /cgi-bin/form_validation", 0), 0u);
     EXPECT_EQ(records[6].file("body.bin"), "demo=" + page_text);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "Connecting to server...");
+    EXPECT_EQ(told.back(), "Submitting form...");
 
     EXPECT_THROW(site.register_form_with_service(road.test.root.path() + "/gone.htm", "demo", "secret", message),
         std::runtime_error);

@@ -212,6 +212,9 @@ TEST_F(frame_fixture, PromptsFillTheMessagePaneAndTipsAreTheSecondHalf)
     EXPECT_EQ(frame.GetToolTipText(101), "");
     frame.send(WM_SETMESSAGESTRING, 100);
     EXPECT_EQ(frame.status.GetPaneText(0), "Open a file");
+    const std::string told = "Connecting to server...";
+    frame.send(WM_SETMESSAGESTRING, 0, reinterpret_cast<std::intptr_t>(told.c_str()));
+    EXPECT_EQ(frame.status.GetPaneText(0), told);
     frame.send(WM_SETMESSAGESTRING, 0);
     EXPECT_EQ(frame.status.GetPaneText(0), "Ready");
 }
