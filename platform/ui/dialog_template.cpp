@@ -4,6 +4,7 @@
 #include "platform/text/quoted_text.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -100,7 +101,11 @@ DialogTemplates DialogTemplates::load(const std::string& path)
     if (!in)
         throw dialog_template_error(path + ": cannot read the dialog templates");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse(text, path);
+    auto templates = parse(text, path);
+    const auto pictures = (std::filesystem::path(path).parent_path() / "bitmaps").string();
+    for (auto& [id, dialog] : templates.dialogs_)
+        dialog.pictures = pictures;
+    return templates;
 }
 
 DialogTemplates DialogTemplates::parse(std::string_view text, std::string_view file_name)

@@ -69,6 +69,9 @@ struct DialogTemplate {
     std::string font_face; // the dialog font; empty: the screen's own
     int font_points = 0;
     std::vector<ControlTemplate> controls;
+    // The folder its pictures (bitmap=<id>: <id>.png) are read from: "bitmaps" beside the
+    // file it was loaded from; empty: the program's own.
+    std::string pictures;
 };
 
 class dialog_template_error : public std::runtime_error {

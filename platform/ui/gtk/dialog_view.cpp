@@ -1143,7 +1143,9 @@ void dialog_view::reconcile_control(control_view& view)
     case ControlKind::image:
         if (control.image != view.image) {
             view.image = control.image;
-            const std::string path = screen_.resources() + "/bitmaps/" + std::to_string(control.image) + ".png";
+            const auto& own = dialog_.dialog_template().pictures;
+            const std::string path = (own.empty() ? screen_.resources() + "/bitmaps" : own) + "/"
+                + std::to_string(control.image) + ".png";
             if (control.image != 0 && g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
                 gtk_image_set_from_file(GTK_IMAGE(view.main), path.c_str());
             else

@@ -1,4 +1,5 @@
-// Every dialog template of the programs shown on the screen: each control there by its id,
+// Every dialog template of the programs shown on the screen: each control there by its id
+// with the picture it names,
 // none of the visible ones overlapping another or leaving the client area, placed ones
 // where their dialog units say.
 
@@ -142,6 +143,10 @@ TEST(Templates, EveryControlIsShownInsideItsDialogWithoutOverlapping)
             }
             if (control.declared.kind != ControlKind::group_box)
                 visible.push_back({control.declared.id, place, control.declared.at});
+            // A picture the template names is shipped with its program.
+            if (control.declared.kind == ControlKind::image && control.image != 0)
+                EXPECT_NE(gtk_image_get_storage_type(GTK_IMAGE(main)), GTK_IMAGE_EMPTY)
+                    << "picture " << control.image << " of control " << control.declared.id;
             // A list view laid out with the others shows all its columns.
             if (control.declared.kind == ControlKind::list_view && !control.declared.at)
                 EXPECT_GE(shown.place_of(main).width, columns_width(GTK_TREE_VIEW(main))) << "list view " << control.declared.id;
