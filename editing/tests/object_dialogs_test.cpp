@@ -182,17 +182,29 @@ TEST_F(object_dialogs, a_picture_is_written_once_under_one_number_and_reopens_as
     EXPECT_EQ(store.calls, (std::vector<std::string> {"picture 1", "picture 1"}));
 }
 
-TEST_F(object_dialogs, a_picture_that_cannot_be_placed_is_reported_and_takes_no_number)
+TEST_F(object_dialogs, a_picture_that_cannot_be_placed_is_reported_with_why_and_takes_no_number)
 {
-    CPictureDlg dialog(context);
-    dialog.picture_source = "/unplaceable/a.gif";
-    ui.expect_message("The file /unplaceable/a.gif could not be added to the message: it cannot be copied into the "
-                      "message's working folder.",
-        MB_OK | MB_ICONSTOP, IDOK);
-    shell::picture_record record;
-    EXPECT_EQ(dialog.write_picture_element(new_element("img"), record), 0);
-    EXPECT_EQ(counters.value(core::picture), 0);
-    EXPECT_EQ(ui.pending(), 0u);
+    const auto folder = services.root.path() + "/unplaceable";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/a.gif") << "GIF89a";
+    const struct {
+        std::string source;
+        std::string why;
+    } cases[] = {
+        {folder + "/a.gif", "it cannot be copied into the message's working folder."},
+        {folder + "/gone.gif", "there is no such file."},
+        {folder, "it is a folder, not a file."},
+    };
+    for (const auto& [source, why] : cases) {
+        SCOPED_TRACE(source);
+        CPictureDlg dialog(context);
+        dialog.picture_source = source;
+        ui.expect_message("The file " + source + " could not be added to the message: " + why, MB_OK | MB_ICONSTOP, IDOK);
+        shell::picture_record record;
+        EXPECT_EQ(dialog.write_picture_element(new_element("img"), record), 0);
+        EXPECT_EQ(counters.value(core::picture), 0);
+        EXPECT_EQ(ui.pending(), 0u);
+    }
 }
 
 TEST_F(object_dialogs, a_pull_file_dialog_outside_the_html_message_has_no_image_controls)
@@ -474,7 +486,7 @@ TEST_F(object_dialogs, attachments_are_copied_once_by_name_and_removed_with_thei
     ui.expect_open_file(same_name);
     ui.expect_open_file(services.root.file("missing.txt"));
     ui.expect_message("The file " + services.root.file("missing.txt")
-            + " could not be added to the message: it cannot be copied into the message's working folder.",
+            + " could not be added to the message: there is no such file.",
         MB_OK | MB_ICONSTOP, IDOK);
     dialog.DoModal();
     EXPECT_EQ(dialog.modified, 1);

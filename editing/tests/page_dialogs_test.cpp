@@ -271,8 +271,7 @@ TEST_F(page_dialogs, a_background_picture_is_recorded_first_and_keeps_its_number
     const auto before = attribute(body, "background");
     EXPECT_FALSE(set_background("/unplaceable/x.gif", [&](DialogDriver& d) {
         d.ok();
-        ui.expect_message("The file /unplaceable/x.gif could not be added to the message: it cannot be copied into "
-                          "the message's working folder.",
+        ui.expect_message("The file /unplaceable/x.gif could not be added to the message: there is no such file.",
             MB_OK | MB_ICONSTOP, IDOK);
     }));
     EXPECT_EQ(attribute(body, "background"), before);
@@ -329,8 +328,7 @@ TEST_F(page_dialogs, a_background_sound_plays_forever_silently_under_one_number)
         d.ok();
     });
     ASSERT_EQ(lost.DoModal(), IDOK);
-    ui.expect_message("The file /unplaceable/gone.wav could not be added to the message: it cannot be copied into "
-                      "the message's working folder.",
+    ui.expect_message("The file /unplaceable/gone.wav could not be added to the message: there is no such file.",
         MB_OK | MB_ICONSTOP, IDOK);
     EXPECT_FALSE(lost.ApplyToBgSound(sound));
     EXPECT_EQ(attribute(sound, "quorbis_id"), "pullfile1");

@@ -9,6 +9,8 @@
 #include "platform/strings/string_table.h"
 #include "platform/ui/dialog.h"
 
+#include <filesystem>
+
 namespace editing::detail {
 
 using namespace platform::ui;
@@ -146,7 +148,18 @@ std::string filled_string(Dialog& dialog, unsigned id, std::initializer_list<std
 
 void report_not_placed(Dialog& dialog, const std::string& file)
 {
-    dialog.host().message_box(filled_string(dialog, IDS_OBJECT_NOT_PLACED, {file}), MB_OK | MB_ICONSTOP);
+    // A file named by its full path that is not there, or is a folder, is told as such; the
+    // rest could not be copied in.
+    unsigned reason = IDS_OBJECT_NOT_PLACED;
+    if (file.starts_with('/')) {
+        std::error_code error;
+        const auto found = std::filesystem::status(file, error).type();
+        if (found == std::filesystem::file_type::not_found)
+            reason = IDS_OBJECT_MISSING;
+        else if (found == std::filesystem::file_type::directory)
+            reason = IDS_OBJECT_IS_FOLDER;
+    }
+    dialog.host().message_box(filled_string(dialog, reason, {file}), MB_OK | MB_ICONSTOP);
 }
 
 std::string prompt_open_file(Dialog& dialog, unsigned title, unsigned filter, const std::string& folder,

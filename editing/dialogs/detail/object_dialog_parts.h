@@ -24,6 +24,8 @@ namespace editing::detail {
 
 inline constexpr unsigned IDS_BITMAP_REFUSED = 3102;
 inline constexpr unsigned IDS_OBJECT_NOT_PLACED = 20994;
+inline constexpr unsigned IDS_OBJECT_MISSING = 20996;
+inline constexpr unsigned IDS_OBJECT_IS_FOLDER = 20997;
 inline constexpr unsigned IDS_SELECT_IMAGE = 20003;
 
 // A typed member of the element's facet; empty when the element or the member is missing.
@@ -75,7 +77,7 @@ std::int32_t take_number(core::object_name_counters& counters, int kind, std::in
 // "picture7" and the like.
 std::string object_name(int kind, std::int32_t number);
 
-// String 20994 naming the file that could not be placed in the message.
+// The message box naming the file that could not be placed in the message, and why.
 void report_not_placed(platform::ui::Dialog& dialog, const std::string& file);
 // The dialog's text of a string with its "%s" and "%c" filled.
 std::string filled_string(platform::ui::Dialog& dialog, unsigned id, std::initializer_list<std::string_view> arguments);

@@ -42,13 +42,12 @@ TEST_F(bound_dialogs, inserting_a_local_picture_records_it_and_copies_it)
     EXPECT_EQ(body_html(), "<P id=\"p\">x</P>");
     EXPECT_EQ(context.object_counters.value(core::picture), 0);
 
-    // A file that cannot be placed is reported and leaves nothing behind.
+    // A file that cannot be placed is reported with why and leaves nothing behind.
     host.expect_dialog(146, [&](DialogDriver& d) {
         d.type(1006, folder() + "/missing.gif");
         d.ok();
     });
-    host.expect_message("The file " + folder() + "/missing.gif could not be added to the message: it cannot be copied "
-                        "into the message's working folder.",
+    host.expect_message("The file " + folder() + "/missing.gif could not be added to the message: there is no such file.",
         platform::ui::MB_OK | platform::ui::MB_ICONSTOP, IDOK);
     view->commands().execute(ID_INSERT_PICTURE);
     EXPECT_EQ(body_html(), "<P id=\"p\">x</P>");
