@@ -75,13 +75,39 @@ void PopupMenu::measure()
     height_ = top + 2 * border;
 }
 
-void PopupMenu::open(int x, int y, int index, bool system_menu)
+rect fit_popup(const rect& wanted, const rect& screen, const rect& anchor, popup_side side)
+{
+    const int width = wanted.width();
+    const int height = wanted.height();
+    // Moved in from the far edge, never past the near one.
+    const auto pushed = [](int start, int size, int low, int high) { return std::max(low, std::min(start, high - size)); };
+    int x = wanted.left;
+    if (x + width > screen.right) {
+        const int flipped = anchor.left - width;
+        x = side != popup_side::below && flipped >= screen.left ? flipped : pushed(x, width, screen.left, screen.right);
+    }
+    x = std::max(x, screen.left);
+    int y = wanted.top;
+    if (y + height > screen.bottom) {
+        const int flipped = anchor.top - height;
+        y = side != popup_side::right_of && flipped >= screen.top ? flipped : pushed(y, height, screen.top, screen.bottom);
+    }
+    y = std::max(y, screen.top);
+    return {x, y, x + width, y + height};
+}
+
+void PopupMenu::open(int x, int y, int index, bool system_menu, popup_side side, std::optional<rect> anchor)
 {
     close();
     system_menu_ = system_menu;
     queue_.send(frame_, WM_INITMENUPOPUP, reinterpret_cast<std::uintptr_t>(&menu_),
         static_cast<std::intptr_t>((index & 0xFFFF) | (system_menu ? 0x10000 : 0)));
     measure();
+    if (anchor) {
+        const rect fitted = fit_popup({x, y, x + width_, y + height_}, queue_.screen(), *anchor, side);
+        x = fitted.left;
+        y = fitted.top;
+    }
 
     window_options options;
     options.owner = frame_;

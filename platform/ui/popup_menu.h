@@ -11,6 +11,15 @@
 
 namespace platform::ui {
 
+// How a pop-up stands to what opened it: at a point (a context menu), right of a menu
+// (a sub-menu beside its item) or below a menu bar's item.
+enum class popup_side { point, right_of, below };
+
+// Where a pop-up of the wanted place goes on the screen: where it was wanted when it fits;
+// else on the other side of what opened it (`anchor`: left of the menu it came from, above
+// the bar item or the point) when it fits there; else moved in from the screen's edge.
+rect fit_popup(const rect& wanted, const rect& screen, const rect& anchor, popup_side side);
+
 // An open pop-up menu as the platform runs it for a frame: WM_INITMENUPOPUP to the frame,
 // the items measured (owner-drawn ones by the frame's WM_MEASUREITEM, by menu and
 // position), a window of the class "#32768" owned by the frame living through the
@@ -32,9 +41,11 @@ public:
     PopupMenu(const PopupMenu&) = delete;
     PopupMenu& operator=(const PopupMenu&) = delete;
 
-    // Opens the menu with its window's top left corner at the screen point: `index` is its
-    // position in its parent menu, `system_menu` marks the window menu.
-    void open(int x, int y, int index = 0, bool system_menu = false);
+    // Opens the menu with its window's top left corner at the screen point, or where it fits
+    // on the queue's screen beside `anchor` (fit_popup): `index` is its position in its parent
+    // menu, `system_menu` marks the window menu.
+    void open(int x, int y, int index = 0, bool system_menu = false,
+        popup_side side = popup_side::point, std::optional<rect> anchor = std::nullopt);
     // Hides and destroys the window.
     void close();
     bool is_open() const { return window_ != 0; }

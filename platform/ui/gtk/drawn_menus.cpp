@@ -239,7 +239,7 @@ void drawn_menu_bar::open_bar_item(std::size_t position)
     gtk_widget_queue_draw(area_);
     const rect place = bar_item_on_screen(position);
     auto submenu = item.submenu; // kept while the pop-up shows, whatever the bar's owner does
-    open_popup_at(*submenu, place.left, place.bottom, static_cast<int>(position));
+    open_popup_at(*submenu, place.left, place.bottom, static_cast<int>(position), popup_side::below, place);
 }
 
 void drawn_menu_bar::open_bar_item_by_keys(std::size_t position)
@@ -249,14 +249,14 @@ void drawn_menu_bar::open_bar_item_by_keys(std::size_t position)
         mark_first_item(0);
 }
 
-void drawn_menu_bar::open_popup_at(MenuModel& menu, int x, int y, int index)
+void drawn_menu_bar::open_popup_at(MenuModel& menu, int x, int y, int index, popup_side side, const rect& anchor)
 {
     auto& queue = frame_.queue();
     auto popup = std::make_unique<open_popup>();
     popup->menu = std::make_unique<PopupMenu>(queue, frame_.window(), menu, screen_.paint());
     guarded("menu opening", [&] {
         frame_.OnInitMenuPopup(menu);
-        popup->menu->open(x, y, index);
+        popup->menu->open(x, y, index, false, side, anchor);
     });
     if (!popup->menu->is_open())
         return;
@@ -361,7 +361,7 @@ int drawn_menu_bar::track(std::shared_ptr<MenuModel> menu, int x, int y)
     close_menus();
     int chosen = 0;
     tracked_ = &chosen;
-    open_popup_at(*menu, x, y, 0);
+    open_popup_at(*menu, x, y, 0, popup_side::point, {x, y, x, y});
     auto alive = alive_;
     auto& queue = frame_.queue();
     if (!popups_.empty())
@@ -427,8 +427,9 @@ void drawn_menu_bar::hover_popup(std::size_t depth, std::optional<std::size_t> p
         return;
     const rect place = popup.item_on_screen(*position);
     auto submenu = items.at(*position).submenu;
-    open_popup_at(*submenu, popup.place.right - PopupMenu::border, place.top - PopupMenu::border,
-        static_cast<int>(*position));
+    constexpr int border = PopupMenu::border;
+    open_popup_at(*submenu, popup.place.right - border, place.top - border, static_cast<int>(*position),
+        popup_side::right_of, {popup.place.left + border, place.top, popup.place.right - border, place.bottom});
 }
 
 void drawn_menu_bar::choose(std::size_t depth, std::size_t position)

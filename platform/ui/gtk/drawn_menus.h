@@ -83,7 +83,8 @@ private:
     void open_bar_neighbour(int direction);
     // The pop-up's first item that is not a separator made hot, as a menu opened by keys shows.
     void mark_first_item(std::size_t depth);
-    void open_popup_at(MenuModel& menu, int x, int y, int index);
+    // Opens the menu at the screen point, or where it fits on the screen beside `anchor`.
+    void open_popup_at(MenuModel& menu, int x, int y, int index, popup_side side, const rect& anchor);
     // Closes the pop-ups deeper than `depth` (0 closes every one).
     void close_from(std::size_t depth);
     // The open pop-up under the screen point, innermost first, and the item there.

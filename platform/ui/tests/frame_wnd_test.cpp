@@ -1,5 +1,6 @@
 #include "platform/strings/string_table.h"
 #include "platform/ui/frame_wnd.h"
+#include "platform/ui/popup_menu.h"
 #include "platform/ui/testing/manual_clock.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,34 @@ TEST(MenuResources, RefusesUnbalancedOrUnknownEntries)
              "menu 1\nmenu 2\nend\nend\n", "item 5 \"a\"\n", "menu 1\nfoo\nend\n", "menu 1\nend\nmenu 1\nend\n"}) {
         EXPECT_THROW(MenuResources::parse(text, "menus.txt"), frame_resource_error) << text;
     }
+}
+
+// A pop-up stays on the screen: where it was wanted when it fits, else on the other side of
+// what opened it, else moved in from the edge.
+TEST(PopupPlacement, APopUpIsFlippedOrMovedToStayOnTheScreen)
+{
+    const rect screen {0, 0, 1280, 1024};
+    const struct {
+        const char* what;
+        rect wanted;
+        rect anchor;
+        popup_side side;
+        rect placed;
+    } cases[] = {
+        {"fits", {100, 100, 300, 400}, {100, 100, 100, 100}, popup_side::point, {100, 100, 300, 400}},
+        {"point near the right", {1230, 100, 1430, 400}, {1230, 100, 1230, 100}, popup_side::point, {1030, 100, 1230, 400}},
+        {"point near the bottom", {100, 900, 300, 1200}, {100, 900, 100, 900}, popup_side::point, {100, 600, 300, 900}},
+        {"point in the corner", {1230, 900, 1430, 1200}, {1230, 900, 1230, 900}, popup_side::point, {1030, 600, 1230, 900}},
+        {"taller than the room above and below", {100, 500, 300, 1300}, {100, 500, 100, 500}, popup_side::point, {100, 224, 300, 1024}},
+        {"taller than the screen", {100, 500, 300, 1600}, {100, 500, 100, 500}, popup_side::point, {100, 0, 300, 1100}},
+        {"sub-menu flips left of its menu", {1200, 300, 1400, 500}, {1000, 300, 1200, 320}, popup_side::right_of, {800, 300, 1000, 500}},
+        {"sub-menu moves up, never above", {600, 950, 800, 1150}, {400, 950, 600, 970}, popup_side::right_of, {600, 824, 800, 1024}},
+        {"sub-menu without room on the left", {150, 0, 1300, 100}, {10, 0, 150, 20}, popup_side::right_of, {130, 0, 1280, 100}},
+        {"bar menu moves left", {1200, 30, 1400, 300}, {1200, 10, 1250, 30}, popup_side::below, {1080, 30, 1280, 300}},
+        {"bar menu flips above its item", {100, 900, 300, 1100}, {100, 880, 150, 900}, popup_side::below, {100, 680, 300, 880}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_popup(c.wanted, screen, c.anchor, c.side), c.placed) << c.what;
 }
 
 TEST(ToolBar, InsertControlAtPositionOrAtTheEnd)

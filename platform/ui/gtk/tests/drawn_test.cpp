@@ -505,6 +505,24 @@ TEST(DrawnMenus, AContextMenuOfTheFrameIsPaintedByItAndAnswersTheChosenCommand)
     fixture.when_shown("drawn-menu", [](GtkWidget* window) { testing::press_key(window, GDK_KEY_Escape); });
     EXPECT_EQ(fixture.host().track_popup_menu(menu, x + 100, y + 100), 0);
     EXPECT_EQ(made.popup(0), nullptr);
+
+    // Opened at the screen's corner, it stands left of and above the point, on the screen.
+    GdkRectangle screen {};
+    gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    const int corner_x = screen.x + screen.width - 2;
+    const int corner_y = screen.y + screen.height - 2;
+    fixture.when_shown("drawn-menu", [&](GtkWidget* window) {
+        int left = 0;
+        int top = 0;
+        gtk_window_get_position(GTK_WINDOW(window), &left, &top);
+        const auto shown = made.frame.queue().bounds(made.menus().popup_menu(0).window());
+        EXPECT_EQ(shown.right, corner_x);
+        EXPECT_EQ(shown.bottom, corner_y);
+        EXPECT_EQ(left, shown.left);
+        EXPECT_EQ(top, shown.top);
+        testing::press_key(window, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(fixture.host().track_popup_menu(menu, corner_x, corner_y), 0);
 }
 
 TEST(DrawnMenus, TheFrameTakesNoKeysOrClicksWhileAChooserStandsOverIt)
