@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace shell;
 using namespace shell::testing;
 using namespace platform::ui;
@@ -149,6 +151,26 @@ private:
     const bool& lets_go_;
 };
 
+// Starts the program and opens an HTML-lite body beside its message, each noting in `asked`
+// when it is asked to let go: the first message and the editor answer as told, a later
+// message lets go. Null when the program or the editor did not open.
+CHTMLLiteWizardFrame* open_lite_beside_message(program_fixture& f, std::vector<std::string>& asked,
+    const bool& message_lets_go, const bool& lite_lets_go)
+{
+    static const bool later_lets_go = true;
+    auto messages = std::make_shared<int>(0);
+    f.context.document_factories[0].document = [&asked, &message_lets_go, messages] {
+        return std::make_unique<asked_document>("message", asked, ++*messages == 1 ? message_lets_go : later_lets_go);
+    };
+    f.context.document_factories[1].document = [&asked, &lite_lets_go] {
+        return std::make_unique<asked_document>("lite", asked, lite_lets_go);
+    };
+    if (!f.start().runs()
+        || f.app->doc_manager()->open_document_file("/docs/body.quorbis_lite") != DocManager::Outcome::opened)
+        return nullptr;
+    return dynamic_cast<CHTMLLiteWizardFrame*>(f.app->doc_manager()->frame());
+}
+
 TEST(ProgramFrames, ClosingTheMainFrameClosesTheLiteEditorFirstOrNothing)
 {
     struct row {
@@ -170,19 +192,11 @@ TEST(ProgramFrames, ClosingTheMainFrameClosesTheLiteEditorFirstOrNothing)
         SCOPED_TRACE(r.what);
         program_fixture f;
         std::vector<std::string> asked;
-        f.context.document_factories[0].document = [&] {
-            return std::make_unique<asked_document>("message", asked, r.message_lets_go);
-        };
-        f.context.document_factories[1].document = [&] {
-            return std::make_unique<asked_document>("lite", asked, r.lite_lets_go);
-        };
-        ASSERT_TRUE(f.start().runs());
-        auto& manager = *f.app->doc_manager();
-        auto* main = dynamic_cast<CMainFrame*>(f.frame());
-        ASSERT_NE(main, nullptr);
-        ASSERT_EQ(manager.open_document_file("/docs/body.quorbis_lite"), DocManager::Outcome::opened);
-        auto* lite = dynamic_cast<CHTMLLiteWizardFrame*>(manager.frame());
+        auto* lite = open_lite_beside_message(f, asked, r.message_lets_go, r.lite_lets_go);
         ASSERT_NE(lite, nullptr);
+        auto& manager = *f.app->doc_manager();
+        auto* main = dynamic_cast<CMainFrame*>(manager.main_frame());
+        ASSERT_NE(main, nullptr);
         ASSERT_NE(static_cast<Frame*>(lite), static_cast<Frame*>(main));
 
         // The user closes the main window while the editor is still open.
@@ -221,21 +235,9 @@ TEST(ProgramFrames, AnotherMessageClosesTheLiteEditorFirstOrNothing)
         SCOPED_TRACE(r.what);
         program_fixture f;
         std::vector<std::string> asked;
-        int messages = 0;
-        const bool first_lets_go = r.message_lets_go;
-        const bool later_lets_go = true;
-        f.context.document_factories[0].document = [&] {
-            return std::make_unique<asked_document>("message", asked, ++messages == 1 ? first_lets_go : later_lets_go);
-        };
-        f.context.document_factories[1].document = [&] {
-            return std::make_unique<asked_document>("lite", asked, r.lite_lets_go);
-        };
-        ASSERT_TRUE(f.start().runs());
+        ASSERT_NE(open_lite_beside_message(f, asked, r.message_lets_go, r.lite_lets_go), nullptr);
         auto& manager = *f.app->doc_manager();
         auto* first = manager.document_of(*manager.templates()[0]);
-        ASSERT_EQ(manager.open_document_file("/docs/body.quorbis_lite"), DocManager::Outcome::opened);
-        auto* lite = dynamic_cast<CHTMLLiteWizardFrame*>(manager.frame());
-        ASSERT_NE(lite, nullptr);
 
         const auto outcome = r.new_message ? manager.on_file_new() : manager.open_document_file("/docs/other.htm");
         EXPECT_EQ(asked, r.asked);
