@@ -229,10 +229,14 @@ void CMainFrame::ApplyFontCommand()
     const auto& settings = context().settings;
     // Without a chosen size the page keeps its own (0 points leaves sizes alone).
     const auto size = chosen_html_font_size(settings);
-    view->apply_page_font(size ? GetNearestFontSize(settings.size, nullptr) : 0, settings.current_font);
-    auto colour = static_cast<std::uint32_t>(settings.color);
-    view->set_body_text_color(html_colour(colour));
-    view->exec_editing_command(set_fore_color_command, static_cast<std::int32_t>(colour), dont_prompt);
+    // A default font never chosen (no face, no size) is no choice of the user's: the page
+    // keeps its own font and text colour, as an imported page brought them.
+    if (!settings.current_font.empty() || size) {
+        view->apply_page_font(size ? GetNearestFontSize(settings.size, nullptr) : 0, settings.current_font);
+        auto colour = static_cast<std::uint32_t>(settings.color);
+        view->set_body_text_color(html_colour(colour));
+        view->exec_editing_command(set_fore_color_command, static_cast<std::int32_t>(colour), dont_prompt);
+    }
     if (!settings.doc_charset.empty())
         view->set_page_charset(settings.doc_charset);
     // The page's font and colours, like the base's, are no edit for Undo to take back.

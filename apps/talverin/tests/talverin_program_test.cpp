@@ -349,6 +349,16 @@ TEST_F(ProgramRun, ASavedMessagesPageCopiedElsewhereIsNotImported)
     EXPECT_EQ(result.errors.find("was not saved by this program"), std::string::npos) << result.errors;
 }
 
+TEST_F(ProgramRun, AnImportedPageKeepsItsFontAndTextColourWhileNoDefaultFontIsChosen)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body style=\"font-family: Verdana; color: #333333\"><p>Hello</p></body></html>";
+    auto result = run(TALVERIN_PROGRAM, {page}, "265 6\ncommand 57604\nfile " + home.file("news.htm") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto body = read_file(home.file("news_files/Message_Files/Message_Body.htm"));
+    EXPECT_NE(body.find("<BODY style=\"font-family: Verdana; color: #333333\">"), std::string::npos) << body;
+}
+
 namespace {
 
 // The bytes of every file under a folder, by relative path.

@@ -266,12 +266,18 @@ TEST(MainFrame, FontCommandWritesThePageFontColoursTheTextAndSetsTheCharset)
         int shown_size;         // the size box's selection, -1 none
     };
     const std::string unset = std::to_string(editing::font_size_unset);
+    const std::vector<std::string> colours {"text colour #996633", "exec 38 3368601 2"};
     const row rows[] = {
         // Size 13 is nearest to 12 points, the component's third size.
-        {"Arial", 13, "iso-8859-2", {"font Arial 3", "discard undo", "page font 12 Arial"}, "Arial", 2},
-        {"Arial", 13, "", {"font Arial 3", "discard undo", "page font 12 Arial"}, "Arial", 2},
-        // No font chosen yet: the page keeps its sizes and the boxes claim no 8 points.
-        {"", 0, "", {"font  " + unset, "discard undo", "page font 0 "}, "", -1},
+        {"Arial", 13, "iso-8859-2", {"font Arial 3", "discard undo", "page font 12 Arial", colours[0], colours[1]},
+            "Arial", 2},
+        {"Arial", 13, "", {"font Arial 3", "discard undo", "page font 12 Arial", colours[0], colours[1]}, "Arial", 2},
+        {"Arial", 0, "", {"font Arial " + unset, "discard undo", "page font 0 Arial", colours[0], colours[1]}, "Arial",
+            -1},
+        {"", 13, "", {"font  3", "discard undo", "page font 12 ", colours[0], colours[1]}, "", 2},
+        // No font chosen yet: the page keeps its font, sizes and text colour, and the boxes
+        // claim no 8 points.
+        {"", 0, "", {"font  " + unset, "discard undo"}, "", -1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.face + " " + std::to_string(r.size) + " " + r.charset);
@@ -284,7 +290,6 @@ TEST(MainFrame, FontCommandWritesThePageFontColoursTheTextAndSetsTheCharset)
         ASSERT_TRUE(frame.LoadFrame(128));
         frame.ApplyFontCommand();
         auto expected = r.font_calls;
-        expected.insert(expected.end(), {"text colour #996633", "exec 38 3368601 2"});
         if (!r.charset.empty())
             expected.push_back("charset " + r.charset);
         expected.push_back("discard undo");
