@@ -1,6 +1,7 @@
 #include "broadcast/form_site/form_data.h"
 
 #include "core/log/trace_log.h"
+#include "core/markup/ascii.h"
 #include "core/sed/sed_command.h"
 #include "platform/random/random_source.h"
 
@@ -24,28 +25,13 @@ const char* const form_part_script_template = "s/\\&\\([^\\&=]*\\)=\\([^\\&]*\\)
 
 const char* const cookie_command_line = "-n -e \"/^Set-Cookie:/{s/^Set-Cookie: */Cookie: /;s/[Pp]ath *=/$Path=/p;}\"";
 
-// The page text script. The head and scripts go, line and row ends become markers, cell ends
-// tabs, every other tag is removed and the two blank entities decoded; a tag or script that
-// spans lines is joined first. The text of each line is added to the remainder held from
-// the lines before it; where a line holds a marker the remainder and the line are printed
-// up to the last marker and the rest is held. The remainder is printed at the end.
-const char* const page_text_script = R"SED(s/<head>/<script>/g
-s/<head[ 	][^>]*>/<script>/g
-s/<\/head[ 	]*>/<\/script>/g
-:script
-/<[Ss][Cc][Rr][Ii][Pp][Tt]/{
-/<[Ss][Cc][Rr][Ii][Pp][Tt].*<\/[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>/!{
-$!{
-N
-b script
-}
-}
-}
-s/<\/[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>/)SED" "\x01" R"SED(/g
-s/<[Ss][Cc][Rr][Ii][Pp][Tt][^)SED" "\x01" R"SED(]*)SED" "\x01" R"SED(//g
-s/<[Ss][Cc][Rr][Ii][Pp][Tt].*//
-s/)SED" "\x01" R"SED(//g
-:tag
+// The page text script, run once the head and the scripts are gone (without_hidden_blocks).
+// Line and row ends become markers, cell ends tabs, every other tag is removed and the two
+// blank entities decoded; a tag that spans lines is joined first. The text of each line is
+// added to the remainder held from the lines before it; where a line holds a marker the
+// remainder and the line are printed up to the last marker and the rest is held. The
+// remainder is printed at the end.
+const char* const page_text_script = R"SED(:tag
 /<[^>]*$/{
 $!{
 N
@@ -93,41 +79,66 @@ s/\n/ /g
 d
 )SED";
 
+// The page without its head and scripts, in one pass however many lines they span: a head
+// start tag ("<head>", or "<head" and a blank up to the next ">") opens a block as a script
+// start tag of any case does, a head end tag ("</head", blanks, ">") closes one as a script
+// end tag does ("</script" up to the next ">"). A block goes from its start tag through the
+// next end tag, or to the page's end when none follows; an end tag outside a block goes too.
+// The head's tags are read in small letters only. What stood before and after a block that
+// spanned lines is left on one line.
+std::string without_hidden_blocks(std::string_view page)
+{
+    const auto blank = [&page](std::size_t at) { return at < page.size() && (page[at] == ' ' || page[at] == '\t'); };
+    const auto opens_block = [&](std::size_t at) {
+        return page.compare(at, 6, "<head>") == 0
+            || (page.compare(at, 5, "<head") == 0 && blank(at + 5) && page.find('>', at) != std::string_view::npos)
+            || core::starts_with_ignoring_case(page.substr(at), "<script");
+    };
+    // Just after the end tag at `at`; npos when none stands there.
+    const auto end_tag_end = [&](std::size_t at) -> std::size_t {
+        if (page.compare(at, 6, "</head") == 0) {
+            std::size_t after = at + 6;
+            while (blank(after))
+                ++after;
+            return after < page.size() && page[after] == '>' ? after + 1 : std::string_view::npos;
+        }
+        if (core::starts_with_ignoring_case(page.substr(at), "</script")) {
+            const auto close = page.find('>', at);
+            return close == std::string_view::npos ? close : close + 1;
+        }
+        return std::string_view::npos;
+    };
+    std::string kept;
+    kept.reserve(page.size());
+    std::size_t copied = 0;
+    bool hidden = false;
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        if (!hidden) {
+            if (const auto end = end_tag_end(at); end != std::string_view::npos) {
+                kept.append(page.substr(copied, at - copied));
+                copied = end;
+                at = end - 1;
+            } else if (opens_block(at)) {
+                kept.append(page.substr(copied, at - copied));
+                hidden = true;
+            }
+        } else if (const auto end = end_tag_end(at); end != std::string_view::npos) {
+            copied = end;
+            hidden = false;
+            at = end - 1;
+        }
+    }
+    if (!hidden)
+        kept.append(page.substr(std::min(copied, page.size())));
+    return kept;
+}
+
+// A "<" whose tag does not end within a few kilobytes is no tag: the script would join line
+// after line looking for its end.
 std::string without_runaway_markup(std::string_view page)
 {
     constexpr std::size_t tag_window = 4096;
     std::string text(page);
-    std::string lower(page);
-    for (auto& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    // "<head" starts a head tag only when the name ends there ("<header" is another element).
-    const auto name_ends = [&text](std::size_t at) {
-        return at >= text.size() || std::string_view(">/ \t\r\n").find(text[at]) != std::string_view::npos;
-    };
-    const auto last_head_close = [&] {
-        for (auto at = text.rfind("</head"); at != std::string::npos; at = at == 0 ? std::string::npos : text.rfind("</head", at - 1)) {
-            if (name_ends(at + 6))
-                return at;
-        }
-        return std::string::npos;
-    };
-    const auto next_head_open = [&](std::size_t from) {
-        for (auto at = text.find("<head", from); at != std::string::npos; at = text.find("<head", at + 1)) {
-            if (name_ends(at + 5))
-                return at;
-        }
-        return std::string::npos;
-    };
-    std::size_t from = 0;
-    for (auto close : {lower.rfind("</script"), last_head_close()}) {
-        if (close != std::string::npos)
-            from = std::max(from, close);
-    }
-    auto cut = std::min(lower.find("<script", from), next_head_open(from));
-    if (cut != std::string::npos)
-        text.resize(cut);
     std::size_t next_close = text.find('>');
     for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
         if (next_close != std::string::npos && next_close < at)
@@ -264,7 +275,7 @@ std::string response_cookies(std::string_view raw_headers_crlf)
 std::string page_text(std::string_view page)
 {
     core::sed_script_command command("-n", page_text_script);
-    return run_traced(command, without_runaway_markup(page), "page text");
+    return run_traced(command, without_runaway_markup(without_hidden_blocks(page)), "page text");
 }
 
 }
