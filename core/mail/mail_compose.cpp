@@ -85,51 +85,51 @@ std::string mailbox(const mail::mapi_recipient& who)
     return encoded_words(name) + "\n <" + who.address + ">";
 }
 
-// RFC 2231 continuation pieces of a parameter, each on its own folded line: "name*0*=..."
+// RFC 2231 continuation segments of a parameter, each on its own folded line: "name*0*=..."
 // when `encoded`, else "name*0=...".
-std::string parameter_pieces(std::string_view parameter, const std::vector<std::string>& pieces, bool encoded)
+std::string continued_parameter(std::string_view parameter, const std::vector<std::string>& segments, bool encoded)
 {
     std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
         if (i != 0)
             out += ";\n ";
-        out += std::string(parameter) + "*" + std::to_string(i) + (encoded ? "*=" : "=") + pieces[i];
+        out += std::string(parameter) + "*" + std::to_string(i) + (encoded ? "*=" : "=") + segments[i];
     }
     return out;
 }
 
-// A file-name parameter: quoted when plain ASCII and short, else RFC 2231 pieces of
+// A file-name parameter: quoted when plain ASCII and short, else RFC 2231 segments of
 // percent-encoded UTF-8. A name whose bytes are not UTF-8 (a package's file named in its
 // job's charset) is quoted as its bytes stand, as the service's own mail transport writes
-// it: labelled UTF-8 it would read as other characters; a long one in quoted pieces, so that
-// no line grows past the mail's line limit.
+// it: labelled UTF-8 it would read as other characters; a long one in quoted segments, so
+// that no line grows past the mail's line limit.
 std::string file_name_parameter(std::string_view parameter, std::string_view name)
 {
     constexpr std::size_t longest_quoted = 200;
-    constexpr std::size_t piece_size = 60;
+    constexpr std::size_t segment_size = 60;
     std::string clean = blanks_for_line_breaks(name);
     const bool utf8 = platform::text::well_formed_utf8(clean);
     if (clean.size() <= longest_quoted && (plain_ascii(clean) || !utf8))
         return std::string(parameter) + "=" + quoted_string(clean);
     if (!utf8) {
         std::vector<std::string> quoted;
-        for (std::size_t at = 0; at < clean.size(); at += piece_size)
-            quoted.push_back(quoted_string(std::string_view(clean).substr(at, piece_size)));
-        return parameter_pieces(parameter, quoted, false);
+        for (std::size_t at = 0; at < clean.size(); at += segment_size)
+            quoted.push_back(quoted_string(std::string_view(clean).substr(at, segment_size)));
+        return continued_parameter(parameter, quoted, false);
     }
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::vector<std::string> pieces(1);
+    std::vector<std::string> segments(1);
     for (unsigned char c : clean) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
             || c == '-' || c == '_';
-        std::string piece = plain ? std::string(1, static_cast<char>(c))
-                                  : std::string {'%', hex[c >> 4], hex[c & 15]};
-        if (pieces.back().size() + piece.size() > piece_size)
-            pieces.emplace_back();
-        pieces.back() += piece;
+        std::string encoded_char = plain ? std::string(1, static_cast<char>(c))
+                                         : std::string {'%', hex[c >> 4], hex[c & 15]};
+        if (segments.back().size() + encoded_char.size() > segment_size)
+            segments.emplace_back();
+        segments.back() += encoded_char;
     }
-    pieces.front().insert(0, "UTF-8''");
-    return parameter_pieces(parameter, pieces, true);
+    segments.front().insert(0, "UTF-8''");
+    return continued_parameter(parameter, segments, true);
 }
 
 const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -161,7 +161,7 @@ TEST(compose_mail, file_names_are_quoted_or_encoded)
         // A package's file named in its job's charset (ISO8859-1): its bytes as they stand.
         {"say \"hi\" \xe9.txt", "filename=\"say \\\"hi\\\" \xe9.txt\""},
         {"evil\r\nContent-Type: text/html", "filename=\"evil  Content-Type: text/html\""},
-        // A long one in quoted pieces of 60 bytes, each on a line of its own.
+        // A long one in quoted segments of 60 bytes, each on a line of its own.
         {std::string(100, 'a') + "\xe9" + std::string(110, 'b'),
             "filename*0=\"" + std::string(60, 'a') + "\";\n filename*1=\"" + std::string(40, 'a') + "\xe9"
                 + std::string(19, 'b') + "\";\n filename*2=\"" + std::string(60, 'b') + "\";\n filename*3=\""
