@@ -494,12 +494,25 @@ TEST(Keys, TabAndShiftTabFollowTheTemplatesOrderNotThePlaces)
     EXPECT_EQ(back, (std::vector<int> {2, 1, 33, 32, 31, 30}));
 }
 
-TEST(Keys, EscapeDoesNothingWithoutACancelButton)
+TEST(Keys, EscapeAndTheCloseButtonCancelUnlessTheCancelButtonIsDisabled)
 {
     screen_fixture fixture;
-    recording_dialog dialog(3, fixture.host());
+    // A dialog without a Cancel button is cancelled by either, as the system's are.
+    for (const bool by_close_button : {false, true}) {
+        recording_dialog dialog(3, fixture.host());
+        fixture.when_shown("dialog-3", [&](GtkWidget* window) {
+            if (by_close_button)
+                gtk_window_close(GTK_WINDOW(window));
+            else
+                press_key(window, GDK_KEY_Escape);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL) << (by_close_button ? "close button" : "Escape");
+    }
+    // A disabled Cancel button stops both.
+    recording_dialog dialog(2, fixture.host());
+    dialog.on_start = [](recording_dialog& d) { d.EnableItem(IDCANCEL, false); };
     bool still_open = false;
-    fixture.when_shown("dialog-3", [&](GtkWidget* window) {
+    fixture.when_shown("dialog-2", [&](GtkWidget* window) {
         press_key(window, GDK_KEY_Escape);
         gtk_window_close(GTK_WINDOW(window));
         fixture.settle();
