@@ -15,7 +15,7 @@ bool CImportingPromptDlg::OnInitDialog()
 {
     if (!Dialog::OnInitDialog())
         return false;
-    start_prompt_dialog(*this, platform::ui::stock_icon_question, prompt_, caption_);
+    start_prompt_dialog(*this, platform::ui::stock_icon_information, prompt_, caption_);
     EnableItem(IDC_SEND, can_send_);
     return true;
 }

@@ -44,7 +44,7 @@ using platform::ui::MB_YESNOCANCEL;
 
 namespace {
 
-constexpr unsigned IDS_IMPORT_PROMPT = 34980;
+constexpr unsigned IDS_IMPORT_PROMPT = 20015;
 constexpr unsigned IDS_MESSAGE_FOLDER_MISSING = 34981;
 constexpr unsigned IDS_FAILED_TO_OPEN = 34982;
 constexpr unsigned IDS_OBJECT_FILES_UNREAD = 34988;
@@ -442,7 +442,7 @@ bool CTalverinDoc::import_file(const std::string& path)
     const auto& seams = context_.document_seams;
     auto& ui = context_.services.ui;
     CImportingPromptDlg prompt(context_.services.dialogs.get(CImportingPromptDlg::IDD), ui,
-        ui.strings().text(AFX_IDS_APP_TITLE), platform::ui::format_message(ui.strings().text(IDS_IMPORT_PROMPT), {path}),
+        ui.strings().text(AFX_IDS_APP_TITLE), ui.strings().text(IDS_IMPORT_PROMPT),
         seams.make_job && seams.dispatcher);
     switch (prompt.DoModal()) {
     case IDYES: {

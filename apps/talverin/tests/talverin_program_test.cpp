@@ -320,7 +320,7 @@ TEST_F(ProgramRun, CannotOpenSaysWhy)
             << result.errors;
         EXPECT_NE(result.errors.find(path + " cannot be opened: " + reason), std::string::npos)
             << "told in a message box as well: " << result.errors;
-        EXPECT_EQ(result.errors.find("was not saved by this program"), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("dialog 265"), std::string::npos) << result.errors;
     }
     // Chosen with File, Open: the document says why, and nothing says it again.
     auto result = run(TALVERIN_PROGRAM, {}, "command 57601\nfile " + binary + "\ncommand 57665\n");
@@ -346,7 +346,7 @@ TEST_F(ProgramRun, ASavedMessagesPageCopiedElsewhereIsNotImported)
         std::string::npos)
         << result.errors;
     EXPECT_NE(result.errors.find("Job Export and Job Import"), std::string::npos) << result.errors;
-    EXPECT_EQ(result.errors.find("was not saved by this program"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("dialog 265"), std::string::npos) << result.errors;
 }
 
 TEST_F(ProgramRun, AnImportedPageKeepsItsFontAndTextColourWhileNoDefaultFontIsChosen)
