@@ -104,9 +104,26 @@ TEST_F(preview_fixture, AClosedPreviewTakesItsPrivateFileAlong)
     EXPECT_TRUE(shown.centred);
     EXPECT_TRUE(shown.resizable);
     EXPECT_EQ(host.page_texts[0],
-        "<html><head><title>HTML Document Preview</title></head><body><img src=\"pic.gif\"></body></html>");
+        "\xEF\xBB\xBF<html><head><title>HTML Document Preview</title></head><body><img src=\"pic.gif\"></body></html>");
     EXPECT_FALSE(fs::exists(shown.file));
     EXPECT_TRUE(paths.paths().empty());
+}
+
+// A reader guesses a Western charset for a page that names none, and believes the one a page
+// names; the page is the program's UTF-8 text either way, which the byte-order mark says.
+TEST_F(preview_fixture, ThePreviewFileReadsAsUtf8WhateverCharsetThePageNames)
+{
+    fs::create_directories(folder);
+    for (const std::string page : {"<html><body><p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p></body></html>",
+             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\"></head>"
+             "<body><p>K\xC3\xB6ln</p></body></html>"}) {
+        special_html_preview preview(page, folder, "HTML Document Preview");
+        preview.show(window());
+        EXPECT_EQ(host.page_texts.back(), "\xEF\xBB\xBF" + preview.page()) << page;
+    }
+    special_text_preview text("Gr\xC3\xBC\xC3\x9F" "e", "Text Document Preview", {"Arial", 10});
+    text.show(window());
+    EXPECT_EQ(host.page_texts.back(), "\xEF\xBB\xBF" + text.page());
 }
 
 TEST_F(preview_fixture, APageHandedOverStaysUntilExitAndOneNotShownIsSaid)
