@@ -205,6 +205,21 @@ std::optional<page_place> page_place_of(const page_description& page, const head
     return page_place {2, *n, 0};
 }
 
+namespace {
+
+// A place right before comments, which the page shows as nothing: where the user sees it,
+// at the start of the text that follows them or at the container's end, past the comments;
+// before the first of them when an element follows.
+std::size_t past_comments(const node& container, std::size_t index)
+{
+    std::size_t next = index;
+    while (next < container.children.size() && container.children[next]->kind == headless::node_kind::comment)
+        ++next;
+    return next == container.children.size() || container.children[next]->is_text() ? next : index;
+}
+
+}
+
 std::optional<headless::position> position_of(const page_description& page, const page_place& at)
 {
     auto found = page.nodes.find(at.node);
@@ -216,6 +231,8 @@ std::optional<headless::position> position_of(const page_description& page, cons
     if (!n->parent || (at.kind != 0 && at.kind != 1))
         return std::nullopt;
     const std::size_t index = headless::index_in_parent(*n);
+    if (at.kind == 1 && n->kind == headless::node_kind::comment)
+        return headless::position {n->parent, past_comments(*n->parent, index), 0};
     if (at.kind == 1 || !n->is_text())
         return headless::position {n->parent, index, 0};
     return headless::position {n->parent, index, utf8_bytes_before(n->data, at.offset)};

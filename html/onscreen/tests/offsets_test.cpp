@@ -89,6 +89,38 @@ TEST(Description, NamesNodesBySerialAndPlacesRoundTrip)
     EXPECT_FALSE(page_place_of(page, {root.get(), 0, 0})) << "before the doctype, which the page does not hold";
 }
 
+// The page shows no comment, so its caret right before one stands where the user sees it:
+// typed text then goes beside the text after the comments, not between them and what they
+// close (a picture's end marker, say).
+TEST(Description, APlaceBeforeCommentsIsTakenPastThemToATextOrTheEnd)
+{
+    auto root = headless::parse_html("<p><img><!--end--> B</p><p><img><!--end--><!--x--></p>"
+                                     "<p><img><!--end--><!--start--><img></p>");
+    page_description page = describe_tree(*root);
+    const auto n = in_order(*root);
+    std::vector<headless::node*> paragraphs;
+    for (auto* node : n)
+        if (node->is_element() && node->name.str() == "P")
+            paragraphs.push_back(node);
+    ASSERT_EQ(paragraphs.size(), 3u);
+    struct row {
+        const char* name;
+        headless::node* p;
+        std::size_t reported; // the comment the page's place stands before
+        std::size_t taken;    // the child index the document's caret gets
+    };
+    const row rows[] = {
+        {"a text follows", paragraphs[0], 1, 2},
+        {"the paragraph ends", paragraphs[1], 1, 3},
+        {"a picture follows", paragraphs[2], 1, 1},
+    };
+    for (const auto& r : rows) {
+        auto at = position_of(page, {1, r.p->children[r.reported]->serial, 0});
+        ASSERT_TRUE(at) << r.name;
+        EXPECT_EQ(*at, (headless::position {r.p, r.taken, 0})) << r.name;
+    }
+}
+
 TEST(Description, ATreeDeeperThanTheStackIsDescribedWhole)
 {
     constexpr int depth = 200000;

@@ -804,6 +804,22 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
 // Keys sent back to back, faster than any user, each right after a click, an undo or a redo:
 // the web engine still holds input it has not finished when the page is asked where its
 // caret is, and every key must act at the caret the one before it left.
+// Left from the text after a picture stops the page's caret right after the picture, before
+// the comment that ends the picture's object; what is typed there goes with the text after
+// the comment, where the user sees the caret, not into the object.
+TEST_F(onscreen_fixture, TextTypedRightAfterAPictureGoesPastTheCommentThatClosesIt)
+{
+    load("<html><body><p id=p>A<!--Quorbis-object-start--><img width=20 height=20><!--Quorbis-object-end--> B</p>"
+         "</body></html>");
+    place_caret("const t = document.getElementById('p').lastChild; document.getSelection().collapse(t, t.length);", "p");
+    press(GDK_KEY_Left);
+    press(GDK_KEY_Left);
+    type("Y");
+    EXPECT_EQ(body_html(),
+        "<P id=\"p\">A<!--Quorbis-object-start--><IMG height=\"20\" width=\"20\"><!--Quorbis-object-end-->Y B</P>");
+    expect_page_shows_document();
+}
+
 TEST_F(onscreen_fixture, KeysRightAfterAClickAnUndoOrARedoActWhereTheCaretIsInTheOrderTyped)
 {
     load("<body style='margin: 0'><p id=a style='margin: 0'>one more</p><p id=b style='margin: 0'>two more</p></body>");
