@@ -207,15 +207,25 @@ std::optional<page_place> page_place_of(const page_description& page, const head
 
 namespace {
 
-// A place right before comments, which the page shows as nothing: where the user sees it,
-// at the start of the text that follows them or at the container's end, past the comments;
-// before the first of them when an element follows.
-std::size_t past_comments(const node& container, std::size_t index)
+// A place among comments, which the page shows as nothing, stands for the user where the
+// text beside them is: past them when a text or the container's end follows them, else before
+// them when a text or the container's start precedes them; between two elements it stays.
+std::size_t outside_comments(const node& container, std::size_t index)
 {
-    std::size_t next = index;
-    while (next < container.children.size() && container.children[next]->kind == headless::node_kind::comment)
-        ++next;
-    return next == container.children.size() || container.children[next]->is_text() ? next : index;
+    const auto comment = [&container](std::size_t i) { return container.children[i]->kind == headless::node_kind::comment; };
+    std::size_t first = index;
+    while (first > 0 && comment(first - 1))
+        --first;
+    std::size_t after = index;
+    while (after < container.children.size() && comment(after))
+        ++after;
+    if (first == after)
+        return index;
+    if (after == container.children.size() || container.children[after]->is_text())
+        return after;
+    if (first == 0 || container.children[first - 1]->is_text())
+        return first;
+    return index;
 }
 
 }
@@ -231,9 +241,9 @@ std::optional<headless::position> position_of(const page_description& page, cons
     if (!n->parent || (at.kind != 0 && at.kind != 1))
         return std::nullopt;
     const std::size_t index = headless::index_in_parent(*n);
-    if (at.kind == 1 && n->kind == headless::node_kind::comment)
-        return headless::position {n->parent, past_comments(*n->parent, index), 0};
-    if (at.kind == 1 || !n->is_text())
+    if (at.kind == 1)
+        return headless::position {n->parent, outside_comments(*n->parent, index), 0};
+    if (!n->is_text())
         return headless::position {n->parent, index, 0};
     return headless::position {n->parent, index, utf8_bytes_before(n->data, at.offset)};
 }

@@ -61,8 +61,8 @@ struct page_place {
 // (inside a node it skips).
 std::optional<page_place> page_place_of(const page_description& page, const headless::position& at);
 // The document's place for a place the page reported; none for one that names no node of
-// this description. A place right before comments, which show nothing, is taken past them
-// when a text or the container's end follows them.
+// this description. A place among comments, which show nothing, is taken past them to a
+// text or the container's end after them, else before them to a text or the container's start.
 std::optional<headless::position> position_of(const page_description& page, const page_place& at);
 
 // The text as a JSON string literal.

@@ -89,35 +89,41 @@ TEST(Description, NamesNodesBySerialAndPlacesRoundTrip)
     EXPECT_FALSE(page_place_of(page, {root.get(), 0, 0})) << "before the doctype, which the page does not hold";
 }
 
-// The page shows no comment, so its caret right before one stands where the user sees it:
-// typed text then goes beside the text after the comments, not between them and what they
-// close (a picture's end marker, say).
-TEST(Description, APlaceBeforeCommentsIsTakenPastThemToATextOrTheEnd)
+// The page shows no comment, so its caret among comments stands where the user sees it:
+// typed text then goes beside the text next to the comments, not between them and what they
+// enclose (the markers around a picture, say).
+TEST(Description, APlaceAmongCommentsIsTakenToTheTextBesideThem)
 {
     auto root = headless::parse_html("<p><img><!--end--> B</p><p><img><!--end--><!--x--></p>"
-                                     "<p><img><!--end--><!--start--><img></p>");
+                                     "<p><img><!--end--><!--start--><img></p><p><!--start--><img></p>"
+                                     "<p>A<!--start--><img></p><p>A<img></p>");
     page_description page = describe_tree(*root);
-    const auto n = in_order(*root);
     std::vector<headless::node*> paragraphs;
-    for (auto* node : n)
+    for (auto* node : in_order(*root))
         if (node->is_element() && node->name.str() == "P")
             paragraphs.push_back(node);
-    ASSERT_EQ(paragraphs.size(), 3u);
+    ASSERT_EQ(paragraphs.size(), 6u);
     struct row {
         const char* name;
-        headless::node* p;
-        std::size_t reported; // the comment the page's place stands before
+        std::size_t paragraph;
+        std::size_t reported; // the child the page's place stands before
         std::size_t taken;    // the child index the document's caret gets
     };
     const row rows[] = {
-        {"a text follows", paragraphs[0], 1, 2},
-        {"the paragraph ends", paragraphs[1], 1, 3},
-        {"a picture follows", paragraphs[2], 1, 1},
+        {"after a picture, a text follows the end marker", 0, 1, 2},
+        {"after a picture, the paragraph ends after the comments", 1, 1, 3},
+        {"between the comments, the paragraph ends", 1, 2, 3},
+        {"between two pictures' comments", 2, 1, 1},
+        {"between two pictures, inside the second one's", 2, 3, 3},
+        {"before a picture, the paragraph starts before its marker", 3, 1, 0},
+        {"before a picture, a text precedes its marker", 4, 2, 1},
+        {"no comment near", 5, 1, 1},
     };
     for (const auto& r : rows) {
-        auto at = position_of(page, {1, r.p->children[r.reported]->serial, 0});
+        headless::node* p = paragraphs[r.paragraph];
+        auto at = position_of(page, {1, p->children[r.reported]->serial, 0});
         ASSERT_TRUE(at) << r.name;
-        EXPECT_EQ(*at, (headless::position {r.p, r.taken, 0})) << r.name;
+        EXPECT_EQ(*at, (headless::position {p, r.taken, 0})) << r.name;
     }
 }
 

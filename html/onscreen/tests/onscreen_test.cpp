@@ -805,9 +805,10 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
 // the web engine still holds input it has not finished when the page is asked where its
 // caret is, and every key must act at the caret the one before it left.
 // Left from the text after a picture stops the page's caret right after the picture, before
-// the comment that ends the picture's object; what is typed there goes with the text after
-// the comment, where the user sees the caret, not into the object.
-TEST_F(onscreen_fixture, TextTypedRightAfterAPictureGoesPastTheCommentThatClosesIt)
+// the comment that ends the picture's object (Home, before the picture, after the one that
+// starts it); what is typed there goes with the text beside the comments, where the user sees
+// the caret, not into the object.
+TEST_F(onscreen_fixture, TextTypedBesideAPictureStaysOutOfTheCommentsAroundIt)
 {
     load("<html><body><p id=p>A<!--Quorbis-object-start--><img width=20 height=20><!--Quorbis-object-end--> B</p>"
          "</body></html>");
@@ -817,6 +818,16 @@ TEST_F(onscreen_fixture, TextTypedRightAfterAPictureGoesPastTheCommentThatCloses
     type("Y");
     EXPECT_EQ(body_html(),
         "<P id=\"p\">A<!--Quorbis-object-start--><IMG height=\"20\" width=\"20\"><!--Quorbis-object-end-->Y B</P>");
+    expect_page_shows_document();
+
+    // Home before a picture that starts the paragraph: the text goes before its object too.
+    load("<html><body><p id=p><!--Quorbis-object-start--><img width=20 height=20><!--Quorbis-object-end--> B</p>"
+         "</body></html>");
+    place_caret("const t = document.getElementById('p').lastChild; document.getSelection().collapse(t, t.length);", "p");
+    press(GDK_KEY_Home);
+    type("Z");
+    EXPECT_EQ(body_html(),
+        "<P id=\"p\">Z<!--Quorbis-object-start--><IMG height=\"20\" width=\"20\"><!--Quorbis-object-end--> B</P>");
     expect_page_shows_document();
 }
 
