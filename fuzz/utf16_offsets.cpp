@@ -1,6 +1,7 @@
 // Bytes up to the first NUL as a page for the headless document, the rest as a text: in the
 // text, every byte's UTF-16 place maps back to the start of its character, never past it;
-// in the page, every place of the document names a place of the page that reads back to it.
+// in the page, every place of the document names a place of the page that reads back to it,
+// or, beside comments, to a place of the same container that reads back to itself.
 #include "html/headless/tree.h"
 #include "html/onscreen/page_description.h"
 #include "html/onscreen/utf16_offsets.h"
@@ -54,7 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!place)
                     std::abort();
                 auto back = html::onscreen::position_of(description, *place);
-                if (!back || !(*back == at))
+                if (!back)
+                    std::abort();
+                if (*back == at)
+                    continue;
+                // Only a place beside comments moves: to another place of its container
+                // that stays where it is.
+                const auto comment = [node = n](std::size_t i) { return node->children[i]->kind == html::headless::node_kind::comment; };
+                const bool beside_comments = (index > 0 && comment(index - 1)) || (index < count && comment(index));
+                if (!beside_comments || back->container != n)
+                    std::abort();
+                auto again = html::onscreen::page_place_of(description, *back);
+                if (!again || !(html::onscreen::position_of(description, *again) == back))
                     std::abort();
             }
         }
