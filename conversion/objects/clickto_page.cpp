@@ -79,7 +79,9 @@ std::string clickto_refresh_target(std::string_view target)
     std::string encoded;
     for (char c : target) {
         auto byte = static_cast<unsigned char>(c);
-        if (is_control(byte) || c == ';' || c == '"' || c == '\'' || c == '<' || c == '>') {
+        // Bytes past ASCII too: the page names no charset, and a browser reads an undeclared
+        // page in a Western one, so only the escaped UTF-8 bytes reach the address given.
+        if (is_control(byte) || byte >= 0x80 || c == ';' || c == '"' || c == '\'' || c == '<' || c == '>') {
             encoded += '%';
             encoded += hex[byte >> 4];
             encoded += hex[byte & 0x0f];

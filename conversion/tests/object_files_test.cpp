@@ -64,6 +64,14 @@ TEST(ClicktoPage, PageRefreshesToTheTargetAndShowsIt)
         "</head><body>Please wait for page http://example.com/a;b?x=1&amp;y=2 to load...\n</body></html>");
 }
 
+TEST(ClicktoPage, ATargetBeyondAsciiRefreshesThroughItsEscapedBytes)
+{
+    const auto page = clickto_page_text("http://example.com/\xC3\xBC" "ber?q=\xE2\x82\xAC", {1, "Please wait for page", "to load..."});
+    EXPECT_NE(page.find("content=\"1;URL=http://example.com/%C3%BCber?q=%E2%82%AC\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("Please wait for page http://example.com/\xC3\xBC" "ber?q=\xE2\x82\xAC to load..."), std::string::npos)
+        << "the visible text keeps the characters";
+}
+
 TEST(ClicktoPage, HostileTargetsStayInsideTheirPlaces)
 {
     for (std::string target : {"x\" onload=\"alert(1)", "<script>alert(1)</script>", "a;URL=http://evil/",
