@@ -116,6 +116,14 @@ std::string meta_charset(std::string_view bytes)
     return {};
 }
 
+std::string_view utf8_mark_for_undeclared(std::string_view page)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    const bool past_ascii = std::any_of(page.begin(), page.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!past_ascii || page.starts_with(mark) || !valid_utf8(page) || !meta_charset(page).empty())
+        return {};
+    return mark;
+}
 
 bool charset_known(std::string_view charset)
 {

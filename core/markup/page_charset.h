@@ -29,6 +29,10 @@ bool encode_utf8_text(std::string_view utf8, const std::string& charset, std::st
     const misfit_character& misfit);
 // The charset a META element of the first 4096 bytes names (lower case), if any.
 std::string meta_charset(std::string_view bytes);
+// The UTF-8 byte-order mark for page bytes that a browser would misread: UTF-8 past ASCII
+// in a page that names no charset (an undeclared page is read in a Western one); empty for
+// any other page.
+std::string_view utf8_mark_for_undeclared(std::string_view page);
 bool charset_known(std::string_view charset);
 
 // Page bytes to UTF-8: byte-order mark, META charset, valid UTF-8, else Windows-1252;

@@ -4,6 +4,7 @@
 #include "editing/dialogs/attachment_dialogs.h"
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
+#include "core/markup/page_charset.h"
 #include "core/markup/copying_callback.h"
 #include "core/files/file_path.h"
 #include "platform/files/atomic_write.h"
@@ -708,7 +709,10 @@ bool CTalverinDoc::save_clickto_page(const std::string& path)
     auto page = message_view->page_text(page_flags_save);
     if (!page || path.empty())
         return false;
-    if (auto error = platform::files::atomic_write(path, *page, 0644)) {
+    // The page goes to the message's readers as a pull file: a UTF-8 page that names no
+    // charset gets the byte-order mark, or a browser reads it in a Western charset.
+    const auto mark = core::utf8_mark_for_undeclared(*page);
+    if (auto error = platform::files::atomic_write(path, std::string(mark) + *page, 0644)) {
         report_save_failure("\"" + path + "\": " + error.message());
         return false;
     }

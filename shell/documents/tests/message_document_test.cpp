@@ -435,6 +435,24 @@ TEST_F(message_document, clickto_pictures_of_equal_titles_get_their_own_copies)
     context.edit_mode = 0;
 }
 
+// The page goes to the message's readers as a pull file: with text past ASCII and no charset
+// named, the byte-order mark tells their browsers it is UTF-8; a page naming its charset, or
+// plain ASCII, goes as it is.
+TEST_F(message_document, a_clickto_page_in_utf8_naming_no_charset_starts_with_the_byte_order_mark)
+{
+    context.edit_mode = 2;
+    const std::string umlauts = "<html><body>Bitte warten: Gr\xC3\xBC\xC3\x9F" "e</body></html>";
+    const std::string declared = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                                 "</head><body>Gr\xC3\xBC\xC3\x9F" "e</body></html>";
+    for (const auto& [page, written] : {std::pair {umlauts, "\xEF\xBB\xBF" + umlauts}, std::pair {declared, declared},
+             std::pair {page_1, page_1}}) {
+        view.page = page;
+        ASSERT_TRUE(doc().DoSave(path("clickto.htm"), true));
+        EXPECT_EQ(read_file(path("clickto.htm")), written);
+    }
+    context.edit_mode = 0;
+}
+
 TEST_F(message_document, clickto_page_asks_before_closing_when_changed)
 {
     context.edit_mode = 2;

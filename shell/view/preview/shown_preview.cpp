@@ -2,6 +2,7 @@
 
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
+#include "core/markup/page_charset.h"
 #include "core/url/file_url.h"
 #include "core/util/strings.h"
 #include "platform/strings/string_table.h"
@@ -10,12 +11,6 @@
 #include <stdexcept>
 
 namespace shell {
-
-namespace {
-
-constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
-
-}
 
 special_preview::special_preview(std::string page, std::string folder, std::string title)
     : page_(std::move(page)), folder_(std::move(folder)), title_(std::move(title))
@@ -43,9 +38,9 @@ void special_preview::show(const preview_window& window) const
 {
     const auto folder = folder_.empty() ? core::standard_folder_path(0) : folder_;
     auto file = core::create_private_temp_file(folder, "html", true);
-    // The page is the program's UTF-8 text, whatever charset it names (or none, when a reader
-    // would guess a Western one): the byte-order mark has the last word.
-    if (file.path().empty() || !core::write_file_bytes(file.path(), std::string(utf8_byte_order_mark) + page_))
+    // A UTF-8 page that names no charset would be read in a Western one: the byte-order mark
+    // says what it is.
+    if (file.path().empty() || !core::write_file_bytes(file.path(), std::string(core::utf8_mark_for_undeclared(page_)) + page_))
         throw std::runtime_error("The preview could not be written into " + folder + ".");
 
     const auto area = preview_area(window);

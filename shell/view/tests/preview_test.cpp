@@ -104,26 +104,41 @@ TEST_F(preview_fixture, AClosedPreviewTakesItsPrivateFileAlong)
     EXPECT_TRUE(shown.centred);
     EXPECT_TRUE(shown.resizable);
     EXPECT_EQ(host.page_texts[0],
-        "\xEF\xBB\xBF<html><head><title>HTML Document Preview</title></head><body><img src=\"pic.gif\"></body></html>");
+        "<html><head><title>HTML Document Preview</title></head><body><img src=\"pic.gif\"></body></html>");
     EXPECT_FALSE(fs::exists(shown.file));
     EXPECT_TRUE(paths.paths().empty());
 }
 
-// A reader guesses a Western charset for a page that names none, and believes the one a page
-// names; the page is the program's UTF-8 text either way, which the byte-order mark says.
-TEST_F(preview_fixture, ThePreviewFileReadsAsUtf8WhateverCharsetThePageNames)
+// A browser reads a page that names no charset in a Western one: a UTF-8 preview past ASCII
+// that names none starts with the byte-order mark. A page that names its charset is written
+// in it (the document's page is), and one in a Western charset is not valid UTF-8: both go
+// as they are, and so does plain ASCII.
+TEST_F(preview_fixture, AnUndeclaredUtf8PreviewStartsWithTheByteOrderMark)
 {
     fs::create_directories(folder);
-    for (const std::string page : {"<html><body><p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p></body></html>",
-             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\"></head>"
-             "<body><p>K\xC3\xB6ln</p></body></html>"}) {
-        special_html_preview preview(page, folder, "HTML Document Preview");
+    const std::string mark = "\xEF\xBB\xBF";
+    struct row {
+        const char* name;
+        std::string page;
+        bool marked;
+    };
+    const row rows[] = {
+        {"UTF-8 naming no charset", "<html><body><p>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</p></body></html>", true},
+        {"Shift-JIS naming its charset",
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\"></head>"
+            "<body><p>\x93\xFA\x96\x7B</p></body></html>",
+            false},
+        {"Western bytes naming no charset", "<html><body><p>Gr\xFC\xDF" "e</p></body></html>", false},
+        {"plain ASCII", "<html><body><p>plain</p></body></html>", false},
+    };
+    for (const auto& r : rows) {
+        special_html_preview preview(r.page, folder, "HTML Document Preview");
         preview.show(window());
-        EXPECT_EQ(host.page_texts.back(), "\xEF\xBB\xBF" + preview.page()) << page;
+        EXPECT_EQ(host.page_texts.back(), (r.marked ? mark : "") + preview.page()) << r.name;
     }
     special_text_preview text("Gr\xC3\xBC\xC3\x9F" "e", "Text Document Preview", {"Arial", 10});
     text.show(window());
-    EXPECT_EQ(host.page_texts.back(), "\xEF\xBB\xBF" + text.page());
+    EXPECT_EQ(host.page_texts.back(), mark + text.page());
 }
 
 TEST_F(preview_fixture, APageHandedOverStaysUntilExitAndOneNotShownIsSaid)

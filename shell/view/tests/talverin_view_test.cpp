@@ -486,7 +486,7 @@ TEST_F(talverin_view, the_html_preview_shows_the_saved_page_from_the_working_fol
     EXPECT_NE(page.find("<TITLE>HTML Document Preview</TITLE>"), std::string::npos) << page;
     EXPECT_EQ(page.find("June"), std::string::npos) << page;
     EXPECT_NE(page.find("logo.gif"), std::string::npos) << page;
-    EXPECT_EQ(page, "\xEF\xBB\xBF" + set_page_title(view().GetPageHTML(get_save_page_flags(0, true)), "HTML Document Preview"));
+    EXPECT_EQ(page, set_page_title(view().GetPageHTML(get_save_page_flags(0, true)), "HTML Document Preview"));
 }
 
 TEST_F(talverin_view, the_program_binds_the_text_preview_and_the_spellers)
