@@ -416,16 +416,14 @@ int gtk_host::run_modal(Dialog& dialog)
         // Escape and the close button send Cancel as the system's dialogs do: a Cancel button
         // that is there must be enabled and shown; a dialog without one gets its OnCancel.
         auto cancel = [&view, &dialog] {
-            const auto send = [&view, &dialog] {
+            view.later([&view, &dialog] {
                 if (dialog.ended())
                     return;
                 if (!dialog.has_item(IDCANCEL))
                     dialog.OnCancel();
                 else if (view.can_cancel())
                     dialog.user_click(IDCANCEL);
-            };
-            if (!dialog.has_item(IDCANCEL) || view.can_cancel())
-                view.later(send);
+            });
         };
         on<gboolean(GtkWidget*, GdkEventKey*)>(window, "key-press-event", [&, cancel](GtkWidget*, GdkEventKey* key) -> gboolean {
             if (key->keyval == GDK_KEY_Escape) {
