@@ -10,6 +10,12 @@
 
 namespace core {
 
+namespace {
+
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+}
+
 bool encode_utf8_text(std::string_view utf8, const std::string& charset, std::string& out,
     const misfit_character& misfit)
 {
@@ -118,11 +124,10 @@ std::string meta_charset(std::string_view bytes)
 
 std::string_view utf8_mark_for_undeclared(std::string_view page)
 {
-    constexpr std::string_view mark = "\xEF\xBB\xBF";
     const bool past_ascii = std::any_of(page.begin(), page.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (!past_ascii || page.starts_with(mark) || !valid_utf8(page) || !meta_charset(page).empty())
+    if (!past_ascii || page.starts_with(utf8_mark) || !valid_utf8(page) || !meta_charset(page).empty())
         return {};
-    return mark;
+    return utf8_mark;
 }
 
 bool charset_known(std::string_view charset)
@@ -139,9 +144,9 @@ bool decode_page_text(std::string_view bytes, std::string* charset, std::string&
         if (charset)
             *charset = name;
     };
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (bytes.starts_with(utf8_mark)) {
         report("utf-8");
-        out = to_utf8(bytes.substr(3), "UTF-8");
+        out = to_utf8(bytes.substr(utf8_mark.size()), "UTF-8");
         return true;
     }
     if (bytes.substr(0, 2) == "\xFF\xFE") {
