@@ -801,9 +801,6 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
     expect_page_shows_document();
 }
 
-// Keys sent back to back, faster than any user, each right after a click, an undo or a redo:
-// the web engine still holds input it has not finished when the page is asked where its
-// caret is, and every key must act at the caret the one before it left.
 // Left from the text after a picture stops the page's caret right after the picture, before
 // the comment that ends the picture's object (Home, before the picture, after the one that
 // starts it); what is typed there goes with the text beside the comments, where the user sees
@@ -831,6 +828,9 @@ TEST_F(onscreen_fixture, TextTypedBesideAPictureStaysOutOfTheCommentsAroundIt)
     expect_page_shows_document();
 }
 
+// Keys sent back to back, faster than any user, each right after a click, an undo or a redo:
+// the web engine still holds input it has not finished when the page is asked where its
+// caret is, and every key must act at the caret the one before it left.
 TEST_F(onscreen_fixture, KeysRightAfterAClickAnUndoOrARedoActWhereTheCaretIsInTheOrderTyped)
 {
     load("<body style='margin: 0'><p id=a style='margin: 0'>one more</p><p id=b style='margin: 0'>two more</p></body>");
