@@ -44,7 +44,7 @@ std::string read(const std::string& path)
 
 const std::string& policy_text()
 {
-    static const std::string text = read(TALVERIN_RESOURCES_DIR "/aoltag.policy.txt");
+    static const std::string text = read(TALVERIN_RESOURCES_DIR "/talverin/aoltag.policy.txt");
     return text;
 }
 

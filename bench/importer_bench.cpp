@@ -40,7 +40,7 @@ struct importer_rig {
     {
         std::filesystem::create_directories(folder / "message");
         settings.types = conversion::mime_table::from_text("application/zip zip\ntext/html htm html\n");
-        settings.tag_list_path = TALVERIN_RESOURCES_DIR "/aoltags.txt";
+        settings.tag_list_path = TALVERIN_RESOURCES_DIR "/talverin/aoltags.txt";
         settings.report_path = (folder / "aolincompatible.txt").string();
     }
     ~importer_rig()

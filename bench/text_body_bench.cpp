@@ -187,7 +187,7 @@ bool growth_rows()
     conversion::identity_body_passes passes;
     const auto text_body = [&](std::string& text) { conversion::rewrite_links_for_text_body(text, passes); };
     const auto aol = [&](std::string& text) {
-        text = conversion::convert_for_aol(text, true, passes, TALVERIN_RESOURCES_DIR "/aoltag.policy.txt");
+        text = conversion::convert_for_aol(text, true, passes, TALVERIN_RESOURCES_DIR "/talverin/aoltag.policy.txt");
     };
     const shape shapes[] = {
         {"anchors", [](std::size_t n) { return bench::repeated("<a href=\"http://example.com/p?x=1\">Page</a> ", n); }, text_body},

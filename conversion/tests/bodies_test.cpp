@@ -137,7 +137,7 @@ TEST_F(aol_conversion, ShippedPolicyKeepsEveryVisibleCharacterForBothFlags)
     const std::string body = read(data + "/aol_message.html");
     ASSERT_FALSE(body.empty());
     for (bool entities : {false, true}) {
-        const std::string out = conversion::convert_for_aol(body, entities, passes_, resources + "/aoltag.policy.txt");
+        const std::string out = conversion::convert_for_aol(body, entities, passes_, resources + "/talverin/aoltag.policy.txt");
         EXPECT_NE(out.find("Spring offers"), std::string::npos);
         EXPECT_EQ(out.find("document.write"), std::string::npos);
         EXPECT_EQ(out.find("<table"), std::string::npos) << "tables are flattened by the policy";

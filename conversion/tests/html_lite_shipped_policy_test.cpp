@@ -102,12 +102,12 @@ std::size_t count(const std::string& text, const std::string& what)
 
 TEST(html_lite_golden, ShippedPolicyGivesTheReviewedBodyForEachVariableSet)
 {
-    const std::string policy = read(resources + "/aoltag.policy.txt");
+    const std::string policy = read(resources + "/talverin/aoltag.policy.txt");
     const std::string body = read(data + "/aol_message.html");
     ASSERT_FALSE(policy.empty());
     ASSERT_FALSE(body.empty());
     conversion::CDictionary dictionary;
-    ASSERT_TRUE(dictionary.Load(resources + "/aoltags.txt"));
+    ASSERT_TRUE(dictionary.Load(resources + "/talverin/aoltags.txt"));
 
     for (bool entities : {false, true}) {
         const std::string golden_name = entities ? "aol_message.entities.html" : "aol_message.plain.html";
@@ -138,11 +138,11 @@ TEST(html_lite_golden, ShippedPolicyGivesTheReviewedBodyForEachVariableSet)
 TEST(html_lite_lint, ShippedPolicyAndTagListAgree)
 {
     html_lite::preprocessor preprocessor(nullptr, {});
-    std::ifstream policy(resources + "/aoltag.policy.txt");
+    std::ifstream policy(resources + "/talverin/aoltag.policy.txt");
     ASSERT_TRUE(policy);
     html_lite::load_rules(preprocessor, policy);
     conversion::CDictionary dictionary;
-    ASSERT_TRUE(dictionary.Load(resources + "/aoltags.txt"));
+    ASSERT_TRUE(dictionary.Load(resources + "/talverin/aoltags.txt"));
     ASSERT_FALSE(dictionary.entries().empty());
 
     const auto& rules = preprocessor.tag_rules();
@@ -191,7 +191,7 @@ TEST(html_lite_lint, ShippedPolicyAndTagListAgree)
 
 TEST(html_lite_preformatted, MarkupInsidePreIsFilteredAsOutside)
 {
-    const std::string policy = read(resources + "/aoltag.policy.txt");
+    const std::string policy = read(resources + "/talverin/aoltag.policy.txt");
     ASSERT_FALSE(policy.empty());
     // Tags the policy keeps, renames, turns into line breaks or drops, and names it does not know.
     const char* names[] = {"a", "B", "i", "FONT", "p", "br", "u", "em", "h4", "div", "hr", "td", "li", "ul", "code",

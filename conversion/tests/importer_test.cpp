@@ -138,7 +138,7 @@ protected:
     {
         fs::create_directories(page_folder());
         fs::create_directories(message_folder());
-        settings_.tag_list_path = resources + "/aoltags.txt";
+        settings_.tag_list_path = resources + "/talverin/aoltags.txt";
         settings_.report_path = folder_.file("aolincompatible.txt");
         settings_.types = shipped_types();
         settings_.clickto_texts = {1, "Please wait for page", "to load..."};

@@ -111,7 +111,7 @@ TEST_F(text_body_text, AolBodyThroughThePageLoaderKeepsTheMessagesText)
     ASSERT_FALSE(message.empty());
     loader_passes passes(services());
     for (bool entities : {false, true}) {
-        const std::string body = conversion::convert_for_aol(message, entities, passes, TALVERIN_RESOURCES_DIR "/aoltag.policy.txt");
+        const std::string body = conversion::convert_for_aol(message, entities, passes, TALVERIN_RESOURCES_DIR "/talverin/aoltag.policy.txt");
         EXPECT_EQ(body.find("<table"), std::string::npos) << "tables are flattened";
         EXPECT_EQ(body.find("<TABLE"), std::string::npos);
         EXPECT_EQ(body.find("document.write"), std::string::npos);

@@ -544,3 +544,24 @@ TEST_F(ProgramRun, AMessageUnderALongPathSavesAndReopens)
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.errors.find("\": it cannot be read: File name too long"), std::string::npos) << result.errors;
 }
+
+TEST_F(ProgramRun, TheHtmlLiteBodyFollowsTheShippedPolicyAndTheImportReportsTagsTheReadersLack)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body><p>Offer <b>today</b></p><table><tr><td>Cell text</td></tr></table>"
+                           "<hr><p>Bye</p></body></html>";
+    // Imported, its HTML-lite body made in the editor beside it and kept by Save and Exit, then
+    // saved with that body ticked in the save panel.
+    auto result = run(TALVERIN_PROGRAM, {page},
+        "265 6\ncommand 33070\ncommand 33064\n175 check 1026\ncommand 57604\nfile " + home.file("news.htm") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto lite = core::ascii_lowercase(read_file(home.file("news_files/Message_Files/Message_Body-AOL.htm")));
+    for (const char* text : {"offer", "<b>today</b>", "cell text", "bye"})
+        EXPECT_NE(lite.find(text), std::string::npos) << text << " kept: " << lite;
+    for (const char* tag : {"<table", "<td", "<hr"})
+        EXPECT_EQ(lite.find(tag), std::string::npos) << tag << " is not for the readers: " << lite;
+
+    const auto report = core::ascii_lowercase(read_file(home.file("data/talverin/aolincompatible.txt")));
+    EXPECT_NE(report.find("<table>"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
+}
