@@ -2,6 +2,7 @@
 
 #include "core/log/trace_log.h"
 #include "editing/spelling/spelling_setup_dialog.h"
+#include "platform/files/full_path.h"
 #include "platform/registry/registry_tree.h"
 #include "shell/about_dlg.h"
 #include "shell/default_font.h"
@@ -238,7 +239,7 @@ Step ProcessShellCommand(CTalverinApp& app)
             app.report_exception(std::current_exception());
         }
         if (opened != DocManager::Outcome::opened && !app.context().sent_file.empty()
-            && app.context().sent_file == line.file_name) {
+            && app.context().sent_file == platform::files::full_path(line.file_name)) {
             TRACE_LOG("CTalverinApp::InitInstance() -- %s was sent, not opened\n", line.file_name.c_str());
             return StartupOutcome {StartupOutcome::Kind::sent, "\"" + line.file_name + "\" was sent, not opened"};
         }
@@ -450,8 +451,10 @@ int CTalverinApp::ExitInstance()
     return run_shutdown(*this);
 }
 
-DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& path)
+DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& named)
 {
+    // The document, the recent list and the page sent or left all hold the full path.
+    const std::string path = platform::files::full_path(named);
     context_.sent_file.clear();
     context_.left_file.clear();
     context_.open_failure_told = false;

@@ -1,5 +1,6 @@
 #include "platform/ui/doc_manager.h"
 
+#include "platform/files/full_path.h"
 #include "platform/strings/string_table.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/ui_host.h"
@@ -229,8 +230,10 @@ bool DocManager::current_may_go(const DocTemplate* doc_template)
     return document->SaveModified();
 }
 
-DocManager::Outcome DocManager::open_document_file(const std::string& path)
+DocManager::Outcome DocManager::open_document_file(const std::string& named)
 {
+    // A document knows its file by its full path, whatever folder the program was started in.
+    const std::string path = files::full_path(named);
     // A document open from the file already comes forward as it stands, its changes kept;
     // opening it again would ask to drop them for the copy on disk.
     if (auto* open = set_opened_from(path); open && open->frame && !open->frame_closed) {

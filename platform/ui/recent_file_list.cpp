@@ -1,7 +1,8 @@
 #include "platform/ui/recent_file_list.h"
 
+#include "platform/files/full_path.h"
+
 #include <cstdio>
-#include <filesystem>
 
 namespace platform::ui {
 
@@ -25,13 +26,7 @@ void RecentFileList::Add(const std::string& path)
 {
     if (path.empty() || entries_.empty())
         return;
-    std::string full = path;
-    if (path[0] != '/') {
-        std::error_code ec;
-        auto absolute = std::filesystem::absolute(path, ec);
-        if (!ec)
-            full = absolute.lexically_normal().string();
-    }
+    const std::string full = files::full_path(path);
     std::size_t found = entries_.size() - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i] == full) {

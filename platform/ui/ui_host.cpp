@@ -1,5 +1,6 @@
 #include "platform/ui/ui_host.h"
 
+#include "platform/files/full_path.h"
 #include "platform/gfx/color_text.h"
 #include "platform/process/process.h"
 #include "platform/strings/string_table.h"
@@ -296,7 +297,8 @@ std::optional<FileChoice> HeadlessHost::open_file(const OpenFileRequest& request
             return FileChoice {{}, filter_index, true};
     }
     while (auto next = script_.next_file()) {
-        const auto& name = *next;
+        // A chooser answers a full path, as the screen's does.
+        const auto name = files::full_path(*next);
         if (!confirm_file_name(request, name))
             continue;
         print_line(std::string(application_title) + ": " + request.title + ": " + name + "\n");
@@ -334,13 +336,14 @@ std::optional<std::string> HeadlessHost::browse_folder(const std::string& title,
 {
     // `file` lines answer folder choosers too; as on the screen, only a folder that exists.
     while (auto next = script_.next_file()) {
+        const auto folder = files::full_path(*next);
         std::error_code error;
-        if (!std::filesystem::is_directory(*next, error)) {
-            print_line(std::string(application_title) + ": " + title + ": " + *next + " is no folder\n");
+        if (!std::filesystem::is_directory(folder, error)) {
+            print_line(std::string(application_title) + ": " + title + ": " + folder + " is no folder\n");
             continue;
         }
-        print_line(std::string(application_title) + ": " + title + ": " + *next + "\n");
-        return *next;
+        print_line(std::string(application_title) + ": " + title + ": " + folder + "\n");
+        return folder;
     }
     print_line(std::string(application_title) + ": " + title + ": cancelled (no screen)\n");
     return std::nullopt;

@@ -565,3 +565,17 @@ TEST_F(ProgramRun, TheHtmlLiteBodyFollowsTheShippedPolicyAndTheImportReportsTags
     EXPECT_NE(report.find("<table>"), std::string::npos) << report;
     EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
 }
+
+TEST_F(ProgramRun, APageNamedByARelativePathBringsThePicturesBesideIt)
+{
+    std::ofstream(home.file("page.htm")) << "<html><body><p><img src=\"logo.gif\" alt=\"Logo\"> Hello</p></body></html>";
+    std::ofstream(home.file("logo.gif"), std::ios::binary) << "GIF89a";
+    // Started in the page's folder with the page's bare name, as a user types it.
+    const auto started_in = std::filesystem::current_path();
+    std::filesystem::current_path(home.path());
+    auto result = run(TALVERIN_PROGRAM, {"page.htm"}, "265 6\ncommand 57604\nfile news.htm\n");
+    std::filesystem::current_path(started_in);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.file("news_files/Pull_Files/logo.gif"))) << result.output;
+    EXPECT_EQ(result.output.find("Missing file"), std::string::npos) << result.output;
+}
