@@ -87,7 +87,7 @@ void register_message_commands(AppContext& context, platform::ui::Application& a
     });
     router.on_command(ID_TEMPLATE_FIRST, ID_TEMPLATE_LAST, [&context, &app](int id) {
         const auto file = context.current_config.GetTemplateFile(id - ID_TEMPLATE_FIRST);
-        auto* manager = app.doc_manager();
+        auto* manager = dynamic_cast<CTalverinDocManager*>(app.doc_manager());
         if (file.empty() || !manager)
             return;
         // Opening the template names it among the messages last opened; it is not one, and
@@ -95,7 +95,7 @@ void register_message_commands(AppContext& context, platform::ui::Application& a
         std::optional<CRecentFileListEx> recent;
         if (context.recent_files)
             recent = *context.recent_files;
-        const auto opened = manager->open_document_file(file);
+        const auto opened = manager->open_template_file(file);
         if (recent)
             *context.recent_files = *recent;
         if (opened != platform::ui::DocManager::Outcome::opened)

@@ -4,6 +4,7 @@
 #include "core/files/path_parts.h"
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
+#include "platform/files/full_path.h"
 #include "platform/strings/string_table.h"
 #include "shell/app_context.h"
 #include "shell/documents/talverin_doc.h"
@@ -168,6 +169,19 @@ platform::ui::DocManager::Outcome CTalverinDocManager::open_document_file(const 
     // The HTML message stays the current one while a body part opens beside it.
     if (opened == Outcome::opened && !templates().empty())
         context_.current_document = dynamic_cast<CTalverinDoc*>(document_of(*templates().front()));
+    return opened;
+}
+
+platform::ui::DocManager::Outcome CTalverinDocManager::open_template_file(const std::string& path)
+{
+    if (templates().empty())
+        return Outcome::failed;
+    const auto& message_template = *templates().front();
+    if (!current_may_go(&message_template))
+        return Outcome::kept;
+    auto opened = open_file(platform::files::full_path(path));
+    if (opened == Outcome::opened)
+        context_.current_document = dynamic_cast<CTalverinDoc*>(document_of(message_template));
     return opened;
 }
 

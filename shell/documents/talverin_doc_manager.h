@@ -43,6 +43,9 @@ public:
     Outcome on_file_new() override;
     // Opens a file as a fresh document; the one kept before stays on failure.
     Outcome open_document_file(const std::string& path) override;
+    // A template file read as a new message: the current message is asked to let its changes
+    // go first and the file is read again, also when the message open now came from it.
+    Outcome open_template_file(const std::string& path);
 
     const std::string& GetTempFolder() const { return working_folder_; }
     std::string GetDocFileName(int kind, bool full_path) const;

@@ -577,5 +577,27 @@ TEST_F(ProgramRun, APageNamedByARelativePathBringsThePicturesBesideIt)
     std::filesystem::current_path(started_in);
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(std::filesystem::is_regular_file(home.file("news_files/Pull_Files/logo.gif"))) << result.output;
-    EXPECT_EQ(result.output.find("Missing file"), std::string::npos) << result.output;
+    EXPECT_EQ(result.errors.find("Missing file"), std::string::npos) << result.errors;
+}
+
+TEST_F(ProgramRun, ATemplateThatIsTheOpenMessageIsReadAgainAsANewMessage)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body><p>Template text</p></body></html>";
+    const auto message = home.file("offer.htm");
+    auto result = run(TALVERIN_PROGRAM, {page}, "265 6\ncommand 57604\nfile " + message + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    // The message becomes the first template; opened and changed, the template is chosen:
+    // the changes are asked about (No), and the new message is the template as saved, saved
+    // under a name of its own while the template keeps its own.
+    result = run(TALVERIN_PROGRAM, {message},
+        "command 33013\nsheet 1159 page 3 type 1232 " + message + "\nsheet 1159 ok\n"
+        "command 32778\n256 type 1175 mark\n256 1\n"
+        "command 34900\nbox \"Save changes\" no\ncommand 57603\nfile " + home.file("copy.htm") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("Save changes to offer?"), std::string::npos) << result.errors;
+    const auto copy = read_file(home.file("copy_files/Message_Files/Message_Body.htm"));
+    EXPECT_NE(copy.find("Template text"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("mark"), std::string::npos) << "the changes were dropped: " << copy;
+    EXPECT_EQ(read_file(home.file("offer_files/Message_Files/Message_Body.htm")).find("mark"), std::string::npos);
 }

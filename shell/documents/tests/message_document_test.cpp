@@ -549,6 +549,30 @@ TEST_F(message_document, a_template_opens_as_a_new_message_and_stays_as_it_was)
 }
 
 
+TEST_F(message_document, a_template_that_is_the_open_message_is_read_again_as_a_new_one)
+{
+    // The message last saved is the configuration's template and is open, changed.
+    ASSERT_TRUE(save_as("template.htm", page_1));
+    context.current_config.SetTemplateFile(0, path("template.htm"));
+    register_message_commands(context, *app);
+    view.page = page_2;
+
+    // Cancel keeps the message as it is, under its own name.
+    host.expect_message("Save changes to template?",
+        platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDCANCEL);
+    ASSERT_TRUE(app->commands().execute(ID_TEMPLATE_FIRST));
+    EXPECT_EQ(doc().GetPathName(), path("template.htm"));
+
+    // No drops the changes: the new message is the template as saved, under no name.
+    host.expect_message("Save changes to template?",
+        platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDNO);
+    ASSERT_TRUE(app->commands().execute(ID_TEMPLATE_FIRST));
+    attach_view();
+    EXPECT_EQ(doc().GetPathName(), "");
+    EXPECT_EQ(view.shown, page_1);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(message_document, a_job_exported_from_the_file_menu_imports_elsewhere_and_opens)
 {
     // File of edit mode 0: the two commands follow "Save As".
