@@ -92,10 +92,10 @@ std::string_view shape_word(shape_kind kind)
     return {};
 }
 
-std::vector<int> read_coords(std::string_view text)
+std::vector<int> read_coords(std::string_view text, std::size_t limit)
 {
     std::vector<int> numbers;
-    for (std::size_t start = 0; numbers.size() < max_coords;) {
+    for (std::size_t start = 0; numbers.size() < limit;) {
         const auto comma = text.find(',', start);
         numbers.push_back(read_coord(text.substr(start, comma == std::string_view::npos ? text.size() - start : comma - start)));
         if (comma == std::string_view::npos)
@@ -110,10 +110,10 @@ int coord_at(const std::vector<int>& numbers, std::size_t index)
     return index < numbers.size() ? numbers[index] : 0;
 }
 
-std::vector<point> points_of(const std::vector<int>& numbers)
+std::vector<point> points_of(const std::vector<int>& numbers, std::size_t limit)
 {
     std::vector<point> points;
-    for (std::size_t i = 0; i + 1 < numbers.size() && points.size() < max_polygon_points; i += 2)
+    for (std::size_t i = 0; i + 1 < numbers.size() && points.size() < limit; i += 2)
         points.push_back({numbers[i], numbers[i + 1]});
     return points;
 }

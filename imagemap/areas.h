@@ -52,21 +52,23 @@ shape_kind shape_kind_from_word(std::string_view word);
 // "rect", "circ", "poly"; empty for none.
 std::string_view shape_word(shape_kind kind);
 
-// The most numbers read from one coords text, and the most points a polygon keeps.
+// The most numbers the hit test reads from one coords text, and the most points of a polygon
+// it tests; the editor reads and keeps every number (every_coord).
 inline constexpr std::size_t max_polygon_points = 256;
 inline constexpr std::size_t max_coords = 2 * max_polygon_points;
+inline constexpr std::size_t every_coord = static_cast<std::size_t>(-1);
 
 // One number read as atoi reads it: blanks skipped, a sign, digits up to the first other
 // character, held at the ends of int.
 int read_coord(std::string_view piece);
 // The numbers of a coords text: each piece (from the start, then after each ",") read as
 // atoi reads, blanks skipped, a sign, digits, saturating at the ends of int; at most
-// max_coords of them.
-std::vector<int> read_coords(std::string_view text);
+// `limit` of them.
+std::vector<int> read_coords(std::string_view text, std::size_t limit = max_coords);
 // The nth number of a coords text, 0 when there are fewer.
 int coord_at(const std::vector<int>& numbers, std::size_t index);
-// Pairs of numbers as points, a dangling x dropped, at most max_polygon_points.
-std::vector<point> points_of(const std::vector<int>& numbers);
+// Pairs of numbers as points, a dangling x dropped, at most `limit` of them.
+std::vector<point> points_of(const std::vector<int>& numbers, std::size_t limit = max_polygon_points);
 
 struct rectangle {
     int left = 0;

@@ -353,7 +353,8 @@ void CPolygonShape::sync_text(bool to_text)
         record()->coords = std::move(coords);
         return;
     }
-    const auto corners = points_of(read_coords(record()->coords));
+    // Every point the map gives is kept, as many as it holds.
+    const auto corners = points_of(read_coords(record()->coords, every_coord), every_coord);
     set_handle_count(corners.size());
     for (std::size_t i = 0; i < corners.size(); ++i)
         handles_[i]->place(corners[i]);
@@ -367,9 +368,7 @@ void CPolygonShape::start_creation(point p)
 
 CGrabHandle* CPolygonShape::continue_creation(point p)
 {
-    // A polygon keeps at most as many points as a map's polygon reads back.
-    if (handles_.size() < max_polygon_points)
-        handles_.push_back(std::make_unique<CGrabHandle>(*this, p));
+    handles_.push_back(std::make_unique<CGrabHandle>(*this, p));
     handles_.back()->place(p);
     return handles_.back().get();
 }

@@ -120,7 +120,18 @@ TEST(Shapes, CreationFollowsTheMouseFromTheStartPoint)
     EXPECT_EQ(polygon_record.coords, "0,0,10,0,10,10");
     for (int i = 0; i < 400; ++i)
         polygon.continue_creation({i, i});
-    EXPECT_EQ(polygon.points().size(), max_polygon_points);
+    EXPECT_EQ(polygon.points().size(), 403u) << "every click adds a point";
+
+    // Read from a map, a polygon keeps all its points and writes them back.
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += (many.empty() ? "" : ",") + std::to_string(i) + "," + std::to_string(2 * i);
+    area_record long_record {"poly", many};
+    CPolygonShape long_polygon(&long_record);
+    long_polygon.sync_text(false);
+    EXPECT_EQ(long_polygon.points().size(), 300u);
+    long_polygon.sync_text(true);
+    EXPECT_EQ(long_record.coords, many);
 }
 
 TEST(Shapes, DragsNearTheEndsOfIntHoldInsteadOfWrapping)

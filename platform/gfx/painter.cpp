@@ -2,13 +2,23 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 namespace platform::gfx {
 
-painter::painter(bitmap& target, const paint_box& clip) : target_(target), cr_(cairo_create(target.surface()))
+namespace {
+
+// A box's side from its two edges: any two ints, also a side longer than an int holds.
+double extent(int from, int to) { return static_cast<double>(to) - from; }
+
+}
+
+painter::painter(bitmap& target, const paint_box& clip)
+    : target_(target), clip_(clip), cr_(cairo_create(target.surface()))
 {
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     cairo_set_line_width(cr_, 1.0);
-    cairo_rectangle(cr_, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    cairo_rectangle(cr_, clip.left, clip.top, extent(clip.left, clip.right), extent(clip.top, clip.bottom));
     cairo_clip(cr_);
 }
 
@@ -26,24 +36,28 @@ void painter::set_source(argb colour)
 
 void painter::fill_rect(const paint_box& box, argb colour)
 {
-    if (box.right <= box.left || box.bottom <= box.top)
+    // Only the part inside the paint box: the drawing library holds coordinates in a far
+    // smaller range than int.
+    const paint_box shown {std::max(box.left, clip_.left), std::max(box.top, clip_.top), std::min(box.right, clip_.right),
+        std::min(box.bottom, clip_.bottom)};
+    if (shown.right <= shown.left || shown.bottom <= shown.top)
         return;
     set_source(colour);
-    cairo_rectangle(cr_, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_rectangle(cr_, shown.left, shown.top, extent(shown.left, shown.right), extent(shown.top, shown.bottom));
     cairo_fill(cr_);
 }
 
 void painter::stretch(const bitmap& picture, const paint_box& box)
 {
-    const int width = box.right - box.left;
-    const int height = box.bottom - box.top;
+    const double width = extent(box.left, box.right);
+    const double height = extent(box.top, box.bottom);
     if (width <= 0 || height <= 0)
         return;
     cairo_save(cr_);
     cairo_rectangle(cr_, box.left, box.top, width, height);
     cairo_clip(cr_);
     cairo_translate(cr_, box.left, box.top);
-    cairo_scale(cr_, static_cast<double>(width) / picture.width(), static_cast<double>(height) / picture.height());
+    cairo_scale(cr_, width / picture.width(), height / picture.height());
     cairo_set_source_surface(cr_, picture.surface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
     cairo_paint(cr_);

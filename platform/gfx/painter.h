@@ -61,6 +61,7 @@ public:
 private:
     void set_source(argb colour);
     bitmap& target_;
+    paint_box clip_;
     cairo_t* cr_;
 };
 

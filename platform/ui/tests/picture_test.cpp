@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <limits>
 
 using namespace platform::gfx;
 
@@ -145,6 +146,19 @@ TEST(Painter, FillsWithTheRuleBlendsAndStaysInsideThePaintBox)
     }
     EXPECT_EQ(picture.pixel(19, 5), (color {255, 0, 0}));
     EXPECT_EQ(picture.pixel(20, 5), (color {0, 0, 255}));
+
+    // Boxes whose sides are longer than an int holds (a map's areas may say so) are painted
+    // as far as the paint box shows them.
+    constexpr int low = std::numeric_limits<int>::min();
+    constexpr int high = std::numeric_limits<int>::max();
+    {
+        painter paint(picture, {0, 0, 100, 100});
+        paint.fill_rect({low, 0, 10, 10}, opaque({255, 0, 255}));
+        paint.fill_rect({90, 90, high, high}, opaque({255, 0, 255}));
+        paint.stretch(source, {low, 50, high, 60});
+    }
+    EXPECT_EQ(picture.pixel(5, 5), (color {255, 0, 255}));
+    EXPECT_EQ(picture.pixel(95, 95), (color {255, 0, 255}));
 }
 
 TEST(ImageCells, CutsWholeCellsAndClearsTheMaskColour)
