@@ -55,15 +55,18 @@ bool CFileDialogEx::OnFileNameOK(const std::string& path)
         host_.message_box(IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, {path});
         return true;
     }
-    const bool page_exists = core::file_path(path).exists();
-    if (refuses_foreign_places(path, page_exists))
+    // The page the save writes: a name typed without the message's extension gets it there.
+    const auto places = places_ ? places_(path) : std::nullopt;
+    const std::string page = places ? places->anchor : path;
+    const bool page_exists = core::file_path(page).exists();
+    if (refuses_foreign_places(places, page_exists))
         return true;
     if (!page_exists)
         return false;
-    const bool in_use = core::FolderHasLockedFile(companion_folder(path, "Pull_Files"))
-        || core::FolderHasLockedFile(companion_folder(path, "Push_Files"));
+    const bool in_use = core::FolderHasLockedFile(companion_folder(page, "Pull_Files"))
+        || core::FolderHasLockedFile(companion_folder(page, "Push_Files"));
     const int answer
-        = host_.message_box(in_use ? IDS_REPLACE_IN_USE : IDS_REPLACE_EXISTING, MB_YESNO | MB_ICONEXCLAMATION, {path});
+        = host_.message_box(in_use ? IDS_REPLACE_IN_USE : IDS_REPLACE_EXISTING, MB_YESNO | MB_ICONEXCLAMATION, {page});
     if (answer != IDYES)
         return true;
     if (in_use)
@@ -71,10 +74,9 @@ bool CFileDialogEx::OnFileNameOK(const std::string& path)
     return false;
 }
 
-bool CFileDialogEx::refuses_foreign_places(const std::string& path, bool page_exists)
+bool CFileDialogEx::refuses_foreign_places(const std::optional<document_files>& places, bool page_exists)
 {
     using namespace platform::ui;
-    const auto places = places_ ? places_(path) : std::nullopt;
     if (!places || places->body_parts == own_body_parts_)
         return false;
     struct stat info {};

@@ -46,9 +46,9 @@ public:
     }
 
 private:
-    // The companion folder and body-parts file a save under `path` would replace: true
-    // keeps the dialog open (a plain file in the folder's place, or the user said No).
-    bool refuses_foreign_places(const std::string& path, bool page_exists);
+    // The companion folder and body-parts file a save would replace: true keeps the dialog
+    // open (a plain file in the folder's place, or the user said No).
+    bool refuses_foreign_places(const std::optional<document_files>& places, bool page_exists);
 
     bool open_;
     platform::ui::UiHost& host_;

@@ -244,6 +244,16 @@ TEST(SaveDialog, ReplacingAMessageAsksFirst)
     ASSERT_EQ(f.save(name), answer::chosen);
     EXPECT_FALSE(f.manager().attachments_in_use());
 
+    // Typed without the extension the save adds, or with it in capitals, the name writes the
+    // same page: the question names it.
+    for (const auto& typed : {f.folder() + "/offer", f.folder() + "/offer.HTM"}) {
+        ScriptedHost::FileDialogScript bare;
+        bare.names = {typed};
+        f.host.expect_file_dialog(bare);
+        f.host.expect_message(replace, yes_no, platform::ui::IDNO);
+        EXPECT_EQ(f.save(name), answer::cancelled) << typed;
+    }
+
     // An attachment held open elsewhere: the longer question, and Yes is remembered.
     const auto push = companion_folder(offer, "Push_Files");
     ASSERT_TRUE(core::file_path(core::file_path(push).parent_folder()).create_folder());
