@@ -147,7 +147,7 @@ void CTalverinDoc::OnImportJob()
 {
     auto& ui = context_.services.ui;
     job_package_importer importer(ui, ui.strings(), manager_.dictionaries_folder(), anchor_extension());
-    const auto page = import_job_command(ui, importer, anchor_extension());
+    const auto page = import_job_command(ui, importer);
     // The open path asks about the message open now before another takes its place.
     if (!page.empty() && context_.open_document)
         context_.open_document(page);

@@ -73,8 +73,7 @@ void export_job_command(platform::ui::UiHost& host, CTalverinDocManager& manager
     }
 }
 
-std::string import_job_command(platform::ui::UiHost& host, job_package_importer& importer,
-    const std::string& anchor_extension)
+std::string import_job_command(platform::ui::UiHost& host, job_package_importer& importer)
 {
     using namespace platform::prompts;
     const auto& strings = host.strings();
@@ -88,9 +87,8 @@ std::string import_job_command(platform::ui::UiHost& host, job_package_importer&
     auto destination = host.browse_folder(strings.text(IDS_IMPORT_FOLDER_TITLE), "");
     if (!destination)
         return {};
-    importer.confirm_replace = [&](const std::string& base) {
-        return host.message_box(IDS_REPLACE_DOCUMENT, MB_YESNO | MB_ICONEXCLAMATION, {base + anchor_extension})
-            == IDYES;
+    importer.confirm_replace = [&](const std::string& place) {
+        return host.message_box(IDS_REPLACE_DOCUMENT, MB_YESNO | MB_ICONEXCLAMATION, {place}) == IDYES;
     };
     auto document = importer.import_job_package(package->path, *destination);
     importer.confirm_replace = nullptr;

@@ -37,7 +37,6 @@ void export_job_command(platform::ui::UiHost& host, CTalverinDocManager& manager
 // The import command: the package and the destination folder asked, a document already
 // there replaced only when the user says Yes. The imported document's page, for the caller
 // to open; empty when cancelled, declined or failed (the failure shown).
-std::string import_job_command(platform::ui::UiHost& host, job_package_importer& importer,
-    const std::string& anchor_extension);
+std::string import_job_command(platform::ui::UiHost& host, job_package_importer& importer);
 
 }

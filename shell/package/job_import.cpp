@@ -202,9 +202,23 @@ std::string job_package_importer::ImportJobPackage(const std::string& package, c
         throw job_package_error("The document path is too long to name its files: " + base_path);
     if (auto reason = recover_document(*files); !reason.empty())
         throw job_package_error(reason);
-    if (confirm_replace && (exists_unfollowed(files->companion) || exists_unfollowed(files->body_parts))
-        && !confirm_replace(base_path))
-        return {};
+    struct stat companion_status {};
+    if (::lstat(files->companion.c_str(), &companion_status) == 0 && !S_ISDIR(companion_status.st_mode))
+        throw job_package_error(files->companion + " is a file where the message's folder goes");
+    // A page of the message's name is asked about for its whole message and kept as it is
+    // (only a missing page is made); without one, the folder and the body-parts file another
+    // message left are asked about by name.
+    const bool page_there = exists_unfollowed(files->anchor);
+    if (page_there)
+        message.page = files->anchor;
+    if (confirm_replace) {
+        const auto places = page_there ? std::vector<std::string> {files->anchor}
+                                       : std::vector<std::string> {files->companion, files->body_parts};
+        for (const auto& place : places) {
+            if (exists_unfollowed(place) && !confirm_replace(place))
+                return {};
+        }
+    }
     if (!core::file_path(dictionaries_folder_).create_folder())
         throw job_package_error("Cannot make the folder " + dictionaries_folder_);
     if (auto reason = install_message(*files, message); !reason.empty())

@@ -33,9 +33,10 @@ public:
     job_package_importer(platform::prompts::prompt& prompt, const platform::strings::string_table& strings,
         std::string dictionaries_folder, std::string anchor_extension, job_import_limits limits = {});
 
-    // Asked, with the document's base path, before a document already there is replaced; false
-    // keeps it and the import gives nothing. Unset: replaced without asking.
-    std::function<bool(const std::string& base_path)> confirm_replace;
+    // Asked, with its path, before a page, a message folder or a body-parts file already
+    // there is replaced; false keeps everything and the import gives nothing. Unset: replaced
+    // without asking.
+    std::function<bool(const std::string& path)> confirm_replace;
 
     // The new document's anchor path; empty when the user kept the document already there.
     // Throws job_package_error saying why the package cannot be imported.

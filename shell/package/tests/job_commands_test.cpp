@@ -104,25 +104,25 @@ TEST(JobCommands, ImportAsksBeforeReplacingADocumentAndNoKeepsItByteForByte)
     shell::job_package_importer importer(f.host, f.test.services.strings, p.dictionaries, ".htm");
     write_file(p.dest + "/news_files/Pull_Files/old.gif", "old");
     auto before = shell::testing::snapshot(p.root.path());
-    const auto question = p.dest + "/news.htm already exists.\nDo you want to replace it?";
+    const auto question = p.dest + "/news_files already exists.\nDo you want to replace it?";
 
     f.host.expect_file_dialog({{}, {package}});
     f.host.expect_browse_folder(p.dest);
     f.host.expect_message(question, MB_YESNO | MB_ICONEXCLAMATION, IDNO);
-    EXPECT_EQ(shell::import_job_command(f.host, importer, ".htm"), "");
+    EXPECT_EQ(shell::import_job_command(f.host, importer), "");
     EXPECT_EQ(shell::testing::snapshot(p.root.path()), before);
 
     f.host.expect_file_dialog({{}, {package}});
     f.host.expect_browse_folder(p.dest);
     f.host.expect_message(question, MB_YESNO | MB_ICONEXCLAMATION, IDYES);
-    EXPECT_EQ(shell::import_job_command(f.host, importer, ".htm"), p.dest + "/news.htm");
+    EXPECT_EQ(shell::import_job_command(f.host, importer), p.dest + "/news.htm");
     EXPECT_FALSE(std::filesystem::exists(p.dest + "/news_files/Pull_Files/old.gif"));
     EXPECT_EQ(read_file(p.dest + "/news_files/Pull_Files/logo.gif"), std::string("GIF89a\0\1\2", 9));
 
     // Cancelling either question imports nothing.
     f.host.expect_file_dialog({{}, {}});
-    EXPECT_EQ(shell::import_job_command(f.host, importer, ".htm"), "");
+    EXPECT_EQ(shell::import_job_command(f.host, importer), "");
     f.host.expect_file_dialog({{}, {package}});
     f.host.expect_browse_folder(std::nullopt);
-    EXPECT_EQ(shell::import_job_command(f.host, importer, ".htm"), "");
+    EXPECT_EQ(shell::import_job_command(f.host, importer), "");
 }

@@ -159,12 +159,12 @@ TEST(JobPackage, ImportOntoADocumentAsksAndReplacesWholeOrNotAtAll)
     auto before = snapshot(f.root.path());
 
     std::vector<std::string> asked;
-    f.importer.confirm_replace = [&](const std::string& base) {
-        asked.push_back(base);
+    f.importer.confirm_replace = [&](const std::string& place) {
+        asked.push_back(place);
         return false;
     };
     EXPECT_EQ(f.importer.import_job_package(package, f.dest), "");
-    EXPECT_EQ(asked, std::vector<std::string> {f.dest + "/news"});
+    EXPECT_EQ(asked, std::vector<std::string> {f.dest + "/news.htm"}) << "the page covers its whole message";
     EXPECT_TRUE(f.prompt.shown.empty());
     EXPECT_EQ(snapshot(f.root.path()), before);
 
@@ -173,7 +173,44 @@ TEST(JobPackage, ImportOntoADocumentAsksAndReplacesWholeOrNotAtAll)
     EXPECT_FALSE(std::filesystem::exists(f.dest + "/news_files/Pull_Files/stale.gif"));
     EXPECT_TRUE(std::filesystem::exists(f.dest + "/news_files/Pull_Files/logo.gif"));
     EXPECT_EQ(read_file(f.dictionary_file(f.dest + "/news", ".dndtf")), "parts of news");
+    EXPECT_EQ(read_file(f.dest + "/news.htm"), "old page") << "a page already there is not rewritten";
     EXPECT_FALSE(has_work_folder(f.dest));
+}
+
+TEST(JobPackage, ImportNamesWhatItWouldReplaceAndRefusesAFileInTheFoldersPlace)
+{
+    package_fixture f;
+    auto package = shell::export_job_package(f.message("news", f.docs + "/news.gz"));
+    std::vector<std::string> asked;
+    f.importer.confirm_replace = [&](const std::string& place) {
+        asked.push_back(place);
+        return false;
+    };
+
+    // The user's own page of that name, no message: asked about by name, No keeps it.
+    write_file(f.dest + "/news.htm", "<html>my own page</html>");
+    EXPECT_EQ(f.importer.import_job_package(package, f.dest), "");
+    EXPECT_EQ(asked, std::vector<std::string> {f.dest + "/news.htm"});
+    // Yes imports the message beside it and leaves the page's bytes as they are.
+    f.importer.confirm_replace = [](const std::string&) { return true; };
+    EXPECT_EQ(f.importer.import_job_package(package, f.dest), f.dest + "/news.htm");
+    EXPECT_EQ(read_file(f.dest + "/news.htm"), "<html>my own page</html>");
+    EXPECT_TRUE(std::filesystem::exists(f.dest + "/news_files/Pull_Files/logo.gif"));
+
+    // A plain file where the message's folder goes is refused before anything is asked.
+    const auto other = f.root.path() + "/other";
+    write_file(other + "/news_files", "keep");
+    asked.clear();
+    f.importer.confirm_replace = [&](const std::string& place) {
+        asked.push_back(place);
+        return true;
+    };
+    EXPECT_EQ(f.importer.import_job_package(package, other), "");
+    EXPECT_TRUE(asked.empty());
+    ASSERT_EQ(f.prompt.shown.size(), 1u);
+    EXPECT_NE(f.prompt.shown.back().find(other + "/news_files is a file where the message's folder goes"), std::string::npos)
+        << f.prompt.shown.back();
+    EXPECT_EQ(read_file(other + "/news_files"), "keep");
 }
 
 TEST(JobPackage, EachExampleTemplateImportsFromAReadOnlyCopy)
