@@ -125,15 +125,22 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
     out.line_if("MDN ", inputs.settings.mdn, "Broadcast\\Command MDN");
     out.line_if("PROGRESS_REPORT ", inputs.settings.progress_report, "Broadcast\\Command PROGRESS_REPORT");
 
+    // Pull files keep their names, which the bodies link them by: they are named first, and an
+    // attachment of the same name takes another.
+    std::vector<std::string> pull_names;
+    for (const auto& pull : job.pull_files()) {
+        check_path(pull.path, "pull file");
+        pull_names.push_back(in_label(names.place_file(pull.path, "pull file", true)));
+    }
     for (const auto& path : job.push_files()) {
         check_path(path, "attachment");
         auto name = in_label(names.place_file(path, "attachment", false));
         out.member(role::attachment, path, name);
         out.line("attachment ", name, "attachment name");
     }
-    for (const auto& pull : job.pull_files()) {
-        check_path(pull.path, "pull file");
-        auto name = in_label(names.place_file(pull.path, "pull file", true));
+    for (std::size_t i = 0; i < job.pull_files().size(); ++i) {
+        const auto& pull = job.pull_files()[i];
+        const auto& name = pull_names[i];
         out.member(role::pull_file, pull.path, name);
         std::string options = " autopull ";
         options += pull.autopull && inputs.settings.autopull_images ? "yes " : "no ";

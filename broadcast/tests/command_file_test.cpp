@@ -292,11 +292,22 @@ TEST_F(CommandFile, PackageNamesAreDistinctWhateverTheirCase)
     EXPECT_NE(file.bytes.find("\nattachment body.htm\n"), std::string::npos) << file.bytes;
 }
 
-TEST_F(CommandFile, APullFileWhoseNameIsTakenFailsThePackage)
+TEST_F(CommandFile, APullFileKeepsItsNameAnAttachmentOfThatNameTakesAnotherAndATakenOneFails)
 {
+    // The bodies link a pull file by its name: an attachment of the same name is renamed.
+    quorbis_broadcast attached;
+    attached.bodies = {{0, "/j/body.htm"}};
+    attached.add_push_file("/a/logo.gif");
+    attached.add_pull_file({"/b/LOGO.gif", 1, 0});
+    auto both = write_command_file_text(attached, http_inputs(), utc_zone());
+    EXPECT_EQ(member_names(both), (std::vector<std::string> {"body.htm", "logo0001.gif", "LOGO.gif"}));
+    EXPECT_NE(both.bytes.find("\nattachment logo0001.gif\n"), std::string::npos) << both.bytes;
+    EXPECT_NE(both.bytes.find("\npull LOGO.gif autopull"), std::string::npos) << both.bytes;
+
+    // Two pull files of one name cannot both keep it.
     quorbis_broadcast job;
     job.bodies = {{0, "/j/body.htm"}};
-    job.add_push_file("/a/logo.gif");
+    job.add_pull_file({"/a/logo.gif", 1, 0});
     job.add_pull_file({"/b/LOGO.gif", 1, 0});
     EXPECT_THROW((void)write_command_file_text(job, http_inputs(), utc_zone()), package_error);
 

@@ -63,7 +63,8 @@ std::string without_edit_style(std::string page)
     return page;
 }
 
-// Fills one job from the document's folders; each file name is taken once.
+// Fills one job from the document's folders; each file name is taken once in each of its two
+// folders (an attachment may share its name with a file the message pulls).
 class job_filler {
 public:
     job_filler(broadcast::quorbis_broadcast& job, const std::string& companion) : job_(job), companion_(companion) { }
@@ -87,7 +88,7 @@ public:
     void add_push_file(const std::string& path)
     {
         const auto name = checked_file_name(last_component(path), "push file");
-        if (!taken_.insert(lower(name)).second)
+        if (!pushed_.insert(lower(name)).second)
             return;
         auto copy = core::path_combine(core::path_combine(job_.temp_folder(), "Push_Files"), name);
         copy_into_job(core::path_combine(core::path_combine(companion_, "Push_Files"), name), copy);
@@ -121,7 +122,7 @@ private:
         if (record.pulled != 0 || record.title.empty())
             return;
         const auto name = checked_file_name(record.title, "object name");
-        if (!taken_.insert(lower(name)).second)
+        if (!pulled_.insert(lower(name)).second)
             return;
         auto copy = core::path_combine(core::path_combine(job_.temp_folder(), "Pull_Files"), name);
         copy_into_job(core::path_combine(core::path_combine(companion_, "Pull_Files"), name), copy);
@@ -130,7 +131,8 @@ private:
 
     broadcast::quorbis_broadcast& job_;
     const std::string& companion_;
-    std::set<std::string> taken_;
+    std::set<std::string> pulled_;
+    std::set<std::string> pushed_;
 };
 
 }

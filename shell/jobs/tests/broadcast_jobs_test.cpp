@@ -146,6 +146,20 @@ TEST(CreateBroadcastJob, EveryKindOfTheMaskBringsItsBodyAndEachFileOnce)
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), job->temp_folder()), recorded.end());
 }
 
+TEST(CreateBroadcastJob, AnAttachmentNamedLikeAPulledFileGoesWithItsOwnBytes)
+{
+    saved_message f;
+    f.write(f.companion + "/Push_Files/Report.pdf", "attached report");
+    f.dictionary().push_files().push_back({"/elsewhere/Report.pdf", false});
+    auto job = f.make_job();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(names_of(job->push_files()), (std::vector<std::string> {"Report.pdf", "terms.doc"}));
+    for (const auto& path : job->push_files())
+        if (path.ends_with("/Report.pdf"))
+            EXPECT_EQ(shell::testing::read_file(path), "attached report");
+    EXPECT_EQ(pull_names(*job), (std::vector<std::string> {"Report.pdf", "clickto3_x.html", "go.gif", "pic.gif"}));
+}
+
 TEST(CreateBroadcastJob, TheSentBodyLeavesTheEditorsStyleBlockBehind)
 {
     saved_message f;
