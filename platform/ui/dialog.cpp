@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/strings/string_table.h"
+#include "platform/text/code_points.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/messages.h"
 
@@ -455,9 +456,14 @@ void Dialog::user_type(int id, const std::string& text)
 {
     auto& control = item(id);
     move_focus(id);
+    // An edit's limit counts characters, as the screen's edits do; none is cut in two.
     std::string typed = text;
-    if (control.limit > 0 && typed.size() > static_cast<std::size_t>(control.limit))
-        typed.resize(static_cast<std::size_t>(control.limit));
+    if (control.limit > 0) {
+        std::size_t end = 0;
+        for (int kept = 0; end < typed.size() && kept < control.limit; ++kept)
+            end += platform::text::code_point_at(typed, end).length;
+        typed.resize(end);
+    }
     if (control.declared.kind == ControlKind::combo_box) {
         control.text = typed;
         control.selection = -1;

@@ -74,6 +74,9 @@ TEST(Dialog, NotifiesAsThePlatformDoes)
     EXPECT_FALSE(dialog.IsDlgButtonChecked(312));
     EXPECT_EQ(dialog.GetDlgItemText(301), "12345"); // typing keeps to the limit
     EXPECT_FALSE(dialog.IsDlgButtonChecked(304));
+    // The limit counts characters, and none is cut in two.
+    dialog.user_type(301, "\xC3\xA4\xE2\x82\xAC\xE6\x97\xA5" "abcd");
+    EXPECT_EQ(dialog.GetDlgItemText(301), "\xC3\xA4\xE2\x82\xAC\xE6\x97\xA5" "ab");
 }
 
 TEST(Dialog, ExchangeFailuresTellTheUserFocusTheFieldAndKeepTheDialogOpen)
