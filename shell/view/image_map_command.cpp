@@ -43,7 +43,8 @@ html::element_ptr find_map(const html::document& page, std::string_view name)
     const auto maps = all ? all->tags("MAP") : nullptr;
     for (long i = 0; maps && i < maps->length(); ++i) {
         auto map = maps->item(i);
-        if (map && attribute_of(map, "name") == name)
+        // Names match without regard to case, as the hit test matches a picture's usemap.
+        if (map && core::equal_ignoring_case(attribute_of(map, "name"), name))
             return map;
     }
     return nullptr;
@@ -251,13 +252,16 @@ void CTalverinView::OnEditImageMap()
         areas.push_back(std::move(area));
     }
 
-    // The old map goes wherever it stood; the new one stands right before the picture.
-    if (const auto stale = find_map(*pair.document, name))
-        stale->put_outer_html("");
+    // The old map goes wherever it stood. A map of the new name still there is another
+    // picture's (its file gives the same name): it stays, and this map takes a name of its
+    // own. The new map stands right before the picture.
     if (old_map)
         old_map->put_outer_html("");
-    picture->set_attribute("usemap", html::value("#" + name), 1);
-    picture->insert_adjacent_html(html::adjacency::before_begin, map_markup(name, areas));
+    std::string map_name = name;
+    for (int n = 2; find_map(*pair.document, map_name); ++n)
+        map_name = name + "_" + std::to_string(n);
+    picture->set_attribute("usemap", html::value("#" + map_name), 1);
+    picture->insert_adjacent_html(html::adjacency::before_begin, map_markup(map_name, areas));
     if (auto* document = GetDocument())
         document->SetModifiedFlag(true);
 }

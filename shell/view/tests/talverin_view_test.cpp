@@ -679,6 +679,26 @@ TEST_F(image_map_editing, a_click_to_goes_out_with_its_target_and_comes_back_wit
     EXPECT_EQ(html.find("coords=\"5,5,4\""), std::string::npos) << html;
 }
 
+TEST_F(image_map_editing, a_map_named_in_another_case_is_the_pictures_own_and_another_pictures_map_stays)
+{
+    // The picture's map is named in other letters than its usemap; another picture's file gives
+    // the same map name and has its map.
+    page_with_picture("<map name=\"map1\"><area shape=\"rect\" coords=\"0,0,5,5\" href=\"http://mine.example/\"></map>"
+                      "<img src=\"logo.gif\" usemap=\"#Map1\">"
+                      "<map name=\"logo_gif\"><area shape=\"rect\" coords=\"9,9,19,19\" href=\"http://other.example/\"></map>"
+                      "<img src=\"my=logo.gif\" usemap=\"#logo_gif\">");
+    editor_writes("<area shape=\"rect\" coords=\"1,1,6,6\" href=\"http://mine.example/\">");
+    run_command();
+    EXPECT_NE(read_file(handed).find("http://mine.example/"), std::string::npos) << "the picture's own map is handed over";
+    const auto html = page();
+    EXPECT_EQ(core::find_ignoring_case(html, "name=\"map1\""), std::string::npos) << html;
+    EXPECT_NE(html.find("href=\"http://other.example/\""), std::string::npos) << "the other picture keeps its map: " << html;
+    const auto own = core::find_ignoring_case(html, "<map name=\"logo_gif_2\">");
+    ASSERT_NE(own, std::string::npos) << html;
+    EXPECT_NE(html.find("usemap=\"#logo_gif_2\""), std::string::npos) << html;
+    EXPECT_NE(html.find("usemap=\"#logo_gif\""), std::string::npos) << html;
+}
+
 TEST_F(image_map_editing, a_pull_file_named_by_its_path_travels_with_the_message)
 {
     fs::create_directories(folder + "/My Files");
