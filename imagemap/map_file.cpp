@@ -17,32 +17,6 @@ bool is_name_char(char c)
     return !is_space(c) && c != '=' && c != '>' && c != '<' && c != '"' && c != '\'' && c != '/';
 }
 
-// The four references the writer makes turned back into their characters; any other
-// reference stays as written.
-std::string decode_value(std::string_view value)
-{
-    static constexpr std::pair<std::string_view, char> references[] {
-        {"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#39;", '\''}, {"&apos;", '\''}};
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t at = 0; at < value.size();) {
-        bool replaced = false;
-        if (value[at] == '&') {
-            for (const auto& [reference, character] : references) {
-                if (core::starts_with_ignoring_case(value.substr(at), reference)) {
-                    out += character;
-                    at += reference.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced)
-            out += value[at++];
-    }
-    return out;
-}
-
 struct tag_attributes {
     std::string shape, coords, href, alt, qbo;
 };
@@ -96,11 +70,49 @@ tag_attributes read_attributes(std::string_view text, std::size_t& at)
         for (std::size_t i = 0; i < 5; ++i) {
             if (!seen[i] && core::equal_ignoring_case(name, names[i])) {
                 seen[i] = true;
-                *targets[i] = decode_value(value);
+                // The references the writer makes and numeric ones read back; a named one
+                // such as "&eacute;" stays as written, and is written so again.
+                *targets[i] = core::decode_basic_references(value);
             }
         }
     }
     return found;
+}
+
+// A value as the file holds it, so that it reads back the same: what the reader decodes (the
+// writer's own references and numeric ones) is escaped, and a named reference the reader
+// keeps (such as "&eacute;" in a hand-written map) stays as it is.
+std::string file_value(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        switch (value[i]) {
+        case '&': {
+            const auto length = core::reference_length(value, i);
+            const auto reference = value.substr(i, length);
+            if (length != 0 && reference[1] != '#' && core::decode_basic_references(reference) == reference) {
+                out += reference;
+                i += length - 1;
+            } else {
+                out += "&amp;";
+            }
+            break;
+        }
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += value[i];
+        }
+    }
+    return out;
 }
 
 void append_attribute(std::string& tag, std::string_view name, std::string_view value)
@@ -108,7 +120,7 @@ void append_attribute(std::string& tag, std::string_view name, std::string_view 
     tag += ' ';
     tag += name;
     tag += "=\"";
-    tag += core::escape_attribute_value(value, '"', core::escape_mode::exact);
+    tag += file_value(value);
     tag += '"';
 }
 

@@ -47,6 +47,21 @@ TEST(MapFile, ReadsBackWhatItWroteWithCaseQuotesAndAddressesKept)
     ASSERT_EQ(read.size(), records.size() - 1);
     EXPECT_EQ(read[0], (area_record {"rect", "1,2,3,4", "", "", no_link}));
     EXPECT_EQ(read[1], records[2]);
+
+    // References a hand-written map holds read as their characters or come back as written.
+    const std::string hand = "<area shape=\"rect\" coords=\"1,2,3,4\" href=\"http://a.example/?q=caf&eacute;&amp;x=1\" "
+                             "alt=\"Caf&eacute; &#8364;5 &#x41;&copy; &AMP; &#39;\" qbo=\"hyperlink\">";
+    const auto from_hand = read_map_file(hand);
+    ASSERT_EQ(from_hand.size(), 1u);
+    EXPECT_EQ(from_hand[0].href, "http://a.example/?q=caf&eacute;&x=1");
+    EXPECT_EQ(from_hand[0].alt, "Caf&eacute; \xE2\x82\xAC" "5 A&copy; & '");
+    const auto again = write_map_file(from_hand);
+    EXPECT_NE(again.find("href=\"http://a.example/?q=caf&eacute;&amp;x=1\""), std::string::npos) << again;
+    EXPECT_NE(again.find("alt=\"Caf&eacute; \xE2\x82\xAC" "5 A&copy; &amp; '\""), std::string::npos) << again;
+    EXPECT_EQ(read_map_file(again), from_hand);
+    // Text that only looks like a reference after reading stays text.
+    const std::vector<area_record> literal {{"rect", "1,1,2,2", "&amp; &#65; &lt;b&gt; &eacute;", "", no_link}};
+    EXPECT_EQ(read_map_file(write_map_file(literal)), literal);
 }
 
 TEST(MapFile, ReadsNamesAndWordsInAnyCaseUnquotedOrSingleQuotedWithLfOnly)
