@@ -3,6 +3,8 @@
 #include "core/markup/ascii.h"
 #include "core/markup/escape.h"
 
+#include <algorithm>
+
 namespace imagemap {
 
 namespace {
@@ -86,31 +88,16 @@ std::string file_value(std::string_view value)
 {
     std::string out;
     out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        switch (value[i]) {
-        case '&': {
-            const auto length = core::reference_length(value, i);
-            const auto reference = value.substr(i, length);
-            if (length != 0 && reference[1] != '#' && core::decode_basic_references(reference) == reference) {
-                out += reference;
-                i += length - 1;
-            } else {
-                out += "&amp;";
-            }
+    for (std::size_t i = 0; i < value.size();) {
+        const auto amp = std::min(value.find('&', i), value.size());
+        out += core::escape_attribute_value(value.substr(i, amp - i), '"', core::escape_mode::exact);
+        if (amp == value.size())
             break;
-        }
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += value[i];
-        }
+        const auto length = core::reference_length(value, amp);
+        const auto reference = value.substr(amp, length);
+        const bool kept = length != 0 && reference[1] != '#' && core::decode_basic_references(reference) == reference;
+        out += kept ? reference : std::string_view("&amp;");
+        i = amp + (kept ? length : 1);
     }
     return out;
 }
