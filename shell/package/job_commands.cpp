@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 
@@ -56,6 +57,13 @@ void export_job_command(platform::ui::UiHost& host, CTalverinDocManager& manager
     request.default_extension = "gz";
     request.save = true;
     request.overwrite_prompt = true;
+    // The package is written under the chosen name with the extension ".gz": a file of that name
+    // is asked about also when the name was typed without it or with another.
+    request.keep_open = [&host](const std::string& chosen) {
+        const auto package = job_package_path(chosen);
+        return package != chosen && ::access(package.c_str(), F_OK) == 0
+            && host.message_box(IDS_REPLACE_DOCUMENT, MB_YESNO | MB_ICONEXCLAMATION, {package}) != IDYES;
+    };
     auto choice = host.open_file(request);
     if (choice && !choice->path.empty()) {
         try {

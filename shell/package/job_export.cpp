@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -73,13 +74,29 @@ void mirror_tree(const std::string& source, const std::string& target, const std
 
 }
 
+std::string job_package_path(const std::string& chosen)
+{
+    core::file_path package(chosen);
+    package.set_extension("gz");
+    return package.path();
+}
+
 std::string export_job_package(const job_export_request& request)
 {
     if (!core::file_path(request.companion_folder).is_directory() || !core::file_path(request.body_parts_file).exists()
         || !core::file_path(request.manifest_file).exists())
         throw job_package_error("Some of the objects files don't exist");
-    core::file_path package(request.package);
-    package.set_extension("gz");
+    core::file_path package(job_package_path(request.package));
+    // Built beside the package, a package inside the message's folder would pack itself.
+    std::error_code error;
+    const auto folder = std::filesystem::weakly_canonical(package.parent_folder(), error);
+    const auto companion = std::filesystem::weakly_canonical(request.companion_folder, error);
+    if (!error) {
+        const auto [inside, rest] = std::mismatch(companion.begin(), companion.end(), folder.begin(), folder.end());
+        if (inside == companion.end())
+            throw job_package_error("The job package cannot be written inside the message's own folder "
+                + request.companion_folder);
+    }
     const std::string stem = package.file_name(false);
     if (stem.empty())
         throw job_package_error("The job package needs a file name: " + request.package);

@@ -74,6 +74,40 @@ TEST(JobCommands, ExportSavesEveryPartOnceThenKeepsOnlyTheChosenOnes)
     EXPECT_FALSE(std::filesystem::exists(parts + "/Message_Body.txt"));
 }
 
+TEST(JobCommands, ExportAsksAboutThePackageItWritesAndRefusesTheMessagesOwnFolder)
+{
+    command_fixture f;
+    const auto out = f.folder() + "/out";
+    std::filesystem::create_directories(out);
+    write_file(out + "/keep.gz", "my own zip");
+    const auto done = [](const std::string& package) {
+        return "Job was exported to the file: " + package
+            + ".\nWarning, once you've provided a name for the exported file, it must not be changed.\nRenaming the "
+              "file prior to Import will render the file useless.";
+    };
+    // Typed without ".gz" or as ".zip", the name writes keep.gz: asked about, No keeps it and the
+    // dialog stays for another name.
+    f.host.expect_message(f.notice(), MB_OK | MB_ICONINFORMATION, IDOK);
+    f.host.expect_file_dialog({{}, {out + "/keep", out + "/keep.zip", out + "/other"}});
+    for (int i = 0; i < 2; ++i)
+        f.host.expect_message(out + "/keep.gz already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION,
+            IDNO);
+    f.host.expect_message(done(out + "/other.gz"), MB_OK | MB_ICONINFORMATION, IDOK);
+    f.run_export(true);
+    EXPECT_EQ(read_file(out + "/keep.gz"), "my own zip");
+    EXPECT_GT(core::get_file_size(out + "/other.gz"), 0u);
+
+    // Inside the message's own folder the package would pack itself: refused at once.
+    const auto inside = shell::message_files_folder(f.base) + "/self.gz";
+    f.host.expect_message(f.notice(), MB_OK | MB_ICONINFORMATION, IDOK);
+    f.host.expect_file_dialog({{}, {inside}});
+    f.host.expect_message("Unexpected error occured during exporting\n\nThe job package cannot be written inside the "
+                          "message's own folder " + f.base + "_files",
+        MB_OK | MB_ICONSTOP, IDOK);
+    f.run_export(true);
+    EXPECT_FALSE(std::filesystem::exists(inside));
+}
+
 TEST(JobCommands, ExportClearsTheWriteEveryPartFlagWhenTheSaveFailsAndStopsWithoutItsFiles)
 {
     command_fixture f;
