@@ -335,11 +335,24 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
 {
     if (IsModified())
         TRACE_LOG("Warning: OnOpenDocument replaces an unsaved document.\n");
-    const auto base = document_base_path(path, current_folder());
-    const auto files = files_for(base);
+    auto base = document_base_path(path, current_folder());
+    auto files = files_for(base);
     if (!files) {
         tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, "it names no message"});
         return false;
+    }
+    // A message saved in a folder now reached through a link is registered under the folder's
+    // own path.
+    if (!is_file(files->body_parts)) {
+        std::error_code error;
+        const auto folder = std::filesystem::canonical(std::filesystem::path(base).parent_path(), error);
+        const auto real = (folder / std::filesystem::path(base).filename()).string();
+        if (!error && real != base) {
+            if (auto registered = files_for(real); registered && is_file(registered->body_parts)) {
+                base = real;
+                files = registered;
+            }
+        }
     }
     if (auto problem = recover_document(*files); !problem.empty()) {
         TRACE_LOG("CTalverinDoc::OnOpenDocument() - recovery failed: %s\n", problem.c_str());

@@ -303,6 +303,18 @@ TEST_F(message_document, save_as_adds_the_page_extension)
 
 // The prompt of a save without a path proposes the message's own file once it has one
 // (Broadcast saves so), and nothing for a message never saved.
+TEST_F(message_document, a_message_opens_through_a_link_to_its_folder)
+{
+    ASSERT_TRUE(save_as("news.htm", page_1));
+    const auto link = test.root.path() + "/linked";
+    fs::create_directory_symlink(folder_path, link);
+    new_document();
+    ASSERT_TRUE(open(link + "/news.htm"));
+    EXPECT_EQ(doc().base_path(), path("news")) << "known by the folder's own path";
+    EXPECT_EQ(view.shown, page_1);
+    EXPECT_FALSE(doc().IsModified());
+}
+
 TEST_F(message_document, a_prompted_save_proposes_the_messages_own_file)
 {
     view.page = page_1;
