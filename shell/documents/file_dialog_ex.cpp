@@ -59,6 +59,11 @@ bool CFileDialogEx::OnFileNameOK(const std::string& path)
     const auto places = places_ ? places_(path) : std::nullopt;
     const std::string page = places ? places->anchor : path;
     const bool page_exists = core::file_path(page).exists();
+    // A folder cannot become the page: the save would fail at its very end.
+    if (page_exists && core::file_path(page).is_directory()) {
+        host_.message_box(IDS_FOLDER_IN_PAGE_PLACE, MB_OK | MB_ICONEXCLAMATION, {page});
+        return true;
+    }
     if (refuses_foreign_places(places, page_exists))
         return true;
     if (!page_exists)

@@ -14,6 +14,7 @@ inline constexpr unsigned IDS_FILE_NOT_FOUND = 33110;      // "%1\n File not fou
 inline constexpr unsigned IDS_REPLACE_IN_USE = 33111;      // replace, attachments in use
 inline constexpr unsigned IDS_REPLACE_EXISTING = 33112;    // "%1 already exists..."
 inline constexpr unsigned IDS_FILE_IN_FOLDER_PLACE = 33114; // "%1 is a file where the message's folder goes..."
+inline constexpr unsigned IDS_FOLDER_IN_PAGE_PLACE = 33115; // "%1 is a folder..."
 inline constexpr unsigned IDS_ALL_FILES_FILTER = 61442;    // "All Files (*.*)"
 
 // The program's file dialog: an open or a save dialog whose confirmed name is checked before

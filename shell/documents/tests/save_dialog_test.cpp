@@ -244,6 +244,16 @@ TEST(SaveDialog, ReplacingAMessageAsksFirst)
     ASSERT_EQ(f.save(name), answer::chosen);
     EXPECT_FALSE(f.manager().attachments_in_use());
 
+    // A folder of the page's name is refused before anything is asked.
+    const auto folder_page = f.folder() + "/folder.htm";
+    ASSERT_TRUE(core::file_path(folder_page).create_folder());
+    ScriptedHost::FileDialogScript onto_folder;
+    onto_folder.names = {folder_page};
+    f.host.expect_file_dialog(onto_folder);
+    f.host.expect_message(folder_page + " is a folder.\nSave the message under another name.",
+        platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+    EXPECT_EQ(f.save(name), answer::cancelled);
+
     // Typed without the extension the save adds, or with it in capitals, the name writes the
     // same page: the question names it.
     for (const auto& typed : {f.folder() + "/offer", f.folder() + "/offer.HTM"}) {
