@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace imagemap {
 
@@ -147,8 +148,11 @@ CKestromView::save_outcome CKestromView::write_map()
         shape->sync_text(true);
     for (const auto& record : records_)
         written.push_back(*record);
-    // Beside the target first, then renamed over it: a failed write leaves the old map.
-    if (const auto error = platform::files::atomic_write(path, write_map_file(written), 0644)) {
+    // Beside the target first, then renamed over it: a failed write leaves the old map. A map
+    // already there keeps its permissions.
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    if (const auto error = platform::files::atomic_write(path, write_map_file(written), mode)) {
         context_.host.message_box(IDS_MAP_NOT_WRITTEN, MB_OK | MB_ICONEXCLAMATION, {path + ": " + error.message()});
         return save_outcome::failed;
     }

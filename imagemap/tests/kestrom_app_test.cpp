@@ -4,6 +4,7 @@
 #include "kestrom_fixture.h"
 #include "platform/process/process.h"
 
+#include <sys/stat.h>
 
 using namespace kestrom_testing;
 using namespace imagemap;
@@ -124,6 +125,18 @@ TEST(KestromApp, SaveAndExitWritesEveryAreaAndCloses)
     k.command(ID_FILE_SAVE_AND_EXIT);
     EXPECT_EQ(read_file(k.map_path()), "<map name=\"imagemap\">\r\n<area shape=\"rect\" coords=\"20,20,40,40\" nohref>\r\n</map>\r\n");
     EXPECT_EQ(k.frame().window(), 0u) << "the frame closed";
+
+    // A map already there keeps its permissions.
+    ::chmod(k.map_path().c_str(), 0600);
+    kestrom_fixture again;
+    again.start({"-i" + again.white_picture(), "-f" + k.map_path()});
+    again.command(ID_TOOL_RECT);
+    again.drag(50, 50, 60, 60);
+    again.command(ID_FILE_SAVE_AND_EXIT);
+    struct stat written {};
+    ASSERT_EQ(::stat(k.map_path().c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0600u);
+    EXPECT_NE(read_file(k.map_path()).find("coords=\"50,50,60,60\""), std::string::npos);
 }
 
 TEST(KestromApp, AnUnloadablePictureIsReportedAndTheAreasAreStillDrawn)
