@@ -61,7 +61,7 @@ int broadcast_status::state() const
 bool broadcast_status::cancel()
 {
     std::lock_guard guard(mutex_);
-    if (is_final_state(snapshot_.state))
+    if (is_final_state(snapshot_.state) || (snapshot_.total > 0 && snapshot_.sent >= snapshot_.total))
         return false;
     stop_.request_stop();
     return true;

@@ -51,8 +51,9 @@ public:
     status_snapshot snapshot() const;
     int state() const;
 
-    // The user's Cancel: false when the worker had already reached a final state (nothing
-    // was interrupted), else the stop is requested and true.
+    // The user's Cancel: false when the worker had already reached a final state or handed the
+    // whole job over (nothing can be interrupted any more: the worker tells how it ended),
+    // else the stop is requested and true.
     bool cancel();
     std::stop_token stop_token() const { return stop_.get_token(); }
     bool stop_requested() const { return stop_.stop_requested(); }

@@ -130,6 +130,20 @@ TEST_F(StatusDialog, CancelBeforeTheOutcomeStopsTheWorkerLogsAndWarns)
     EXPECT_FALSE(dialog->post(broadcast_status::changed_message)) << "an ended dialog takes no posts";
 }
 
+TEST_F(StatusDialog, CancelOnceTheJobIsHandedOverLeavesTheOutcomeToTheWorker)
+{
+    auto dialog = make_dialog();
+    host.expect_dialog(177, [&](ui::testing::DialogDriver& driver) {
+        status->set_state(3);
+        status->set_sent(4096, 4096);
+        ASSERT_TRUE(driver.wait_until([&] { return dialog->GetState() == 3; }));
+        driver.cancel();
+    });
+    EXPECT_EQ(dialog->DoModal(), ui::IDCANCEL);
+    EXPECT_FALSE(status->stop_requested()) << "the worker goes on to the service's answer";
+    EXPECT_EQ(log_text(), "") << "no interruption is claimed";
+}
+
 TEST_F(StatusDialog, WorkerOutlivesTheDialog)
 {
     auto dialog = make_dialog();
