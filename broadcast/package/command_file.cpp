@@ -88,6 +88,10 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
         const auto found = inputs.labelled_names.find(name);
         return found == inputs.labelled_names.end() ? name : found->second;
     };
+    const auto in_label_text = [&inputs](const std::string& text) {
+        const auto found = inputs.labelled_recipients.find(text);
+        return found == inputs.labelled_recipients.end() ? text : found->second;
+    };
 
     out.line("REM Originator: Veltrane Wizard ", inputs.version, "program version");
     if (inputs.login_line) {
@@ -157,9 +161,9 @@ command_file write_command_file_text(const quorbis_broadcast& job, const command
         out.line("LOCAL_LIST ", name, "local list name");
     }
     for (const auto& list : job.remote_lists)
-        out.line("list ", list, "recipient list name");
+        out.line("list ", in_label_text(list), "recipient list name");
     for (const auto& address : job.additional_addresses)
-        out.line("inet ", address, "recipient address");
+        out.line("inet ", in_label_text(address), "recipient address");
     return out.finish();
 }
 

@@ -56,6 +56,8 @@ struct command_file_inputs {
     std::optional<std::array<std::string, 3>> labelled_texts = std::nullopt;
     // The names of the files it names in that charset, by their UTF-8 name, when converted.
     std::map<std::string, std::string> labelled_names = {};
+    // The recipient list names and addresses in that charset, by their UTF-8 text, when converted.
+    std::map<std::string, std::string> labelled_recipients = {};
 };
 
 // A file the command file names and the name it has in the package.

@@ -120,6 +120,10 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
         for (const auto& member : write_command_file_text(*job, inputs, zone).plan)
             member_names.push_back(member.name);
     lines.insert(lines.end(), member_names.begin(), member_names.end());
+    // Recipient list names and addresses too: the command file is in one charset throughout.
+    std::vector<std::string> recipients = job->remote_lists;
+    recipients.insert(recipients.end(), job->additional_addresses.begin(), job->additional_addresses.end());
+    lines.insert(lines.end(), recipients.begin(), recipients.end());
     const auto labelled = label_bodies(job->charset, texts, lines);
     texts.clear();
     std::map<std::string, const std::string*> converted; // by body file
@@ -129,6 +133,8 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
         labelled_inputs.labelled_texts = {labelled->lines.at(0), labelled->lines.at(1), labelled->lines.at(2)};
         for (std::size_t i = 0; i < member_names.size(); ++i)
             labelled_inputs.labelled_names.emplace(member_names[i], labelled->lines.at(3 + i));
+        for (std::size_t i = 0; i < recipients.size(); ++i)
+            labelled_inputs.labelled_recipients.emplace(recipients[i], labelled->lines.at(3 + member_names.size() + i));
         for (const auto& [kind, path] : job->bodies)
             converted[path] = &labelled->bytes.at(kind);
         if (labelled->charset != job->charset)

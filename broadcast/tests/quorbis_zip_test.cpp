@@ -126,21 +126,29 @@ TEST_F(QuorbisZip, TheSubjectAndTheNamesAreWrittenInTheCharsetTheCommandFileName
         std::string reference;
         std::string lines;
         std::string attachment;
+        std::string address;
+        std::string address_written; // an address the charset cannot hold makes it all UTF-8
     };
     const row rows[] = {
-        {"Caf\xC3\xA9", "R\xC3\xA9" "f", "subject Caf\xE9\ncharset ISO8859-1\ncref R\xE9" "f\n", "caf\xE9.txt"},
-        {"5 \xE2\x82\xAC", "", "subject 5 \xE2\x82\xAC\ncharset UTF-8\n", "caf\xC3\xA9.txt"},
+        {"Caf\xC3\xA9", "R\xC3\xA9" "f", "subject Caf\xE9\ncharset ISO8859-1\ncref R\xE9" "f\n", "caf\xE9.txt",
+            "zo\xC3\xAB@example.org", "zo\xEB@example.org"},
+        {"5 \xE2\x82\xAC", "", "subject 5 \xE2\x82\xAC\ncharset UTF-8\n", "caf\xC3\xA9.txt", "zo\xC3\xAB@example.org",
+            "zo\xC3\xAB@example.org"},
+        {"Caf\xC3\xA9", "", "subject Caf\xC3\xA9\ncharset UTF-8\n", "caf\xC3\xA9.txt", "taro@\xE4\xBE\x8B.jp",
+            "taro@\xE4\xBE\x8B.jp"},
     };
     for (const auto& r : rows) {
         auto job = make_job({"caf\xC3\xA9.txt"});
         job->charset = "ISO8859-1";
         job->subject = r.subject;
         job->customer_reference = r.reference;
+        job->additional_addresses = {r.address};
         quorbis_zip package(true, true);
         package.write_command_file(job, inputs, zone);
         const auto command = platform::testing::read_file(core::path_combine(package.package_folder(), "command.txt"));
         EXPECT_NE(command.find("\n" + r.lines), std::string::npos) << command;
         EXPECT_NE(command.find("\nattachment " + r.attachment + "\n"), std::string::npos) << command;
+        EXPECT_NE(command.find("\ninet " + r.address_written + "\n"), std::string::npos) << command;
         EXPECT_EQ(platform::testing::read_file(core::path_combine(package.package_folder(), r.attachment)),
             "content of caf\xC3\xA9.txt");
     }
@@ -303,12 +311,13 @@ TEST_F(QuorbisZip, AdoptedFormFilesReachThePackageIntact)
 
     quorbis_zip package(true, true);
     package.write_command_file(job, inputs, zone);
+    // The pull file is named before the attachments.
     std::map<std::string, std::string> expected {{"body.htm", "greetings page"}, {"body.txt", "Hello"},
-        {"body0001.htm", "the form"}, {"body0002.htm", "greetings attachment"},
-        {"command0003.txt", "greetings pull file"}};
+        {"command0001.txt", "greetings pull file"}, {"body0002.htm", "the form"},
+        {"body0003.htm", "greetings attachment"}};
     ASSERT_EQ(package.files_to_archive().size(), expected.size());
     for (const auto& name : package.files_to_archive())
         EXPECT_EQ(platform::testing::read_file(core::path_combine(package.package_folder(), name)), expected[name]) << name;
     auto command = platform::testing::read_file(core::path_combine(package.package_folder(), "command.txt"));
-    EXPECT_NE(command.find("\npull command0003.txt autopull no \n"), std::string::npos) << command;
+    EXPECT_NE(command.find("\npull command0001.txt autopull no \n"), std::string::npos) << command;
 }
