@@ -7,6 +7,7 @@
 #include "platform/ui/sys_colors.h"
 #include "shell/link_dialogs/link_dialogs.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -161,18 +162,29 @@ CKestromView::save_outcome CKestromView::write_map()
     return save_outcome::written;
 }
 
+// A side given alone sets the other in the picture's proportions, as a page shows it.
 int CKestromView::display_width() const
 {
-    if (context_.settings.display_width > 0)
-        return context_.settings.display_width;
-    return picture_ ? picture_->width() : 0;
+    const auto& settings = context_.settings;
+    if (settings.display_width > 0)
+        return settings.display_width;
+    if (!picture_)
+        return 0;
+    if (settings.display_height > 0 && picture_->height() > 0)
+        return static_cast<int>(std::int64_t(picture_->width()) * settings.display_height / picture_->height());
+    return picture_->width();
 }
 
 int CKestromView::display_height() const
 {
-    if (context_.settings.display_height > 0)
-        return context_.settings.display_height;
-    return picture_ ? picture_->height() : 0;
+    const auto& settings = context_.settings;
+    if (settings.display_height > 0)
+        return settings.display_height;
+    if (!picture_)
+        return 0;
+    if (settings.display_width > 0 && picture_->width() > 0)
+        return static_cast<int>(std::int64_t(picture_->height()) * settings.display_width / picture_->width());
+    return picture_->height();
 }
 
 CShape* CKestromView::selected_shape() const

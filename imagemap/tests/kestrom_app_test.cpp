@@ -139,6 +139,22 @@ TEST(KestromApp, SaveAndExitWritesEveryAreaAndCloses)
     EXPECT_NE(read_file(k.map_path()).find("coords=\"50,50,60,60\""), std::string::npos);
 }
 
+TEST(KestromApp, ASideGivenAloneSetsTheOtherInThePicturesProportions)
+{
+    struct row {
+        const char* width;
+        const char* height;
+        int shown_width;
+        int shown_height;
+    } rows[] {{"-w400", "-h0", 400, 200}, {"-w0", "-h50", 100, 50}, {"-w300", "-h300", 300, 300}, {"-w0", "-h0", 200, 100}};
+    for (const auto& r : rows) {
+        kestrom_fixture k;
+        k.start({"-i" + k.white_picture(), "-f" + k.map_path(), r.width, r.height});
+        EXPECT_EQ(k.view().display_width(), r.shown_width) << r.width << " " << r.height;
+        EXPECT_EQ(k.view().display_height(), r.shown_height) << r.width << " " << r.height;
+    }
+}
+
 TEST(KestromApp, AnUnloadablePictureIsReportedAndTheAreasAreStillDrawn)
 {
     kestrom_fixture k;

@@ -50,6 +50,18 @@ html::element_ptr find_map(const html::document& page, std::string_view name)
     return nullptr;
 }
 
+// The picture's side in pixels as its attribute gives it; 0 for none or a share of the page
+// ("50%"), which leaves the side to the picture itself.
+int pixel_size(html::element& picture, const char* side)
+{
+    html::value value;
+    picture.get_attribute(side, value);
+    const auto text = value.to_text();
+    if (text.find('%') != std::string::npos)
+        return 0;
+    return std::max(imagemap::read_coord(text), 0);
+}
+
 std::string read_whole_file(const std::string& path, bool& found)
 {
     std::ifstream in(path, std::ios::binary);
@@ -178,13 +190,9 @@ void CTalverinView::OnEditImageMap()
         return;
     }
 
-    html::value width;
-    html::value height;
-    picture->get_attribute("width", width);
-    picture->get_attribute("height", height);
     const auto result = broadcast::run_hidden_and_wait(*queue, context.services.ui, context.kestrom_program,
-        {"-i" + picture_path, "-f" + map_file.path(), "-w" + std::to_string(imagemap::read_coord(width.to_text())),
-            "-h" + std::to_string(imagemap::read_coord(height.to_text()))});
+        {"-i" + picture_path, "-f" + map_file.path(), "-w" + std::to_string(pixel_size(*picture, "width")),
+            "-h" + std::to_string(pixel_size(*picture, "height"))});
     TRACE_LOG("CTalverinView::OnEditImageMap() -- %s ran: %s, exit %d\n", context.kestrom_program.c_str(),
         result.started ? "started" : result.error.c_str(), result.exit_code);
     if (!result.started) {

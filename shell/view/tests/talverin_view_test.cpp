@@ -699,6 +699,15 @@ TEST_F(image_map_editing, a_map_named_in_another_case_is_the_pictures_own_and_an
     EXPECT_NE(html.find("usemap=\"#logo_gif\""), std::string::npos) << html;
 }
 
+TEST_F(image_map_editing, a_side_given_as_a_share_of_the_page_is_left_to_the_picture)
+{
+    page_with_picture("<img src=\"logo.gif\" width=\"50%\" height=\"40\">");
+    editor_writes(std::nullopt);
+    run_command();
+    const auto given = read_file(arguments);
+    EXPECT_NE(given.find("\n-w0\n-h40\n"), std::string::npos) << given;
+}
+
 TEST_F(image_map_editing, a_pull_file_named_by_its_path_travels_with_the_message)
 {
     fs::create_directories(folder + "/My Files");
