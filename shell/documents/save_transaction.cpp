@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits.h>
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr std::string_view record_magic = "talverin-commit 1";
 constexpr std::string_view new_suffix = ".new";
+// The suffix of the file atomic_write writes first, beside the one it replaces.
+constexpr std::string_view staging_write_suffix = ".tmp-XXXXXX";
 
 std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
 std::string name_of(const std::string& path) { return fs::path(path).filename().string(); }
@@ -334,6 +337,16 @@ std::string recover_document(const document_files& files) { return recover(files
 SaveTransaction::SaveTransaction(document_files target, save_step_hook hook)
     : target_(std::move(target)), hook_(std::move(hook))
 {
+    // The page and the folder are staged beside themselves under longer names (a dot before and
+    // a suffix after, and the page file's own while it is written): a name too long for those
+    // is told by its own name before anything is made.
+    const auto page_name = name_of(target_.anchor);
+    const auto longest_staging = std::max(name_of(staged_page_name(target_.anchor, "XXXXXX")).size()
+            + staging_write_suffix.size(),
+        name_of(staged_tree_name(target_, ".new-", "XXXXXX")).size());
+    if (longest_staging > NAME_MAX)
+        throw std::runtime_error("the name \"" + page_name + "\" is too long: a message's page name may have at most "
+            + std::to_string(page_name.size() - (longest_staging - NAME_MAX)) + " bytes");
     if (auto problem = recover_document(target_); !problem.empty())
         throw std::runtime_error(problem);
     // Only a message's own folder is replaced: a plain file in its place is someone's.

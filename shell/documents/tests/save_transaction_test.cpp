@@ -45,6 +45,31 @@ TEST_F(transaction_fixture, commit_replaces_every_file_and_leaves_no_staging)
     EXPECT_EQ(snapshot_document(files), version("2"));
 }
 
+TEST_F(transaction_fixture, a_page_name_as_long_as_its_staging_allows_saves_and_a_longer_one_is_told_by_its_name)
+{
+    // The page's staging name adds 23 bytes ("." before, ".new-XXXXXX.tmp-XXXXXX" after).
+    for (const std::size_t stem : {228u, 229u}) {
+        const auto base = root.file("doc/" + std::string(stem, 'n'));
+        const document_files named {base + ".htm", base + "_files", root.file("dictionaries/long.dndtf"),
+            root.file("dictionaries/long.objects")};
+        if (stem == 228u) {
+            SaveTransaction transaction(named);
+            stage_document_version(transaction, "1");
+            EXPECT_EQ(transaction.commit(), "");
+            EXPECT_TRUE(std::filesystem::is_regular_file(named.anchor));
+            continue;
+        }
+        try {
+            SaveTransaction transaction(named);
+            ADD_FAILURE() << "a name of " << stem << " bytes was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "the name \"" + std::string(stem, 'n')
+                    + ".htm\" is too long: a message's page name may have at most 232 bytes");
+        }
+        EXPECT_FALSE(std::filesystem::exists(named.companion));
+    }
+}
+
 TEST_F(transaction_fixture, first_save_of_a_new_document_installs_everything)
 {
     {
