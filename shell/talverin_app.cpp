@@ -241,7 +241,10 @@ Step ProcessShellCommand(CTalverinApp& app)
         if (opened != DocManager::Outcome::opened && !app.context().sent_file.empty()
             && app.context().sent_file == platform::files::full_path(line.file_name)) {
             TRACE_LOG("CTalverinApp::InitInstance() -- %s was sent, not opened\n", line.file_name.c_str());
-            return StartupOutcome {StartupOutcome::Kind::sent, "\"" + line.file_name + "\" was sent, not opened"};
+            // How the broadcast ended is told by the broadcast itself: this says only what the
+            // start did with the file.
+            return StartupOutcome {StartupOutcome::Kind::sent,
+                "\"" + line.file_name + "\" was not opened: Send was chosen, to broadcast it as it stands"};
         }
         if (opened != DocManager::Outcome::opened) {
             TRACE_LOG("CTalverinApp::InitInstance() -- cannot open %s\n", line.file_name.c_str());
