@@ -23,6 +23,17 @@ namespace {
 // A map file larger than this is not a map the editor wrote; it is left unread.
 constexpr std::uintmax_t largest_map_file = 16 * 1024 * 1024;
 
+// A side of the picture as shown: as given, else set by the other side given alone in the
+// picture's proportions (as a page shows it), else the picture's own.
+int shown_side(int given, int other_given, int own, int other_own)
+{
+    if (given > 0)
+        return given;
+    if (other_given > 0 && other_own > 0)
+        return static_cast<int>(std::int64_t(own) * other_given / other_own);
+    return own;
+}
+
 point point_of(const message& received)
 {
     return {lparam_x(received.lparam), lparam_y(received.lparam)};
@@ -162,29 +173,18 @@ CKestromView::save_outcome CKestromView::write_map()
     return save_outcome::written;
 }
 
-// A side given alone sets the other in the picture's proportions, as a page shows it.
 int CKestromView::display_width() const
 {
     const auto& settings = context_.settings;
-    if (settings.display_width > 0)
-        return settings.display_width;
-    if (!picture_)
-        return 0;
-    if (settings.display_height > 0 && picture_->height() > 0)
-        return static_cast<int>(std::int64_t(picture_->width()) * settings.display_height / picture_->height());
-    return picture_->width();
+    return shown_side(settings.display_width, settings.display_height, picture_ ? picture_->width() : 0,
+        picture_ ? picture_->height() : 0);
 }
 
 int CKestromView::display_height() const
 {
     const auto& settings = context_.settings;
-    if (settings.display_height > 0)
-        return settings.display_height;
-    if (!picture_)
-        return 0;
-    if (settings.display_width > 0 && picture_->width() > 0)
-        return static_cast<int>(std::int64_t(picture_->height()) * settings.display_width / picture_->width());
-    return picture_->height();
+    return shown_side(settings.display_height, settings.display_width, picture_ ? picture_->height() : 0,
+        picture_ ? picture_->width() : 0);
 }
 
 CShape* CKestromView::selected_shape() const
