@@ -4,6 +4,7 @@
 #include "core/files/file_text.h"
 #include "core/log/trace_log.h"
 #include "core/tools/console_tool.h"
+#include "shell/documents/body_parts.h"
 #include "shell/documents/document_layout.h"
 #include "shell/documents/save_transaction.h"
 #include "shell/package/job_package_error.h"
@@ -192,6 +193,10 @@ std::string job_package_importer::ImportJobPackage(const std::string& package, c
         if (!is_regular_file(inside) || std::rename(inside.c_str(), outside.c_str()) != 0)
             throw job_package_error("The archive lacks " + top + "/" + core::file_path(inside).file_name());
     }
+    // An empty or cut body-parts file holds no message: opened, its first save would leave the
+    // message empty and its files gone.
+    if (const auto parts = read_body_parts_text(message.body_parts); !parts || parts->empty() || body_parts_cut_short(*parts))
+        throw job_package_error("The archive's " + top + "/" + stem + ".dndtf holds no whole message");
     std::error_code ec;
     auto folder = std::filesystem::absolute(destination, ec).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/')

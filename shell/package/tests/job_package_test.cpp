@@ -213,6 +213,19 @@ TEST(JobPackage, ImportNamesWhatItWouldReplaceAndRefusesAFileInTheFoldersPlace)
     EXPECT_EQ(read_file(other + "/news_files"), "keep");
 }
 
+TEST(JobPackage, APackageWhoseBodyPartsFileIsEmptyIsRefused)
+{
+    package_fixture f;
+    auto request = f.message("news", f.docs + "/news.gz");
+    write_file(request.body_parts_file, "");
+    auto package = shell::export_job_package(request);
+    EXPECT_EQ(f.importer.import_job_package(package, f.dest), "");
+    ASSERT_EQ(f.prompt.shown.size(), 1u);
+    EXPECT_NE(f.prompt.shown[0].find("news_files/news.dndtf holds no whole message"), std::string::npos) << f.prompt.shown[0];
+    EXPECT_FALSE(std::filesystem::exists(f.dest + "/news_files"));
+    EXPECT_FALSE(std::filesystem::exists(f.dest + "/news.htm"));
+}
+
 TEST(JobPackage, EachExampleTemplateImportsFromAReadOnlyCopy)
 {
     for (std::string name : {"templ1", "templ2", "templ3"}) {
