@@ -268,6 +268,10 @@ void CWizardConfig::InstallDefaultTemplates(ConfigServices& services)
     if (ec) {
         TRACE_LOG("CWizardConfig::SetDefaultTemplates() -- folder %s not created: %s\n", folder.c_str(),
             ec.message().c_str());
+        // Told as each package's unpacking tells its failure.
+        services.prompt.message_box(services.strings.text(IDS_TEMPLATES_NOT_UNPACKED) + "\n\nCannot make the folder "
+                + folder + ": " + ec.message(),
+            platform::prompts::MB_OK | platform::prompts::MB_ICONSTOP);
         return;
     }
     for (unsigned i = 1; i <= 3; ++i) {

@@ -15,6 +15,8 @@ inline constexpr unsigned IDS_DEFAULT_CONFIG = 3094;            // "Default"
 inline constexpr unsigned IDS_TEMPLATE_PACKAGE_BASE = 33120;    // + i: "templ<i>.gz"
 inline constexpr unsigned IDS_TEMPLATE_NAME_BASE = 33123;       // + i: "Example Template <i>"
 inline constexpr unsigned IDS_SET_DEFAULT_TEMPLATES = 33150;
+// "Unexpected error occured during importing": the packages' own failure text
+inline constexpr unsigned IDS_TEMPLATES_NOT_UNPACKED = 21750;
 
 // The key of a configuration: the Configurations key, a backslash and the name.
 std::string configuration_key(const std::string& name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 using namespace shell;
 using namespace shell::testing;
@@ -232,6 +233,20 @@ TEST(WizardConfig, DefaultTemplatesKeepWhatAFailedPackageLeaves)
     EXPECT_FALSE(config.SetDefaultTemplates(without.services));
     EXPECT_EQ(without.store.snapshot(), before);
     EXPECT_FALSE(fs::exists(without.services.template_folders));
+}
+
+TEST(WizardConfig, ATemplatesFolderThatCannotBeMadeIsTold)
+{
+    config_fixture f;
+    fs::create_directories(f.services.template_folders);
+    std::ofstream(f.services.template_folders + "/Blocked") << "a file in the way";
+    const auto folder = f.services.template_folders + "/Blocked";
+    f.host.expect_message("Unexpected error occured during importing\n\nCannot make the folder " + folder + ": Not a directory",
+        platform::prompts::MB_OK | platform::prompts::MB_ICONSTOP, platform::prompts::IDOK);
+    CWizardConfig config;
+    config.SetName("Blocked");
+    config.SetDefaultTemplates(f.services);
+    EXPECT_TRUE(f.importer.packages.empty());
 }
 
 TEST(WizardConfig, AMissingFirstTemplateAsksBeforeSettingDefaults)
