@@ -132,7 +132,8 @@ long Library::SetCurrentConfig(const char* name)
 {
     if (!name || std::strlen(name) == 0)
         return error_invalid_parameter; // the Configurations key itself holds no settings
-    if (!registry_)
+    // A store file that cannot be used keeps nothing the library writes: its caller is told.
+    if (!registry_ || !registry_->unusable_reason().empty())
         return error_store_unusable;
     auto key = ras_settings_key(name);
     auto code = registry_->create_key(hive::current_user, key);

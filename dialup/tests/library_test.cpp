@@ -1,4 +1,6 @@
 #include "dialup/library.h"
+#include "platform/registry/file_store.h"
+#include "platform/testing/file_contents.h"
 #include "platform/testing/memory_store.h"
 #include "platform/testing/platform_probes.h"
 #include "platform/testing/temporary_folder.h"
@@ -171,6 +173,15 @@ TEST(DunvellLibrary, SetCurrentConfigCreatesTheSettingsKeyAndRefusesNoName)
 
     dunvell::Library without_store(nullptr, ras, strings);
     EXPECT_EQ(without_store.SetCurrentConfig("Work"), dunvell::error_store_unusable);
+
+    // A damaged store file keeps nothing: that is answered, and the file stays as it was.
+    platform::testing::temporary_folder folder;
+    const auto damaged = folder.file("registry.txt");
+    std::ofstream(damaged) << "not a store\n";
+    platform::registry::file_store file(damaged);
+    dunvell::Library over_damaged(&file, ras, strings);
+    EXPECT_EQ(over_damaged.SetCurrentConfig("Work"), dunvell::error_store_unusable);
+    EXPECT_EQ(platform::testing::read_file(damaged), "not a store\n");
 }
 
 TEST(DunvellLibrary, StartsWithTheActiveConfigurationsSettings)
