@@ -18,6 +18,10 @@ export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
 # shellcheck disable=SC2046 # pkg-config's flags are separate words
 "$compiler" "$@" -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags dunvell) "$source" -o caller \
   $(pkg-config --libs dunvell)
+# The header alone is plain C90 as well.
+# shellcheck disable=SC2046 # pkg-config's flags are separate words
+printf '#include <dunvell.h>\n' | "$compiler" -std=c89 -pedantic-errors -Wall -Werror $(pkg-config --cflags dunvell) \
+  -fsyntax-only -x c -
 said=$(env -u XDG_CONFIG_HOME HOME="$work/home" LD_LIBRARY_PATH="$work/prefix/lib" ./caller)
 if [ "$said" != "Dial-up connection established." ]; then
   echo "the program said: $said"
