@@ -88,10 +88,11 @@ std::string export_job_package(const job_export_request& request)
         throw job_package_error("Some of the objects files don't exist");
     core::file_path package(job_package_path(request.package));
     // Built beside the package, a package inside the message's folder would pack itself.
-    std::error_code error;
-    const auto folder = std::filesystem::weakly_canonical(package.parent_folder(), error);
-    const auto companion = std::filesystem::weakly_canonical(request.companion_folder, error);
-    if (!error) {
+    std::error_code folder_error;
+    std::error_code companion_error;
+    const auto folder = std::filesystem::weakly_canonical(package.parent_folder(), folder_error);
+    const auto companion = std::filesystem::weakly_canonical(request.companion_folder, companion_error);
+    if (!folder_error && !companion_error) {
         const auto [inside, rest] = std::mismatch(companion.begin(), companion.end(), folder.begin(), folder.end());
         if (inside == companion.end())
             throw job_package_error("The job package cannot be written inside the message's own folder "
