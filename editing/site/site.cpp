@@ -301,7 +301,7 @@ void CImpIPropertyNotifySink::OnChanged(CSite& site, int state)
             if (owner_.document_kind() != 0) {
                 // A document without a path keeps no page beside it.
                 auto path = owner_.document_path();
-                if (!path.empty() && site.document())
+                if (!path.empty() && site.document() && owner_.keeps_loaded_page())
                     (void)site.Save(companion_page_path(path), true);
             } else if (auto pair = site.pair(); pair.document && !has_edit_style(pair)) {
                 add_edit_style(pair);

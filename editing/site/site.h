@@ -35,6 +35,9 @@ public:
     virtual bool load_through_filter() const = 0;
     // The path of the view's document; empty when it has none.
     virtual std::string document_path() const = 0;
+    // Whether the loaded page is kept beside the HTML-lite or text document (its ".htm"
+    // companion) as soon as it is loaded.
+    virtual bool keeps_loaded_page() const { return true; }
     // The application's edit mode and its "RemoveInsRedirectLnk" switch.
     virtual int edit_mode() const = 0;
     virtual bool remove_redirect_link() const = 0;

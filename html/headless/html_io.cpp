@@ -1087,6 +1087,7 @@ public:
                     continue;
                 if (c == '\n') {
                     ++breaks_;
+                    ++preformatted_breaks_;
                     line_has_content_ = false;
                     continue;
                 }
@@ -1127,6 +1128,11 @@ public:
     std::string finish()
     {
         trim_line();
+        // Line ends a preformatted text closes with are part of its text (a text file's last
+        // line end); other breaks at the end are only the edge of a block.
+        if (!out_.empty())
+            for (int i = 0; i < preformatted_breaks_; ++i)
+                out_ += "\r\n";
         return std::move(out_);
     }
 
@@ -1150,6 +1156,7 @@ private:
             for (int i = 0; i < breaks_; ++i)
                 out_ += "\r\n";
             breaks_ = 0;
+            preformatted_breaks_ = 0;
         }
     }
 
@@ -1168,6 +1175,7 @@ private:
 
     std::string out_;
     int breaks_ = 0;
+    int preformatted_breaks_ = 0;
     bool line_has_content_ = false;
     bool space_ = false;
     int skip_ = 0;

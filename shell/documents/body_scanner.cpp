@@ -260,8 +260,11 @@ private:
             return end;
         if (named("STYLE"))
             return copy_style(start, end);
+        // A bookmark is a named place without a link; its text is the editor's placeholder.
+        // An anchor with neither (an imported named anchor keeps its text in one, its name
+        // in the bookmark before it) holds words of the page.
         if (named("A") && !tag_.GetAttributes().Has("href"))
-            bookmark_ = true;
+            bookmark_ = tag_.GetAttributes().Has("name");
         else if (named("/A"))
             bookmark_ = false;
         if (named("SCRIPT")) {

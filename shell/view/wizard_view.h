@@ -175,6 +175,7 @@ public:
     int document_kind() const override { return GetDocumentKind(); }
     bool load_through_filter() const override { return GetDocumentKind() == 2; }
     std::string document_path() const override;
+    bool keeps_loaded_page() const override;
     int edit_mode() const override;
     bool remove_redirect_link() const override;
     const platform::ui::MenuResources* menus() const override;

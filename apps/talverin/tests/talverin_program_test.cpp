@@ -192,13 +192,40 @@ TEST_F(ProgramRun, AFreshStoreSettlesOnTheFirstStart)
 
 TEST_F(ProgramRun, ATextMessageOpensInItsViewAndClosesUnchanged)
 {
+    // Opening writes nothing into the user's folder, nor over a page of the same name there.
     const std::string message = home.file("notes.quorbis_txt");
+    const std::string page = home.file("notes.htm");
     const std::string text = "Dear reader,\r\nx < y & z\r\n";
     std::ofstream(message, std::ios::binary) << text;
     auto result = run(TALVERIN_PROGRAM, {message});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(read_file(message), text);
+    EXPECT_FALSE(std::filesystem::exists(page));
+
+    const std::string users_page = "<html><body><p>My own page</p></body></html>\n";
+    std::ofstream(page, std::ios::binary) << users_page;
+    result = run(TALVERIN_PROGRAM, {message});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(read_file(page), users_page);
+}
+
+TEST_F(ProgramRun, ASavedTextKeepsItsLastLineEnd)
+{
+    const std::string message = home.file("notes.quorbis_txt");
+    const struct {
+        std::string text, saved;
+    } cases[] = {
+        {"Dear reader,\r\nx < y & z\r\n", "Dear reader,\r\nx < y & z\r\n"},
+        {"one\ntwo\n\n", "one\r\ntwo\r\n\r\n"},
+        {"no end", "no end"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(message, std::ios::binary) << c.text;
+        auto result = run(TALVERIN_PROGRAM, {message}, "command 57603\n");
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(read_file(message), c.saved);
+    }
 }
 
 TEST_F(ProgramRun, ATextMessageIsSavedAsUnderANewName)

@@ -74,6 +74,9 @@ TEST(BodyScanner, NormalisesByItsFlags)
             "<bgsound src=b.wav><a href=\"#top\" class=c>up</a>",
             "<IMG src=\"http://h/x.gif\"><A name=top></A>text<BGSOUND src=\"http://h/a.wav\">"
             "<bgsound src=b.wav><a href=\"#top\">up</a>"},
+        {"an anchor without name or link keeps its words", 0, true,
+            "<A name=X style=\"b\">&nbsp;</A><A quorbis_id=\"hyperlink1\" text_body_alt>Macro words</A><A id=t>here</A>",
+            "<A name=X style=\"b\"></A><A quorbis_id=\"hyperlink1\" text_body_alt>Macro words</A><A id=t>here</A>"},
         {"0x80 keeps them", scan_keep_sources, true,
             "<IMG src=\"x.gif\" quorbis_src_href=\"http://h/x.gif\"><A name=top>mark</A>"
             "<STYLE title=Quorbis_EDIT_style>p{}</STYLE>",

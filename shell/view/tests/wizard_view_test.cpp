@@ -92,12 +92,17 @@ TEST_F(view_fixture, a_text_message_that_cannot_be_written_is_reported_and_its_m
 
 TEST_F(view_fixture, a_text_file_opens_in_its_view_as_written)
 {
-    auto path = folder() + "/letter.quorbis_txt";
-    write(path, "Dear\treader,\r\n\r\n  a < b & c\r\n");
-    auto document = open(path);
-    EXPECT_EQ(view->GetPageText(false), "Dear\treader,\r\n\r\n  a < b & c");
-    EXPECT_FALSE(document->IsModified());
-    EXPECT_TRUE(fs::exists(folder() + "/letter.htm")); // kept beside it once loaded
+    // A file of the user's keeps no page beside it until saved; a body part of the message,
+    // in the working folder, keeps its page once loaded.
+    std::vector<std::unique_ptr<CWizardDoc>> documents;
+    for (const auto& place : {folder(), manager().GetTempFolder()}) {
+        auto path = place + "/letter.quorbis_txt";
+        write(path, "Dear\treader,\r\n\r\n  a < b & c\r\n");
+        auto& document = documents.emplace_back(open(path));
+        EXPECT_EQ(view->GetPageText(false), "Dear\treader,\r\n\r\n  a < b & c\r\n");
+        EXPECT_FALSE(document->IsModified());
+        EXPECT_EQ(fs::exists(place + "/letter.htm"), place != folder()) << place;
+    }
 }
 
 TEST_F(view_fixture, save_modified_follows_the_answer_and_the_mode)
