@@ -157,18 +157,19 @@ TEST(vocabulary_page_forms, OurPagesKeepTheUsersForms)
     }
 }
 
-TEST(vocabulary_page_forms, OlderPagesLoseEveryForm)
+TEST(vocabulary_page_forms, OlderPagesLoseEveryFormOthersKeepTheirOwn)
 {
-    for (const std::string& generator : {std::string("Quorbis Veltrane Wizard 2.0.0.0"), std::string("Mozilla/4.7 [en]")}) {
-        SCOPED_TRACE(generator);
-        auto page = stamped(generator, "<form name=a>x</form><form name=b>y</form>");
-        EXPECT_TRUE(read_page_forms(page));
-        EXPECT_EQ(page, stamped(generator, "xy"));
+    const std::string forms = "<form name=a action=\"http://example.org/join\">x</form><form name=b>y</form>";
+    auto page = stamped("Quorbis Veltrane Wizard 2.0.0.0", forms);
+    EXPECT_TRUE(read_page_forms(page));
+    EXPECT_EQ(page, stamped("Quorbis Veltrane Wizard 2.0.0.0", "xy"));
+    // A page that names no version of ours (another tool's, or no GENERATOR: a message saved
+    // from a page without a head) keeps the user's forms.
+    for (const std::string& kept : {stamped("Mozilla/4.7 [en]", forms), "<html><body>" + forms + "</body></html>"}) {
+        auto read = kept;
+        EXPECT_FALSE(read_page_forms(read)) << kept;
+        EXPECT_EQ(read, kept);
     }
-    auto page = "<html><body><form>x</form></body></html>";
-    std::string without_generator = page;
-    EXPECT_TRUE(read_page_forms(without_generator));
-    EXPECT_EQ(without_generator, "<html><body>x</body></html>");
 }
 
 TEST(vocabulary_page_forms, TheWrapperAndWhatFollowsItGo)

@@ -47,7 +47,9 @@ private:
     }
     bool drops_form(const core::markup_tag& tag)
     {
-        if (version_[0] < 3 || found_) {
+        // Only a page that names an earlier version of ours is an old one; a page that names no
+        // version (no GENERATOR, another tool's) holds the user's own forms.
+        if ((version_[0] > 0 && version_[0] < 3) || found_) {
             found_ = true;
             return true;
         }
