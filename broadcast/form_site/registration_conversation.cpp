@@ -133,7 +133,7 @@ conversation_step next_conversation_step(conversation_state state, const std::op
     }
     case conversation_state::validation:
         return conversation_request {true, joined(server, "/cgi-bin/form_validation"),
-            core::percent_encode(login.user_id) + "=" + form_text, "Submitting form...",
+            core::percent_encode(login.user_id) + "=" + core::percent_encode(form_text), "Submitting form...",
             conversation_state::outcome};
     case conversation_state::outcome:
         return registration_outcome(previous->page_text);

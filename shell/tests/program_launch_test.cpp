@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "broadcast/http/http_broadcast_dlg.h"
+#include "core/url/mailto.h"
 #include "platform/clock/utc_clock.h"
 #include "platform/inet/curl_internet.h"
 #include "platform/testing/recording_mapi.h"
@@ -203,7 +204,8 @@ TEST(BroadcastRoad, TheProgramsFormSiteRegistersThePageWithTheService)
     ASSERT_EQ(records.size(), 7u);
     EXPECT_NE(records[0].file("body.bin").find("name=\"FormRegistrationWizard\""), std::string::npos);
     EXPECT_EQ(records[6].file("request.txt").rfind("POST /cgi-bin/form_validation", 0), 0u);
-    EXPECT_EQ(records[6].file("body.bin"), "demo=" + page_text);
+    EXPECT_EQ(records[6].file("body.bin"), "demo=" + core::percent_encode(page_text));
+    EXPECT_EQ(records[6].verdict(), "ok\n");
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.front(), "Connecting to server...");
     EXPECT_EQ(told.back(), "Submitting form...");

@@ -370,6 +370,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/cgi-bin/registration_screen":
             reply = (200, html_type, page("Register a form", "Submit your form"))
         else:
+            if path == "/cgi-bin/form_validation":
+                # One field named by the account, the form page its whole value.
+                form = urllib.parse.parse_qs(body.decode("latin-1"), keep_blank_values=True)
+                if list(form) != [self.state.account[0]]:
+                    problems.append("the form is not one field named by the account: %s" % sorted(form)[:4])
             reply = (200, html_type, outcome_page(fields.get("outcome", "")))
         if path == "/cgi-bin/form_validation" or path == "/cgi-bin/registration_screen":
             reply = scripted_page(fields, reply, self.server.state.ports.get("http2"), self.path)

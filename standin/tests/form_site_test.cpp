@@ -67,14 +67,19 @@ TEST(FormSite, AConversationLogsInAndRegistersTheForm)
     session.push_back("Referer: " + site + "/cgi-bin/form_login");
     auto screen = http_send(site_request(site + "/cgi-bin/registration_screen?userid=demo", "GET", "", session));
     EXPECT_EQ(screen.status, 200);
-    auto outcome = http_send(site_request(site + "/cgi-bin/form_validation", "POST", "demo=<form>&raw", session));
+    auto outcome = http_send(site_request(site + "/cgi-bin/form_validation", "POST", "demo=%3Cform%3E%26raw", session));
     EXPECT_EQ(outcome.status, 200);
     EXPECT_NE(outcome.body.find("registered successfully"), std::string::npos);
     stand_in.wait_for(4);
     auto records = stand_in.records();
     for (const auto& record : records)
         EXPECT_EQ(record.verdict(), "ok\n") << record.folder;
-    EXPECT_EQ(records[3].file("body.bin"), "demo=<form>&raw");
+    EXPECT_EQ(records[3].file("body.bin"), "demo=%3Cform%3E%26raw");
+
+    // A form page posted as it is falls apart into fields at its "&".
+    http_send(site_request(site + "/cgi-bin/form_validation", "POST", "demo=<form>&amp;raw", session));
+    stand_in.wait_for(5);
+    EXPECT_EQ(stand_in.records()[4].verdict(), "the form is not one field named by the account: ['amp;raw', 'demo']\n");
 }
 
 TEST(FormSite, LoginFailuresOutcomesAndMissingSessions)

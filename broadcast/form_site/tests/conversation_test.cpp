@@ -37,7 +37,7 @@ TEST(Conversation, WalksFromTheSiteToTheOutcome)
     auto validation = std::get<conversation_request>(step(conversation_state::validation, previous_reply {200, "x"}));
     EXPECT_TRUE(validation.post);
     EXPECT_EQ(validation.url, server + "/cgi-bin/form_validation");
-    EXPECT_EQ(validation.form_data, "demo=<form></form>");
+    EXPECT_EQ(validation.form_data, "demo=%3Cform%3E%3C%2Fform%3E");
     EXPECT_EQ(validation.status_text, "Submitting form...");
 
     auto done = std::get<conversation_end>(step(conversation_state::outcome, previous_reply {200, "Thank you\n"}));
@@ -45,7 +45,7 @@ TEST(Conversation, WalksFromTheSiteToTheOutcome)
     EXPECT_EQ(done.message, "");
 }
 
-TEST(Conversation, AccountValuesAreEncoded)
+TEST(Conversation, AccountValuesAndTheFormAreEncoded)
 {
     registration_login odd {"de mo\r\n", "p&s=w+d %#"};
     auto request = std::get<conversation_request>(
@@ -55,8 +55,8 @@ TEST(Conversation, AccountValuesAreEncoded)
         next_conversation_step(conversation_state::registration_screen, previous_reply {200, ""}, odd, "f", server));
     EXPECT_EQ(screen.url, server + "/cgi-bin/registration_screen?userid=de%20mo%0D%0A");
     auto validation = std::get<conversation_request>(
-        next_conversation_step(conversation_state::validation, previous_reply {200, ""}, odd, "a&b", server));
-    EXPECT_EQ(validation.form_data, "de%20mo%0D%0A=a&b");
+        next_conversation_step(conversation_state::validation, previous_reply {200, ""}, odd, "a&amp;b +1%", server));
+    EXPECT_EQ(validation.form_data, "de%20mo%0D%0A=a%26amp%3Bb%20%2B1%25");
 }
 
 TEST(Conversation, EndsEarlyOnFailures)

@@ -145,7 +145,8 @@ TEST_F(RegistrationWire, AFullConversationRegistersTheForm)
     // The session cookie of the redirected login reaches the screen and the validation.
     EXPECT_NE(records[3].file("request.txt").find("session="), std::string::npos);
     EXPECT_NE(records[4].file("request.txt").find("session="), std::string::npos);
-    EXPECT_EQ(records[4].file("body.bin"), "demo=<form><input name=\"a\"></form>");
+    // The form page is the value of one field: url-encoded, as the site reads the body.
+    EXPECT_EQ(records[4].file("body.bin"), "demo=%3Cform%3E%3Cinput%20name%3D%22a%22%3E%3C%2Fform%3E");
     // One connection for the host and port.
     for (const auto& record : records)
         EXPECT_EQ(record.file("connection.txt"), records[0].file("connection.txt"));
