@@ -59,6 +59,9 @@ void edit_body_part(AppContext& context, platform::ui::Application& app, int kin
                 manager->DeleteDocFile(kind);
                 throw std::runtime_error("\"" + file + "\": " + error.message());
             }
+            // The new body names the page's objects by their numbers: it takes their records, a
+            // click-to with its address (read from its link it would take its page's path).
+            manager->dictionary().known(kind) = manager->dictionary().known(0);
         }
     } catch (const std::exception& error) {
         TRACE_LOG("CTalverinDoc::OnEditBodyPart() - kind %d: %s\n", kind, error.what());

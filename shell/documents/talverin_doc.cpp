@@ -148,8 +148,22 @@ void CTalverinDoc::OnImportJob()
     auto& ui = context_.services.ui;
     job_package_importer importer(ui, ui.strings(), manager_.dictionaries_folder(), anchor_extension());
     const auto page = import_job_command(ui, importer);
+    if (page.empty())
+        return;
+    // The message keeps the bodies it came with: the save mask is kept by path, and the
+    // imported message's path is new to this store.
+    const auto base = document_base_path(page, current_folder());
+    if (auto flat = flat_document_name(base)) {
+        int mask = 1;
+        for (int kind = 1; kind < 3; ++kind) {
+            if (is_file(message_files_folder(base) + "/" + std::string(message_part_name(kind))))
+                mask |= 1 << kind;
+        }
+        if (!write_save_mask(context_.services.profile, *flat, std::to_string(mask)))
+            TRACE_LOG("CTalverinDoc::OnImportJob() -- SaveMask not written for %s\n", flat->c_str());
+    }
     // The open path asks about the message open now before another takes its place.
-    if (!page.empty() && context_.open_document)
+    if (context_.open_document)
         context_.open_document(page);
 }
 

@@ -553,6 +553,40 @@ TEST_F(ProgramRun, AJobExportedIsImportedIntoTheFolderTheAnswersName)
     EXPECT_NE(body.find("We meet on Friday."), std::string::npos) << result.errors;
 }
 
+TEST_F(ProgramRun, AnImportedJobKeepsItsHtmlLiteBodyAcrossSaves)
+{
+    const std::string page = home.file("club.htm");
+    std::ofstream(page) << "<html><body><p>We meet on Friday.</p></body></html>\n";
+    const std::string job = home.file("club.gz");
+    auto result = run(TALVERIN_PROGRAM, {page},
+        "265 6\ncommand 33070\ncommand 32973\ncommand 33064\n175 check 1026\ncommand 57604\nfile "
+            + home.file("club-message.htm") + "\ncommand 33200\nfile " + job + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    ASSERT_TRUE(std::filesystem::exists(home.file("club-message_files/Message_Files/Message_Body-AOL.htm")));
+
+    const std::string destination = home.file("moved");
+    std::filesystem::create_directories(destination);
+    result = run(TALVERIN_PROGRAM, {}, "command 33201\nfile " + job + "\nfile " + destination + "\ncommand 57603\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const auto lite = destination + "/club_files/Message_Files/Message_Body-AOL.htm";
+    EXPECT_TRUE(std::filesystem::exists(lite)) << result.errors;
+    result = run(TALVERIN_PROGRAM, {destination + "/club.htm"}, "command 57603\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(std::filesystem::exists(lite)) << result.errors;
+}
+
+TEST_F(ProgramRun, AClickToOfTheHtmlLiteBodyGoesToItsAddressAsAHyperlink)
+{
+    // A click-to of the page, its HTML-lite body made from the page, where it becomes a hyperlink.
+    const auto message = home.file("deal.htm");
+    auto result = run(TALVERIN_PROGRAM, {},
+        "command 32774\n140 type 1007 http://example.com/deal\n140 type 1004 Deal\n140 1\ncommand 33070\n"
+        "command 33100\ncommand 33064\n175 check 1026\ncommand 57604\nfile " + message + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto lite = read_file(home.file("deal_files/Message_Files/Message_Body-AOL.htm"));
+    EXPECT_NE(lite.find("href=\"http://example.com/deal\""), std::string::npos) << lite;
+}
+
 TEST_F(ProgramRun, AMessageUnderALongPathSavesAndReopens)
 {
     const auto page = home.file("page.htm");
