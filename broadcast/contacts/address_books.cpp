@@ -124,11 +124,13 @@ book_format sniff(std::string_view bytes)
     text_lines lines(bytes);
     std::string_view line;
     while (lines.next(line)) {
-        if (line.empty())
+        // Blank lines and "#" lines (LDIF's comments, or a CSV header that begins with one)
+        // decide nothing.
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#')
             continue;
         if (core::starts_with_ignoring_case(line, "BEGIN:VCARD"))
             return book_format::vcard;
-        if (core::starts_with_ignoring_case(line, "dn:") || core::starts_with_ignoring_case(line, "version:") || line[0] == '#')
+        if (core::starts_with_ignoring_case(line, "dn:") || core::starts_with_ignoring_case(line, "version:"))
             return book_format::ldif;
         break;
     }

@@ -2,7 +2,10 @@
 // ";" or tab as delimiter, quoted fields with "" inside, UTF-8 or UTF-16 by byte-order mark.
 #include "broadcast/contacts/contact_card.h"
 #include "broadcast/contacts/text_lines.h"
+#include "core/markup/page_charset.h"
 #include "core/util/utf8.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -52,7 +55,8 @@ int field_of_heading(std::string_view heading)
     return -2;
 }
 
-// The text as UTF-8: a byte-order mark chooses UTF-8 or UTF-16.
+// The text as UTF-8: a byte-order mark chooses UTF-8 or UTF-16; without one, text that is
+// not UTF-8 is read as Windows-1252, as Western exports write it.
 std::string text_of(std::string_view bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
@@ -60,13 +64,23 @@ std::string text_of(std::string_view bytes)
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
         return core::utf16_to_utf8(bytes.substr(2), true);
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
-    return core::sanitize_utf8(bytes);
+        return core::sanitize_utf8(bytes.substr(3));
+    return core::sanitize_utf8(core::decode_page_bytes(bytes));
 }
 
-// The delimiter the header row uses most, outside quotes (a comma on a tie).
+// A line of blanks alone.
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The delimiter the header row (the first line that is not blank) uses most, outside quotes
+// (a comma on a tie).
 char delimiter_of(std::string_view text)
 {
+    text_lines lines(text);
+    std::string_view line;
+    std::size_t header = 0;
+    while (lines.next(line) && is_blank_line(line))
+        header = lines.position();
+    text.remove_prefix(header);
     std::size_t commas = 0, semicolons = 0, tabs = 0;
     bool quoted = false;
     for (char c : text) {
@@ -190,7 +204,10 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
             result.skipped.push_back({rows.start_line(), "a quote that is never closed"});
             break;
         }
+        // The header is the first row with a heading: blank lines before it are no row.
         if (!have_header) {
+            if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return trimmed(f).empty(); }))
+                continue;
             have_header = true;
             for (const auto& heading : fields)
                 column_fields.push_back(field_of_heading(heading));

@@ -54,16 +54,25 @@ std::string join_name(std::string_view base, std::string_view extension)
 
 // The list rule: the last 43 bytes, each byte other than an ASCII letter, digit, "-",
 // "_" or "." as "_" (so a cut character becomes "_" too).
+// The last 43 characters of the name, each one not kept written as one "_" (a character of
+// several UTF-8 bytes too).
 std::string clean_list_name(std::string_view name)
 {
-    if (name.size() > list_name_limit)
-        name = name.substr(name.size() - list_name_limit);
-    std::string result(name);
-    for (char& c : result) {
-        bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
-            || c == '.';
-        if (!kept)
-            c = '_';
+    const auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::size_t start = name.size();
+    for (std::size_t characters = 0; start > 0 && characters < list_name_limit;) {
+        --start;
+        if (starts_character(name[start]))
+            ++characters;
+    }
+    std::string result;
+    for (char c : name.substr(start)) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '.';
+        if (kept)
+            result += c;
+        else if (starts_character(c))
+            result += '_';
     }
     return result;
 }

@@ -144,8 +144,9 @@ bool OnTo(recipient_services& services, std::string& addresses)
             return false;
     }
     if (provider == 0) {
+        // The book the user set up (else the personal book) says why it does not open.
         TRACE_LOG("CBroadcastSettings::OnTo() - no address book opens\n");
-        return false;
+        provider = services.configured_provider == 3 ? 3 : 2;
     }
     if (!book.Open(provider)) {
         services.host.message_box(IDS_BOOK_UNREADABLE, platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION,

@@ -99,8 +99,13 @@ void CBroadcastSettings::DoDataExchange(DataExchange& exchange)
     exchange.combo_index(completion_combo, completion_report_index);
     exchange.radio(posting_none_radio, posting_report);
     exchange.text(expiration_edit, pull_expiration_days);
-    if (!pull_expiration_days.empty())
-        exchange.int_range(expiration_days_number(pull_expiration_days), 1, 14);
+    if (!pull_expiration_days.empty()) {
+        const auto days = expiration_days_number(pull_expiration_days);
+        exchange.int_range(days, 1, 14);
+        // The job carries the number the check read ("3x" is 3), never the text around it.
+        if (exchange.saving())
+            pull_expiration_days = std::to_string(days);
+    }
     exchange.combo_index(send_friend_combo, send_friend_report_index);
     if (exchange.saving()) {
         if (!pull_password)

@@ -155,7 +155,7 @@ TEST_F(settings_fixture, SubmitWritesEveryValueIntoTheJob)
     EXPECT_EQ(job.customer_reference, "ref 7");
     EXPECT_EQ(job.billing_code, "bill");
     EXPECT_TRUE(job.pull_security_secure);
-    EXPECT_EQ(job.pull_expiration_days, "7x");
+    EXPECT_EQ(job.pull_expiration_days, "7"); // the number read, never the text around it
     EXPECT_EQ(job.completion_report, "detailed");
     EXPECT_EQ(job.posting_report, "summary");
     EXPECT_EQ(job.send_friend_report, "detail");

@@ -287,7 +287,7 @@ TEST_F(CommandFile, PackageNamesAreDistinctWhateverTheirCase)
     auto file = write_command_file_text(job, http_inputs(), utc_zone());
     std::string cut(long_stem.substr(0, 90));
     std::vector<std::string> expected {"body.htm", "body0001.htm", "command0002.txt", "report.pdf", "Report0003.PDF",
-        cut + "0004.pdf", cut + "0005.pdf", cut + "0006.ext", "list.csv", "list1.csv", "list11.csv", "M__ller.csv"};
+        cut + "0004.pdf", cut + "0005.pdf", cut + "0006.ext", "list.csv", "list1.csv", "list11.csv", "M_ller.csv"};
     EXPECT_EQ(member_names(file), expected);
     EXPECT_NE(file.bytes.find("\nattachment body.htm\n"), std::string::npos) << file.bytes;
 }
@@ -342,12 +342,16 @@ TEST(PackageNames, CutsNeverSplitACharacter)
     EXPECT_EQ(broadcast::utf8_prefix("ab\xE2\x82\xAC", 5), "ab\xE2\x82\xAC");
 }
 
-TEST(PackageNames, ListNamesKeepTheirLast43Bytes)
+TEST(PackageNames, ListNamesKeepTheirLast43Characters)
 {
     broadcast::package_names names;
     std::string long_list = std::string(50, 'q') + "-tail_name.csv";
     auto placed = names.place_local_list("/l/" + long_list);
     EXPECT_EQ(placed, long_list.substr(long_list.size() - 43));
+    // A character of several bytes is one character: one "_", and one of the 43.
+    EXPECT_EQ(names.place_local_list("/l/liste-\xC3\xA9.csv"), "liste-_.csv");
+    EXPECT_EQ(names.place_local_list("/l/" + std::string(50, 'r') + "\xE2\x82\xAC" + std::string(38, 's') + ".csv"),
+        "_" + std::string(38, 's') + ".csv");
     // An extension too long for the number to survive the cut ends in a refusal, not a loop.
     std::string long_extension = "a." + std::string(60, 'e');
     EXPECT_EQ(names.place_local_list("/l/" + long_extension), std::string(43, 'e'));

@@ -336,6 +336,34 @@ TEST(ContactsCsv, HeadingsDelimitersQuotesAndEncodings)
     EXPECT_EQ(open_quote.skipped[0].line, 3u);
 }
 
+// Books as exports write them: blank lines before the header, a "#" heading, Western 8-bit
+// names; each read from its file, its format found from its first lines.
+TEST(ContactsCsv, ABookFileWithBlankLinesAHashHeadingOrWesternBytesShowsItsContacts)
+{
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "csv_books";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string full_name, email;
+    } books[] = {
+        {"blank lines first", "\r\n \r\nName;E-mail Address\r\nAnn;ann@example.org\r\n", "Ann", "ann@example.org"},
+        {"a mark, then a blank line", "\xEF\xBB\xBF\nName,Email\nAnn,ann@example.org\n", "Ann", "ann@example.org"},
+        {"a hash heading", "#Name,Email\nAnn,ann@example.org\n", "", "ann@example.org"},
+        {"Western bytes", "Name,Email\nLatin \xE9t\xE9 \x80,latin@example.org\n", "Latin \xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+            "latin@example.org"},
+    };
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        const auto path = (folder / "book.csv").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << book.bytes;
+        const auto result = read_book_file(path, {});
+        ASSERT_EQ(result.cards.size(), 1u);
+        EXPECT_EQ(result.cards[0].field(full_name), book.full_name);
+        EXPECT_EQ(result.cards[0].field(email1), book.email);
+    }
+}
+
 // Python's csv module reads the same rows from generated files.
 TEST(ContactsCsv, RowsAgreeWithPythonsReader)
 {

@@ -220,9 +220,12 @@ TEST_F(recipients_fixture, OnToUsesTheConfiguredBookOrTheFirstThatOpens)
     EXPECT_FALSE(OnTo(services, addresses));
     EXPECT_EQ(addresses, "ann@ex.com");
 
+    // No book opens at all (the book set up is missing): the one set up says why.
     books.books.clear();
     books.unreadable.clear();
+    host.expect_message(platform::ui::format_message(text(25121), {"none"}), MB_OK | MB_ICONEXCLAMATION, IDOK);
     EXPECT_FALSE(OnTo(services, addresses));
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 TEST(ContactGrid, IndexButtonsShareTheAlphabet)
