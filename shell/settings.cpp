@@ -173,6 +173,11 @@ int GetNearestFontSize(int size, int* position)
     return sizes[best];
 }
 
+int chosen_font_points(const Settings& settings)
+{
+    return settings.size > 0 ? GetNearestFontSize(settings.size, nullptr) : 0;
+}
+
 std::optional<int> chosen_html_font_size(const Settings& settings)
 {
     if (settings.size <= 0)

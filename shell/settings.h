@@ -89,6 +89,8 @@ int GetNearestFontSize(int size, int* position);
 // The program-wide font's HTML size 1-7 (the nearest standard size's position + 1); none
 // while no size was chosen (a size of 0 or less), so pages keep their own sizes.
 std::optional<int> chosen_html_font_size(const Settings& settings);
+// The program-wide font's point size, the nearest standard one; 0 while no size was chosen.
+int chosen_font_points(const Settings& settings);
 
 // The per-document "SaveMask" under SaveSettings\<document name>. A name holding "\" or
 // "/" is not a document name: reading gives the default and writing stores nothing.

@@ -232,7 +232,7 @@ void CMainFrame::ApplyFontCommand()
     // A default font never chosen (no face, no size) is no choice of the user's: the page
     // keeps its own font and text colour, as an imported page brought them.
     if (!settings.current_font.empty() || size) {
-        view->apply_page_font(size ? GetNearestFontSize(settings.size, nullptr) : 0, settings.current_font);
+        view->apply_page_font(chosen_font_points(settings), settings.current_font);
         auto colour = static_cast<std::uint32_t>(settings.color);
         view->set_body_text_color(html_colour(colour));
         view->exec_editing_command(set_fore_color_command, static_cast<std::int32_t>(colour), dont_prompt);

@@ -285,7 +285,7 @@ void CHTMLLiteWizardView::show_lite_preview(const std::string& page)
     platform::ui::WaitCursor wait(context().services.ui);
     const auto& settings = context().settings;
     special_litehtml_preview preview(page, manager() ? manager()->GetTempFolder() : std::string(),
-        load_string(IDS_LITE_PREVIEW_TITLE), {settings.current_font, GetNearestFontSize(settings.size, nullptr)},
+        load_string(IDS_LITE_PREVIEW_TITLE), {settings.current_font, chosen_font_points(settings)},
         CHTMLLiteWizardFrame::font_sizes());
     preview.show(make_preview_window(context().services.ui, context().temporary_paths, view_area()));
 }

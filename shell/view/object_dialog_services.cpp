@@ -258,7 +258,7 @@ void ObjectDialogServices::show_text_preview(const std::string& html, const std:
     const std::optional<platform::ui::rect>& view_area)
 {
     const auto& settings = context_.settings;
-    special_text_preview preview(html, title, {settings.current_font, GetNearestFontSize(settings.size, nullptr)});
+    special_text_preview preview(html, title, {settings.current_font, chosen_font_points(settings)});
     preview.show(make_preview_window(context_.services.ui, context_.temporary_paths, view_area));
 }
 

@@ -1,6 +1,7 @@
 #include "../../view/tests/view_fixture.h"
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/html_lite_wizard_view.h"
+#include "shell/lite/lite_formatting.h"
 #include "shell/lite/object_identity.h"
 #include "shell/documents/body_scanner.h"
 #include "core/vocab/object_kinds.h"
@@ -197,6 +198,25 @@ TEST_F(lite_view_fixture, BackgroundColourIsSetAndRemembered)
     EXPECT_EQ(background(), "#12AB05");
     EXPECT_EQ(context.background_colour_command, 32978);
     EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(lite_view_fixture, TheLitePreviewKeepsThePagesSizesUntilASizeIsChosen)
+{
+    load("<html><body><p>Hello</p></body></html>");
+    const auto shown = [this] {
+        host.page_texts.clear();
+        view->commands().execute(ID_LITE_PREVIEW);
+        EXPECT_EQ(host.page_texts.size(), 1u);
+        return host.page_texts.empty() ? std::string() : host.page_texts[0];
+    };
+    context.settings.current_font.clear();
+    context.settings.size = 0;
+    auto page = shown();
+    EXPECT_NE(page.find("Hello"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<font"), std::string::npos) << page;
+    context.settings.size = 14;
+    page = shown();
+    EXPECT_NE(page.find("<font size='4' >"), std::string::npos) << page;
 }
 
 TEST_F(lite_view_fixture, FormattingMarksToggleAndLineBreak)
