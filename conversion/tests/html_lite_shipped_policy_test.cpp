@@ -135,6 +135,18 @@ TEST(html_lite_golden, ShippedPolicyGivesTheReviewedBodyForEachVariableSet)
     }
 }
 
+TEST(html_lite_golden, BlocksTheReaderDoesNotShowKeepTheWordsAroundThemApart)
+{
+    const std::string policy = read(resources + "/talverin/aoltag.policy.txt");
+    const std::string body = "<div>First</div><div>Second</div>Tail<pre>pre one</pre>After<blockquote>Quote</blockquote>"
+                             "End<table><tr><td>c1</td></tr></table>Last";
+    for (bool entities : {false, true}) {
+        const std::string out = html_lite_testing::convert(policy, body, conversion::aol_policy_variables(entities));
+        for (const char* joined : {"FirstSecond", "SecondTail", "Tailpre", "oneAfter", "AfterQuote", "QuoteEnd", "Endc1"})
+            EXPECT_EQ(out.find(joined), std::string::npos) << entities << ": " << joined << " in " << out;
+    }
+}
+
 TEST(html_lite_lint, ShippedPolicyAndTagListAgree)
 {
     html_lite::preprocessor preprocessor(nullptr, {});
@@ -205,18 +217,22 @@ TEST(html_lite_preformatted, MarkupInsidePreIsFilteredAsOutside)
                 const std::string inner = std::string("x <") + name + attribute + ">y</" + name + "> z";
                 const std::string outside = html_lite_testing::convert(policy, inner, variables);
                 const std::string inside = html_lite_testing::convert(policy, "<pre>" + inner + "</pre>", variables);
-                EXPECT_EQ(view_of(inside, false).tags, view_of(outside, false).tags) << inner;
-                EXPECT_EQ(inside, outside) << inner;
+                // The PRE itself is a line of its own: a break before and after.
+                auto tags = view_of(outside, false).tags;
+                tags.insert(tags.begin(), "br");
+                tags.push_back("br");
+                EXPECT_EQ(view_of(inside, false).tags, tags) << inner;
+                EXPECT_EQ(inside, "<br>" + outside + "<br>") << inner;
             }
         }
     }
     const std::pair<std::string, std::string> rows[] = {
-        {"<pre><code>x</code></pre>", "x"},
-        {"<pre><script>alert(1)</script></pre>", ""},
-        {"<pre><input type=checkbox checked></pre>", ""},
-        {"<pre>a<pre><b>b</b></pre>c</pre>", "a<b>b</b>c"},
-        {"<pre>line 1\r\n\r\n  line 3 <i>x</i>\r\n\tend</pre>", "line 1\r\n\r\n  line 3 <i>x</i>\r\n\tend"},
-        {"<pre>if (a < b && c > d) x = 1;</pre>", "if (a < b && c > d) x = 1;"},
+        {"<pre><code>x</code></pre>", "<br>x<br>"},
+        {"<pre><script>alert(1)</script></pre>", "<br><br>"},
+        {"<pre><input type=checkbox checked></pre>", "<br><br>"},
+        {"<pre>a<pre><b>b</b></pre>c</pre>", "<br>a<br><b>b</b><br>c<br>"},
+        {"<pre>line 1\r\n\r\n  line 3 <i>x</i>\r\n\tend</pre>", "<br>line 1\r\n\r\n  line 3 <i>x</i>\r\n\tend<br>"},
+        {"<pre>if (a < b && c > d) x = 1;</pre>", "<br>if (a < b && c > d) x = 1;<br>"},
     };
     for (const auto& [body, expected] : rows)
         EXPECT_EQ(html_lite_testing::convert(policy, body, conversion::aol_policy_variables(false)), expected) << body;
