@@ -1,7 +1,9 @@
 #include "editing/spelling/tag_markers.h"
 
 #include "core/markup/dtd.h"
+#include "core/markup/ascii.h"
 #include "core/markup/markup_parser.h"
+#include "core/vocab/pull_placeholders.h"
 
 #include <optional>
 #include <utility>
@@ -14,6 +16,8 @@ namespace html_dtd = hevtools::markup::html;
 
 // The most characters between a marker's two words: a number of the list.
 constexpr std::size_t max_marker_middle = 20;
+// A pull placeholder longer than this is taken for text (a "[pull name=" left open).
+constexpr std::size_t max_placeholder_length = 1024;
 
 // Finds the byte ranges of the hidden parts from the tokenizer's events: each tag ends at the
 // event's position (its ">"), a comment starts where the event before it ended, and a SCRIPT
@@ -131,6 +135,26 @@ std::string hidden_tags::marker_for_tag(std::string_view part)
     return marker;
 }
 
+void hidden_tags::append_text(std::string& text, std::string_view run)
+{
+    // A pull placeholder names a file by its name ("[pull name=http-example.org-page.html]"):
+    // its words are no words of the text, and a change to them would break the link.
+    std::size_t from = 0;
+    for (auto at = core::find_ignoring_case(run, core::pull_placeholder_prefix); at != std::string_view::npos;
+         at = core::find_ignoring_case(run, core::pull_placeholder_prefix, from)) {
+        const auto close = run.find_first_of("]\r\n", at);
+        if (close == std::string_view::npos || run[close] != ']' || close - at > max_placeholder_length) {
+            text.append(run, from, at + 1 - from);
+            from = at + 1;
+            continue;
+        }
+        text.append(run, from, at - from);
+        text += marker_for_tag(run.substr(at, close + 1 - at));
+        from = close + 1;
+    }
+    text.append(run, from);
+}
+
 std::string hidden_tags::hide_tags(std::string_view body)
 {
     parts_.clear();
@@ -141,11 +165,11 @@ std::string hidden_tags::hide_tags(std::string_view body)
     text.reserve(body.size() + body.size() / 4);
     std::size_t copied = 0;
     for (const auto& [begin, end] : finder.finish()) {
-        text.append(body, copied, begin - copied);
+        append_text(text, body.substr(copied, begin - copied));
         text += marker_for_tag(body.substr(begin, end - begin));
         copied = end;
     }
-    text.append(body, copied);
+    append_text(text, body.substr(copied));
     return text;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The parts of a page the speller must not see (tags, comments, declarations, whole SCRIPT
-// and STYLE elements) hidden behind marker words, and put back byte for byte.
+// and STYLE elements, pull placeholders in the text) hidden behind marker words, and put back
+// byte for byte.
 
 #include <cstddef>
 #include <string>
@@ -42,6 +43,8 @@ public:
 private:
     // Lists the part; its marker.
     std::string marker_for_tag(std::string_view part);
+    // A run of text between hidden parts, its pull placeholders hidden too.
+    void append_text(std::string& text, std::string_view run);
 
     marker_words words_;
     bool spaced_;

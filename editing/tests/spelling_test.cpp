@@ -49,6 +49,11 @@ TEST(TagMarkers, HideTagsBehindNumberedMarkers)
         {"<script>if (a<b) w = \"</p>\";</script>ok<style>p>q{}</style>", "#b1u2j0h50c1n9j7k0jd#ok#b1u2j0h51c1n9j7k0jd#"},
         {"tail <script>never closed", "tail #b1u2j0h50c1n9j7k0jd#"},
         {"plain & text <", "plain & text <"},
+        // The file a pull placeholder names is no word to check; an open one is text.
+        {"see [pull name=http-example.org-page.html] and [Pull Name=x y].",
+            "see #b1u2j0h50c1n9j7k0jd# and #b1u2j0h51c1n9j7k0jd#."},
+        {"<b>[pull name=a]</b>", "#b1u2j0h50c1n9j7k0jd##b1u2j0h51c1n9j7k0jd##b1u2j0h52c1n9j7k0jd#"},
+        {"[pull name=open\nend] [pull name=", "[pull name=open\nend] [pull name="},
     };
     for (const auto& [body, text] : cases)
         EXPECT_EQ(hidden(body), text) << body;
@@ -68,6 +73,7 @@ TEST(TagMarkers, PutBackGivesTheBodyByteForByte)
         "<SCRIPT>var s = '<b>';</SCRIPT>&nbsp;&amp;&#233; caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87",
         "#hash# #b1u2j0h5# and b1u2j0h5 c1n9j7k0jd text",
         "x#<b>#y  <i> z",
+        "a [pull name=f.txt] b [pull name=g",
         "<!DOCTYPE x><?php echo 1 ?><!-- unclosed",
         many,
     };
