@@ -43,8 +43,11 @@ user_words read_user_words(std::string_view bytes)
         std::string_view line = bytes.substr(0, end);
         bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
         ++line_number;
-        if (!line.empty() && line.back() == '\r')
+        // A hand-edited list may leave blanks around a word.
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         if (user_word_list::is_storable_word(line))
             read.words.emplace_back(line);
         else

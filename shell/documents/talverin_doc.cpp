@@ -497,7 +497,16 @@ bool CTalverinDoc::import_file(const std::string& path)
         awaits_loaded_page_ = false;
         source_name_ = file_name_of(path);
         SetPathName({}, false);
-        show(std::move(*body));
+        // A page whose forms the import gave the service's wrapper is a form, as it will be
+        // when the saved message opens again: Form Creation mode, the wrapper left to the save.
+        std::optional<bool> form;
+        if (context_.conversion) {
+            if (auto generated = context_.conversion->generate_meta_and_form(*body); generated && generated->had_form) {
+                form = true;
+                body = std::move(generated->text);
+            }
+        }
+        show(std::move(*body), form);
         SetModifiedFlag(true); // a new message, never saved
         return true;
     }

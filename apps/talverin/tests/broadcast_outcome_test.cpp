@@ -261,14 +261,16 @@ TEST_F(HeadlessBroadcast, TheMailSystemsOutcomeIsPrintedAndLogged)
 // slowly: the run ends cancelled (status 4) and the stand-in keeps no job.
 TEST_F(HeadlessBroadcast, CancelHalfWayThroughAnUploadEndsCancelled)
 {
+    // The upload takes three seconds: the cancel has a second and a half to reach it on a
+    // machine busy with other work.
     const std::size_t thirty_megabytes = 30 << 20;
     run_cases(3, "HTTP",
-        {{"HTTPS", "gateway", {{"fault", "throttle"}, {"rate", "20000000"}}, 4, "Broadcasting interrupted", 0,
+        {{"HTTPS", "gateway", {{"fault", "throttle"}, {"rate", "10000000"}}, 4, "Broadcasting interrupted", 0,
             thirty_megabytes,
             // The bar's last quarter is the upload: 87 % is half of it.
             "177 cancel at 87\n"}});
     run_cases(0, "FTP",
-        {{"FTP", "ftp", {{"fault", "throttle"}, {"rate", "20000000"}}, 4, "Broadcasting interrupted", 0,
+        {{"FTP", "ftp", {{"fault", "throttle"}, {"rate", "10000000"}}, 4, "Broadcasting interrupted", 0,
             thirty_megabytes, "177 cancel at 50\n"}});
 }
 

@@ -472,7 +472,9 @@ TEST_F(ProgramRun, SavedMessagesReopenAndCloseUntouchedWithoutAQuestion)
     std::filesystem::create_directories(home.file("saved"));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto message = home.file("saved/m" + std::to_string(i) + ".htm");
-        auto saved = run(TALVERIN_PROGRAM, {pages[i]}, "265 6\ncommand 57604\nfile " + message + "\n");
+        // A page with forms gives them to the service and is saved as a named form.
+        auto saved = run(TALVERIN_PROGRAM, {pages[i]},
+            "265 6\n274 1202\ncommand 57604\nfile " + message + "\n208 type 1096 form" + std::to_string(i) + "\n208 1\n");
         ASSERT_EQ(saved.status, 0) << pages[i] << saved.errors;
         messages.push_back(message);
     }
@@ -585,6 +587,22 @@ TEST_F(ProgramRun, AClickToOfTheHtmlLiteBodyGoesToItsAddressAsAHyperlink)
     ASSERT_EQ(result.status, 0) << result.errors;
     const auto lite = read_file(home.file("deal_files/Message_Files/Message_Body-AOL.htm"));
     EXPECT_NE(lite.find("href=\"http://example.com/deal\""), std::string::npos) << lite;
+}
+
+TEST_F(ProgramRun, APageWhoseFormsTheImportGaveToTheServiceIsAFormAtOnce)
+{
+    // "Modify" hands the page's forms to the service: the first save names the form and
+    // writes the service's fields, as a save after reopening does.
+    const std::string page = home.file("join.htm");
+    std::ofstream(page) << "<html><head><title>Join</title></head><body><p>Join us</p>"
+                           "<form action=\"http://example.org/join\"><input name=\"who\"></form></body></html>\n";
+    auto result = run(TALVERIN_PROGRAM, {page},
+        "265 6\n274 1202\ncommand 57604\nfile " + home.file("join-message.htm") + "\n208 type 1096 signup\n208 1\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("dialog 208"), std::string::npos) << result.errors;
+    const auto body = read_file(home.file("join-message_files/Message_Files/Message_Body.htm"));
+    EXPECT_NE(body.find("KDV-form"), std::string::npos) << body;
+    EXPECT_NE(body.find("value=\"signup\""), std::string::npos) << body;
 }
 
 TEST_F(ProgramRun, AMessageUnderALongPathSavesAndReopens)

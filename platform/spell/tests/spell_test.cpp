@@ -99,10 +99,10 @@ TEST(UserWordList, SkipsLinesThatHoldNoWordAndAppendsPrivately)
 {
     temporary_folder folder;
     const auto path = folder.file("user.dic");
-    write_file(path, "Quorbis\r\n\nTalverin\n" + std::string(300, 'x') + "\ntwo words\n\xC3(\nnaïve\ntab\there\nlast");
+    write_file(path, "Quorbis\r\n\nTalverin\n" + std::string(300, 'x') + "\ntwo words\n\xC3(\nnaïve\ntab\there\n recieve \t\r\nlast");
     auto list = ps::user_word_list::open(path);
     ASSERT_TRUE(list.usable()) << list.error();
-    EXPECT_EQ(list.words(), (std::vector<std::string> {"Quorbis", "Talverin", "naïve", "last"}));
+    EXPECT_EQ(list.words(), (std::vector<std::string> {"Quorbis", "Talverin", "naïve", "recieve", "last"}));
     EXPECT_EQ(list.skipped(), (std::vector<std::string> {"line 2", "line 4", "line 5", "line 6", "line 8"}));
 
     // The last line had no line end: the new word still gets a line of its own.
