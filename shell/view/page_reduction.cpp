@@ -256,9 +256,9 @@ bool is_written_page_unchanged(std::string_view written_page, const stored_page&
         return page_shows_nothing(core::break_html_lines(written_page, true, true, "", "\r\n"));
     // Each intermediate page is dropped as soon as it has been compared: on a large message
     // they are as large as the page itself.
-    if (stored.has_reduction(reduce_page(core::break_html_lines(written_page, true, true, "", "\r\n"))))
+    if (stored.reduces_alike(core::break_html_lines(written_page, true, true, "", "\r\n")))
         return true;
-    return stored.has_reduction(reduce_page(written_page));
+    return stored.reduces_alike(written_page);
 }
 
 }

@@ -19,8 +19,8 @@ public:
     bool empty() const { return page_.size == 0; }
     // `page` is the stored page itself.
     bool is(std::string_view page) const;
-    // `reduced` is the stored page's reduced body.
-    bool has_reduction(std::string_view reduced) const;
+    // The reduced body of `page` is the stored page's.
+    bool reduces_alike(std::string_view page) const;
 
     bool operator==(const stored_page&) const = default;
 
@@ -31,6 +31,7 @@ private:
         bool operator==(const print&) const = default;
     };
     static print print_of(std::string_view bytes);
+    static print reduction_print_of(std::string_view page);
 
     print page_;
     print reduced_;

@@ -132,8 +132,8 @@ TEST(page_reduction, a_stored_page_is_known_by_its_length_and_digest)
     } cases[] = {{page, true}, {one_byte, false}, {page + " ", false}, {page.substr(0, page.size() - 1), false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(stored.is(c.written), c.is_page) << c.written;
-    EXPECT_TRUE(stored.has_reduction(reduce_page(page)));
-    EXPECT_FALSE(stored.has_reduction(reduce_page(one_byte)));
+    EXPECT_TRUE(stored.reduces_alike(page));
+    EXPECT_FALSE(stored.reduces_alike(one_byte));
     EXPECT_FALSE(stored.empty());
     EXPECT_TRUE(stored_page().empty());
     EXPECT_TRUE(stored_page().is(""));
@@ -146,8 +146,8 @@ TEST(page_reduction, a_stored_page_is_known_by_its_length_and_digest)
         large += "<p> item " + std::to_string(i) + " </p>\r\n";
     const std::string longer = large + "<p>x</p>\r\n</body></html>\r\n";
     large += "</body></html>\r\n";
-    EXPECT_TRUE(stored_page(large).has_reduction(reduce_page(large)));
-    EXPECT_FALSE(stored_page(large).has_reduction(reduce_page(longer)));
+    EXPECT_TRUE(stored_page(large).reduces_alike(large));
+    EXPECT_FALSE(stored_page(large).reduces_alike(longer));
 }
 
 // Real pages: each is unchanged against itself as stored, and a word added to its body is a
