@@ -7,22 +7,6 @@
 
 namespace editing {
 
-namespace {
-
-// Moves a caret inside a marked object to where new content would go: before the object when
-// it stands at or before its picture or link text, else after it.
-void step_out_of_marked_object(const document_pair& pair)
-{
-    if (!is_selection_in_marked_object(pair))
-        return;
-    html::pointer_ptr start;
-    html::pointer_ptr end;
-    if (get_insertion_pointers(pair, start, end))
-        collapse_selection_at(pair, *start);
-}
-
-}
-
 bool dispatch_key_down(const document_pair& pair, message_kind kind, int key, bool ctrl, bool shift,
     const std::function<void()>& paste)
 {

@@ -329,8 +329,21 @@ element_ptr insert_element_at_selection(const document_pair& pair, html::tag_id 
     return made;
 }
 
+void step_out_of_marked_object(const document_pair& pair)
+{
+    if (!is_selection_in_marked_object(pair))
+        return;
+    html::pointer_ptr start;
+    html::pointer_ptr end;
+    if (get_insertion_pointers(pair, start, end))
+        collapse_selection_at(pair, *start);
+}
+
 void paste_marked_html(const document_pair& pair, std::string_view html_text, bool mark)
 {
+    // A marked object of its own never goes inside another's link or markers.
+    if (mark)
+        step_out_of_marked_object(pair);
     const auto range = get_selection_text_range(pair);
     if (!range)
         return;

@@ -47,8 +47,12 @@ bool get_insertion_pointers(const document_pair& pair, html::pointer_ptr& start,
 // A new element around the content at the insertion pointers, between markers with `mark`;
 // null on failure.
 html::element_ptr insert_element_at_selection(const document_pair& pair, html::tag_id id, bool mark);
+// Moves a caret inside a marked object to where new content would go: before the object when
+// it stands at or before its picture or link text, else after it.
+void step_out_of_marked_object(const document_pair& pair);
 // Pastes HTML at the selection, between markers with `mark` (the caret then behind the end
-// marker); a failed paste leaves no marker. Nothing happens with a control selection.
+// marker, and a caret inside a marked object first stepped out of it); a failed paste leaves
+// no marker. Nothing happens with a control selection.
 void paste_marked_html(const document_pair& pair, std::string_view html_text, bool mark);
 // Widens a selection whose start stands at or before the content of a marked object to the
 // object's start marker, and one whose end stands at or after an object's content to its end

@@ -163,6 +163,15 @@ TEST_F(marked_objects, inserts_and_pastes_write_markers_only_when_asked)
     EXPECT_EQ(body_html(), "<P id=\"p\">one <!--Quorbis-object-start--><B>2</B><!--Quorbis-object-end--></P>");
     paste_marked_html(pair(), "<i>3</i>", false);
     EXPECT_EQ(body_html(), "<P id=\"p\">one <!--Quorbis-object-start--><B>2</B><!--Quorbis-object-end--><I>3</I></P>");
+
+    // The caret at the end of a marked link's text (End on its line): a marked paste goes
+    // after the object, never inside its link and markers.
+    load("<p>go <!--Quorbis-object-start--><a id=\"a\" href=\"http://x/\" quorbis_id=\"hyperlink1\">there</a>"
+         "<!--Quorbis-object-end--></p>");
+    caret({"a", adjacency::before_end});
+    paste_marked_html(pair(), "(I1)", true);
+    EXPECT_EQ(body_html(), "<P>go <!--Quorbis-object-start--><A href=\"http://x/\" id=\"a\" quorbis_id=\"hyperlink1\">"
+                           "there</A><!--Quorbis-object-end--><!--Quorbis-object-start-->(I1)<!--Quorbis-object-end--></P>");
 }
 
 TEST_F(marked_objects, a_paste_that_fails_leaves_no_marker_and_a_control_selection_takes_none)
