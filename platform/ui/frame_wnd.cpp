@@ -42,6 +42,7 @@ bool FrameWnd::LoadFrame(unsigned resource_id)
     options.text = strings_.text(resource_id);
     if (auto newline = options.text.find('\n'); newline != std::string::npos)
         options.text.resize(newline);
+    title_ = options.text;
     options.handler = [this](const message& received) -> std::intptr_t {
         if (received.id == WM_CREATE)
             window_ = received.window; // the handler runs before create_window returns
@@ -280,6 +281,12 @@ void FrameWnd::UpdateCommand(CmdUI& ui) const
 
 void FrameWnd::OnIdleUpdateCmdUI()
 {
+    // A frame that shows a document names it before its own title: "news - <title>".
+    if (auto* document = GetActiveDocument()) {
+        auto caption = (document->GetTitle().empty() ? std::string("Untitled") : document->GetTitle()) + " - " + title_;
+        if (queue_.text(window_) != caption)
+            queue_.set_text(window_, std::move(caption));
+    }
     for (auto* bar : bars_) {
         auto* toolbar = dynamic_cast<ToolBar*>(bar);
         if (!toolbar || !toolbar->created())

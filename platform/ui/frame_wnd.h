@@ -121,6 +121,7 @@ private:
     const MenuResources& menus_;
     window_id window_ = 0;
     unsigned resource_id_ = 0;
+    std::string title_; // the frame's own title, from its resource string
     std::shared_ptr<MenuModel> menu_;
     CommandRouter commands_;
     CommandRoute route_;

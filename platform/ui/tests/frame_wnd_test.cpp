@@ -329,10 +329,18 @@ TEST_F(frame_fixture, DocManagerMakesTheFrameWithTheFirstDocument)
     ASSERT_EQ(manager.on_file_new(), DocManager::Outcome::opened);
     ASSERT_NE(manager.frame(), nullptr);
     EXPECT_EQ(manager.frame()->GetActiveDocument(), manager.current_document());
+    auto& frame = *static_cast<FrameWnd*>(manager.frame());
+    const auto own_title = queue.text(frame.window());
+    frame.send(WM_IDLEUPDATECMDUI);
+    EXPECT_EQ(queue.text(frame.window()), "Untitled - " + own_title);
     ASSERT_EQ(manager.open_document_file("/x.htm"), DocManager::Outcome::opened);
     EXPECT_EQ(frames_made, 1);
     EXPECT_EQ(manager.frame()->GetActiveDocument(), manager.current_document());
-    EXPECT_TRUE(queue.is_visible(static_cast<FrameWnd*>(manager.frame())->window()));
+    EXPECT_TRUE(queue.is_visible(frame.window()));
+    // The frame names the document it shows before its own title once it is idle.
+    manager.current_document()->SetTitle("news");
+    frame.send(WM_IDLEUPDATECMDUI);
+    EXPECT_EQ(queue.text(frame.window()), "news - " + own_title);
 }
 
 TEST_F(frame_fixture, TheFileOfAnOpenDocumentBringsItForwardWithItsChanges)
