@@ -2,7 +2,9 @@
 
 #include "platform/ui/messages.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace shell {
 
@@ -17,8 +19,10 @@ constexpr int CBN_KILLFOCUS = 4;
 
 LogFont stored_font(const Settings& settings)
 {
-    return {settings.current_font, settings.size * 10, settings.weight, settings.is_italic != 0,
-        settings.is_under_line != 0, settings.is_strike_out != 0};
+    // The size in tenths of a point; a hand-edited store may hold any number.
+    constexpr int largest = std::numeric_limits<int>::max() / 10;
+    return {settings.current_font, std::clamp(settings.size, -largest, largest) * 10, settings.weight,
+        settings.is_italic != 0, settings.is_under_line != 0, settings.is_strike_out != 0};
 }
 
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace shell;
 using namespace shell::testing;
 using namespace platform::ui;
@@ -63,6 +65,21 @@ TEST(DefaultFont, OffersTheSevenSizesStartingNearTheStoredOne)
     EXPECT_EQ(f.context.settings.is_under_line, 0);
     EXPECT_EQ(f.context.settings.is_strike_out, 0);
     EXPECT_EQ(f.context.settings.color, 0x00336699);
+}
+
+TEST(DefaultFont, AnyStoredSizeOpensTheDialogAtTheNearestSize)
+{
+    // A hand-edited store may hold any number.
+    for (int stored : {300000000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), -12}) {
+        font_fixture f;
+        f.context.settings.size = stored;
+        EXPECT_EQ(f.choose([](DialogDriver& d) {
+            await_html_sizes(d);
+            d.cancel();
+        }),
+            IDCANCEL)
+            << stored;
+    }
 }
 
 TEST(DefaultFont, TypedHalfPointSizesAreCutToWholePoints)
