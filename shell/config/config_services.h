@@ -19,6 +19,9 @@ class JobPackageImporter {
 public:
     virtual ~JobPackageImporter() = default;
     virtual std::string import_job_package(const std::string& package, const std::string& destination) = 0;
+    // The document a package of this name left in the folder, when it is there whole (its page
+    // and its body-parts file); empty otherwise.
+    virtual std::string installed_document(const std::string& package, const std::string& destination) const = 0;
     // Takes a folder of imported documents away, with the files kept for them elsewhere
     // (their body-parts files and manifests).
     virtual void remove_imported_folder(const std::string& folder) = 0;

@@ -276,7 +276,11 @@ void CWizardConfig::InstallDefaultTemplates(ConfigServices& services)
     }
     for (unsigned i = 1; i <= 3; ++i) {
         auto package = services.template_packages + "/" + services.strings.text(IDS_TEMPLATE_PACKAGE_BASE + i);
-        auto document = services.importer->import_job_package(package, folder);
+        // A template already in the folder stays as the user made it: another configuration
+        // whose name gives the same folder may have edited it, or only another was missing.
+        auto document = services.importer->installed_document(package, folder);
+        if (document.empty())
+            document = services.importer->import_job_package(package, folder);
         if (document.empty())
             continue;
         template_files_[i - 1] = document;

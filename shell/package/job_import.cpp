@@ -246,6 +246,15 @@ std::string job_package_importer::import_job_package(const std::string& package,
     return {};
 }
 
+std::string job_package_importer::installed_document(const std::string& package, const std::string& destination) const
+{
+    const auto stem = core::file_path(package).file_name(false);
+    if (stem.empty())
+        return {};
+    const auto files = document_files_for(core::path_combine(destination, stem), anchor_extension_, dictionaries_folder_);
+    return files && is_regular_file(files->anchor) && is_regular_file(files->body_parts) ? files->anchor : std::string();
+}
+
 void job_package_importer::remove_imported_folder(const std::string& folder)
 {
     std::error_code ec;

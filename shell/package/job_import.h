@@ -46,6 +46,7 @@ public:
     // importing" and the reason); empty then.
     std::string import_job_package(const std::string& package, const std::string& destination) override;
 
+    std::string installed_document(const std::string& package, const std::string& destination) const override;
     void remove_imported_folder(const std::string& folder) override;
 
 private:

@@ -90,6 +90,11 @@ public:
         std::ofstream(document) << "<html><body>" << file << "</body></html>";
         return document;
     }
+    std::string installed_document(const std::string& package, const std::string& destination) const override
+    {
+        auto document = destination + "/" + std::filesystem::path(package).stem().string() + ".htm";
+        return std::filesystem::exists(document) ? document : std::string();
+    }
     void remove_imported_folder(const std::string& folder) override
     {
         removed.push_back(folder);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 using namespace shell;
 using namespace shell::testing;
@@ -233,6 +234,28 @@ TEST(WizardConfig, DefaultTemplatesKeepWhatAFailedPackageLeaves)
     EXPECT_FALSE(config.SetDefaultTemplates(without.services));
     EXPECT_EQ(without.store.snapshot(), before);
     EXPECT_FALSE(fs::exists(without.services.template_folders));
+}
+
+TEST(WizardConfig, DefaultTemplatesKeepTheTemplatesAlreadyInTheFolder)
+{
+    // "A B" and "A.B" share the folder A_B: the second keeps what the first's user edited, and
+    // setting defaults again only brings back the one that went.
+    config_fixture f;
+    CWizardConfig first;
+    first.SetName("A B");
+    ASSERT_TRUE(first.SetDefaultTemplates(f.services));
+    const auto edited = f.services.template_folders + "/A_B/templ1.htm";
+    std::ofstream(edited) << "edited";
+    fs::remove(f.services.template_folders + "/A_B/templ2.htm");
+    f.importer.packages.clear();
+    CWizardConfig second;
+    second.SetName("A.B");
+    ASSERT_TRUE(second.SetDefaultTemplates(f.services));
+    EXPECT_EQ(second.GetTemplateFile(0), edited);
+    std::ifstream read(edited);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(read), {}), "edited");
+    EXPECT_EQ(f.importer.packages, (std::vector<std::string> {f.root.file("packages/templ2.gz")}));
+    EXPECT_TRUE(fs::exists(f.services.template_folders + "/A_B/templ2.htm"));
 }
 
 TEST(WizardConfig, ATemplatesFolderThatCannotBeMadeIsTold)

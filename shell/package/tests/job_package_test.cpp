@@ -77,6 +77,10 @@ TEST(JobPackage, ExportsOneTarOfTheMessageUnderThePackagesNameAndImportsItBack)
         EXPECT_EQ(read_file(f.dictionary_file(f.dest + "/" + name, ".objects")), read_file(request.manifest_file));
         EXPECT_TRUE(f.prompt.shown.empty()) << name;
         EXPECT_FALSE(has_work_folder(f.dest)) << name;
+        // The document the package left is found by the package's name while it is whole.
+        EXPECT_EQ(f.importer.installed_document(package, f.dest), anchor) << name;
+        std::filesystem::remove(f.dictionary_file(f.dest + "/" + name, ".dndtf"));
+        EXPECT_EQ(f.importer.installed_document(package, f.dest), "") << name;
     }
 }
 
