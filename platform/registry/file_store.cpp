@@ -81,11 +81,13 @@ status file_store::inspect(const std::function<void(const registry_tree&)>& look
 status file_store::change(const std::function<status(registry_tree&)>& edit)
 {
     std::lock_guard guard(mutex_);
+    bool changed = false;
     auto apply = [&](bool write) {
         registry_tree edited = tree_;
         auto code = edit(edited);
         if (code != status::ok || edited == tree_)
             return code;
+        changed = true;
         if (write)
             code = write_locked(edited);
         if (code == status::ok)
@@ -109,8 +111,15 @@ status file_store::change(const std::function<status(registry_tree&)>& edit)
         if (errno != EINTR)
             return failed(lock_path_);
     }
+    const bool was_read = loaded_;
     refresh_locked();
-    return apply(unusable_.empty()); // the flock ends with the descriptor
+    const bool usable = unusable_.empty();
+    const auto code = apply(usable); // the flock ends with the descriptor
+    // The file became unusable while the program ran (another program wrote it so): the
+    // change is kept in memory only, and the user is told it was not written.
+    if (was_read && !usable && changed && code == status::ok)
+        write_failed(unusable_);
+    return code;
 }
 
 status file_store::write_locked(const registry_tree& tree)

@@ -143,11 +143,16 @@ TEST(FileStore, AFileDamagedDuringTheRunIsLeftAloneAndTheRunKeepsWhatItHad)
     platform::testing::temporary_folder folder;
     auto path = folder.file("registry.txt");
     file_store registry(path);
+    std::vector<std::string> told;
+    registry.set_write_failure_handler([&told](const std::string& reason) { told.push_back(reason); });
     ASSERT_EQ(registry.write(user, "K", "v", std::uint32_t {1}), status::ok);
     const std::string damaged = "talverin-registry 1\n[K\n";
     write_file(path, damaged);
     EXPECT_EQ(registry.write(user, "K", "w", std::uint32_t {2}), status::ok);
     EXPECT_EQ(registry.unusable_reason(), path + ":2: key line must be [path]");
+    // The change the file no longer takes is told, once: it stays only for this run.
+    EXPECT_EQ(registry.write(user, "K", "x", std::uint32_t {3}), status::ok);
+    EXPECT_EQ(told, std::vector<std::string> {path + ":2: key line must be [path]"});
     EXPECT_EQ(std::get<std::uint32_t>(registry.read(user, "K", "v").data), 1u);
     EXPECT_EQ(std::get<std::uint32_t>(registry.read(user, "K", "w").data), 2u);
     EXPECT_EQ(read_file(path), damaged);
