@@ -971,7 +971,8 @@ void dialog_view::build_grid()
             }
             // A list view laid out with the others is wide enough for its columns, within
             // reason: a scrolled list would show only its first column's start.
-            if (view->kind == ControlKind::list_view)
+            // (A list of icons has no columns.)
+            if (view->kind == ControlKind::list_view && GTK_IS_TREE_VIEW(view->main))
                 gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(widget),
                     std::min(columns_width(GTK_TREE_VIEW(view->main)), horizontal_pixels(largest_list_width, screen_.base_units())));
             if (view->kind == ControlKind::push_button && cell.span == 1 && cell.column != 1)

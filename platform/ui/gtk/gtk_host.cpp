@@ -171,6 +171,9 @@ auto chooser_answer(gtk_screen& screen, GtkWidget* chooser, int accept, Read rea
         response = id;
         screen.wake();
     });
+    // Esc or the window's close answers (the dialog's own handler runs first); the chooser
+    // stays for the scope to take away, as with its buttons.
+    g_signal_connect(chooser, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
     modal_scope scope(screen, chooser, {});
     gtk_widget_show(chooser);
     screen.queue()->run_until([&] { return response.has_value(); });
@@ -434,6 +437,16 @@ int gtk_host::run_modal(Dialog& dialog)
                 view.later([&dialog] { dialog.OnHelp(dialog.focus()); });
                 return TRUE;
             }
+            // Enter on a closed drop-down list presses the default button, as in any dialog;
+            // the list opens with Alt+Down or a click.
+            if (key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter) {
+                GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+                GtkWidget* combo = focus ? gtk_widget_get_ancestor(focus, GTK_TYPE_COMBO_BOX) : nullptr;
+                GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(window));
+                // (The list's own button would take the window's default action.)
+                if (combo && !gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo)) && button)
+                    return gtk_widget_activate(button);
+            }
             return FALSE;
         });
         on<gboolean(GtkWidget*, GdkEvent*)>(window, "delete-event", [cancel](GtkWidget*, GdkEvent*) {
@@ -515,6 +528,7 @@ int gtk_host::run_modal(PropertySheet& sheet)
         gtk_container_set_border_width(GTK_CONTAINER(outer), 12);
         gtk_container_add(GTK_CONTAINER(window), outer);
         GtkWidget* notebook = gtk_notebook_new();
+        gtk_widget_set_name(notebook, "sheet-tabs");
         gtk_box_pack_start(GTK_BOX(outer), notebook, TRUE, TRUE, 0);
         std::vector<GtkWidget*> slots;
         std::vector<std::unique_ptr<dialog_view>> views(sheet.page_count());
@@ -571,10 +585,12 @@ int gtk_host::run_modal(PropertySheet& sheet)
         });
         // The tab changes only when the page being left lets it go.
         bool reconciling = false;
+        std::optional<int> asked; // the tab a click asked for, until the sheet answered
         on<void(GtkNotebook*, GtkWidget*, guint)>(notebook, "switch-page", [&, act](GtkNotebook* book, GtkWidget*, guint page) {
             if (reconciling || static_cast<int>(page) == sheet.active_index())
                 return;
             g_signal_stop_emission_by_name(book, "switch-page");
+            asked = static_cast<int>(page);
             act([&sheet, page] { sheet.SetActivePage(static_cast<int>(page)); });
         });
         auto reconcile = [&] {
@@ -591,6 +607,11 @@ int gtk_host::run_modal(PropertySheet& sheet)
                 if (views[i])
                     views[i]->reconcile();
             }
+            // A refused tab keeps the notebook's keyboard focus, and a click on the tab that has
+            // it asks nothing: the focus goes back to the page shown, by way of the refused one.
+            if (asked && *asked != sheet.active_index())
+                gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), *asked);
+            asked.reset();
             if (gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)) != sheet.active_index())
                 gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), sheet.active_index());
             reconciling = false;

@@ -445,13 +445,13 @@ TEST(Exchange, EveryClickAmongASmallIconListsItemsChoosesOneAlsoWhenTheListIsScr
 TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
 {
     screen_fixture fixture;
-    // A plain field, a number field with its arrows, and a list.
+    // A plain field, a number field with its arrows, a list and a closed drop-down list.
     struct row {
         int dialog;
         int field;
         int answer;
     };
-    for (const row& keyed : {row {2, 10, 6}, row {1, 18, IDOK}, row {1, 17, IDOK}}) {
+    for (const row& keyed : {row {2, 10, 6}, row {1, 18, IDOK}, row {1, 17, IDOK}, row {1, 15, IDOK}}) {
         recording_dialog dialog(keyed.dialog, fixture.host());
         dialog.on_start = [field = keyed.field](recording_dialog& d) { d.GotoDlgCtrl(field); };
         fixture.when_shown("dialog-" + std::to_string(keyed.dialog), [](GtkWidget* window) {
@@ -465,6 +465,59 @@ TEST(Keys, EnterPressesTheDefaultButtonEscapeCancels)
         fixture.when_shown("dialog-2", [](GtkWidget* window) { press_key(window, GDK_KEY_Escape); });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
+}
+
+TEST(Sheets, ATabRefusedOnceIsTakenAtTheNextClick)
+{
+    // The first page keeps the sheet once (a value out of range), then lets it go.
+    struct keeping_page final : PropertyPage {
+        using PropertyPage::PropertyPage;
+        int refusals = 1;
+        bool OnKillActive() override { return refusals-- <= 0; }
+    };
+    screen_fixture fixture;
+    keeping_page first(testing::test_dialogs().get(2), fixture.host());
+    PropertyPage second(testing::test_dialogs().get(4), fixture.host());
+    PropertySheet sheet(77, "Sheet", fixture.host());
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    // The user's steps, each once the sheet has shown its answer to the one before (the
+    // sheet's own loop runs between them, as between a user's clicks).
+    struct user {
+        std::function<bool()> step;
+        static gboolean next(gpointer data) { return static_cast<user*>(data)->step() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; }
+    } user;
+    fixture.when_shown("sheet-77", [&](GtkWidget* window) {
+        testing::focus_window(window);
+        GtkWidget* tabs = testing::find_named(window, "sheet-tabs");
+        ASSERT_NE(tabs, nullptr);
+        GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(tabs), gtk_notebook_get_nth_page(GTK_NOTEBOOK(tabs), 1));
+        const auto click_tab = [tabs, tab] {
+            GtkAllocation label {};
+            GtkAllocation book {};
+            gtk_widget_get_allocation(tab, &label);
+            gtk_widget_get_allocation(tabs, &book);
+            click(tabs, 1, label.x - book.x + label.width / 2, label.y - book.y + label.height / 2);
+        };
+        click_tab();
+        int clicks = 1;
+        const gint64 limit = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        user.step = [&, window, click_tab, clicks, limit]() mutable {
+            if (clicks == 1 && first.refusals < 1) {
+                EXPECT_EQ(sheet.active_index(), 0);
+                click_tab();
+                ++clicks;
+            } else if ((clicks == 2 && sheet.active_index() == 1) || g_get_monotonic_time() > limit) {
+                press_key(window, GDK_KEY_Escape);
+                return false;
+            }
+            return true;
+        };
+        g_idle_add(&user::next, &user);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(sheet.active_index(), 1);
+    EXPECT_EQ(first.refusals, -1);
 }
 
 TEST(Keys, TabAndShiftTabFollowTheTemplatesOrderNotThePlaces)
