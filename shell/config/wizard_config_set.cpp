@@ -1,6 +1,7 @@
 #include "shell/config/wizard_config_set.h"
 
 #include "core/log/trace_log.h"
+#include "core/markup/ascii.h"
 #include "shell/config/registry_strings.h"
 
 #include <algorithm>
@@ -31,7 +32,9 @@ void CWizardConfigSet::LoadAll()
             if (!record.LoadFromRegistry(services_, name))
                 continue;
             configs_.push_back(std::move(record));
-            if (!current_ && active.code == status::ok && name == active.text)
+            // The store finds the active configuration's key without regard to case, and so
+            // does the program at start: the set takes the one the program runs on.
+            if (!current_ && active.code == status::ok && core::equal_ignoring_case(name, active.text))
                 current_ = configs_.size() - 1;
         }
         if (!current_ && !configs_.empty())

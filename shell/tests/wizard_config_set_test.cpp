@@ -97,6 +97,11 @@ TEST(WizardConfigSet, NamesMatchExactlyAndTheCurrentKeepsNamingItsRecord)
     ASSERT_EQ(f.store.write(hive::current_user, configurations, "Active Config", std::string("Gone")), status::ok);
     CWizardConfigSet set(f.services);
     EXPECT_EQ(set.GetCurrentConfig()->GetName(), "A"); // a missing active name: the first
+    // The active name written in another case (by hand) names the configuration the program
+    // runs on, whose key the store finds so.
+    ASSERT_EQ(f.store.write(hive::current_user, configurations, "Active Config", std::string("b")), status::ok);
+    set.LoadAll();
+    EXPECT_EQ(set.GetCurrentConfig()->GetName(), "B");
     CWizardConfig twin;
     twin.SetName("B");
     twin.SetLogin("second");
