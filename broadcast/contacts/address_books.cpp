@@ -126,7 +126,7 @@ book_format sniff(std::string_view bytes)
     while (lines.next(line)) {
         // Blank lines and "#" lines (LDIF's comments, or a CSV header that begins with one)
         // decide nothing.
-        if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#')
+        if (is_blank_line(line) || line[0] == '#')
             continue;
         if (core::starts_with_ignoring_case(line, "BEGIN:VCARD"))
             return book_format::vcard;

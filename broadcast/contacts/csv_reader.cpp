@@ -6,7 +6,6 @@
 #include "core/util/utf8.h"
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -67,9 +66,6 @@ std::string text_of(std::string_view bytes)
         return core::sanitize_utf8(bytes.substr(3));
     return core::sanitize_utf8(core::decode_page_bytes(bytes));
 }
-
-// A line of blanks alone.
-bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // The delimiter the header row (the first line that is not blank) uses most, outside quotes
 // (a comma on a tie).

@@ -48,4 +48,7 @@ private:
 
 using core::equal_ignoring_case;
 
+// A line of blanks and tabs alone (or an empty one).
+inline bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 }

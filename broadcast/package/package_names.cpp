@@ -52,10 +52,8 @@ std::string join_name(std::string_view base, std::string_view extension)
     return extension.empty() ? std::string(base) : std::string(base) + "." + std::string(extension);
 }
 
-// The list rule: the last 43 bytes, each byte other than an ASCII letter, digit, "-",
-// "_" or "." as "_" (so a cut character becomes "_" too).
-// The last 43 characters of the name, each one not kept written as one "_" (a character of
-// several UTF-8 bytes too).
+// The list rule: the last 43 characters of the name, each one other than an ASCII letter,
+// digit, "-", "_" or "." written as one "_" (a character of several UTF-8 bytes too).
 std::string clean_list_name(std::string_view name)
 {
     const auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };

@@ -1,7 +1,7 @@
 #include "editing/spelling/tag_markers.h"
 
-#include "core/markup/dtd.h"
 #include "core/markup/ascii.h"
+#include "core/markup/dtd.h"
 #include "core/markup/markup_parser.h"
 #include "core/vocab/pull_placeholders.h"
 

@@ -84,8 +84,7 @@ bool Document::SaveModified()
         return true;
     if (!host_)
         return false; // nobody can say the changes may go
-    auto name = title_.empty() ? std::string("Untitled") : title_;
-    switch (host_->message_box(AFX_IDP_ASK_TO_SAVE, MB_YESNOCANCEL | MB_ICONEXCLAMATION, {name})) {
+    switch (host_->message_box(AFX_IDP_ASK_TO_SAVE, MB_YESNOCANCEL | MB_ICONEXCLAMATION, {shown_title()})) {
     case IDYES:
         return DoFileSave();
     case IDNO:

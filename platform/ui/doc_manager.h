@@ -78,6 +78,8 @@ public:
     virtual void SetPathName(const std::string& path, bool add_to_recent = true);
     const std::string& GetTitle() const { return title_; }
     void SetTitle(std::string title) { title_ = std::move(title); }
+    // The title as the user is shown it: "Untitled" while the document has none.
+    std::string shown_title() const { return title_.empty() ? std::string("Untitled") : title_; }
 
     void AddView(View& view);
     void RemoveView(View& view);

@@ -283,7 +283,7 @@ void FrameWnd::OnIdleUpdateCmdUI()
 {
     // A frame that shows a document names it before its own title: "news - <title>".
     if (auto* document = GetActiveDocument()) {
-        auto caption = (document->GetTitle().empty() ? std::string("Untitled") : document->GetTitle()) + " - " + title_;
+        auto caption = document->shown_title() + " - " + title_;
         if (queue_.text(window_) != caption)
             queue_.set_text(window_, std::move(caption));
     }

@@ -67,7 +67,7 @@ TEST(DefaultFont, OffersTheSevenSizesStartingNearTheStoredOne)
     EXPECT_EQ(f.context.settings.color, 0x00336699);
 }
 
-TEST(DefaultFont, AnyStoredSizeOpensTheDialogAtTheNearestSize)
+TEST(DefaultFont, AnyStoredSizeOpensTheDialog)
 {
     // A hand-edited store may hold any number.
     for (int stored : {300000000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), -12}) {
