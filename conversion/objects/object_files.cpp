@@ -1,6 +1,7 @@
 #include "conversion/objects/object_files.h"
 
 #include "core/files/file_path.h"
+#include "core/files/file_tree.h"
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
 #include "core/markup/html_tag.h"
@@ -127,6 +128,10 @@ void update_object(shell::object_record& record, const std::string& source, std:
         record.pulled = pulled;
         return;
     }
+    // The file the object already has, chosen again, keeps its copy and its name.
+    if (pulled == 0 && record.pulled == 0 && !record.title.empty() && stored_object_name(local, identity) == record.title
+        && core::same_file_bytes(local, record.source))
+        return;
     auto updated = record;
     shell::init_object_record(updated, local, pulled);
     updated.copy_folder = folder;

@@ -212,6 +212,14 @@ TEST_F(ObjectFiles, UpdatesCopyOnlyNewSourcesAndFollowTheFlag)
     EXPECT_EQ(record.source, in_work("q.gif"));
     EXPECT_EQ(read_file(record.source), "2");
 
+    // The same file chosen again keeps its copy's name; another of that name takes a new one.
+    const auto chosen_again = record.source;
+    update_picture_record(record, root.file("b/q.gif"), "", 0, work);
+    EXPECT_EQ(record.source, chosen_again);
+    update_picture_record(record, made("a/q.gif", "3"), "", 0, work);
+    EXPECT_EQ(record.source, in_work("q_2.gif"));
+    EXPECT_EQ(read_file(record.source), "3");
+
     update_picture_record(record, "http://example.com/r.gif", "", 1, work);
     EXPECT_EQ(record.source, "http://example.com/r.gif");
     EXPECT_EQ(record.pulled, 1);
