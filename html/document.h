@@ -224,6 +224,8 @@ public:
 
 // Event numbers the host hears.
 inline constexpr int event_key_down = -602;
+// Before typed text goes in at the selection, which the host may move first.
+inline constexpr int event_key_press = -603;
 inline constexpr int event_mouse_down = -605;
 inline constexpr int event_mouse_move = -606;
 inline constexpr int event_mouse_up = -607;

@@ -339,6 +339,26 @@ void step_out_of_marked_object(const document_pair& pair)
         collapse_selection_at(pair, *start);
 }
 
+void step_out_at_object_edge(const document_pair& pair)
+{
+    if (!pair.document || is_control_selection(pair))
+        return;
+    const auto range = get_selection_text_range(pair);
+    if (!range)
+        return;
+    auto& markup = pair.document->markup();
+    auto caret = markup.create_pointer();
+    auto end = markup.create_pointer();
+    bool collapsed = false;
+    if (failed(markup.move_pointers_to_range(*range, *caret, *end)) || failed(caret->is_equal_to(*end, collapsed)) || !collapsed)
+        return;
+    marked_object found;
+    if (object_outside_of_content(pair, *caret, true, found))
+        collapse_selection_at(pair, *found.end);
+    else if (object_outside_of_content(pair, *caret, false, found))
+        collapse_selection_at(pair, *found.start);
+}
+
 void paste_marked_html(const document_pair& pair, std::string_view html_text, bool mark)
 {
     // A marked object of its own never goes inside another's link or markers.

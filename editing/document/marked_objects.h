@@ -50,6 +50,10 @@ html::element_ptr insert_element_at_selection(const document_pair& pair, html::t
 // Moves a caret inside a marked object to where new content would go: before the object when
 // it stands at or before its picture or link text, else after it.
 void step_out_of_marked_object(const document_pair& pair);
+// Moves a caret that stands at or before the content of a marked object to just before the
+// object, and one at or after its content to just after it: what is typed there then stays
+// out of the object's link and markers. A caret inside the content stays.
+void step_out_at_object_edge(const document_pair& pair);
 // Pastes HTML at the selection, between markers with `mark` (the caret then behind the end
 // marker, and a caret inside a marked object first stepped out of it); a failed paste leaves
 // no marker. Nothing happens with a control selection.

@@ -4,6 +4,7 @@
 #include "core/log/trace_log.h"
 #include "core/markup/escape.h"
 #include "editing/document/key_dispatch.h"
+#include "editing/document/marked_objects.h"
 #include "platform/ui/frame_resources.h"
 
 #include <fstream>
@@ -248,6 +249,7 @@ void CImpIDispatch::Invoke(CSite& site, event& e)
     case event_mouse_down:
     case event_mouse_up:
     case event_key_down:
+    case event_key_press:
     case event_control_select:
         break;
     default:
@@ -270,6 +272,10 @@ void CImpIDispatch::Invoke(CSite& site, event& e)
                 cancel(e);
             break;
         }
+        case event_key_press:
+            // Text typed at the edge of a marked object goes beside it, not into its link.
+            step_out_at_object_edge(site.pair());
+            break;
         case event_control_select: {
             auto* document = site.document();
             auto found = document ? document->element_from_point(e.client) : nullptr;

@@ -945,9 +945,11 @@ TEST_P(DocumentContract, keys_type_split_and_delete)
     EXPECT_EQ(body_html(), "<P id=\"p\">ab</P>");
     doc->input().key_down(13, false, true);
     EXPECT_EQ(body_html(), "<P id=\"p\">a<BR>b</P>");
-    EXPECT_EQ(host.events, (std::vector<int> {event_key_down, event_key_down, event_key_down, event_key_down}));
-    host.cancel = {event_key_down};
+    EXPECT_EQ(host.events,
+        (std::vector<int> {event_key_press, event_key_down, event_key_down, event_key_down, event_key_down}));
+    host.cancel = {event_key_down, event_key_press};
     doc->input().key_down(8);
+    doc->input().type_text("Y");
     EXPECT_EQ(body_html(), "<P id=\"p\">a<BR>b</P>") << "a cancelled key does nothing";
     host.cancel.clear();
     ASSERT_EQ(exec(command::undo), S_OK);

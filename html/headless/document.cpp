@@ -1245,6 +1245,12 @@ public:
     void type_text(std::string_view text) override
     {
         auto doc = doc_.lock();
+        event e;
+        e.dispid = event_key_press;
+        e.source = doc->active.lock() ? doc->wrap(doc->active.lock()) : doc->wrap(doc->body());
+        doc->host->on_event(e);
+        if (e.cancelled())
+            return;
         const bool goes_on = doc->typed_edits == doc->m.edits && doc->typed_end == doc->sel_first();
         {
             unit_guard unit(doc->m);

@@ -59,6 +59,48 @@ TEST_F(talverin_view, a_saved_message_opens_in_its_view_and_an_edit_saves_and_op
     EXPECT_FALSE(doc().IsModified());
 }
 
+TEST_F(talverin_view, text_typed_at_the_edge_of_a_marked_object_goes_beside_it)
+{
+    const std::string start = "<!--Quorbis-object-start-->";
+    const std::string end = "<!--Quorbis-object-end-->";
+    const auto line = [&](int n, const std::string& link_text) {
+        const auto id = std::to_string(n);
+        return "Line " + start + "<A href=\"http://example.com/M\" id=\"link" + id + "\" quorbis_id=\"hyperlink" + id
+            + "\">" + link_text + "</A>" + end + start + "<IMG id=\"pic" + id + "\" src=\"p.gif\" quorbis_id=\"picture"
+            + id + "\">" + end;
+    };
+    std::string page = "<html><body>";
+    for (int n = 0; n < 3; ++n)
+        page += "<p id=\"line" + std::to_string(n) + "\">" + line(n, "site") + "</p>";
+    new_message(page + "</body></html>");
+    struct row {
+        bool at_end;
+        long step; // characters from that edge into the link's text
+        std::string typed;
+    } rows[] = {
+        {true, 0, line(0, "site")},
+        {false, 0, line(1, "site")},
+        {false, 2, line(2, "siXte")},
+    };
+    rows[0].typed.insert(rows[0].typed.find(end) + end.size(), "X");
+    rows[1].typed.insert(rows[1].typed.find(start), "X");
+    for (int n = 0; n < 3; ++n) {
+        const auto& r = rows[n];
+        auto range = pair().document->selection()->create_range();
+        ASSERT_EQ(range->move_to_element_text(pair().document->all()->item("link" + std::to_string(n))), html::S_OK);
+        range->collapse(!r.at_end);
+        if (r.step != 0) {
+            range->move_start("character", r.step);
+            range->collapse(true);
+        }
+        range->select();
+        pair().document->input().type_text("X");
+        std::string typed;
+        pair().document->all()->item("line" + std::to_string(n))->inner_html(typed);
+        EXPECT_EQ(typed, r.typed) << n;
+    }
+}
+
 TEST_F(talverin_view, file_save_and_save_as_reach_the_message_document)
 {
     new_message(letter);
