@@ -15,6 +15,7 @@
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
 #include "shell/documents/manifest.h"
+#include "shell/documents/wizard_doc.h"
 #include "objects/object_file_name.h"
 #include "objects/shell_text.h"
 
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -312,6 +314,7 @@ bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const 
         return false;
     }
     bool complete = true;
+    left_out_.clear();
     for (const auto& [source, name] : names) {
         auto from = source;
         if (!core::file_path(from).exists()) {
@@ -321,6 +324,14 @@ bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const 
             if (file.rfind(core::pull_placeholder_prefix, 0) == 0 && file.size() > core::pull_placeholder_prefix.size())
                 from = core::path_combine(placeholder.parent_folder(),
                     file.substr(core::pull_placeholder_prefix.size(), file.size() - core::pull_placeholder_prefix.size() - 1));
+        }
+        // A file that was to arrive in the working folder and never did (its download failed
+        // or is still running) holds nothing to keep: the message is saved without it.
+        struct stat info {};
+        if (::lstat(from.c_str(), &info) != 0 && errno == ENOENT && lies_in_folder(from, GetTempFolder())) {
+            TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s has not arrived, left out\n", from.c_str());
+            left_out_.push_back(name);
+            continue;
         }
         if (auto problem = copy_file_over(from, core::path_combine(pull_folder, name)); !problem.empty()) {
             TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not saved: %s\n", from.c_str(), problem.c_str());

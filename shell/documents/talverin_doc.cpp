@@ -49,6 +49,7 @@ constexpr unsigned IDS_IMPORT_PROMPT = 20015;
 constexpr unsigned IDS_MESSAGE_FOLDER_MISSING = 34981;
 constexpr unsigned IDS_FAILED_TO_OPEN = 34982;
 constexpr unsigned IDS_OBJECT_FILES_UNREAD = 34988;
+constexpr unsigned IDS_OBJECT_FILES_LEFT_OUT = 34990;
 constexpr unsigned IDS_CLICKTO_CHANGED = 34983;
 constexpr unsigned IDS_NO_SUBMIT_BUTTON = 34984;
 constexpr unsigned IDS_SAVE_FAILED = 34985;
@@ -718,6 +719,12 @@ bool CTalverinDoc::Serialize(const std::string& path)
     }
     saved_page_ = saved;
     awaits_loaded_page_ = false;
+    if (const auto& missing = manager_.left_out_files(); !missing.empty()) {
+        std::string names;
+        for (const auto& name : missing)
+            names += "\n" + name;
+        context_.services.ui.message_box(IDS_OBJECT_FILES_LEFT_OUT, MB_OK | MB_ICONEXCLAMATION, {names});
+    }
     return true;
 }
 

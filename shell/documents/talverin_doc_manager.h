@@ -100,6 +100,10 @@ public:
     // Why the last SaveBodyParts or saving ExchangeDictionary failed, naming the path that
     // could not be written and the cause.
     const std::string& save_problem() const { return save_problem_; }
+    // The object files the last saving ExchangeDictionary left out because they never arrived
+    // in the working folder (a download that failed or is still running), by the names they
+    // would have had.
+    const std::vector<std::string>& left_out_files() const { return left_out_; }
     // The files the last opening ExchangeDictionary could not copy, one reason each (the
     // path and the cause); their records keep pointing into the message folders.
     const std::vector<std::string>& open_problems() const { return open_problems_; }
@@ -147,6 +151,7 @@ private:
     std::string document_base_;
     mutable std::string save_problem_;
     std::vector<std::string> open_problems_;
+    std::vector<std::string> left_out_;
     std::int32_t pending_change_ = 0;
     std::string working_folder_;
     std::map<int, std::string> body_files_;

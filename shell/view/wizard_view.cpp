@@ -516,14 +516,34 @@ int CWizardView::PutDownloadedFile(int kind, std::int32_t id, const std::string&
         if (auto picture = object_picture(pair, object_id)) {
             std::string name = std::filesystem::path(picture_path).filename().string();
             std::string source = lies_in_folder(picture_path, folder) ? name : core::make_file_url(picture_path);
-            if (!failed(picture->set_attribute("src", html::value(source))))
+            // A picture that already shows the file is left as it is, and so is the page.
+            html::value shown;
+            (void)picture->get_attribute("src", shown);
+            const auto now = shown.to_text();
+            if (now == source || now == picture_path || !failed(picture->set_attribute("src", html::value(source))))
                 result |= 1;
         }
     }
-    if (!pull_path.empty() && manager_) {
-        auto& pulls = manager_->dictionary().known(GetDocumentKind()).pullfiles;
-        if (auto found = pulls.find(id); found != pulls.end())
-            conversion::set_object_file(found->second.file, pull_path);
+    if (!manager_)
+        return result;
+    // The object's record follows the file the download made, whose name is its own choice
+    // (the record's name may have been taken meanwhile).
+    auto& known = manager_->dictionary().known(kind == 0 ? 0 : GetDocumentKind());
+    const auto follow = [](object_record& record, const std::string& path) {
+        if (!path.empty())
+            conversion::set_object_file(record, path);
+    };
+    if (kind == 0) {
+        if (auto found = known.pictures.find(id); found != known.pictures.end())
+            follow(found->second, picture_path);
+    } else if (kind == 2) {
+        if (auto found = known.pullfiles.find(id); found != known.pullfiles.end()) {
+            follow(found->second.file, pull_path);
+            follow(found->second.picture, picture_path);
+        }
+    } else if (kind == 3) {
+        if (auto found = known.clicktos.find(id); found != known.clicktos.end())
+            follow(found->second.picture, picture_path);
     }
     return result;
 }

@@ -159,6 +159,28 @@ TEST_F(message_document, a_message_whose_object_file_was_removed_opens_without_i
     EXPECT_EQ(host.pending(), 0u);
 }
 
+TEST_F(message_document, a_picture_whose_download_never_arrived_is_left_out_of_the_save_which_says_so)
+{
+    write_file(path("photo.gif"), "gif");
+    auto& pictures = manager().dictionary().referenced(0).pictures;
+    pictures[1].title = "photo.gif";
+    pictures[1].source = path("photo.gif");
+    pictures[2].title = "far.gif";
+    pictures[2].source = manager().GetTempFolder() + "/[pull name=far.gif]"; // its download failed
+    manager().dictionary().known(0).pictures = pictures;
+    const std::string page = "<html><body><p>two pictures</p><!--Quorbis-object-start--><IMG src=\"" + path("photo.gif")
+        + "\" quorbis_id=\"picture1\"><!--Quorbis-object-end--><!--Quorbis-object-start--><IMG src=\""
+        + pictures[2].source + "\" quorbis_id=\"picture2\"><!--Quorbis-object-end--></body></html>";
+    host.expect_message(text(34990, {"\nfar.gif"}), platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION,
+        platform::ui::IDOK);
+    ASSERT_TRUE(save_as("news.htm", page));
+    const auto files = files_of(path("news"));
+    EXPECT_EQ(read_file(files.companion + "/Pull_Files/photo.gif"), "gif");
+    EXPECT_FALSE(fs::exists(files.companion + "/Pull_Files/far.gif"));
+    EXPECT_NE(read_file(files.companion + "/Message_Files/Message_Body.htm").find("two pictures"), std::string::npos);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(message_document, a_page_never_saved_here_is_imported_sent_or_left)
 {
     ASSERT_TRUE(save_as("a.htm", page_1));

@@ -638,6 +638,29 @@ TEST_F(view_fixture, a_finished_download_takes_the_place_of_its_picture)
     EXPECT_EQ(src.to_text(), "file:///elsewhere/b c.gif");
     EXPECT_EQ(view->PutDownloadedFile(0, 99, inside, ""), 0);
     EXPECT_EQ(view->PutDownloadedFile(-1, 3, inside, ""), 0);
+
+    // The records follow the names the downloads chose, which may differ from the names
+    // given when the objects were made (taken meanwhile, or one name for two addresses).
+    const auto temp = manager().GetTempFolder();
+    auto& known = manager().dictionary().known(0);
+    known.pictures[3].source = temp + "/[pull name=ok_2.gif]";
+    auto& pulls = manager().dictionary().known(1).pullfiles; // the lite message's own
+    pulls[5].file.source = temp + "/[pull name=ok.gif]";
+    pulls[5].picture.source = temp + "/[pull name=ok.gif]";
+    EXPECT_EQ(view->PutDownloadedFile(0, 3, temp + "/[pull name=ok(0).gif]", ""), 1);
+    EXPECT_EQ(known.pictures[3].source, temp + "/[pull name=ok(0).gif]");
+    EXPECT_EQ(known.pictures[3].title, "ok(0).gif");
+    view->PutDownloadedFile(2, 5, temp + "/[pull name=ok(1).gif]", temp + "/[pull name=ok.gif]");
+    EXPECT_EQ(pulls[5].file.title, "ok.gif");
+    EXPECT_EQ(pulls[5].picture.title, "ok(1).gif");
+
+    // A completion that finds its picture showing the file already makes no edit.
+    const auto pair = view->GetHTMLDocument();
+    pair.document->discard_undo();
+    EXPECT_EQ(view->PutDownloadedFile(0, 3, temp + "/[pull name=ok(0).gif]", ""), 1);
+    std::uint32_t undo = 0;
+    ASSERT_EQ(pair.target->query_status(html::edit_command_group, static_cast<int>(html::command::undo), undo), html::S_OK);
+    EXPECT_FALSE(undo & html::OLECMDF_ENABLED);
 }
 
 }
