@@ -119,7 +119,9 @@ template <typename Visit> void for_each_character(std::string_view text, Visit v
 }
 
 // Whether the charset holds the character: iconv writes some characters it lacks as others
-// (the yen sign as a backslash in EUC-JP), so only one that reads back as itself counts.
+// (the yen sign as a backslash in EUC-JP), so only one that reads back as itself counts. A
+// character beyond ASCII written as an ASCII byte does not either (the yen sign as 0x5C in
+// Shift-JIS): every reader of the label reads that byte as its ASCII character.
 bool holds(const std::string& charset, std::string_view character, char32_t code)
 {
     if (strict_readers_lack(charset, code))
@@ -128,6 +130,8 @@ bool holds(const std::string& charset, std::string_view character, char32_t code
     const bool written = core::encode_utf8_text(character, charset, bytes, [](char32_t, std::size_t, std::string&) {
         return false;
     });
+    if (code > 0x7F && bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80)
+        return false;
     return written && core::to_utf8(bytes, charset) == character;
 }
 

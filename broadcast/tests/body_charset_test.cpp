@@ -9,6 +9,7 @@ namespace {
 const std::string e_acute = "\xC3\xA9";
 const std::string euro = "\xE2\x82\xAC";
 const std::string nippon = "\xE6\x97\xA5\xE6\x9C\xAC";
+const std::string yen = "\xC2\xA5";
 
 }
 
@@ -44,6 +45,10 @@ TEST(BodyCharset, TheLabelNamesTheBytesOfEveryBody)
         {"the euro sign in Big5", "BIG5", {{0, "<p>" + euro + nippon + "</p>"}}, "BIG5",
             {{0, "<p>&#8364;\xA4\xE9\xA5\xBB</p>"}}},
         {"the euro sign in a Big5 text", "BIG5", {{2, euro}}, "UTF-8", {{2, euro}}},
+        // Shift-JIS writes the yen sign as the byte its readers take for a backslash.
+        {"the yen sign in Shift-JIS", "SHIFT-JIS", {{0, "<p>" + yen + nippon + "</p>"}}, "SHIFT-JIS",
+            {{0, "<p>&#165;\x93\xFA\x96\x7B</p>"}}},
+        {"the yen sign in a Shift-JIS text", "SHIFT-JIS", {{2, yen + nippon}}, "UTF-8", {{2, yen + nippon}}},
         {"UTF-8 chosen", "UTF-8", {{0, "<p>" + euro + "</p>"}, {2, nippon}}, "UTF-8",
             {{0, "<p>" + euro + "</p>"}, {2, nippon}}},
         {"a charset iconv does not know", "X-NO-SUCH", {{2, "plain"}}, "UTF-8", {{2, "plain"}}},
