@@ -288,6 +288,25 @@ std::mutex temp_folder_mutex;
 std::string chosen_temp_root;
 std::string chosen_temp_folder;
 
+// The private folder under one root; empty when none can be made there.
+std::string private_temp_folder_in(const std::string& root)
+{
+    auto wanted = path_combine(root, "talverin-" + std::to_string(::geteuid()));
+    if (::mkdir(wanted.c_str(), 0700) != 0 && errno != EEXIST)
+        TRACE_LOG("standard_folder_path() -- mkdir %s: %s", wanted.c_str(), errno_text().c_str());
+    if (private_folder(wanted))
+        return wanted;
+    TRACE_LOG("standard_folder_path() -- %s is not a private folder of ours; making a fresh one", wanted.c_str());
+    std::string pattern = path_combine(root, "talverin-XXXXXX");
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+        TRACE_LOG("standard_folder_path() -- mkdtemp %s: %s", pattern.c_str(), errno_text().c_str());
+        return {};
+    }
+    return buffer.data();
+}
+
 std::string private_temp_folder()
 {
     auto root = current_program_environment().temp_root;
@@ -295,23 +314,12 @@ std::string private_temp_folder()
     if (!chosen_temp_folder.empty() && chosen_temp_root == root && private_folder(chosen_temp_folder))
         return chosen_temp_folder;
     chosen_temp_root = root;
-    auto wanted = path_combine(root, "talverin-" + std::to_string(::geteuid()));
-    if (::mkdir(wanted.c_str(), 0700) != 0 && errno != EEXIST)
-        TRACE_LOG("standard_folder_path() -- mkdir %s: %s", wanted.c_str(), errno_text().c_str());
-    if (private_folder(wanted)) {
-        chosen_temp_folder = wanted;
-        return wanted;
+    chosen_temp_folder = private_temp_folder_in(root);
+    // A $TMPDIR that is missing or no folder gives way to the system's own.
+    if (chosen_temp_folder.empty() && root != "/tmp") {
+        TRACE_LOG("standard_folder_path() -- no private folder can be made in %s; using /tmp", root.c_str());
+        chosen_temp_folder = private_temp_folder_in("/tmp");
     }
-    TRACE_LOG("standard_folder_path() -- %s is not a private folder of ours; making a fresh one", wanted.c_str());
-    std::string pattern = path_combine(root, "talverin-XXXXXX");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
-        TRACE_LOG("standard_folder_path() -- mkdtemp %s: %s", pattern.c_str(), errno_text().c_str());
-        chosen_temp_folder.clear();
-        return {};
-    }
-    chosen_temp_folder = buffer.data();
     return chosen_temp_folder;
 }
 

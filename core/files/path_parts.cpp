@@ -3,6 +3,7 @@
 #include "core/errors/wizard_thrower.h"
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
+#include "core/util/program_environment.h"
 
 #include <cerrno>
 #include <cstring>
@@ -148,9 +149,19 @@ void temp_name::release()
 
 namespace {
 
+// A name in no folder would be relative to wherever the program was started: refused.
 std::string folder_or_temp(std::string_view folder)
 {
-    return folder.empty() ? standard_folder_path(0) : std::string(folder);
+    if (!folder.empty())
+        return std::string(folder);
+    auto temp = standard_folder_path(0);
+    if (temp.empty()) {
+        hevtools::win32api_error error("No temporary folder can be made in " + current_program_environment().temp_root
+                + " nor in /tmp", ENOENT);
+        current_thrower().win32_failed(error);
+        throw error;
+    }
+    return temp;
 }
 
 // A generated name not yet taken, made as a file when create is set.

@@ -212,6 +212,18 @@ TEST_F(TempNames, TheTemporaryFolderIsPrivateAndASymlinkIsRefused)
 
     auto in_temp = core::temp_file_path_init(0, "", "gz", true);
     EXPECT_EQ(core::file_path(in_temp.path()).parent_folder(), chosen);
+
+    // A $TMPDIR that is missing or a file gives way to /tmp: no work file is ever named
+    // relative to the folder the program was started in.
+    write_file(root.file("a-file"), "");
+    for (const auto& unusable : {root.file("missing/x"), root.file("a-file")}) {
+        environment.temp_root = unusable;
+        core::install_program_environment(environment);
+        const auto fallback = core::standard_folder_path(0);
+        EXPECT_EQ(fallback.rfind("/tmp/talverin-", 0), 0u) << unusable << " gave " << fallback;
+        auto named = core::temp_folder_name_init("", "", true);
+        EXPECT_EQ(core::file_path(named.path()).parent_folder(), fallback);
+    }
 }
 
 TEST_F(TempNames, OlderNamesMakeTheirFileOnlyForTmp)
