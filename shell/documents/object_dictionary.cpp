@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 namespace shell {
 
@@ -462,6 +463,22 @@ void ObjectDictionary::ClearPushFiles()
     for (auto& record : push_files_)
         remove_working_copy(record);
     push_files_.clear();
+}
+
+ObjectDictionary::set_aside ObjectDictionary::SetAside()
+{
+    set_aside earlier {std::exchange(known_, {}), std::exchange(referenced_, {}), std::exchange(replaced_, {}),
+        std::exchange(push_files_, {})};
+    return earlier;
+}
+
+void ObjectDictionary::PutBack(set_aside earlier)
+{
+    ClearPushFiles();
+    known_ = std::move(earlier.known);
+    referenced_ = std::move(earlier.referenced);
+    replaced_ = std::move(earlier.replaced);
+    push_files_ = std::move(earlier.push_files);
 }
 
 }

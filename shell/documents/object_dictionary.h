@@ -94,6 +94,13 @@ public:
     // Removes every push file's working copy and empties the list.
     void ClearPushFiles();
 
+    // Every record and push file, taken out whole for a document that may come back; the
+    // dictionary is left empty and the files stay.
+    struct set_aside;
+    set_aside SetAside();
+    // What was set aside comes back in place of what the dictionary holds now.
+    void PutBack(set_aside earlier);
+
 private:
     // The source of a link or a sound; for the picture inside a link, which only completes
     // the link's entry, nothing.
@@ -113,6 +120,15 @@ private:
         std::map<std::int32_t, std::vector<clickto_record>> clicktos;
     };
 
+public:
+    struct set_aside {
+        std::array<object_maps, 3> known;
+        std::array<object_maps, 3> referenced;
+        std::array<replaced_records, 3> replaced;
+        std::vector<push_file_record> push_files;
+    };
+
+private:
     ConversionServices& conversion_;
     std::string working_folder_;
     std::array<object_maps, 3> known_;

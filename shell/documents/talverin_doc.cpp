@@ -475,6 +475,10 @@ bool CTalverinDoc::import_file(const std::string& path)
         seams.make_job && seams.dispatcher);
     switch (prompt.DoModal()) {
     case IDYES: {
+        // The new message starts with no objects: those of the message open before are set
+        // aside, and come back only if the import fails.
+        auto& dictionary = manager_.dictionary();
+        auto earlier = dictionary.SetAside();
         std::optional<std::string> body;
         if (seams.import_page) {
             body = seams.import_page(path);
@@ -484,15 +488,19 @@ bool CTalverinDoc::import_file(const std::string& path)
                 body = std::move(page.bytes);
         }
         if (!body) {
+            dictionary.PutBack(std::move(earlier));
             tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
             return false;
         }
         manager_.DeleteDocFiles();
         auto file = manager_.MakeDocFileName(0);
         if (file.empty() || !manager_.SetDocFileName(0, file) || platform::files::atomic_write(file, *body, 0600)) {
+            dictionary.PutBack(std::move(earlier));
             tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
             return false;
         }
+        for (auto& record : earlier.push_files)
+            remove_working_copy(record);
         doc_path_.clear();
         saved_page_ = {};
         awaits_loaded_page_ = false;

@@ -181,6 +181,44 @@ TEST_F(message_document, a_picture_whose_download_never_arrived_is_left_out_of_t
     EXPECT_EQ(host.pending(), 0u);
 }
 
+TEST_F(message_document, an_imported_page_is_a_new_message_without_the_objects_of_the_one_open_before)
+{
+    write_file(path("agenda.pdf"), "pdf");
+    host.expect_dialog(219, [](DialogDriver& d) {
+        d.click(1112);
+        d.ok();
+    });
+    host.expect_open_file(path("agenda.pdf"));
+    ASSERT_TRUE(doc().commands().execute(ID_PUSH_FILES));
+    auto& clicktos = manager().dictionary().known(0).clicktos;
+    clicktos[1].file.title = "offer.html";
+    clicktos[1].file.source = path("offer.html");
+    ASSERT_TRUE(save_as("a.htm", page_1));
+    const auto attachment_copy = manager().dictionary().push_files().at(0).path;
+
+    // An import that fails keeps the open message's objects.
+    write_file(path("plain.htm"), "<html><body><p><a href=\"index.html\">Up</a></p></body></html>");
+    context.document_seams.import_page = [](const std::string&) { return std::optional<std::string>(); };
+    host.expect_dialog(265, [](DialogDriver& d) { d.click(6); });
+    host.expect_message(text(34982), platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+    EXPECT_FALSE(open(path("plain.htm")));
+    EXPECT_EQ(manager().dictionary().push_files().size(), 1u);
+    EXPECT_EQ(manager().dictionary().known(0).clicktos.count(1), 1u);
+    context.document_seams.import_page = nullptr;
+
+    host.expect_dialog(265, [](DialogDriver& d) { d.click(6); });
+    ASSERT_TRUE(open(path("plain.htm")));
+    EXPECT_TRUE(manager().dictionary().push_files().empty());
+    EXPECT_TRUE(manager().dictionary().known(0).clicktos.empty());
+    EXPECT_FALSE(fs::exists(attachment_copy)) << "the earlier message's working copy goes with it";
+    ASSERT_TRUE(save_as("c.htm", read_file(path("plain.htm"))));
+    const auto files = files_of(path("c"));
+    EXPECT_TRUE(fs::is_empty(files.companion + "/Push_Files"));
+    EXPECT_EQ(read_file(files.manifest).find("agenda.pdf"), std::string::npos);
+    EXPECT_EQ(read_file(path("a_files/Push_Files/agenda.pdf")), "pdf") << "the earlier message keeps its own";
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(message_document, a_page_never_saved_here_is_imported_sent_or_left)
 {
     ASSERT_TRUE(save_as("a.htm", page_1));
