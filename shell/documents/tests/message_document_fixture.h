@@ -71,6 +71,18 @@ struct message_document_fixture : app_fixture {
         view.page = page;
         return doc().DoSave(path(name), true);
     }
+
+    // Attaches a new file of that name and content with the attachment dialog.
+    bool attach(const std::string& name, const std::string& content)
+    {
+        platform::testing::write_file(path(name), content);
+        host.expect_dialog(219, [](platform::ui::testing::DialogDriver& d) {
+            d.click(1112);
+            d.ok();
+        });
+        host.expect_open_file(path(name));
+        return doc().commands().execute(ID_PUSH_FILES);
+    }
 };
 
 }

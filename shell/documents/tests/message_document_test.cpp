@@ -78,13 +78,7 @@ TEST_F(message_document, the_attachment_command_marks_the_message_changed_only_a
     ASSERT_TRUE(doc().commands().execute(ID_PUSH_FILES));
     EXPECT_FALSE(doc().IsModified());
 
-    write_file(path("agenda.pdf"), "pdf");
-    host.expect_dialog(219, [](DialogDriver& d) {
-        d.click(1112);
-        d.ok();
-    });
-    host.expect_open_file(path("agenda.pdf"));
-    ASSERT_TRUE(doc().commands().execute(ID_PUSH_FILES));
+    ASSERT_TRUE(attach("agenda.pdf", "pdf"));
     EXPECT_TRUE(doc().IsModified());
     ASSERT_EQ(manager().dictionary().push_files().size(), 1u);
     EXPECT_EQ(read_file(manager().dictionary().push_files()[0].path), "pdf");
@@ -183,13 +177,7 @@ TEST_F(message_document, a_picture_whose_download_never_arrived_is_left_out_of_t
 
 TEST_F(message_document, an_imported_page_is_a_new_message_without_the_objects_of_the_one_open_before)
 {
-    write_file(path("agenda.pdf"), "pdf");
-    host.expect_dialog(219, [](DialogDriver& d) {
-        d.click(1112);
-        d.ok();
-    });
-    host.expect_open_file(path("agenda.pdf"));
-    ASSERT_TRUE(doc().commands().execute(ID_PUSH_FILES));
+    ASSERT_TRUE(attach("agenda.pdf", "pdf"));
     auto& clicktos = manager().dictionary().known(0).clicktos;
     clicktos[1].file.title = "offer.html";
     clicktos[1].file.source = path("offer.html");
