@@ -127,6 +127,16 @@ bool body_parts_cut_short(std::string_view text)
     return false;
 }
 
+bool body_parts_damaged(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    for (int kind = 0; kind < 3; ++kind)
+        if (text.find(body_part_marker(kind, false)) != std::string_view::npos)
+            return false;
+    return text.find('\0') != std::string_view::npos;
+}
+
 bool read_marked_section(const std::string& path, int kind, std::string& text)
 {
     const auto content = read_body_parts_text(path);

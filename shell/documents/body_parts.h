@@ -29,6 +29,10 @@ std::optional<std::string> find_marked_section(std::string_view text, int kind);
 // and the last body read from it would be only its beginning.
 bool body_parts_cut_short(std::string_view text);
 
+// True when the text is no body-parts file at all: empty, or without any section and not
+// text (a NUL byte), where a body saved before the markers existed is a page.
+bool body_parts_damaged(std::string_view text);
+
 // The whole body-parts file, or nothing when it cannot be opened.
 std::optional<std::string> read_body_parts_text(const std::string& path);
 

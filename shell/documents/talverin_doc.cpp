@@ -388,6 +388,10 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
             tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
                 {path, "its body-parts file " + files->body_parts + " is cut short"});
             return false;
+        } else if (parts && body_parts_damaged(*parts)) {
+            tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
+                {path, "its body-parts file " + files->body_parts + " is damaged: " + (parts->empty() ? "it is empty" : "it holds no body part")});
+            return false;
         }
         doc_path_ = base;
         return common_load(path);

@@ -82,6 +82,12 @@ TEST(BodyParts, AFileCutShortIsToldFromAWholeOne)
     };
     for (const auto& c : cases)
         EXPECT_EQ(shell::body_parts_cut_short(c.text), c.cut_short) << c.text;
+
+    // A page from before the markers is a body; nothing, or bytes that are no text, are none.
+    EXPECT_FALSE(shell::body_parts_damaged(whole));
+    EXPECT_FALSE(shell::body_parts_damaged("<html><body>before the markers</body></html>\n"));
+    EXPECT_TRUE(shell::body_parts_damaged(""));
+    EXPECT_TRUE(shell::body_parts_damaged(std::string("<\0\x91", 3)));
 }
 
 TEST(BodyParts, AWindowsFileReadsWithLineFeeds)

@@ -114,21 +114,31 @@ TEST_F(message_document, body_parts_without_their_folder_fail_and_stay)
     EXPECT_EQ(read_file(files.body_parts), body_parts);
 }
 
-TEST_F(message_document, body_parts_cut_short_are_not_opened_and_the_message_stays_whole)
+TEST_F(message_document, damaged_body_parts_are_not_opened_and_the_message_stays_whole)
 {
     ASSERT_TRUE(save_as("news.htm", page_1));
     const auto files = files_of(path("news"));
     const auto whole = read_file(files.body_parts);
-    // Cut inside the HTML body: its section has no end marker.
-    write_file(files.body_parts, whole.substr(0, whole.find("version")));
-    new_document();
-    const auto before = snapshot_document(files);
-    host.expect_message(text(34986, {files.anchor, "its body-parts file " + files.body_parts + " is cut short"}),
-        platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
-    EXPECT_FALSE(open(files.anchor));
-    EXPECT_EQ(doc().base_path(), "");
-    EXPECT_EQ(snapshot_document(files), before);
-    EXPECT_EQ(read_file(files.companion + "/Message_Files/Message_Body.htm"), page_1);
+    const struct {
+        std::string written;
+        std::string told;
+    } damages[] = {
+        // Cut inside the HTML body: its section has no end marker.
+        {whole.substr(0, whole.find("version")), "is cut short"},
+        {"", "is damaged: it is empty"},
+        {std::string("\x7F\0<\x91garbage", 12), "is damaged: it holds no body part"},
+    };
+    for (const auto& damage : damages) {
+        write_file(files.body_parts, damage.written);
+        new_document();
+        const auto before = snapshot_document(files);
+        host.expect_message(text(34986, {files.anchor, "its body-parts file " + files.body_parts + " " + damage.told}),
+            platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+        EXPECT_FALSE(open(files.anchor));
+        EXPECT_EQ(doc().base_path(), "");
+        EXPECT_EQ(snapshot_document(files), before);
+        EXPECT_EQ(read_file(files.companion + "/Message_Files/Message_Body.htm"), page_1);
+    }
 }
 
 TEST_F(message_document, a_message_whose_object_file_was_removed_opens_without_it_and_says_so)
