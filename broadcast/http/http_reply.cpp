@@ -106,7 +106,9 @@ http_reply parse_http_reply(std::string_view reply)
         return result;
     result.status = status.value_or(0);
     result.description = description;
-    if (job.seen && (job.open || job.foreign || (!number.empty() && !is_job_number(number))))
+    // A reply cut off before it ends may have lost its job number on the way.
+    const bool cut_before_job = in_reply && !job.seen;
+    if (cut_before_job || (job.seen && (job.open || job.foreign || (!number.empty() && !is_job_number(number)))))
         result.job_unreadable = true;
     else
         result.job_number = number;

@@ -39,6 +39,10 @@ TEST(HttpReply, ReadsTheGatewaysElements)
         // No job number can be trusted in these: the outcome is unknown, never a number.
         {"cut inside the number", "<HTTP_REPLY><STATUS_NUMBER>0</STATUS_NUMBER><JOB_NUMBER>10", true, 0, "", true, ""},
         {"cut inside the end tag", "<HTTP_REPLY><JOB_NUMBER>4711</JOB_NUMB", true, 0, "", true, ""},
+        // A reply that never closes may have lost its job number: not a reply without one.
+        {"cut before the job number", "<HTTP_REPLY><STATUS_NUMBER>0</STATUS_NUMBER>", true, 0, "", true, ""},
+        {"cut after the status", "<HTTP_REPLY><STATUS_NUMBER>0", true, 0, "", true, ""},
+        {"cut after a whole job number", "<HTTP_REPLY><JOB_NUMBER>4711</JOB_NUMBER>", true, 0, "4711", false, ""},
         {"words in place of a number",
             "<HTTP_REPLY><STATUS_NUMBER>0</STATUS_NUMBER><JOB_NUMBER>Queued for review, no number</JOB_NUMBER>"
             "</HTTP_REPLY>",
