@@ -89,6 +89,26 @@ void keep_on_screen(GtkWidget* window)
     });
 }
 
+// A dialog given a place before it shows opens there (sized too, where it may be resized),
+// and the place it has while it runs, moved by the user, stays with it once it ended.
+void place_where_asked(GtkWidget* window, Dialog& dialog)
+{
+    if (const auto& place = dialog.window_rect()) {
+        gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_NONE);
+        gtk_window_move(GTK_WINDOW(window), place->left, place->top);
+        if (gtk_window_get_resizable(GTK_WINDOW(window)) && place->width() > 0 && place->height() > 0)
+            gtk_window_resize(GTK_WINDOW(window), place->width(), place->height());
+    }
+    on<gboolean(GtkWidget*, GdkEventConfigure*)>(window, "configure-event",
+        [&dialog](GtkWidget* widget, GdkEventConfigure* event) {
+            int x = 0;
+            int y = 0;
+            gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+            dialog.set_window_rect({x, y, x + event->width, y + event->height});
+            return FALSE;
+        });
+}
+
 // The toolkit greys a chooser's accept button while the typed name is empty, and makes it
 // pressable again only a moment after the first letters: an Enter typed right after the
 // name would do nothing. Such an Enter in the chooser's own text box is held and presses
@@ -461,6 +481,7 @@ int gtk_host::run_modal(Dialog& dialog)
             if (title != gtk_window_get_title(GTK_WINDOW(window)))
                 gtk_window_set_title(GTK_WINDOW(window), title.c_str());
         });
+        place_where_asked(window, dialog);
         gtk_widget_show(window);
         view.focus_start();
         const auto name = "dialog-" + std::to_string(dialog.id());

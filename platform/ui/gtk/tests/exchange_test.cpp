@@ -520,6 +520,28 @@ TEST(Sheets, ATabRefusedOnceIsTakenAtTheNextClick)
     EXPECT_EQ(first.refusals, -1);
 }
 
+TEST(Places, ADialogOpensWhereItIsToldAndKeepsWhereItWasMoved)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    dialog.set_window_rect({200, 150, 400, 300});
+    int x = -1;
+    int y = -1;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        fixture.settle(window);
+        gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+        gtk_window_move(GTK_WINDOW(window), 320, 260);
+        fixture.run_until([&] { return dialog.window_rect() && dialog.window_rect()->left == 320; });
+        press_key(window, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 150);
+    ASSERT_TRUE(dialog.window_rect());
+    EXPECT_EQ(dialog.window_rect()->left, 320);
+    EXPECT_EQ(dialog.window_rect()->top, 260);
+}
+
 TEST(Keys, TabAndShiftTabFollowTheTemplatesOrderNotThePlaces)
 {
     // The list stands to the left of the two fields, its middle below the first one's.
