@@ -455,6 +455,10 @@ TEST_P(DocumentContract, plain_text_follows_one_definition)
         {"  lots   of\n  space  ", "lots of space"},
         {"<pre>keep   this\nline</pre>", "keep   this\r\nline"},
         {"<pre>\ttab&nbsp;&nbsp;&nbsp;&nbsp;x\n\n&lt;&amp;&gt;</pre>", "\ttab    x\r\n\r\n<&>"},
+        // Line ends a text closes with are its own; a last line break only holds a line open.
+        {"<pre>ok\n\n</pre>", "ok\r\n\r\n"},
+        {"<pre>ok<br><br><br></pre>", "ok\r\n\r\n"},
+        {"<pre>ok<br></pre>", "ok"},
         {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a\tb\r\nc"},
         {"x<!-- hidden --><script>var s;</script><style>p{}</style>y", "xy"},
         {"a&nbsp;&nbsp;b", "a  b"},

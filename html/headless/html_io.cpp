@@ -1039,6 +1039,12 @@ public:
         }
         if (name == "BR") {
             ++breaks_;
+            // In preformatted text a line break is a line end of the text, as a typed one is;
+            // one that ends the text only holds its last line open.
+            if (preserve_ > 0) {
+                ++preformatted_breaks_;
+                ends_with_break_ = true;
+            }
             line_has_content_ = false;
             space_ = false;
             return;
@@ -1088,6 +1094,7 @@ public:
                 if (c == '\n') {
                     ++breaks_;
                     ++preformatted_breaks_;
+                    ends_with_break_ = false;
                     line_has_content_ = false;
                     continue;
                 }
@@ -1131,7 +1138,7 @@ public:
         // Line ends a preformatted text closes with are part of its text (a text file's last
         // line end); other breaks at the end are only the edge of a block.
         if (!out_.empty())
-            for (int i = 0; i < preformatted_breaks_; ++i)
+            for (int i = ends_with_break_ ? 1 : 0; i < preformatted_breaks_; ++i)
                 out_ += "\r\n";
         return std::move(out_);
     }
@@ -1157,6 +1164,7 @@ private:
                 out_ += "\r\n";
             breaks_ = 0;
             preformatted_breaks_ = 0;
+            ends_with_break_ = false;
         }
     }
 
@@ -1176,6 +1184,7 @@ private:
     std::string out_;
     int breaks_ = 0;
     int preformatted_breaks_ = 0;
+    bool ends_with_break_ = false;
     bool line_has_content_ = false;
     bool space_ = false;
     int skip_ = 0;
