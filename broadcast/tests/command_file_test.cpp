@@ -315,9 +315,17 @@ TEST_F(CommandFile, APullFileKeepsItsNameAnAttachmentOfThatNameTakesAnotherAndAT
     same.bodies = {{0, "/j/body.htm"}};
     same.add_push_file("/a/logo.gif");
     same.add_pull_file({"/a/logo.gif", 1, 0});
-    same.add_pull_file({"/a/command.txt", 0, 0});
     auto file = write_command_file_text(same, http_inputs(), utc_zone());
-    EXPECT_EQ(member_names(file), (std::vector<std::string> {"body.htm", "logo.gif", "command0001.txt"}));
+    EXPECT_EQ(member_names(file), (std::vector<std::string> {"body.htm", "logo.gif"}));
+
+    // Nor can a pull file take a body's name or the command file's: a link to it would
+    // reach that file.
+    for (const char* name : {"/a/command.txt", "/a/COMMAND.TXT", "/a/body.htm"}) {
+        quorbis_broadcast named;
+        named.bodies = {{0, "/j/body.htm"}};
+        named.add_pull_file({name, 0, 0});
+        EXPECT_THROW((void)write_command_file_text(named, http_inputs(), utc_zone()), package_error) << name;
+    }
 }
 
 TEST(PackageNames, LongNamesCountOnWithinOnePackage)

@@ -300,7 +300,7 @@ TEST_F(QuorbisZip, AdoptedFormFilesReachThePackageIntact)
     auto companion = root.file("data/html_form_push_files");
     platform::testing::write_file(companion + "/Message_Files/Message_Body.htm", "greetings page");
     platform::testing::write_file(companion + "/Push_Files/body.htm", "greetings attachment");
-    platform::testing::write_file(companion + "/Pull_Files/command.txt", "greetings pull file");
+    platform::testing::write_file(companion + "/Pull_Files/notes.txt", "greetings pull file");
     auto job = make_job({});
     job->is_form_ = true;
     job->send_form_as_attachment_ = true;
@@ -313,11 +313,10 @@ TEST_F(QuorbisZip, AdoptedFormFilesReachThePackageIntact)
     package.write_command_file(job, inputs, zone);
     // The pull file is named before the attachments.
     std::map<std::string, std::string> expected {{"body.htm", "greetings page"}, {"body.txt", "Hello"},
-        {"command0001.txt", "greetings pull file"}, {"body0002.htm", "the form"},
-        {"body0003.htm", "greetings attachment"}};
+        {"notes.txt", "greetings pull file"}, {"body0001.htm", "the form"}, {"body0002.htm", "greetings attachment"}};
     ASSERT_EQ(package.files_to_archive().size(), expected.size());
     for (const auto& name : package.files_to_archive())
         EXPECT_EQ(platform::testing::read_file(core::path_combine(package.package_folder(), name)), expected[name]) << name;
     auto command = platform::testing::read_file(core::path_combine(package.package_folder(), "command.txt"));
-    EXPECT_NE(command.find("\npull command0001.txt autopull no \n"), std::string::npos) << command;
+    EXPECT_NE(command.find("\npull notes.txt autopull no \n"), std::string::npos) << command;
 }
