@@ -7,6 +7,7 @@
 #include "core/markup/escape.h"
 #include "core/util/folders.h"
 #include "core/vocab/markup_snippets.h"
+#include "core/url/url_text.h"
 #include "core/vocab/pull_placeholders.h"
 #include "objects/object_file_name.h"
 
@@ -515,6 +516,9 @@ private:
         if (!attribute || !has_attribute_value(tag_, attribute, movie) || !core::IsFileLink(movie))
             return;
         if (movie.starts_with(core::pull_placeholder_prefix) && movie.ends_with(']'))
+            return;
+        // A movie at an Internet address is hosted outside: no file of it travels to be named.
+        if (std::string path; core::GetUrlPath(movie, path))
             return;
         set_attribute(attribute, core::make_pull_placeholder(core::GetLinkFileName(movie)));
     }

@@ -57,6 +57,10 @@ TEST(BodyScanner, NormalisesByItsFlags)
             "<PARAM name=movie value=\"C:\\m\\intro.swf\"><PARAM name=Movie value=\"[pull name=kept.swf]\"></P>",
             "<P class=x>a   b &amp; cd<marquee>m</marquee><embed src=\"[pull name=movie.swf]\">"
             "<PARAM name=\"movie\" value=\"[pull name=intro.swf]\"><PARAM name=Movie value=\"[pull name=kept.swf]\"></P>"},
+        // A movie hosted outside keeps its address: no file of it travels.
+        {"a movie's Internet address stays", scan_normalise, true,
+            "<EMBED src=\"http://h/m/movie.swf\"><PARAM name=movie value=\"https://h/intro.swf\">",
+            "<EMBED src=\"http://h/m/movie.swf\"><PARAM name=movie value=\"https://h/intro.swf\">"},
         {"a reference split by a dropped element is judged whole", scan_normalise, true,
             "a &bo<FOO>gus; &am<FOO>p; &#3<FOO>8; &<FOO>x &amp<FOO>",
             "a   &amp; &#38; &x &amp"},
