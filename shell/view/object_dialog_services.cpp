@@ -32,6 +32,18 @@ std::optional<InsertChoice::Download> travelling_download(const std::string& add
     return InsertChoice::Download {local_path, address, false};
 }
 
+// The words a new link is made on, which stay its text unless the user writes another: the
+// selected text when it is one line, else none.
+std::string selected_words(const editing::document_pair& pair)
+{
+    auto selection = pair.document ? pair.document->selection() : nullptr;
+    auto range = selection && selection->type() == "Text" ? selection->create_range() : nullptr;
+    std::string text;
+    if (!range || html::failed(range->text(text)) || text.find_first_of("\r\n") != std::string::npos)
+        return {};
+    return std::string(core::trim_view(text));
+}
+
 const std::string& picture_source_of(const picture_record& record) { return record.source; }
 const std::string& picture_source_of(const clickto_record& record) { return record.picture.source; }
 
@@ -168,6 +180,7 @@ std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command,
         auto dialog = std::make_shared<CClickToPropDlg>(c, document_kind,
             hyperlink ? context_.services.ui.strings().text(CClickToPropDlg::IDS_HYPERLINK_CAPTION) : std::string(),
             hyperlink ? 4 : 3, pair);
+        dialog->alternate_text = selected_words(pair);
         if (dialog->DoModal() != IDOK_)
             return std::nullopt;
         if (text_message) {

@@ -87,6 +87,27 @@ TEST_F(bound_dialogs, one_undo_takes_a_new_link_out_whole)
     EXPECT_EQ(host.pending(), 0u);
 }
 
+TEST_F(bound_dialogs, a_link_made_on_selected_words_keeps_them_as_its_text)
+{
+    auto document = open<lite_document>();
+    load("<html><body><p id=\"p\">see the <b id=\"w\">club page</b> now</p></body></html>");
+    auto range = pair().document->selection()->create_range();
+    ASSERT_EQ(range->move_to_element_text(by_id("w")), html::S_OK);
+    range->select();
+    std::string offered;
+    host.expect_dialog(140, [&](DialogDriver& d) {
+        offered = d.current().GetDlgItemText(1004);
+        d.type(1007, "http://example.org/club");
+        d.ok();
+    });
+    view->commands().execute(ID_INSERT_HYPERLINK);
+    EXPECT_EQ(offered, "club page");
+    std::string text;
+    by_id("p")->inner_text(text);
+    EXPECT_EQ(text, "see the club page now");
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST_F(bound_dialogs, a_pull_file_link_is_followed_by_its_size)
 {
     const auto file = folder() + "/notes.txt";
