@@ -395,15 +395,15 @@ void OnObjectProperties(CWizardView& view, AppContext& context, CTalverinDocMana
 
     int kind = pointed.has_id() ? pointed.id.kind : core::unknown;
     editing::marked_object object;
-    const bool around_selection = kind == core::unknown || kind == core::picture || kind == core::pullfile;
-    bool found = around_selection ? editing::find_object_at_selection(pair, object)
-                                  : (object = object_by_name(pair, pointed.id), object.anchor || object.image);
-    // A picture or pull file the menu was opened on, when the selection holds none: a click on
-    // a picture leaves the caret where it was, so the object pointed at is the one meant.
-    if (!found && around_selection && pointed.has_id()) {
+    // The object the menu was opened on is the one meant: a click on a picture leaves the
+    // caret where it was, maybe in another object. Without one, the object at the selection.
+    bool found = false;
+    if (pointed.has_id()) {
         object = object_by_name(pair, pointed.id);
         found = object.anchor || object.image;
     }
+    if (!found && (kind == core::unknown || kind == core::picture || kind == core::pullfile))
+        found = editing::find_object_at_selection(pair, object);
     if (!found) {
         html::element_ptr selected;
         std::string tag_name;

@@ -619,6 +619,31 @@ TEST_F(clickto_commands, a_child_that_hands_nothing_back_changes_nothing)
     EXPECT_EQ(manager().dictionary().known(0), before);
 }
 
+TEST_F(object_properties, the_picture_the_menu_was_opened_on_is_the_one_edited)
+{
+    new_message_with_pages("<html><body><p><!--Quorbis-object-start--><img id=\"a\" src=\"a.gif\" alt=\"first\" "
+                           "quorbis_id=\"picture1\"><!--Quorbis-object-end--> and <!--Quorbis-object-start-->"
+                           "<img id=\"b\" src=\"b.gif\" alt=\"second\" quorbis_id=\"picture2\"><!--Quorbis-object-end-->"
+                           "</p></body></html>");
+    // The caret beside the first picture, the menu opened on the second.
+    auto range = pair().document->selection()->create_range();
+    auto& markup = pair().document->markup();
+    auto at = markup.create_pointer();
+    ASSERT_EQ(at->move_adjacent_to_element(by_id("a"), html::adjacency::after_end), html::S_OK);
+    ASSERT_EQ(markup.move_range_to_pointers(*at, *at, *range), html::S_OK);
+    range->select();
+    port.under = by_id("b");
+    pair().document->set_hit_test(&port);
+    ASSERT_TRUE(view().site()->show_context_menu({1, 1}));
+    std::string shown;
+    host.expect_dialog(editing::CPictureDlg::IDD, [&](platform::ui::testing::DialogDriver& d) {
+        shown = d.current().GetDlgItemText(editing::IDC_ALT_TEXT);
+        d.cancel();
+    });
+    ASSERT_TRUE(view().commands().execute(ID_OBJECT_PROPERTIES));
+    EXPECT_EQ(shown, "second");
+}
+
 TEST_F(object_properties, a_pull_file_rewritten_shows_its_new_size_once)
 {
     new_message_with_pages("<html><body><p>x<!--Quorbis-object-start--><a id=\"o\" href=\"old.zip\" "
