@@ -73,9 +73,11 @@ void CWizardToolTip::Paint(Canvas& canvas) const
 {
     const rect all {0, 0, canvas.picture().width(), canvas.picture().height()};
     canvas.fill(all, tip_color);
+    // A window border: the pale tip stands out on a white page.
+    canvas.frame(all, border_color);
     scoped_stock_object font(canvas, stock_object::default_gui_font);
     const auto paper = canvas.SetBkColor(tip_color);
-    canvas.text_out(0, 3, text_);
+    canvas.text_out(2, 3, text_);
     canvas.SetBkColor(paper);
 }
 

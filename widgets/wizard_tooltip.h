@@ -19,6 +19,7 @@ namespace widgets {
 class CWizardToolTip {
 public:
     static constexpr color tip_color {251, 252, 225};
+    static constexpr color border_color {0, 0, 0};
 
     CWizardToolTip(platform::ui::MessageQueue& queue, const platform::strings::string_table& strings,
         const platform::gfx::text_engine& text);

@@ -224,8 +224,9 @@ TEST(WizardToolTip, ShowsBelowItsAnchorAndHidesWhenTheAnchorMoves)
     EXPECT_TRUE(queue.is_visible(tip.window()));
     // The window paints itself, so a screen shows the text on the tip colour.
     queue.pump();
-    EXPECT_EQ(queue.canvas(tip.window()).pixel(0, 0), CWizardToolTip::tip_color);
-    EXPECT_EQ(queue.canvas(tip.window()).pixel(1, 6), (color {0, 0, 0}));
+    EXPECT_EQ(queue.canvas(tip.window()).pixel(0, 0), CWizardToolTip::border_color);
+    EXPECT_EQ(queue.canvas(tip.window()).pixel(1, 1), CWizardToolTip::tip_color);
+    EXPECT_EQ(queue.canvas(tip.window()).pixel(3, 6), (color {0, 0, 0}));
 
     tip.SetPosition({100, 50});
     EXPECT_TRUE(queue.is_visible(tip.window()));
@@ -238,13 +239,16 @@ TEST(WizardToolTip, ShowsBelowItsAnchorAndHidesWhenTheAnchorMoves)
 
     paint_fixture p(width, height);
     tip.Paint(p.canvas);
-    EXPECT_EQ(p.at(0, 0), CWizardToolTip::tip_color);
-    EXPECT_EQ(p.at(1, 6), (color {0, 0, 0}));
-    EXPECT_EQ(p.at(1, 5), CWizardToolTip::tip_color);
+    // A border round the tip colour, the text inside it.
+    EXPECT_EQ(p.at(0, 0), CWizardToolTip::border_color);
+    EXPECT_EQ(p.at(width - 1, height - 1), CWizardToolTip::border_color);
+    EXPECT_EQ(p.at(1, 1), CWizardToolTip::tip_color);
+    EXPECT_EQ(p.at(3, 6), (color {0, 0, 0}));
+    EXPECT_EQ(p.at(3, 5), CWizardToolTip::tip_color);
     p.snapshot("wizard_tooltip");
     paint_fixture tiny(1, 1);
     tip.Paint(tiny.canvas);
-    EXPECT_EQ(tiny.at(0, 0), CWizardToolTip::tip_color);
+    EXPECT_EQ(tiny.at(0, 0), CWizardToolTip::border_color);
 }
 
 }
