@@ -31,6 +31,13 @@ Dialog& CColorComboBox::dialog() const
     return *dialog_;
 }
 
+void CColorComboBox::set_custom_color(color value)
+{
+    custom_ = value;
+    if (dialog_)
+        dialog_->InvalidateItem(id_);
+}
+
 void CColorComboBox::SubclassDlgItem(Dialog& dialog, int id)
 {
     auto& control = dialog.item(id);

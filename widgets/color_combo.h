@@ -52,7 +52,8 @@ public:
     color GetEntryColor(int index) const;
 
     color custom_color() const { return custom_; }
-    void set_custom_color(color value) { custom_ = value; }
+    // The "Custom" entry is drawn anew in the colour.
+    void set_custom_color(color value);
 
     // Owner drawing: each item as tall as a line of its font and two pixels more.
     void MeasureItem(const TextContext& measuring, platform::ui::measure_item& request) const;

@@ -101,6 +101,15 @@ TEST(ColorComboBox, ColourTextsFindTheirEntries)
     }
 }
 
+TEST(ColorComboBox, ANewCustomColourHasTheListDrawnAnew)
+{
+    combo_fixture f;
+    (void)f.dialog.ValidateItem(10);
+    f.dialog.colours.set_custom_color({0x12, 0x34, 0x56});
+    EXPECT_TRUE(f.dialog.ValidateItem(10)) << "the Custom entry's swatch shows the new colour";
+    EXPECT_EQ(f.dialog.colours.GetEntryColor(CColorComboBox::custom_index), (color {0x12, 0x34, 0x56}));
+}
+
 TEST(ColorComboBox, AnUnreadableColourIsKeptOnlyWhileAutomaticStaysSelected)
 {
     combo_fixture f;

@@ -1207,6 +1207,9 @@ void dialog_view::reconcile_control(control_view& view)
         }
         break;
     case ControlKind::combo_box:
+        // An owner-drawn list the program invalidated (a colour changed) is drawn anew.
+        if (control.declared.owner_draw && dialog_.ValidateItem(view.id))
+            view.items.clear();
         if (view.items != control.items) {
             view.items = control.items;
             if (control.declared.owner_draw) {
