@@ -79,6 +79,11 @@ bool convert(CWizardView& view, AppContext& context, CTalverinDocManager& manage
         href = record->second.target;
         number = context.object_counters.next(new_kind);
     } else {
+        // A link without an address (a named anchor's words) or to a place in the page has
+        // nowhere for a click-to page to go.
+        const auto address = core::trim_view(attribute_text(link, "href"));
+        if (address.empty() || address.front() == '#')
+            return false;
         const auto target = clickto_target_of_href(attribute_text(link, "href"));
         number = context.object_counters.next(new_kind);
         std::string text;

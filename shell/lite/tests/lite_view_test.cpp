@@ -101,7 +101,9 @@ TEST_F(lite_view_fixture, ChangeIdentityTurnsTheLinkUnderThePointBothWays)
 TEST_F(lite_view_fixture, ConvertAllSwapsEveryLinkOfTheKindAndLeavesMapAreas)
 {
     load("<html><body><p><a id=\"a\" href=\"http://a.example/\" quorbis_id=\"hyperlink1\">a</a>"
-         "<a id=\"b\" href=\"http://b.example/\" quorbis_id=\"hyperlink2\">b</a><a id=\"plain\" href=\"http://c.example/\">c</a></p>"
+         "<a id=\"b\" href=\"http://b.example/\" quorbis_id=\"hyperlink2\">b</a><a id=\"plain\" href=\"http://c.example/\">c</a>"
+         // A named anchor's words and a link to a place in the page have nowhere a click-to page could go.
+         "<a id=\"name\" quorbis_id=\"hyperlink3\">Top</a><a id=\"inner\" href=\" #bottom\" quorbis_id=\"hyperlink4\">down</a></p>"
          "<map name=\"m\"><area id=\"area\" href=\"http://d.example/\" quorbis_id=\"hyperlink5\"></map></body></html>");
     const unsigned info = platform::prompts::MB_OK | platform::prompts::MB_ICONINFORMATION;
     host.expect_message("All Hyperlinks were changed to Clicktos", info, platform::prompts::IDOK);
@@ -110,6 +112,9 @@ TEST_F(lite_view_fixture, ConvertAllSwapsEveryLinkOfTheKindAndLeavesMapAreas)
         EXPECT_EQ(core::parse_object_id(attribute(by_id(id), "quorbis_id")).kind, core::clickto) << id;
     EXPECT_EQ(manager().dictionary().known(1).clicktos.size(), 2u);
     EXPECT_EQ(attribute(by_id("plain"), "quorbis_id"), "");
+    EXPECT_EQ(attribute(by_id("name"), "quorbis_id"), "hyperlink3");
+    EXPECT_EQ(attribute(by_id("name"), "href"), "");
+    EXPECT_EQ(attribute(by_id("inner"), "quorbis_id"), "hyperlink4");
     EXPECT_EQ(attribute(by_id("area"), "quorbis_id"), "hyperlink5");
 
     host.expect_message("Nothing to change in this document", info, platform::prompts::IDOK);
