@@ -81,10 +81,11 @@ bool convert(CWizardView& view, AppContext& context, CTalverinDocManager& manage
     } else {
         // A link without an address (a named anchor's words) or to a place in the page has
         // nowhere for a click-to page to go.
-        const auto address = core::trim_view(attribute_text(link, "href"));
+        const auto written = attribute_text(link, "href");
+        const auto address = core::trim_view(written);
         if (address.empty() || address.front() == '#')
             return false;
-        const auto target = clickto_target_of_href(attribute_text(link, "href"));
+        const auto target = clickto_target_of_href(written);
         number = context.object_counters.next(new_kind);
         std::string text;
         (void)link->inner_text(text);
