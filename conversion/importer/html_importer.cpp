@@ -521,13 +521,38 @@ void quorbis_html_importer::close_anchor()
     anchor_frame frame = std::move(anchors_.back());
     anchors_.pop_back();
     const shell::picture_record* companion = frame.companion ? &*frame.companion : nullptr;
-    if (frame.kind == core::pullfile || frame.kind == core::clickto)
+    if (frame.kind == core::pullfile || frame.kind == core::clickto) {
         import_resource(frame.tag, "href", frame.kind, frame.number, false, companion);
+        const bool recorded = frame.kind == core::clickto ? clicktos_.count(frame.number) != 0
+                                                          : pullfiles_.count(frame.number) != 0;
+        if (!recorded)
+            keep_as_written_link(frame);
+    }
     frame.tag.GetAttributes().SetValue(text_body_alt_attribute, companion ? companion->alternate_text : "");
     const auto& [start_marker, end_marker] = object_markers();
     pieces_[frame.slot] = frame.bookmark + start_marker + markup_of(frame.tag);
     out() += "</A>";
     out() += end_marker;
+}
+
+// A link whose file was not found stays a link as written, a hyperlink object; the picture it
+// shows is that link's picture, recorded so that the message keeps it.
+void quorbis_html_importer::keep_as_written_link(anchor_frame& frame)
+{
+    const std::string was = "\"" + core::make_object_name(counters_, frame.kind, frame.number) + "\"";
+    frame.kind = core::hyperlink;
+    frame.number = next_number(core::hyperlink);
+    set_id(frame.tag, frame.kind, frame.number);
+    const std::string now = "\"" + core::make_object_name(counters_, frame.kind, frame.number) + "\"";
+    const auto rename = [&](std::string& text) {
+        for (auto at = text.find(was); at != std::string::npos; at = text.find(was, at + now.size()))
+            text.replace(at, was.size(), now);
+    };
+    for (std::size_t piece = frame.slot + 1; piece < pieces_.size(); ++piece)
+        rename(pieces_[piece]);
+    rename(output_);
+    if (frame.companion)
+        pictures_[frame.number] = *frame.companion;
 }
 
 void quorbis_html_importer::companion_picture(core::CHTMLTag& tag, anchor_frame& frame)

@@ -123,6 +123,7 @@ private:
     bool drop_by_rule(const core::CHTMLTag& tag);
     void copy_raw_element(std::string_view text, std::size_t tag_start, std::size_t& position, std::string_view end_name);
     void open_anchor(core::CHTMLTag& tag);
+    void keep_as_written_link(anchor_frame& frame);
     void close_anchor();
     void picture_pass(core::CHTMLTag& tag);
     void companion_picture(core::CHTMLTag& tag, anchor_frame& frame);

@@ -211,6 +211,29 @@ TEST_F(importer, NumbersRestartPerImportAndLinksDrawFromThePictureCounter)
     EXPECT_NE(pasted.find("quorbis_id=\"picture4\""), std::string::npos) << pasted;
 }
 
+// A link to a page or file that is not there stays a link as written; the picture it shows
+// is still the message's, recorded as the link's.
+TEST_F(importer, ALinkToAMissingFileKeepsItsPicture)
+{
+    page("b.gif", "GIF89a-b");
+    page("c.gif", "GIF89a-c");
+    auto result = import("p.htm", "<html><body><a href=\"missing.html\"><img src=b.gif alt=B></a>"
+                                  "<a href=\"gone.pdf\"><img src=c.gif alt=C></a></body></html>");
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_TRUE(maps_.clicktos.empty());
+    EXPECT_TRUE(maps_.pullfiles.empty());
+    EXPECT_NE(result.body.find("href=\"missing.html\""), std::string::npos) << result.body;
+    EXPECT_EQ(count(result.body, "quorbis_id=\"clickto"), 0u) << result.body;
+    EXPECT_EQ(count(result.body, "quorbis_id=\"pullfile"), 0u) << result.body;
+    ASSERT_EQ(maps_.pictures.size(), 2u);
+    for (const auto& [number, picture] : maps_.pictures) {
+        const auto id = "quorbis_id=\"hyperlink" + std::to_string(number) + "\"";
+        EXPECT_EQ(count(result.body, id), 2u) << "the link and its picture: " << result.body;
+        EXPECT_EQ(picture.copy_folder, message_folder());
+    }
+    EXPECT_EQ(count(result.body, "<!--Quorbis-object-start-->"), count(result.body, "<!--Quorbis-object-end-->"));
+}
+
 // The program's own forward-to-a-friend link, pasted or imported again, stays one: its
 // picture is recorded as the link's, as the link dialog records it, so the job takes it.
 TEST_F(importer, AForwardToAFriendLinkStaysOneWithItsPicture)
