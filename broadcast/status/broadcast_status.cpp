@@ -61,9 +61,19 @@ int broadcast_status::state() const
 bool broadcast_status::cancel()
 {
     std::lock_guard guard(mutex_);
-    if (is_final_state(snapshot_.state) || (snapshot_.total > 0 && snapshot_.sent >= snapshot_.total))
+    if (is_final_state(snapshot_.state) || claimed_)
         return false;
+    cancelled_ = true;
     stop_.request_stop();
+    return true;
+}
+
+bool broadcast_status::claim_outcome()
+{
+    std::lock_guard guard(mutex_);
+    if (cancelled_)
+        return false;
+    claimed_ = true;
     return true;
 }
 

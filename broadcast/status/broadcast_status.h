@@ -51,10 +51,14 @@ public:
     status_snapshot snapshot() const;
     int state() const;
 
-    // The user's Cancel: false when the worker had already reached a final state or handed the
-    // whole job over (nothing can be interrupted any more: the worker tells how it ended),
-    // else the stop is requested and true.
+    // The user's Cancel: false when the worker had already reached a final state or claimed
+    // its outcome (it tells how the broadcast ended), else the stop is requested and true:
+    // the dialog tells of the interruption, also while the service's answer to a job sent
+    // whole is awaited, which is then awaited no longer.
     bool cancel();
+    // The worker's claim to tell the outcome: false when the user's Cancel came first, so
+    // that one broadcast is told once.
+    bool claim_outcome();
     std::stop_token stop_token() const { return stop_.get_token(); }
     bool stop_requested() const { return stop_.stop_requested(); }
 
@@ -69,6 +73,8 @@ private:
     std::chrono::steady_clock::time_point sent_posted_ {};
     platform::ui::Dialog* dialog_ = nullptr;
     std::stop_source stop_;
+    bool cancelled_ = false;
+    bool claimed_ = false;
 };
 
 }

@@ -29,6 +29,11 @@ bool status_worker::stopped() const
 
 void status_worker::finish(const outcome& result)
 {
+    // A Cancel that came first has told the broadcast as interrupted.
+    if (!status_->claim_outcome()) {
+        TRACE_LOG("%s", quit_trace_);
+        return;
+    }
     status_->set_outcome(result);
     report_outcome(destination_, transport_word_, job_->name, result, outcome_layout::status_dialog);
 }

@@ -130,7 +130,9 @@ TEST_F(StatusDialog, CancelBeforeTheOutcomeStopsTheWorkerLogsAndWarns)
     EXPECT_FALSE(dialog->post(broadcast_status::changed_message)) << "an ended dialog takes no posts";
 }
 
-TEST_F(StatusDialog, CancelOnceTheJobIsHandedOverLeavesTheOutcomeToTheWorker)
+// The service's answer to a job sent whole is awaited no longer: the user has the program
+// back at once, told that the job may still arrive.
+TEST_F(StatusDialog, CancelWhileTheAnswerIsAwaitedInterruptsTheWait)
 {
     auto dialog = make_dialog();
     host.expect_dialog(177, [&](ui::testing::DialogDriver& driver) {
@@ -139,9 +141,26 @@ TEST_F(StatusDialog, CancelOnceTheJobIsHandedOverLeavesTheOutcomeToTheWorker)
         ASSERT_TRUE(driver.wait_until([&] { return dialog->GetState() == 3; }));
         driver.cancel();
     });
+    host.expect_message(interrupted_box, ui::MB_OK | ui::MB_ICONINFORMATION, ui::IDOK);
     EXPECT_EQ(dialog->DoModal(), ui::IDCANCEL);
-    EXPECT_FALSE(status->stop_requested()) << "the worker goes on to the service's answer";
-    EXPECT_EQ(log_text(), "") << "no interruption is claimed";
+    EXPECT_TRUE(status->stop_requested());
+    EXPECT_FALSE(status->claim_outcome()) << "the worker, answered meanwhile, tells nothing more";
+    EXPECT_EQ(log_text(), "12/10/26 14:03:05 HTTP broadcast. Job name: June news. Broadcasting interrupted\r\n");
+}
+
+// An outcome the worker holds already is the one told: a Cancel then only closes.
+TEST_F(StatusDialog, CancelAfterTheWorkerClaimedItsOutcomeOnlyCloses)
+{
+    auto dialog = make_dialog();
+    host.expect_dialog(177, [&](ui::testing::DialogDriver& driver) {
+        status->set_state(4);
+        ASSERT_TRUE(driver.wait_until([&] { return dialog->GetState() == 4; }));
+        EXPECT_TRUE(status->claim_outcome());
+        driver.cancel();
+    });
+    EXPECT_EQ(dialog->DoModal(), ui::IDCANCEL);
+    EXPECT_FALSE(status->stop_requested());
+    EXPECT_EQ(log_text(), "");
 }
 
 TEST_F(StatusDialog, WorkerOutlivesTheDialog)
