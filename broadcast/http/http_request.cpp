@@ -117,13 +117,10 @@ http_request_result processHTTPRequest(const std::shared_ptr<inet::internet>& la
         return failed(http_bad_url, core::format_resource_cstring(IDS_UNUSABLE_ADDRESS, settings.url.c_str()));
     }
 
-    // The user's stop aborts the request only while the body goes out.
+    // The user's stop aborts the request, also while the service's answer is awaited.
     std::stop_source abort;
     std::atomic<bool> all_sent {false};
-    std::stop_callback on_stop(settings.stop, [&] {
-        if (!all_sent.load())
-            abort.request_stop();
-    });
+    std::stop_callback on_stop(settings.stop, [&] { abort.request_stop(); });
     const inet::request_observer observer {abort.get_token(), [&](std::uint64_t sent, std::uint64_t total) {
         if (total != 0 && sent >= total)
             all_sent = true;
@@ -179,7 +176,7 @@ http_request_result processHTTPRequest(const std::shared_ptr<inet::internet>& la
         return result;
     } catch (const inet::internet_exception& error) {
         HTTP_TRACE("exception, error : = %.1024s\n", error.what());
-        if (abort.stop_requested() && !all_sent.load())
+        if (abort.stop_requested())
             return {http_no_connection, {outcome_kind::cancelled, {}, {}, {}}};
         const std::string cause = network_cause(error.error());
         if (all_sent.load())

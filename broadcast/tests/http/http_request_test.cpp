@@ -186,13 +186,15 @@ TEST_F(PostRequest, AddressesThatLeadNowhere)
     EXPECT_TRUE(stand_in.records().empty());
 }
 
-TEST_F(PostRequest, CancelAbortsTheUploadButNotTheWaitForTheOutcome)
+TEST_F(PostRequest, CancelAbortsTheUploadAndTheWaitForTheOutcome)
 {
     // A body of a few of the blocks the upload hands over at a time; the stand-in reads it
     // whole before it answers, which a loaded machine may take a while to do.
     write_request_file(1600000);
     standin::QuorbisStandIn stand_in;
     const auto internet = layer(stand_in);
+    // The answer is held: only the stop can end the wait for it.
+    stand_in.hold("gateway");
     for (bool after_the_body : {false, true}) {
         stand_in.script("gateway", {{"status", "0"}, {"job", "4711"}});
         std::stop_source stop;
@@ -203,14 +205,10 @@ TEST_F(PostRequest, CancelAbortsTheUploadButNotTheWaitForTheOutcome)
                 stop.request_stop();
         };
         const auto result = broadcast::processHTTPRequest(internet, request_file, s);
-        if (after_the_body) {
-            EXPECT_EQ(result.code, 0) << result.result.summary;
-            EXPECT_EQ(result.result.job_number, "4711");
-        } else {
-            EXPECT_EQ(result.code, 2);
-            EXPECT_EQ(result.result.kind, broadcast::outcome_kind::cancelled);
-        }
+        EXPECT_EQ(result.code, 2) << after_the_body;
+        EXPECT_EQ(result.result.kind, broadcast::outcome_kind::cancelled) << after_the_body;
     }
+    stand_in.release("gateway");
 }
 
 TEST_F(PostRequest, HttpsVerifiesTheGateway)
