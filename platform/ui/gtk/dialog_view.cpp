@@ -626,12 +626,17 @@ void dialog_view::connect(control_view& view)
                 typed(id, text_of(changed));
             }));
         } else {
-            const bool spin = view.spin >= 0;
-            handlers.add(main, on<void(GtkEditable*)>(main, "changed", [this, id, spin](GtkEditable* changed) {
+            const int counter = view.spin;
+            handlers.add(main, on<void(GtkEditable*)>(main, "changed", [this, id, counter](GtkEditable* changed) {
                 std::string text = gtk_entry_get_text(GTK_ENTRY(changed));
-                // A spin field's text that follows its new value comes with that value.
-                if (spin && text == std::to_string(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(changed))))
-                    return;
+                // A spin field's text that follows a step of its arrows comes with that step;
+                // a typed one that only reads as the value it has ("0" typed over an empty
+                // field) is the user's.
+                if (counter >= 0) {
+                    const int value = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(changed));
+                    if (text == std::to_string(value) && value != dialog_.counter_position(counter))
+                        return;
+                }
                 typed(id, std::move(text));
             }));
         }

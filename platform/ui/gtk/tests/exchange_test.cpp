@@ -222,6 +222,34 @@ TEST(Exchange, EveryKindOfControlTellsTheModelWhatTheUserDid)
     }
 }
 
+// A 0 typed into an emptied spin field is the user's 0, though the field's value reads 0 too.
+TEST(Exchange, AZeroTypedIntoASpinFieldReachesTheDialog)
+{
+    screen_fixture fixture;
+    recording_dialog dialog(1, fixture.host());
+    dialog.on_start = [](recording_dialog& d) {
+        d.SetDlgItemText(18, "2");
+        d.GotoDlgCtrl(18);
+    };
+    std::string shown;
+    fixture.when_shown("dialog-1", [&](GtkWidget* window) {
+        GtkWidget* field = find_control(window, 18);
+        testing::focus_window(window);
+        gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
+        press_key(window, GDK_KEY_BackSpace);
+        fixture.run_until([&] { return dialog.item(18).text.empty(); });
+        fixture.settle(window); // the emptied field's value falls back to the counter's 0
+        testing::type_text(window, "0");
+        fixture.run_until([&] { return dialog.item(18).text == "0"; });
+        fixture.settle(window);
+        shown = gtk_entry_get_text(GTK_ENTRY(field));
+        click(find_control(window, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.item(18).text, "0");
+    EXPECT_EQ(shown, "0");
+}
+
 // A double click on a list's item selects it and tells the dialog so (LBN_DBLCLK), which
 // the bookmark list, the spelling suggestions and the address book act on.
 TEST(Exchange, ADoubleClickOnAListItemSelectsItAndTellsTheDialog)
