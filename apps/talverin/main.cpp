@@ -17,6 +17,7 @@
 #include "platform/mail/sendmail_transfer.h"
 #include "platform/random/random_source.h"
 #include "platform/services.h"
+#include "platform/threads/quit_on_signals.h"
 #include "platform/spell/dictionary_catalogue.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/frame_wnd.h"
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (answered_before_start(arguments))
         return 0;
+    // Before any other thread starts: Ctrl+C and terminate end the run as a quit does.
+    platform::threads::quit_on_signals quitter(platform::threads::current_thread_id());
     platform::services services;
     platform::ui::DialogTemplates dialogs;
     platform::ui::ToolbarResources toolbars;
@@ -314,6 +317,8 @@ int main(int argc, char** argv)
     context.conversion.reset(); // its page loader ran on the program's queue, gone now
     platform::ui::set_ui_trace(nullptr);
     core::install_trace_logger(nullptr);
+    if (quitter.received() != 0)
+        return 128 + quitter.received();
     if (const auto last = outcomes.last(); last && broadcast::headless_exit_status(*last) != 0)
         return broadcast::headless_exit_status(*last);
     return status;

@@ -61,7 +61,7 @@ int broadcast_status::state() const
 bool broadcast_status::cancel()
 {
     std::lock_guard guard(mutex_);
-    if (is_final_state(snapshot_.state) || claimed_)
+    if (is_final_state(snapshot_.state) || claimed_ || cancelled_)
         return false;
     cancelled_ = true;
     stop_.request_stop();

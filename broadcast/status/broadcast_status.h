@@ -52,7 +52,8 @@ public:
     int state() const;
 
     // The user's Cancel: false when the worker had already reached a final state or claimed
-    // its outcome (it tells how the broadcast ended), else the stop is requested and true:
+    // its outcome (it tells how the broadcast ended), or a Cancel came before, else the stop
+    // is requested and true:
     // the dialog tells of the interruption, also while the service's answer to a job sent
     // whole is awaited, which is then awaited no longer.
     bool cancel();

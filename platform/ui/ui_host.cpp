@@ -175,6 +175,12 @@ void HeadlessHost::run_by_itself(Dialog& dialog)
             press_cancel(dialog);
             break;
         }
+        // The program ends (a quit, a terminate): every dialog closes.
+        if (queue->quit_pending()) {
+            if (!dialog.ended())
+                dialog.EndDialog(IDCANCEL);
+            break;
+        }
         if (!dialog.ended() && !dialog.work_done())
             platform::threads::wait(1000);
     }

@@ -5,6 +5,7 @@
 #include "broadcast/job/quorbis_broadcast.h"
 #include "broadcast/log/broadcast_log.h"
 #include "broadcast/mapi/simple_mapi_classes.h"
+#include "broadcast/outcome/outcome_report.h"
 #include "broadcast/smtp/smtp_broadcast.h"
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
@@ -60,12 +61,16 @@ void run_http_broadcast(const ProgramLaunchServices& services, broadcast::broadc
         services.clock, broadcast::broadcast_log_path(), services.board};
     auto status = std::make_shared<broadcast::broadcast_status>();
     std::jthread worker;
+    const std::string name = job->name;
     {
         broadcast::CHTTPBroadcastDlg dialog(std::move(job), status, dialog_services, std::move(settings), transfer,
             worker);
         dialog.DoModal();
     }
-    status->cancel();
+    // A dialog the program's end closed leaves a broadcast that is stopped here and told.
+    if (status->cancel())
+        broadcast::report_outcome({services.clock, broadcast::broadcast_log_path(), services.board}, "HTTP", name,
+            broadcast::outcome {broadcast::outcome_kind::cancelled, {}, {}, {}}, broadcast::outcome_layout::status_dialog);
 }
 
 // The Simple MAPI worker's sender: one session of the mail system's classes, their

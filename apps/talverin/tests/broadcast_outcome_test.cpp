@@ -10,6 +10,9 @@
 #include "standin/fixture/quorbis_stand_in.h"
 #include "standin/seed/seed.h"
 
+#include <csignal>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <random>
 
@@ -275,6 +278,36 @@ TEST_F(HeadlessBroadcast, CancelHalfWayThroughAnUploadEndsCancelled)
 }
 
 namespace {
+
+// A terminate (or Ctrl+C) while the gateway's answer is awaited ends the run as a quit: the
+// broadcast is told interrupted, and no work file, the request with its password least of
+// all, is left behind.
+TEST_F(HeadlessBroadcast, ATerminateWhileTheAnswerIsAwaitedEndsTheRunAndLeavesNoWorkFiles)
+{
+    broadcast_case c {"terminated", "gateway", {{"status", "0"}, {"job", "4711"}}, 143, "", 0};
+    seed(3, c);
+    const std::string page = home.file("june.htm");
+    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+    stand_in.script("gateway", c.script);
+    stand_in.hold("gateway");
+    const std::vector<std::string> environment {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost",
+        std::string("PATH=") + std::getenv("PATH")};
+    const auto result = run(TALVERIN_PROGRAM, {page}, send_and_submit, environment, [&](pid_t pid) {
+        stand_in.wait_event("held gateway");
+        ::kill(pid, SIGTERM);
+    });
+    stand_in.release("gateway");
+    EXPECT_EQ(result.status, 143) << result.errors;
+    const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
+    EXPECT_NE(log.find("HTTP broadcast. Job name: june. Broadcasting interrupted\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
+    const auto work = home.file("talverin-" + std::to_string(::geteuid()));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(work)) {
+        if (entry.is_regular_file())
+            EXPECT_EQ(read_file(entry.path().string()).find(c.password), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().rfind("tfc", 0), std::string::npos) << entry.path();
+    }
+}
 
 TEST_F(HeadlessBroadcast, TheTextBodyPartIsThePagesTextSavedWithTheMessageAndSentBesideIt)
 {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -19,10 +20,10 @@ struct run_result {
     std::string output;
 };
 
-// Runs `program` with `arguments` and exactly `environment` ("NAME=value"), its standard output
-// and errors written to the files named (left as they are when a name is empty), and waits for
-// it: its exit status, 128 + the signal that ended it, or -1 when it could not start.
-inline int run_program(const std::string& program, std::vector<std::string> arguments,
+// Starts `program` with `arguments` and exactly `environment` ("NAME=value"), its standard
+// output and errors written to the files named (left as they are when a name is empty); -1
+// when it could not start.
+inline pid_t start_program(const std::string& program, std::vector<std::string> arguments,
     std::vector<std::string> environment, const std::string& output, const std::string& errors)
 {
     std::vector<char*> envp;
@@ -41,14 +42,21 @@ inline int run_program(const std::string& program, std::vector<std::string> argu
     if (!errors.empty())
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    int result = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    return result;
+    return pid;
+}
+
+// Waits for a started program: its exit status, 128 + the signal that ended it, or -1 for
+// one that never started.
+inline int wait_program(pid_t pid)
+{
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class ProgramRun : public ::testing::Test {
@@ -65,9 +73,10 @@ protected:
     }
 
     // `answers`: what the user does once the program waits (see platform/ui/headless_answers.h);
-    // `environment`: further variables ("NAME=value").
+    // `environment`: further variables ("NAME=value"); `while_running` is called with the
+    // running program's process id.
     run_result run(const std::string& program, std::vector<std::string> arguments = {}, const std::string& answers = {},
-        const std::vector<std::string>& environment = {})
+        const std::vector<std::string>& environment = {}, const std::function<void(pid_t)>& while_running = {})
     {
         std::vector<std::string> env {"HOME=" + home.file("home"), "XDG_DATA_HOME=" + home.file("data"),
             "XDG_CONFIG_HOME=" + home.file("config"), "TMPDIR=" + home.path(), "LC_ALL=C"};
@@ -78,7 +87,10 @@ protected:
         const auto errors = home.file("stderr.txt");
         const auto output = home.file("stdout.txt");
         run_result result;
-        result.status = run_program(program, std::move(arguments), std::move(env), output, errors);
+        const pid_t pid = start_program(program, std::move(arguments), std::move(env), output, errors);
+        if (pid >= 0 && while_running)
+            while_running(pid);
+        result.status = wait_program(pid);
         result.errors = platform::testing::read_file(errors);
         result.output = platform::testing::read_file(output);
         return result;

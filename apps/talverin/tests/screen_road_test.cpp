@@ -39,7 +39,7 @@ protected:
         }
         const auto errors = home.file("stderr.txt");
         run_result result;
-        result.status = run_program(TALVERIN_PROGRAM, std::move(arguments), std::move(environment), {}, errors);
+        result.status = wait_program(start_program(TALVERIN_PROGRAM, std::move(arguments), std::move(environment), {}, errors));
         result.errors = read_file(errors);
         return result;
     }
