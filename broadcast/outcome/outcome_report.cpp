@@ -34,10 +34,15 @@ std::optional<outcome_kind> outcome_board::last() const
 void report_outcome(const outcome_destination& where, const std::string& transport_word, const std::string& job_name,
     const outcome& result, outcome_layout layout)
 {
-    broadcast_log(broadcast_outcome_line(transport_word, job_name, outcome_text(result, layout)), where.clock,
+    // A name from a file may hold line breaks: the entry's head stays one line.
+    std::string name = job_name;
+    for (auto& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    broadcast_log(broadcast_outcome_line(transport_word, name, outcome_text(result, layout)), where.clock,
         where.log_path);
     if (where.board)
-        where.board->post(transport_word, job_name, result);
+        where.board->post(transport_word, name, result);
 }
 
 }

@@ -115,4 +115,14 @@ TEST_F(Outcome, AReportLogsTheEntryAndPostsTheOneLineToTheBoard)
                              "FTP broadcast. Job name: June news. Broadcasting completed successfully: Job Number "
                              "1001 (Please make a note of it)"}));
     EXPECT_EQ(board.last(), outcome_kind::sent);
+
+    // A job name holding line breaks keeps the entry's head on one line.
+    const std::string before = platform::testing::read_file(log_path);
+    report_outcome({clock, log_path, &board}, "FTP", "line1\nline2\r", {outcome_kind::sent, "1002", {}, {}},
+        outcome_layout::ftp_dialog);
+    EXPECT_EQ(platform::testing::read_file(log_path).substr(before.size()),
+        "12/10/26 14:03:05 FTP broadcast. Job name: line1 line2 . Broadcasting completed successfully, \r\n"
+        "Job Number 1002 (Please make a note of it)\r\n");
+    EXPECT_EQ(announced.back(), "FTP broadcast. Job name: line1 line2 . Broadcasting completed successfully: Job Number "
+                                "1002 (Please make a note of it)");
 }
