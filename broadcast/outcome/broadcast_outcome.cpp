@@ -58,19 +58,19 @@ std::string joined(const std::string& head, const std::vector<std::string>& line
     return text;
 }
 
-bool is_control(unsigned char c)
-{
-    return c < 0x20 || c == 0x7f;
 }
 
+std::string blank_controls(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return text;
 }
 
 std::string quote_server_text(std::string_view text)
 {
-    std::string clean = core::sanitize_utf8(text);
-    for (char& c : clean)
-        if (is_control(static_cast<unsigned char>(c)))
-            c = ' ';
+    std::string clean = blank_controls(core::sanitize_utf8(text));
     const auto first = clean.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};

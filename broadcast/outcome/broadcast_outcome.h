@@ -26,6 +26,9 @@ struct outcome {
 // The most characters of a server's words that are shown and logged.
 inline constexpr std::size_t quoted_reply_limit = 500;
 
+// The text with each control byte (line breaks too) as a blank.
+std::string blank_controls(std::string text);
+
 // A server's words fit for a status line and the log: bytes that are no UTF-8 replaced,
 // control bytes (line breaks too) blanked, blanks around removed, cut at 500 characters.
 std::string quote_server_text(std::string_view text);

@@ -35,10 +35,7 @@ void report_outcome(const outcome_destination& where, const std::string& transpo
     const outcome& result, outcome_layout layout)
 {
     // A name from a file may hold line breaks: the entry's head stays one line.
-    std::string name = job_name;
-    for (auto& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
+    const std::string name = blank_controls(job_name);
     broadcast_log(broadcast_outcome_line(transport_word, name, outcome_text(result, layout)), where.clock,
         where.log_path);
     if (where.board)

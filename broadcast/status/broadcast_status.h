@@ -52,10 +52,9 @@ public:
     int state() const;
 
     // The user's Cancel: false when the worker had already reached a final state or claimed
-    // its outcome (it tells how the broadcast ended), or a Cancel came before, else the stop
-    // is requested and true:
-    // the dialog tells of the interruption, also while the service's answer to a job sent
-    // whole is awaited, which is then awaited no longer.
+    // its outcome (it tells how the broadcast ended), or a Cancel came before; else the stop
+    // is requested (a wait for the service's answer to a job sent whole ends too) and true,
+    // and the caller tells of the interruption.
     bool cancel();
     // The worker's claim to tell the outcome: false when the user's Cancel came first, so
     // that one broadcast is told once.

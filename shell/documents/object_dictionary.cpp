@@ -472,6 +472,12 @@ ObjectDictionary::set_aside ObjectDictionary::SetAside()
     return earlier;
 }
 
+void ObjectDictionary::Discard(set_aside earlier)
+{
+    for (auto& record : earlier.push_files)
+        remove_working_copy(record);
+}
+
 void ObjectDictionary::PutBack(set_aside earlier)
 {
     ClearPushFiles();

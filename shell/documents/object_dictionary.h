@@ -94,12 +94,27 @@ public:
     // Removes every push file's working copy and empties the list.
     void ClearPushFiles();
 
+    // The versions of Flash, pull-file and click-to records that the dialogs replaced, by id: the
+    // page may name one again after an Undo.
+    struct replaced_records {
+        std::map<std::int32_t, std::vector<flash_record>> flashfiles;
+        std::map<std::int32_t, std::vector<pullfile_record>> pullfiles;
+        std::map<std::int32_t, std::vector<clickto_record>> clicktos;
+    };
+
     // Every record and push file, taken out whole for a document that may come back; the
     // dictionary is left empty and the files stay.
-    struct set_aside;
+    struct set_aside {
+        std::array<object_maps, 3> known;
+        std::array<object_maps, 3> referenced;
+        std::array<replaced_records, 3> replaced;
+        std::vector<push_file_record> push_files;
+    };
     set_aside SetAside();
     // What was set aside comes back in place of what the dictionary holds now.
     void PutBack(set_aside earlier);
+    // What was set aside goes for good: its push files' working copies with it.
+    static void Discard(set_aside earlier);
 
 private:
     // The source of a link or a sound; for the picture inside a link, which only completes
@@ -112,23 +127,7 @@ private:
         std::map<std::int32_t, Record>& target, bool link);
     std::string resolve_object_source(const std::string& source) const;
 
-    // The versions of Flash, pull-file and click-to records that the dialogs replaced, by id: the
-    // page may name one again after an Undo.
-    struct replaced_records {
-        std::map<std::int32_t, std::vector<flash_record>> flashfiles;
-        std::map<std::int32_t, std::vector<pullfile_record>> pullfiles;
-        std::map<std::int32_t, std::vector<clickto_record>> clicktos;
-    };
 
-public:
-    struct set_aside {
-        std::array<object_maps, 3> known;
-        std::array<object_maps, 3> referenced;
-        std::array<replaced_records, 3> replaced;
-        std::vector<push_file_record> push_files;
-    };
-
-private:
     ConversionServices& conversion_;
     std::string working_folder_;
     std::array<object_maps, 3> known_;

@@ -389,8 +389,9 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
                 {path, "its body-parts file " + files->body_parts + " is cut short"});
             return false;
         } else if (parts && body_parts_damaged(*parts)) {
+            const std::string why = parts->empty() ? "it is empty" : "it holds no body part";
             tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
-                {path, "its body-parts file " + files->body_parts + " is damaged: " + (parts->empty() ? "it is empty" : "it holds no body part")});
+                {path, "its body-parts file " + files->body_parts + " is damaged: " + why});
             return false;
         }
         doc_path_ = base;
@@ -503,8 +504,7 @@ bool CTalverinDoc::import_file(const std::string& path)
             tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
             return false;
         }
-        for (auto& record : earlier.push_files)
-            remove_working_copy(record);
+        ObjectDictionary::Discard(std::move(earlier));
         doc_path_.clear();
         saved_page_ = {};
         awaits_loaded_page_ = false;
