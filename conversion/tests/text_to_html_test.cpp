@@ -144,6 +144,13 @@ TEST(text_to_html, WordsThatAreAddressesBecomeLinks)
         {"http://x.org/a_(b)).", "<a href=\"http://x.org/a_(b)\">http://x.org/a_(b)</a>)."},
         {"http://x.org/?a=1&amp;", "<a href=\"http://x.org/?a=1&amp;\">http://x.org/?a=1&amp;</a>"},
         {"mailto: a@b.com;", "<a href=\"mailto:a@b.com\">mailto:a@b.com</a>;"},
+        // An address in angle brackets (markup text: references) links without them.
+        {"a@b.com&gt;", "<a href=\"mailto:a@b.com\">a@b.com</a>&gt;"},
+        {"&lt;http://x.org/a&gt;,", "&lt;<a href=\"http://x.org/a\">http://x.org/a</a>&gt;,"},
+        {"&lt;www.x.com&gt;", "&lt;<a href=\"http://www.x.com\">www.x.com</a>&gt;"},
+        {"&lt;a@b.com&gt;.", "&lt;<a href=\"mailto:a@b.com\">a@b.com</a>&gt;."},
+        {"http://x.org/&lt;b&gt;", "<a href=\"http://x.org/&lt;b&gt;\">http://x.org/&lt;b&gt;</a>"},
+        {"&lt;abc&gt;", "&lt;abc&gt;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);

@@ -6,8 +6,8 @@
 namespace conversion {
 
 // True when the word is a link; the word then becomes the link's address. A word with "@"
-// that starts with no address prefix becomes a mail address ("(" kept in front), a word
-// starting with "www." gets "http://" put in front.
+// that starts with no address prefix becomes a mail address ("(" or an opening angle bracket
+// kept in front), a word starting with "www." gets "http://" put in front.
 bool link_word_target(std::string& word);
 
 // The next word of the stream, unchanged or as its anchor; a lone "mailto:" takes the word
