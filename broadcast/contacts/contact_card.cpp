@@ -1,5 +1,8 @@
 #include "broadcast/contacts/contact_card.h"
 
+#include "core/markup/ascii.h"
+#include "core/markup/html_tag.h"
+
 #include <bit>
 
 namespace broadcast::contacts {
@@ -18,8 +21,21 @@ std::string_view ContactFieldName(int index)
     return index >= 0 && index < field_count ? field_names[static_cast<std::size_t>(index)] : std::string_view();
 }
 
+std::string book_mail_address(std::string_view value)
+{
+    value = core::trim_view(value);
+    if (const auto open = value.rfind('<'); open != std::string_view::npos && value.ends_with('>'))
+        value = core::trim_view(value.substr(open + 1, value.size() - open - 2));
+    if (core::starts_with_ignoring_case(value, "mailto:"))
+        value = core::trim_view(value.substr(7));
+    return std::string(value);
+}
+
 bool add_email(contact_fields& fields, std::string address)
 {
+    address = book_mail_address(address);
+    if (address.empty())
+        return true;
     for (int index : {email1, email2, email3}) {
         auto& slot = fields[static_cast<std::size_t>(index)];
         if (slot.empty()) {

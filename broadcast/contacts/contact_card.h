@@ -27,7 +27,11 @@ inline int ContactFieldCount() { return field_count; }
 // The 30 fields of a contact while it is being read, by index.
 using contact_fields = std::array<std::string, field_count>;
 
-// Sets the first empty one of the three e-mail fields; false when all are set.
+// The address a book's e-mail value gives: without blanks around it, a "mailto:" in front or
+// a name around it ("Carl, Jr" <carl@example.org>, as some books write their addresses).
+std::string book_mail_address(std::string_view value);
+// Sets the first empty one of the three e-mail fields to the address of `value` (nothing for
+// a value that gives none); false when all are set.
 bool add_email(contact_fields& fields, std::string address);
 
 // One contact of an address book: the 30 fields, and the book or folder it came from. The

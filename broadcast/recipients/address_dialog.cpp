@@ -152,8 +152,11 @@ void address_dialog::OnOK()
 {
     for (std::size_t i = 0; i < recipients_.size(); ++i) {
         const auto& picked = recipients_[i];
-        const bool in_book = !picked.entry_id.empty() && book_.entry(picked.entry_id);
-        if (!in_book && !is_internet_address(picked.email)) {
+        // A book's entry is sent to its address as a typed one is, and so must hold one too;
+        // only a directory user without an address of its own goes by its proxy addresses.
+        const auto* entry = picked.entry_id.empty() ? nullptr : book_.entry(picked.entry_id);
+        const bool directory_user = entry && entry->email.empty();
+        if (!directory_user && !is_internet_address(picked.email)) {
             host().message_box(IDS_NOT_AN_ADDRESS, MB_OK | MB_ICONEXCLAMATION, {picked.email});
             set_selected_items(recipient_list, {static_cast<int>(i)});
             GotoDlgCtrl(recipient_list);

@@ -18,7 +18,8 @@ struct recipient {
 
 // "Select Names": the book's entries, narrowed by what the user types, are moved into the
 // recipients; "&New..." adds an address for this broadcast only. OK refuses, naming it, a
-// recipient that is neither a book entry nor an internet address.
+// recipient whose address is not an internet address (a book's directory user without an
+// address of its own is reached through its proxy addresses).
 class address_dialog : public platform::ui::Dialog {
 public:
     static constexpr int template_id = 25200;

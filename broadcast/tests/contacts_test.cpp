@@ -253,6 +253,30 @@ TEST(ContactCard, KeepsEachFieldWhateverItsLength)
     EXPECT_EQ(contact_card().field(full_name), "");
 }
 
+TEST(ContactCard, AnAddressLosesTheNameAndMailtoABookWritesAroundIt)
+{
+    const struct {
+        const char* value;
+        const char* address;
+    } cases[] = {
+        {"\"Carl, Jr\" <carl@example.org>", "carl@example.org"},
+        {"Carl < carl@example.org >", "carl@example.org"},
+        {"mailto:uri@example.org", "uri@example.org"},
+        {" MAILTO: uri@example.org ", "uri@example.org"},
+        {"<mailto:a@b>", "a@b"},
+        {"p@example.org, q@example.org", "p@example.org, q@example.org"},
+        {"a<b@c", "a<b@c"},
+        {"<>", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(book_mail_address(c.value), c.address) << c.value;
+
+    const auto card = only_card(read_vcards("BEGIN:VCARD\nVERSION:3.0\nFN:Carl Jr\nEMAIL:\"Carl, Jr\" <carl@example.org>\n"
+                                            "EMAIL:<>\nEMAIL:mailto:c2@example.org\nEND:VCARD\n"));
+    EXPECT_EQ(card.field(email1), "carl@example.org");
+    EXPECT_EQ(card.field(email2), "c2@example.org");
+}
+
 TEST(AddressBook, FindsEntriesByExactIdAndByAddressIgnoringCase)
 {
     std::vector<book_entry> entries;
@@ -364,7 +388,8 @@ TEST(ContactsCsv, ABookFileWithBlankLinesAHashHeadingOrWesternBytesShowsItsConta
     }
 }
 
-// Python's csv module reads the same rows from generated files.
+// Python's csv module reads the same rows from generated files (an address without the blanks
+// around it).
 TEST(ContactsCsv, RowsAgreeWithPythonsReader)
 {
     if (!std::filesystem::exists("/usr/bin/python3"))
@@ -387,7 +412,8 @@ TEST(ContactsCsv, RowsAgreeWithPythonsReader)
         const auto path = std::filesystem::temp_directory_path() / ("contacts_csv_" + std::to_string(::getpid()) + ".csv");
         std::ofstream(path, std::ios::binary) << body;
         const std::string command = "/usr/bin/python3 -c \"import csv,sys\nrows=list(csv.reader(open(sys.argv[1],newline='')))[1:]\n"
-                                    "[print(repr([f.strip(' ') for f in r])) for r in rows if any(f.strip(' ') for f in r)]\" "
+                                    "rows=[[r[0].strip(' '),r[1].strip(),r[2].strip(' ')] for r in rows]\n"
+                                    "[print(repr(r)) for r in rows if any(r)]\" "
                                     + path.string();
         std::string expected;
         if (FILE* pipe = popen(command.c_str(), "r")) {

@@ -184,6 +184,25 @@ TEST_F(recipients_fixture, OkRefusesWhatIsNeitherEntryNorAddressAndCancelKeepsTh
     EXPECT_EQ(addresses, "ann@ex.com");
 }
 
+TEST_F(recipients_fixture, OkRefusesABookEntryWhoseAddressIsNoAddress)
+{
+    books.books[2].push_back({"2/3", "Two In One", "p@ex.com, q@ex.com"});
+    host.expect_dialog(25200, [&](DialogDriver& d) {
+        d.type(1001, "Two");
+        d.select_items(1002, {0});
+        d.click(1003);
+        d.ok();
+        EXPECT_FALSE(d.current().ended());
+        EXPECT_EQ(d.current().selected_items(1004), std::vector<int> {1});
+        d.cancel();
+    });
+    host.expect_message(platform::ui::format_message(text(25120), {"p@ex.com, q@ex.com"}), MB_OK | MB_ICONEXCLAMATION, IDOK);
+    CAbook book(books);
+    std::string addresses = "ann@ex.com";
+    EXPECT_FALSE(book.SelectNames(host, templates(), 2, addresses));
+    EXPECT_EQ(addresses, "ann@ex.com");
+}
+
 TEST_F(recipients_fixture, DirectoryUsersGiveTheirPrimaryAddress)
 {
     books.books[3] = {{"3/0", "Dir User", "", "EX", {"smtp:second@corp", "X400:c=us", "SMTP: primary@corp "}},
