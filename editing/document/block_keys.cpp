@@ -148,10 +148,25 @@ bool on_delete_key(const document_pair& pair, bool backspace)
     bool caret = false;
     if (failed(markup.move_pointers_to_range(*range, *left, *right)) || failed(left->is_equal_to(*right, caret)) || !caret)
         return false;
+    html::markup_pointer& moved = backspace ? *left : *right;
+    // The caret at the edge of formatting (not a link's) stands where the formatting's edge is:
+    // an object right outside the formatting is what the key reaches, not the formatting's
+    // tag.
+    for (;;) {
+        context edge = context::none;
+        element_ptr passed;
+        const auto peeked = backspace ? moved.left(false, edge, &passed) : moved.right(false, edge, &passed);
+        if (failed(peeked) || edge != context::exit_scope || !passed || core::equal_ignoring_case(passed->tag_name(), "A")
+            || !is_inline_tag(passed->tag_name()))
+            break;
+        if (failed(backspace ? moved.left(true, edge) : moved.right(true, edge)))
+            return false;
+    }
+    if (failed(markup.move_range_to_pointers(*left, *right, *range)))
+        return false;
     marked_object before_step;
     const bool inside_before = find_marked_object(pair, range.get(), nullptr, before_step);
     context what = context::none;
-    html::markup_pointer& moved = backspace ? *left : *right;
     const auto stepped = backspace ? left->left(true, what) : right->right(true, what);
     if (failed(stepped) || failed(markup.move_range_to_pointers(moved, moved, *range)))
         return false;

@@ -401,6 +401,45 @@ TEST_F(key_dispatch, deleting_an_objects_whole_content_takes_the_object)
     }
 }
 
+// The caret at the start or end of formatting beside an object (text typed after a picture
+// with a font set stands in its own element) reaches the object: the key takes it (a marked
+// object selected first, as at its markers), never the object with a letter beyond it.
+TEST_F(key_dispatch, a_key_at_the_edge_of_formatting_beside_an_object_takes_the_object_alone)
+{
+    const std::string picture = "<!--Quorbis-object-start--><IMG src=\"x.gif\" quorbis_id=\"picture1\"><!--Quorbis-object-end-->";
+    const std::string link = "<!--Quorbis-object-start--><A href=\"http://x/\" quorbis_id=\"hyperlink2\">Lin</A><!--Quorbis-object-end-->";
+    struct row {
+        const char* name;
+        std::string page;
+        long characters; // the caret, into the text of the element "c"
+        int key;
+        int presses;
+        const char* body;
+    };
+    const row rows[] = {
+        {"Backspace after a picture", "<p id=\"p\">ab" + picture + "<b id=\"c\">cd</b></p>", 0, 8, 2,
+            "<P id=\"p\">ab<B id=\"c\">cd</B></P>"},
+        {"Backspace after a link", "<p id=\"p\">ab" + link + "<b id=\"c\">cd</b></p>", 0, 8, 2,
+            "<P id=\"p\">ab<B id=\"c\">cd</B></P>"},
+        {"Backspace after an unmarked field", "<p id=\"p\">ab<input><font id=\"c\" color=\"red\">cd</font></p>", 0, 8, 1,
+            "<P id=\"p\">ab<FONT color=\"red\" id=\"c\">cd</FONT></P>"},
+        {"Delete before a picture", "<p id=\"p\"><b id=\"c\">ab</b>" + picture + "cd</p>", 2, 46, 2,
+            "<P id=\"p\"><B id=\"c\">ab</B>cd</P>"},
+        {"Delete before an unmarked picture", "<p id=\"p\"><b id=\"c\">ab</b><img src=\"x.gif\">cd</p>", 2, 46, 1,
+            "<P id=\"p\"><B id=\"c\">ab</B>cd</P>"},
+        {"Delete before text", "<p id=\"p\"><b id=\"c\">ab</b>cd</p>", 2, 46, 1, "<P id=\"p\"><B id=\"c\">ab</B>d</P>"},
+        {"Backspace after text", "<p id=\"p\">ab<b id=\"c\">cd</b></p>", 0, 8, 1, "<P id=\"p\">a<B id=\"c\">cd</B></P>"},
+    };
+    for (const row& r : rows) {
+        load(r.page);
+        caret_in_text("c", r.characters);
+        for (int press = 0; press < r.presses; ++press)
+            if (!dispatch_key_down(pair(), message_kind::html, r.key, false, false, nullptr))
+                doc->input().key_down(r.key);
+        EXPECT_EQ(body_html(), r.body) << r.name;
+    }
+}
+
 TEST_F(key_dispatch, a_selected_control_takes_no_key_but_enter_outside_html)
 {
     load("<p id=\"d\">a<img id=\"i\" src=\"p.gif\"></p>");

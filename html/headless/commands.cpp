@@ -1902,6 +1902,23 @@ bool first_item(const node& item)
     return true;
 }
 
+// The caret at the edge of inline formatting, on the side a key acts towards, stands where the
+// formatting's edge is: what is beside that edge (a picture, a field) is what the key takes,
+// not a character found by walking out of the formatting and over it.
+position caret_out_of_formatting_edges(position p, bool forward)
+{
+    if (p.offset != 0 && p.index < p.container->children.size() && p.offset == p.container->children[p.index]->data.size())
+        p = {p.container, p.index + 1, 0};
+    while (p.offset == 0 && p.container->is_element() && p.container->parent && p.container->parent->is_element()
+        && (forward ? p.index == p.container->children.size() : p.index == 0)) {
+        const tag_info& tag = info_of(*p.container);
+        if (tag.block || tag.raw || tag.escapable_raw || p.container->name == "OBJECT" || p.container->name == "BUTTON")
+            break;
+        p = {p.container->parent, index_in_parent(*p.container) + (forward ? 1 : 0), 0};
+    }
+    return p;
+}
+
 void act_on_key(doc_state& doc, int key, bool shift)
 {
     selection_span s = current(doc);
@@ -1982,7 +1999,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
             return;
         }
         bool forward = key == 46;
-        position p = s.first;
+        position p = caret_out_of_formatting_edges(s.first, forward);
         node* body = doc.body();
         // Backspace at the start of a list's first item takes its bullet away: the item
         // becomes a paragraph (an item of the list around it, in a nested list).
