@@ -15,14 +15,31 @@ namespace {
 // Shift, Ctrl and Alt.
 bool is_modifier(int key) { return key >= keys::shift && key <= keys::alt; }
 
+constexpr int start_marker = 1;
+constexpr int end_marker = 2;
+
+// Moves the pointer over an object marker of that kind right beside it on that side. A
+// bookmark the program wrote stands between its markers: the bookmark object is the anchor
+// with them.
+void step_over_marker(html::markup_pointer& at, bool leftwards, int marker)
+{
+    context what = context::none;
+    element_ptr seen;
+    if (!failed(leftwards ? at.left(false, what, &seen) : at.right(false, what, &seen)) && what == context::no_scope
+        && seen && seen->tag_name() == "!" && classify_object_comment(seen) == marker)
+        (void)(leftwards ? at.left(true, what) : at.right(true, what));
+}
+
 // The anchor at the pointer: the element the key steps into, or the scope; FONT elements
-// around the place are looked through.
+// around the place, and the markers of a bookmark object, are looked through.
 element_ptr anchor_at(html::markup_pointer& start, int key)
 {
     context what = context::none;
     element_ptr seen;
     const bool leftwards = key == keys::left || key == keys::backspace;
     const bool rightwards = key == keys::right || key == keys::del;
+    if (leftwards || rightwards)
+        step_over_marker(start, leftwards, leftwards ? end_marker : start_marker);
     if ((leftwards && failed(start.left(false, what, &seen))) || (rightwards && failed(start.right(false, what, &seen))))
         return nullptr;
     element_ptr e;
@@ -69,6 +86,8 @@ bool on_key_down(const document_pair& pair, int key, bool shift)
     if (failed(start->move_adjacent_to_element(anchor, adjacency::before_begin))
         || failed(end->move_adjacent_to_element(anchor, adjacency::after_end)))
         return false;
+    step_over_marker(*start, true, start_marker);
+    step_over_marker(*end, false, end_marker);
     const bool handled = key == keys::backspace || key == keys::left || key == keys::right || key == keys::del;
     if (key == keys::del || key == keys::backspace) {
         if (failed(markup.remove(*start, *end)))

@@ -440,6 +440,45 @@ TEST_F(key_dispatch, a_key_at_the_edge_of_formatting_beside_an_object_takes_the_
     }
 }
 
+// A bookmark the program wrote stands between object markers: its keys treat the markers as
+// part of it, so it goes whole with them, and what is typed or broken goes outside them.
+TEST_F(key_dispatch, a_marked_bookmark_is_one_unit_with_its_markers)
+{
+    const std::string bookmark = "<!--Quorbis-object-start--><A id=\"n\" name=\"mark1\">&nbsp;&nbsp;</A><!--Quorbis-object-end-->";
+    const std::string page = "<p id=\"p\"><span id=\"x\">ab</span>" + bookmark + "<span id=\"y\">cd</span></p>";
+    enum class at { in_text, text_end, before_object, after_object };
+    struct row {
+        const char* name;
+        at where;
+        int key;
+        const char* body; // after one press, and "H" typed for a letter; @ stands for the bookmark
+    };
+    const row rows[] = {
+        {"a letter inside it", at::in_text, 'H', "<P id=\"p\"><SPAN id=\"x\">ab</SPAN>H@<SPAN id=\"y\">cd</SPAN></P>"},
+        {"Backspace at its text's end", at::text_end, 8, "<P id=\"p\"><SPAN id=\"x\">ab</SPAN><SPAN id=\"y\">cd</SPAN></P>"},
+        {"Delete before it", at::before_object, 46, "<P id=\"p\"><SPAN id=\"x\">ab</SPAN><SPAN id=\"y\">cd</SPAN></P>"},
+        {"Backspace after it", at::after_object, 8, "<P id=\"p\"><SPAN id=\"x\">ab</SPAN><SPAN id=\"y\">cd</SPAN></P>"},
+        {"Enter inside it", at::in_text, 13, "<P id=\"p\"><SPAN id=\"x\">ab</SPAN></P>\r\n<P>@<SPAN id=\"y\">cd</SPAN></P>"},
+    };
+    for (const row& r : rows) {
+        load(page);
+        switch (r.where) {
+        case at::in_text: caret_in_text("n", 1); break;
+        case at::text_end: caret_in_text("n", 2); break;
+        case at::before_object: caret("x", adjacency::after_end); break;
+        case at::after_object: caret("y", adjacency::before_begin); break;
+        }
+        if (!dispatch_key_down(pair(), message_kind::html, r.key, false, false, nullptr))
+            doc->input().key_down(r.key);
+        if (r.key == 'H')
+            type("H");
+        std::string body = r.body;
+        if (const auto object = body.find('@'); object != std::string::npos)
+            body.replace(object, 1, bookmark);
+        EXPECT_EQ(body_html(), body) << r.name;
+    }
+}
+
 TEST_F(key_dispatch, a_selected_control_takes_no_key_but_enter_outside_html)
 {
     load("<p id=\"d\">a<img id=\"i\" src=\"p.gif\"></p>");

@@ -101,6 +101,25 @@ TEST_F(talverin_view, text_typed_at_the_edge_of_a_marked_object_goes_beside_it)
     }
 }
 
+// A letter typed inside a bookmark goes before it, outside its markers: typed inside them it
+// would go with the bookmark at the next Backspace there.
+TEST_F(talverin_view, text_typed_in_a_bookmark_goes_before_the_bookmark_object)
+{
+    const std::string bookmark = "<!--Quorbis-object-start--><A id=\"mark\" name=\"mark1\">&nbsp;&nbsp;</A><!--Quorbis-object-end-->";
+    new_message("<html><body><p id=\"line\">ab" + bookmark + "cd</p></body></html>");
+    auto range = pair().document->selection()->create_range();
+    ASSERT_EQ(range->move_to_element_text(pair().document->all()->item("mark")), html::S_OK);
+    range->collapse(true);
+    range->move_start("character", 1);
+    range->collapse(true);
+    range->select();
+    pair().document->input().key_down('H');
+    pair().document->input().type_text("H");
+    std::string typed;
+    pair().document->all()->item("line")->inner_html(typed);
+    EXPECT_EQ(typed, "abH" + bookmark + "cd");
+}
+
 TEST_F(talverin_view, file_save_and_save_as_reach_the_message_document)
 {
     new_message(letter);
