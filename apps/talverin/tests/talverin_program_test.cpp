@@ -485,6 +485,19 @@ TEST_F(ProgramRun, SavedMessagesReopenAndCloseUntouchedWithoutAQuestion)
     }
 }
 
+// The text part of an example template keeps its lines in the message made from it, as its
+// recipients are to read them.
+TEST_F(ProgramRun, AMessageFromATemplateSavesItsTextBodyLineForLine)
+{
+    ASSERT_EQ(run(TALVERIN_PROGRAM).status, 0);
+    const auto target = home.file("news.htm");
+    auto result = run(TALVERIN_PROGRAM, {home.file("data/talverin/templates/Default/templ1.htm")},
+        "command 57604\nfile " + target + "\n175 check 1027\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto text = read_file(home.file("news_files/Message_Files/Message_Body.txt"));
+    EXPECT_EQ(text.rfind("Spring News\r\n\r\nDear reader,\r\n", 0), 0u) << text;
+}
+
 TEST_F(ProgramRun, ASettingsStoreThatCannotBeWrittenIsToldOnce)
 {
     std::filesystem::create_directories(std::filesystem::path(store()).parent_path());

@@ -1,6 +1,7 @@
 // Build-time packer of the example messages: a source folder holding Message_Body.htm and
 // optionally Message_Body.txt becomes a job package, made by the program's own export.
 #include "core/files/file_path.h"
+#include "editing/site/site.h"
 #include "shell/documents/body_parts.h"
 #include "shell/documents/manifest.h"
 #include "shell/package/job_export.h"
@@ -46,14 +47,17 @@ int main(int argc, char** argv)
     try {
         std::filesystem::create_directories(std::filesystem::path(package).parent_path());
         shell::private_folder work(std::filesystem::path(package).parent_path().string(), ".pack-template-");
+        const auto text = read_text(source + "/Message_Body.txt");
+        // The text part's source is the page its editor shows, the text kept line for line,
+        // as the program writes it at a save.
         std::array<std::optional<std::string>, 3> bodies {read_text(source + "/Message_Body.htm"), std::nullopt,
-            read_text(source + "/Message_Body.txt")};
+            text ? std::optional(editing::text_file_page(*text)) : std::nullopt};
         if (!bodies[0])
             throw shell::job_package_error(source + "/Message_Body.htm cannot be read");
         const auto companion = work.file("message_files");
         write_text(companion + "/Message_Files/Message_Body.htm", *bodies[0]);
-        if (bodies[2])
-            write_text(companion + "/Message_Files/Message_Body.txt", *bodies[2]);
+        if (text)
+            write_text(companion + "/Message_Files/Message_Body.txt", *text);
         std::filesystem::create_directories(companion + "/Pull_Files");
         std::filesystem::create_directories(companion + "/Push_Files");
         write_text(work.file("message.dndtf"), shell::format_body_parts(bodies));
