@@ -118,6 +118,15 @@ const std::pair<std::string, std::string>& object_markers()
     return markers;
 }
 
+// Sets the object's text-body alternative: the one it carries already when it has one (a
+// pasted object of the message keeps its choice), else the one the import found.
+void set_text_body_alt(core::CHTMLTag& tag, const std::string& found)
+{
+    std::string own;
+    if (!tag.GetAttributes().GetValue(text_body_alt_attribute, own) || own.empty())
+        tag.GetAttributes().SetValue(text_body_alt_attribute, found);
+}
+
 }
 
 struct quorbis_html_importer::anchor_frame {
@@ -528,7 +537,7 @@ void quorbis_html_importer::close_anchor()
         if (!recorded)
             keep_as_written_link(frame);
     }
-    frame.tag.GetAttributes().SetValue(text_body_alt_attribute, companion ? companion->alternate_text : "");
+    set_text_body_alt(frame.tag, companion ? companion->alternate_text : "");
     const auto& [start_marker, end_marker] = object_markers();
     pieces_[frame.slot] = frame.bookmark + start_marker + markup_of(frame.tag);
     out() += "</A>";
@@ -560,7 +569,7 @@ void quorbis_html_importer::companion_picture(core::CHTMLTag& tag, anchor_frame&
     frame.picture_taken = true;
     set_id(tag, frame.kind, frame.number);
     auto record = import_resource(tag, "src", core::picture, frame.number, true);
-    tag.GetAttributes().SetValue(text_body_alt_attribute, record && !record->source.empty() ? record->alternate_text : "");
+    set_text_body_alt(tag, record && !record->source.empty() ? record->alternate_text : "");
     if (record && !record->source.empty()) {
         if (frame.kind == core::pullfile || frame.kind == core::clickto)
             frame.companion = *record;
@@ -573,7 +582,7 @@ void quorbis_html_importer::companion_picture(core::CHTMLTag& tag, anchor_frame&
 void quorbis_html_importer::picture_pass(core::CHTMLTag& tag)
 {
     auto record = import_resource(tag, "src", core::picture, std::nullopt, false);
-    tag.GetAttributes().SetValue(text_body_alt_attribute, record && !record->source.empty() ? record->alternate_text : "");
+    set_text_body_alt(tag, record && !record->source.empty() ? record->alternate_text : "");
     out() += wrap_object_markup(markup_of(tag));
 }
 

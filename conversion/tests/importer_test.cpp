@@ -211,6 +211,24 @@ TEST_F(importer, NumbersRestartPerImportAndLinksDrawFromThePictureCounter)
     EXPECT_NE(pasted.find("quorbis_id=\"picture4\""), std::string::npos) << pasted;
 }
 
+// An object pasted from the message keeps its choice of text for the text body; one that
+// carries none takes what the import finds (its picture's alternative text, else none).
+TEST_F(importer, APastedObjectKeepsItsTextBodyAlternative)
+{
+    page("f.gif", "GIF89a-f");
+    ASSERT_TRUE(import("p.htm", "<html><body></body></html>").ok);
+    const std::string pasted = importer_->scan_tags(
+        "<A href=\"mailto:editor@example.org\" quorbis_id=\"mailto4\" text_body_alt=\"write to us\">write to us</A>"
+        "<A href=\"(qb_sendafriend)\" text_body_alt=\"Forward\"><IMG src=\"f.gif\" alt=\"F\"></A>"
+        "<A href=\"mailto:a@b\">plain</A><IMG src=\"f.gif\" alt=\"P\" text_body_alt=\"Logo\">",
+        false);
+    EXPECT_NE(pasted.find("text_body_alt=\"write to us\""), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("text_body_alt=\"Forward\""), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("text_body_alt=\"Logo\""), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("<A href=\"mailto:a@b\" quorbis_id=\"mailto"), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("quorbis_id=\"mailto3\" text_body_alt>plain"), std::string::npos) << "the plain link takes none: " << pasted;
+}
+
 // A link to a page or file that is not there stays a link as written; the picture it shows
 // is still the message's, recorded as the link's.
 TEST_F(importer, ALinkToAMissingFileKeepsItsPicture)
