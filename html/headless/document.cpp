@@ -1221,13 +1221,15 @@ public:
         e.shift = shift;
         e.alt = alt;
         e.source = doc->active.lock() ? doc->wrap(doc->active.lock()) : doc->wrap(doc->body());
+        // What the key changes, the host's own handling of it included (Enter splitting a
+        // block), is one step for Undo.
+        unit_guard unit(doc->m);
         doc->host->on_event(e);
         if (e.cancelled())
             return true;
         const bool navigation = key_code >= 33 && key_code <= 40;
         if (ctrl && !alt && !shift) {
             if (const int id = formatting_key_command(key_code); id != 0) {
-                unit_guard unit(doc->m);
                 run_command(*doc, id, nullptr, nullptr);
                 return true;
             }
@@ -1239,7 +1241,6 @@ public:
         }
         if (ctrl || alt || (navigation && doc->ports.screen_moves_caret))
             return false;
-        unit_guard unit(doc->m);
         return default_key_action(*doc, key_code, shift);
     }
     void type_text(std::string_view text) override

@@ -120,6 +120,32 @@ TEST_F(talverin_view, text_typed_in_a_bookmark_goes_before_the_bookmark_object)
     EXPECT_EQ(typed, "abH" + bookmark + "cd");
 }
 
+// Enter in a DIV is split by the view's own key handling; one Undo takes the whole Enter back
+// and one Redo makes it again.
+TEST_F(talverin_view, one_undo_takes_back_one_enter)
+{
+    const std::string line = "<DIV align=\"center\" id=\"d\">abcd</DIV>";
+    new_message("<html><body>" + line + "</body></html>");
+    auto range = pair().document->selection()->create_range();
+    ASSERT_EQ(range->move_to_element_text(pair().document->all()->item("d")), html::S_OK);
+    range->collapse(true);
+    range->move_start("character", 2);
+    range->collapse(true);
+    range->select();
+    const auto body = [&] {
+        std::string html;
+        pair().document->body()->inner_html(html);
+        return html;
+    };
+    pair().document->input().key_down(13);
+    const auto split = body();
+    ASSERT_NE(split, line);
+    view().commands().execute(ID_EDIT_UNDO);
+    EXPECT_EQ(body(), line);
+    view().commands().execute(ID_EDIT_REDO);
+    EXPECT_EQ(body(), split);
+}
+
 TEST_F(talverin_view, file_save_and_save_as_reach_the_message_document)
 {
     new_message(letter);
