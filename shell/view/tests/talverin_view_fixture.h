@@ -58,6 +58,16 @@ struct talverin_view : app_fixture, ::testing::Test {
         pair().document->body()->inner_text(text);
         return text;
     }
+    // Puts the caret that many characters into the text of the element with that id.
+    void caret_in_text(std::string_view id, long characters)
+    {
+        auto range = pair().document->selection()->create_range();
+        ASSERT_EQ(range->move_to_element_text(pair().document->all()->item(id)), html::S_OK);
+        range->collapse(true);
+        range->move_start("character", characters);
+        range->collapse(true);
+        range->select();
+    }
     // Types at the end of the element with that id.
     void type_after(std::string_view id, std::string_view text)
     {

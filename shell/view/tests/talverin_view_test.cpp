@@ -107,12 +107,7 @@ TEST_F(talverin_view, text_typed_in_a_bookmark_goes_before_the_bookmark_object)
 {
     const std::string bookmark = "<!--Quorbis-object-start--><A id=\"mark\" name=\"mark1\">&nbsp;&nbsp;</A><!--Quorbis-object-end-->";
     new_message("<html><body><p id=\"line\">ab" + bookmark + "cd</p></body></html>");
-    auto range = pair().document->selection()->create_range();
-    ASSERT_EQ(range->move_to_element_text(pair().document->all()->item("mark")), html::S_OK);
-    range->collapse(true);
-    range->move_start("character", 1);
-    range->collapse(true);
-    range->select();
+    caret_in_text("mark", 1);
     pair().document->input().key_down('H');
     pair().document->input().type_text("H");
     std::string typed;
@@ -126,12 +121,7 @@ TEST_F(talverin_view, one_undo_takes_back_one_enter)
 {
     const std::string line = "<DIV align=\"center\" id=\"d\">abcd</DIV>";
     new_message("<html><body>" + line + "</body></html>");
-    auto range = pair().document->selection()->create_range();
-    ASSERT_EQ(range->move_to_element_text(pair().document->all()->item("d")), html::S_OK);
-    range->collapse(true);
-    range->move_start("character", 2);
-    range->collapse(true);
-    range->select();
+    caret_in_text("d", 2);
     const auto body = [&] {
         std::string html;
         pair().document->body()->inner_html(html);
