@@ -40,8 +40,11 @@ bool dispatch_key_down(const document_pair& pair, message_kind kind, int key, bo
     case keys::backspace:
         if (kind == message_kind::other)
             return false;
-        // A selection holding an object's whole content is deleted with the object.
+        // A selection holding an object's whole content is deleted with the object; one
+        // holding part of it takes that part and leaves the object whole.
         take_whole_objects_at_selection_ends(pair);
+        if (delete_across_object_edges(pair))
+            return true;
         return on_delete_key(pair, key == keys::backspace);
     default:
         return false;

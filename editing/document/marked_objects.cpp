@@ -3,6 +3,10 @@
 #include "core/markup/ascii.h"
 #include "core/vocab/object_kinds.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace editing {
 
 using html::adjacency;
@@ -220,21 +224,50 @@ bool object_outside_of_content(const document_pair& pair, const html::markup_poi
     return edge && !failed(end ? edge->is_left_of_or_equal_to(at, outside) : at.is_left_of_or_equal_to(*edge, outside)) && outside;
 }
 
+// The marked link object whose text holds the pointer (its edges included), if any.
+bool object_holding(const document_pair& pair, const html::markup_pointer& at, marked_object& found)
+{
+    auto& markup = pair.document->markup();
+    auto range = pair.document->selection()->create_range();
+    if (!range || failed(markup.move_range_to_pointers(at, at, *range)) || !find_marked_object(pair, range.get(), nullptr, found))
+        return false;
+    if (!found.anchor)
+        return false;
+    const auto first = content_edge(markup, found, false);
+    const auto last = content_edge(markup, found, true);
+    bool after_first = false;
+    bool before_last = false;
+    return first && last && !failed(first->is_left_of_or_equal_to(at, after_first)) && after_first
+        && !failed(at.is_left_of_or_equal_to(*last, before_last)) && before_last;
+}
+
+// The ends of a selection of text that holds something; false for a caret, a control
+// selection or none.
+bool text_selection_ends(const document_pair& pair, std::shared_ptr<html::text_range>& range, pointer_ptr& start,
+    pointer_ptr& end)
+{
+    if (!pair.document || is_control_selection(pair))
+        return false;
+    range = get_selection_text_range(pair);
+    if (!range)
+        return false;
+    auto& markup = pair.document->markup();
+    start = markup.create_pointer();
+    end = markup.create_pointer();
+    bool caret = false;
+    return !failed(markup.move_pointers_to_range(*range, *start, *end)) && !failed(start->is_equal_to(*end, caret)) && !caret;
+}
+
 }
 
 bool take_whole_objects_at_selection_ends(const document_pair& pair)
 {
-    if (!pair.document || is_control_selection(pair))
-        return false;
-    const auto range = get_selection_text_range(pair);
-    if (!range)
+    std::shared_ptr<html::text_range> range;
+    pointer_ptr start;
+    pointer_ptr end;
+    if (!text_selection_ends(pair, range, start, end))
         return false;
     auto& markup = pair.document->markup();
-    auto start = markup.create_pointer();
-    auto end = markup.create_pointer();
-    bool caret = false;
-    if (failed(markup.move_pointers_to_range(*range, *start, *end)) || failed(start->is_equal_to(*end, caret)) || caret)
-        return false;
     marked_object first;
     marked_object last;
     bool widen_start = object_outside_of_content(pair, *start, false, first);
@@ -257,6 +290,44 @@ bool take_whole_objects_at_selection_ends(const document_pair& pair)
         return false;
     return !failed(markup.move_range_to_pointers(widen_start ? *first.start : *start, widen_end ? *last.end : *end, *range))
         && !failed(range->select());
+}
+
+bool delete_across_object_edges(const document_pair& pair)
+{
+    std::shared_ptr<html::text_range> range;
+    pointer_ptr start;
+    pointer_ptr end;
+    if (!text_selection_ends(pair, range, start, end))
+        return false;
+    auto& markup = pair.document->markup();
+    marked_object first;
+    marked_object last;
+    const bool starts_inside = object_holding(pair, *start, first);
+    const bool ends_inside = object_holding(pair, *end, last);
+    bool one_object = false;
+    if ((!starts_inside && !ends_inside)
+        || (starts_inside && ends_inside && !failed(first.start->is_equal_to(*last.start, one_object)) && one_object))
+        return false;
+    // The pieces, from the last to the first: the selected part of each object's content,
+    // and what lies between the objects.
+    std::vector<std::pair<pointer_ptr, pointer_ptr>> pieces;
+    if (ends_inside)
+        pieces.emplace_back(content_edge(markup, last, false), end);
+    const pointer_ptr& outside_from = starts_inside ? first.end : start;
+    const pointer_ptr& outside_to = ends_inside ? last.start : end;
+    bool in_order = false;
+    if (!failed(outside_from->is_left_of_or_equal_to(*outside_to, in_order)) && in_order)
+        pieces.emplace_back(outside_from, outside_to);
+    if (starts_inside)
+        pieces.emplace_back(start, content_edge(markup, first, true));
+    for (auto& [from, to] : pieces) {
+        bool forward = false;
+        if (!from || !to || failed(from->is_left_of_or_equal_to(*to, forward)))
+            return false;
+        if (forward && failed(markup.remove(*from, *to)))
+            return false;
+    }
+    return collapse_selection_at(pair, *start);
 }
 
 bool get_insertion_pointers(const document_pair& pair, pointer_ptr& start, pointer_ptr& end)

@@ -63,6 +63,12 @@ void paste_marked_html(const document_pair& pair, std::string_view html_text, bo
 // marker, so that deleting the selection takes such objects whole: an emptied link would
 // still be sent. False when the selection was left as it was.
 bool take_whole_objects_at_selection_ends(const document_pair& pair);
+// Deletes a selection that crosses the edge of a marked object's content, one end inside the
+// content and the other outside the object (or inside another's): what it holds of each
+// object's content goes, and so does what lies outside, while each object keeps its element
+// and markers. The caret goes where the selection began. False when the selection crosses
+// no such edge.
+bool delete_across_object_edges(const document_pair& pair);
 // Puts an object-end marker right after the element unless its object's end marker follows
 // already (find_marked_object_end); false when it could not.
 bool ensure_object_end_marker(const document_pair& pair, const html::element_ptr& element);

@@ -273,7 +273,9 @@ void CImpIDispatch::Invoke(CSite& site, event& e)
             break;
         }
         case event_key_press:
-            // Text typed at the edge of a marked object goes beside it, not into its link.
+            // Text typed over part of an object leaves the object whole; text typed at the
+            // edge of a marked object goes beside it, not into its link.
+            delete_across_object_edges(site.pair());
             step_out_at_object_edge(site.pair());
             break;
         case event_control_select: {

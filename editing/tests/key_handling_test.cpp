@@ -401,6 +401,53 @@ TEST_F(key_dispatch, deleting_an_objects_whole_content_takes_the_object)
     }
 }
 
+// A selection over part of a link object and the text beside it (or part of a second link)
+// takes what it holds and leaves each object whole in its markers.
+TEST_F(key_dispatch, deleting_across_an_objects_edge_leaves_the_object_whole)
+{
+    const auto object = [](const char* id, const char* text) {
+        return std::string("<!--Quorbis-object-start--><A href=\"http://x/\" id=\"") + id + "\" quorbis_id=\"hyperlink"
+            + (id[0] == 'a' ? "2" : "5") + "\">" + text + "</A><!--Quorbis-object-end-->";
+    };
+    const std::string page = "<p id=\"p\">ab" + object("a", "Link") + "cd" + object("b", "Call") + "ef</p>";
+    struct row {
+        const char* name;
+        const char* from_id;
+        long from;
+        const char* to_id;
+        long to;
+        int key;
+        std::string body;
+    };
+    const row rows[] = {
+        {"from the text before into a link", "p", 1, "a", 2, 46, "<P id=\"p\">a" + object("a", "nk") + "cd" + object("b", "Call") + "ef</P>"},
+        {"from a link into the text after", "a", 2, "p", 7, 8, "<P id=\"p\">ab" + object("a", "Li") + "d" + object("b", "Call") + "ef</P>"},
+        {"from one link into the next", "a", 2, "b", 2, 46, "<P id=\"p\">ab" + object("a", "Li") + object("b", "ll") + "ef</P>"},
+    };
+    for (const row& r : rows) {
+        load(page);
+        const auto place = [&](const char* id, long characters) {
+            auto range = doc->selection()->create_range();
+            EXPECT_EQ(range->move_to_element_text(by_id(id)), S_OK);
+            range->collapse(true);
+            range->move_start("character", characters);
+            range->collapse(true);
+            auto at = doc->markup().create_pointer();
+            auto unused = doc->markup().create_pointer();
+            doc->markup().move_pointers_to_range(*range, *at, *unused);
+            return at;
+        };
+        const auto from = place(r.from_id, r.from);
+        const auto to = place(r.to_id, r.to);
+        auto range = doc->selection()->create_range();
+        ASSERT_EQ(doc->markup().move_range_to_pointers(*from, *to, *range), S_OK);
+        ASSERT_EQ(range->select(), S_OK);
+        if (!dispatch_key_down(pair(), message_kind::html, r.key, false, false, nullptr))
+            doc->input().key_down(r.key);
+        EXPECT_EQ(body_html(), r.body) << r.name;
+    }
+}
+
 // The caret at the start or end of formatting beside an object (text typed after a picture
 // with a font set stands in its own element) reaches the object: the key takes it (a marked
 // object selected first, as at its markers), never the object with a letter beyond it.

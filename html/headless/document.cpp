@@ -1249,12 +1249,14 @@ public:
         event e;
         e.dispid = event_key_press;
         e.source = doc->active.lock() ? doc->wrap(doc->active.lock()) : doc->wrap(doc->body());
-        doc->host->on_event(e);
-        if (e.cancelled())
-            return;
-        const bool goes_on = doc->typed_edits == doc->m.edits && doc->typed_end == doc->sel_first();
         {
+            // What the host makes of the typing (a selection over part of an object taken
+            // out first) and the typing itself are one step for Undo.
             unit_guard unit(doc->m);
+            doc->host->on_event(e);
+            if (e.cancelled())
+                return;
+            const bool goes_on = doc->typed_edits == doc->m.edits && doc->typed_end == doc->sel_first();
             if (goes_on)
                 doc->m.join_last_unit();
             insert_typed_text(*doc, text);

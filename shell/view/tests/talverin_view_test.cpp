@@ -136,6 +136,38 @@ TEST_F(talverin_view, one_undo_takes_back_one_enter)
     EXPECT_EQ(body(), split);
 }
 
+// Typing over a selection that runs from the text into a link replaces the text's part and
+// the link's part, and the link stays whole in its markers; one Undo takes it all back.
+TEST_F(talverin_view, typing_over_part_of_a_link_leaves_the_link_whole)
+{
+    const auto object = [](const char* text) {
+        return std::string("<!--Quorbis-object-start--><A href=\"http://x/\" id=\"a\" quorbis_id=\"hyperlink2\">") + text
+            + "</A><!--Quorbis-object-end-->";
+    };
+    const std::string line = "ab" + object("Link") + "cd";
+    new_message("<html><body><p id=\"p\">" + line + "</p></body></html>");
+    auto& markup = pair().document->markup();
+    caret_in_text("p", 1);
+    auto from = markup.create_pointer();
+    auto unused = markup.create_pointer();
+    markup.move_pointers_to_range(*editing::get_selection_text_range(pair()), *from, *unused);
+    caret_in_text("a", 2);
+    auto to = markup.create_pointer();
+    markup.move_pointers_to_range(*editing::get_selection_text_range(pair()), *to, *unused);
+    auto range = pair().document->selection()->create_range();
+    ASSERT_EQ(markup.move_range_to_pointers(*from, *to, *range), html::S_OK);
+    range->select();
+    pair().document->input().type_text("Q");
+    const auto line_now = [&] {
+        std::string html;
+        pair().document->all()->item("p")->inner_html(html);
+        return html;
+    };
+    EXPECT_EQ(line_now(), "aQ" + object("nk") + "cd");
+    view().commands().execute(ID_EDIT_UNDO);
+    EXPECT_EQ(line_now(), line);
+}
+
 TEST_F(talverin_view, file_save_and_save_as_reach_the_message_document)
 {
     new_message(letter);
