@@ -27,7 +27,7 @@ constexpr unsigned IDS_PROXY_LOGIN = 3143;         // "The proxy asked for a log
 constexpr unsigned IDS_HTTP_REFUSED = 3144;        // "The service refused the job: HTTP %s"
 constexpr unsigned IDS_SERVICE_REFUSED = 3145;     // "The service refused the job (status %d)."
 constexpr unsigned IDS_UNREADABLE_REPLY = 3146;    // cut off or unreadable; the job may have arrived
-constexpr unsigned IDS_BROKE_AFTER_SENDING = 3148; // the connection broke after the whole job went out
+constexpr unsigned IDS_NO_ANSWER_AFTER_SENDING = 3148; // the whole job went out, no answer followed
 constexpr unsigned IDS_NO_JOB_NUMBER = 3172;       // "The service accepted the job but gave no job number."
 constexpr unsigned IDS_REDIRECTED = 3173;          // "The gateway answered with a redirect to %s; nothing was sent there."
 
@@ -180,9 +180,8 @@ http_request_result processHTTPRequest(const std::shared_ptr<inet::internet>& la
             return {http_no_connection, {outcome_kind::cancelled, {}, {}, {}}};
         const std::string cause = network_cause(error.error());
         if (all_sent.load())
-            return {http_no_connection,
-                {outcome_kind::may_have_arrived, {}, core::format_resource_cstring(IDS_BROKE_AFTER_SENDING, cause.c_str()),
-                    {}}};
+            return {http_no_connection, {outcome_kind::may_have_arrived, {},
+                                            core::format_resource_cstring(IDS_NO_ANSWER_AFTER_SENDING, cause.c_str()), {}}};
         return failed(http_no_connection, core::format_resource_cstring(IDS_NOT_SENT, cause.c_str()));
     }
 }

@@ -231,7 +231,7 @@ TEST_F(HeadlessBroadcast, SmtpTellsEachOutcomeOfTheMailServer)
                               "connection was lost).",
                 0, 8 << 20},
             {"dropped after the end marker", "smtp", {{"fault", "drop"}, {"at", "end"}}, 3,
-                unknown_head + "\r\nThe connection to the mail server broke after the whole job was sent (the "
+                unknown_head + "\r\nThe whole job was sent to the mail server but no answer followed (the "
                                "connection was lost); the job may have arrived.\r\n"
                     + check_advice,
                 1},

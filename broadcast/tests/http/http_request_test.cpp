@@ -100,7 +100,7 @@ TEST_F(PostRequest, GatewayAnswersGiveTheirCodesAndOutcomes)
             outcome_kind::may_have_arrived, "cut off or unreadable", true},
         {"garbage", {{"fault", "garbage"}}, 2, outcome_kind::may_have_arrived, "the answer was not understood", false},
         {"a reply held past the time-out", {{"fault", "silence"}}, 2, outcome_kind::may_have_arrived,
-            "no answer came in time", false},
+            "The whole job was sent but no answer followed (no answer came in time)", false},
         {"a job number in a reply over the limit",
             {{"status", "0"}, {"job", "4712"}, {"pad", std::to_string(broadcast::http_reply_limit)}}, 7,
             outcome_kind::may_have_arrived, "cut off or unreadable", true},
