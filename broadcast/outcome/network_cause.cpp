@@ -19,6 +19,7 @@ std::string network_cause(std::uint32_t error)
     case inet::error_internet_security_channel_error: id = 3185; break;
     case inet::error_internet_sec_invalid_cert: id = 3186; break;
     case inet::error_internet_sec_cert_date_invalid: id = 3187; break;
+    case inet::error_internet_sec_cert_cn_invalid: id = 3198; break;
     case inet::error_internet_invalid_url:
     case inet::error_internet_unrecognized_scheme: id = 3188; break;
     case inet::error_http_redirect_failed: id = 3190; break;

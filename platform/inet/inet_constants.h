@@ -33,6 +33,7 @@ inline constexpr std::uint32_t error_internet_connection_aborted = 12030;
 inline constexpr std::uint32_t error_internet_connection_reset = 12031;
 inline constexpr std::uint32_t error_internet_force_retry = 12032;
 inline constexpr std::uint32_t error_internet_sec_cert_date_invalid = 12037;
+inline constexpr std::uint32_t error_internet_sec_cert_cn_invalid = 12038;
 inline constexpr std::uint32_t error_internet_sec_invalid_cert = 12045;
 inline constexpr std::uint32_t error_http_header_not_found = 12150;
 inline constexpr std::uint32_t error_http_invalid_server_response = 12152;

@@ -211,24 +211,35 @@ TEST_F(PostRequest, CancelAbortsTheUploadAndTheWaitForTheOutcome)
     stand_in.release("gateway");
 }
 
+// Each certificate fault is told by its own cause: whom to trust, its dates or its name.
 TEST_F(PostRequest, HttpsVerifiesTheGateway)
 {
-    for (const char* certificate : {"good", "self-signed", "wrong-name", "expired"}) {
+    struct row {
+        const char* certificate;
+        const char* cause; // empty: served
+    };
+    const row rows[] = {
+        {"good", ""},
+        {"self-signed", "(the server's certificate is not trusted)"},
+        {"wrong-name", "(the server's certificate does not name the server)"},
+        {"expired", "(the server's certificate is not valid at this date)"},
+    };
+    for (const auto& r : rows) {
         standin::stand_in_options options;
-        options.certificate = certificate;
+        options.certificate = r.certificate;
         standin::QuorbisStandIn stand_in(options);
         stand_in.script("gateway", {{"status", "0"}, {"job", "4711"}});
         const auto result = broadcast::processHTTPRequest(
             layer(stand_in), request_file, settings(stand_in.http_broadcast_url_secure(), true));
-        const bool good = std::string(certificate) == "good";
-        EXPECT_EQ(result.code, good ? 0 : 2) << certificate << ": " << result.result.summary;
+        const bool good = std::string(r.certificate) == "good";
+        EXPECT_EQ(result.code, good ? 0 : 2) << r.certificate << ": " << result.result.summary;
         if (good) {
             EXPECT_EQ(result.result.job_number, "4711");
         } else {
-            EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << certificate;
-            EXPECT_NE(result.result.summary.find("certificate"), std::string::npos)
-                << certificate << ": " << result.result.summary;
-            EXPECT_TRUE(stand_in.records().empty()) << certificate;
+            EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << r.certificate;
+            EXPECT_EQ(result.result.summary, std::string("The job could not be sent to the gateway ") + r.cause + ".")
+                << r.certificate;
+            EXPECT_TRUE(stand_in.records().empty()) << r.certificate;
         }
     }
 }
