@@ -5,9 +5,11 @@
 
 namespace broadcast {
 
-std::string network_cause(std::uint32_t error)
+std::string network_cause(std::uint32_t error, const std::string& subject)
 {
     namespace inet = platform::inet;
+    if (error == inet::error_internet_proxy_server_unreachable && !subject.empty())
+        return core::format_resource_cstring(3199, subject.c_str()); // "the proxy %s could not be reached"
     unsigned id = 3189; // "the transfer failed"
     switch (error) {
     case inet::error_internet_cannot_connect: id = 3180; break;

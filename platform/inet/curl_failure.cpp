@@ -18,13 +18,16 @@ struct phrase {
     const char* text;
 };
 
-phrase phrase_for(CURLcode code, long verify_result, long os_errno, bool names_another_host)
+phrase phrase_for(CURLcode code, long verify_result, long os_errno, bool through_proxy, bool names_another_host)
 {
     switch (code) {
     case CURLE_COULDNT_CONNECT:
+        if (through_proxy)
+            return {error_internet_proxy_server_unreachable, "The connection to the proxy was refused"};
         return {error_internet_cannot_connect, "The connection to the server was refused"};
-    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+        return {error_internet_proxy_server_unreachable, "The proxy's name could not be resolved"};
+    case CURLE_COULDNT_RESOLVE_HOST:
         return {error_internet_name_not_resolved, "The server name could not be resolved"};
     case CURLE_URL_MALFORMAT:
         return {error_internet_invalid_url, "The URL is invalid"};
@@ -67,13 +70,14 @@ phrase phrase_for(CURLcode code, long verify_result, long os_errno, bool names_a
 
 }
 
-transfer_failure describe_curl_failure(CURLcode code, long verify_result, long os_errno, const std::string& curl_text)
+transfer_failure describe_curl_failure(CURLcode code, long verify_result, long os_errno, const std::string& curl_text,
+    bool through_proxy)
 {
     // libcurl checks the name itself, after the chain, and says so only in its text ("... does
     // not match target host name", "no alternative certificate subject name matches target hostname").
     const bool names_another_host = curl_text.find("match target host") != std::string::npos
         || curl_text.find("matches target host") != std::string::npos;
-    auto found = phrase_for(code, verify_result, os_errno, names_another_host);
+    auto found = phrase_for(code, verify_result, os_errno, through_proxy, names_another_host);
     std::string message = found.text;
     message += ": ";
     message += curl_text.empty() ? curl_easy_strerror(code) : curl_text;

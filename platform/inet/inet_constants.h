@@ -39,6 +39,7 @@ inline constexpr std::uint32_t error_http_header_not_found = 12150;
 inline constexpr std::uint32_t error_http_invalid_server_response = 12152;
 inline constexpr std::uint32_t error_http_redirect_failed = 12156;
 inline constexpr std::uint32_t error_internet_security_channel_error = 12157;
+inline constexpr std::uint32_t error_internet_proxy_server_unreachable = 12165;
 
 // Access types of a session.
 inline constexpr std::uint32_t open_type_preconfig = 0; // the environment's proxy settings

@@ -3,6 +3,7 @@
 #include "broadcast/http/http_request.h"
 #include "broadcast/mime/mime_msg.h"
 #include "platform/inet/curl_internet.h"
+#include "platform/testing/scoped_environment.h"
 #include "standin/fixture/quorbis_stand_in.h"
 
 #include <cstdlib>
@@ -183,6 +184,38 @@ TEST_F(PostRequest, AddressesThatLeadNowhere)
     }
     const auto refused_result = broadcast::processHTTPRequest(internet, request_file, settings(refused));
     EXPECT_EQ(refused_result.result.summary, "The job could not be sent to the gateway (the connection was refused).");
+    EXPECT_TRUE(stand_in.records().empty());
+}
+
+// A proxy of the environment that refuses or has no address is the cause the user reads, by
+// its address: the gateway was never reached. A gateway the bypass list sends to directly is
+// the cause of its own refusal.
+TEST_F(PostRequest, AProxyThatCannotBeReachedIsNamedAsTheCause)
+{
+    standin::QuorbisStandIn stand_in;
+    const auto internet = layer(stand_in);
+    const std::string refusing = "http://127.0.0.1:" + std::to_string(stand_in.port("refused"));
+    struct row {
+        std::string proxy;
+        std::string bypass;
+        std::string url;
+        std::string cause;
+    };
+    const row rows[] = {
+        {refusing, "example.org", stand_in.http_broadcast_url(), "the proxy " + refusing + " could not be reached"},
+        {"http://nowhere.invalid:8080", "example.org", stand_in.http_broadcast_url(),
+            "the proxy http://nowhere.invalid:8080 could not be reached"},
+        {refusing, "127.0.0.1", refusing + "/cgi-bin/submit", "the connection was refused"},
+    };
+    for (const auto& r : rows) {
+        platform::testing::scoped_environment through("http_proxy", r.proxy);
+        platform::testing::scoped_environment bypass("no_proxy", r.bypass);
+        platform::testing::scoped_environment bypass_upper("NO_PROXY", r.bypass);
+        const auto result = broadcast::processHTTPRequest(internet, request_file, settings(r.url));
+        EXPECT_EQ(result.code, 2) << r.proxy;
+        EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << r.proxy;
+        EXPECT_EQ(result.result.summary, "The job could not be sent to the gateway (" + r.cause + ").");
+    }
     EXPECT_TRUE(stand_in.records().empty());
 }
 
