@@ -8,6 +8,7 @@
 #include "core/files/file_text.h"
 #include "core/log/trace_log.h"
 #include "core/tools/console_tool.h"
+#include "platform/files/copy_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -154,8 +155,8 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
         auto target = core::path_combine(package_folder_.path(), member.name);
         if (auto body = converted.find(member.source); member.kind == package_member::role::body && body != converted.end())
             write_member(target, *body->second);
-        else if (!core::file_path(member.source).copy_to(target, true))
-            throw package_error("Cannot copy \"" + member.source + "\" into the broadcast package");
+        else if (const auto error = platform::files::copy_regular_file(member.source, target))
+            throw package_error("Cannot copy \"" + member.source + "\" into the broadcast package: " + error.message());
         members.push_back(member.name);
     }
     auto path = core::path_combine(package_folder_.path(), std::string(command_file_name));

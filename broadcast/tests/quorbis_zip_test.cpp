@@ -272,7 +272,8 @@ TEST_F(QuorbisZip, AFileGoneBeforeTarFailsThePackage)
     EXPECT_FALSE(present(core::standard_folder_file_path(0, "last.tar.gz")));
 }
 
-TEST_F(QuorbisZip, AMissingAttachmentFailsTheCommandFileNamingIt)
+// The copy's failure says the system's cause, as a full disk's "No space left on device".
+TEST_F(QuorbisZip, AMissingAttachmentFailsTheCommandFileNamingItAndTheCause)
 {
     auto job = make_job({});
     job->add_push_file(root.file("files/gone.pdf"));
@@ -281,7 +282,9 @@ TEST_F(QuorbisZip, AMissingAttachmentFailsTheCommandFileNamingIt)
         package.write_command_file(job, inputs, zone);
         ADD_FAILURE() << "a missing attachment was accepted";
     } catch (const package_error& error) {
-        EXPECT_NE(std::string(error.what()).find("gone.pdf"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("gone.pdf\" into the broadcast package: No such file or directory"),
+            std::string::npos)
+            << error.what();
     }
 }
 
