@@ -1,5 +1,6 @@
 #include "broadcast/package/quorbis_zip.h"
 
+#include "broadcast/outcome/broadcast_outcome.h"
 #include "broadcast/package/body_charset.h"
 #include "broadcast/package/package_error.h"
 #include "broadcast/package/package_names.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 namespace broadcast {
 
@@ -53,6 +55,21 @@ const char* adding_format(package_member::role kind)
     return "%s\n";
 }
 
+// A tool's words on one line, as the outcome shows them: its lines joined by "; ", without
+// zip's progress lines ("adding: ..."), so the line naming the cause is the one quoted.
+std::string tool_words(const std::string& text)
+{
+    std::string words;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        line = quote_server_text(line);
+        if (line.empty() || line.rfind("adding:", 0) == 0 || line.rfind("updating:", 0) == 0)
+            continue;
+        words += (words.empty() ? "" : "; ") + line;
+    }
+    return quote_server_text(words);
+}
+
 // Runs a tool; any end but exit code 0 fails the package, with the tool's own words.
 void run_tool(int tool_id, std::vector<std::string> arguments, const std::string& folder, const char* what)
 {
@@ -60,9 +77,7 @@ void run_tool(int tool_id, std::vector<std::string> arguments, const std::string
     int code = tool.console_tool_exit_code();
     if (code == 0)
         return;
-    std::string detail = !tool.error_text().empty() ? tool.error_text() : tool.output();
-    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
-        detail.pop_back();
+    const std::string detail = tool_words(!tool.error_text().empty() ? tool.error_text() : tool.output());
     if (code == -1)
         throw package_error(std::string("Cannot ") + what + ": " + detail);
     throw package_error(std::string("Cannot ") + what + " (exit code " + std::to_string(code) + ")"

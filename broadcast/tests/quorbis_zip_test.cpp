@@ -229,6 +229,14 @@ TEST_F(QuorbisZip, FailedToolsFailThePackageAndKeepTheLastArchive)
         {"zip leaves nothing", {failed(0, ""), failed(0, "")}, "missing or empty"},
         {"tar killed", {failed(128 + 9, "")}, "exit code 137"},
         {"tar not started", {platform::process::run_result {false, -1, 0, "", "no such program"}}, "no such program"},
+        // Several lines of the tool's words make one, and zip's progress line is not quoted.
+        {"tar on a full disk",
+            {failed(2, "tar: x.tar: Wrote only 2048 of 10240 bytes\ntar: Error is not recoverable: exiting now\n")},
+            "exit code 2): tar: x.tar: Wrote only 2048 of 10240 bytes; tar: Error is not recoverable: exiting now"},
+        {"zip on a full disk",
+            {failed(0, ""), failed(14, "  adding: x.tar (deflated 1%)\nzip I/O error: No space left on device\r\n"
+                                        "zip error: Output file write failure (write error on zip file)\n")},
+            "exit code 14): zip I/O error: No space left on device; zip error: Output file write failure"},
     };
     for (const auto& r : rows) {
         platform::testing::scripted_runner runner;
@@ -243,6 +251,7 @@ TEST_F(QuorbisZip, FailedToolsFailThePackageAndKeepTheLastArchive)
             ADD_FAILURE() << r.name << " passed";
         } catch (const package_error& error) {
             EXPECT_NE(std::string(error.what()).find(r.message), std::string::npos) << r.name << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()).find_first_of("\r\n"), std::string::npos) << r.name << ": one line";
         }
         EXPECT_EQ(platform::testing::read_file(last), "earlier broadcast") << r.name;
     }
