@@ -309,6 +309,25 @@ TEST_F(HeadlessBroadcast, ATerminateWhileTheAnswerIsAwaitedEndsTheRunAndLeavesNo
     }
 }
 
+// "&Send" chosen and the broadcast settings then cancelled: the page opened well and the user
+// chose not to send, so the run ends as a cancelled broadcast, not as a page it could not open.
+TEST_F(HeadlessBroadcast, SendWithTheSettingsCancelledSendsNothingAndEndsCancelled)
+{
+    seed(3, {"settings cancelled", "", {}, 4, "", 0});
+    const std::string page = home.file("june.htm");
+    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+    const std::size_t records_before = stand_in.records().size();
+    const run_result result = run(TALVERIN_PROGRAM, {page}, "265 8\n",
+        {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost", std::string("PATH=") + std::getenv("PATH")});
+    EXPECT_EQ(result.status, 4) << result.errors;
+    EXPECT_NE(result.errors.find("talverin: \"" + page
+                  + "\" was not opened, and nothing was sent: the broadcast settings were cancelled\n"),
+        std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.errors.find("cannot open"), std::string::npos) << result.errors;
+    EXPECT_EQ(stand_in.records().size(), records_before);
+}
+
 TEST_F(HeadlessBroadcast, TheTextBodyPartIsThePagesTextSavedWithTheMessageAndSentBesideIt)
 {
     seed(3, {"text body", "", {}, 0, "", 1});
