@@ -71,12 +71,17 @@ std::string tool_words(const std::string& text)
 }
 
 // Runs a tool; any end but exit code 0 fails the package, with the tool's own words.
-void run_tool(int tool_id, std::vector<std::string> arguments, const std::string& folder, const char* what)
+void run_tool(int tool_id, std::vector<std::string> arguments, const std::string& folder, const char* what,
+    std::stop_token stop)
 {
-    core::console_tool tool(core::console_tool_init_from_resource(tool_id), std::move(arguments), folder);
+    platform::process::spawn_options options(folder);
+    options.stop = stop;
+    core::console_tool tool(core::console_tool_init_from_resource(tool_id), std::move(arguments), std::move(options));
     int code = tool.console_tool_exit_code();
     if (code == 0)
         return;
+    if (stop.stop_requested())
+        throw package_error(std::string("Stopped before the tool could ") + what);
     const std::string detail = tool_words(!tool.error_text().empty() ? tool.error_text() : tool.output());
     if (code == -1)
         throw package_error(std::string("Cannot ") + what + ": " + detail);
@@ -185,7 +190,7 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
     }
 }
 
-const std::string& quorbis_zip::build_archive()
+const std::string& quorbis_zip::build_archive(std::stop_token stop)
 {
     if (!core::file_path(core::path_combine(package_folder_.path(), std::string(command_file_name))).exists())
         throw package_error("The broadcast has no message body, so there is no command file to send");
@@ -201,7 +206,7 @@ const std::string& quorbis_zip::build_archive()
     TRACE_LOG("Command line to build the *.tar archive is ready\n");
     TRACE_LOG("Creating *.tar archive in file: %s\n", tar_file_.c_str());
     try {
-        run_tool(core::tar_tool_id, std::move(arguments), package_folder_.path(), "build the broadcast archive");
+        run_tool(core::tar_tool_id, std::move(arguments), package_folder_.path(), "build the broadcast archive", stop);
     } catch (const package_error&) {
         TRACE_LOG("Failure\n");
         throw;
@@ -214,7 +219,7 @@ const std::string& quorbis_zip::build_archive()
         throw package_error("Cannot remove the earlier compressed archive " + compressed.path());
     core::file_path tar(tar_file_.path());
     run_tool(core::zip_tool_id, {compressed.file_name(), tar.file_name()}, compressed.parent_folder(),
-        "compress the broadcast archive");
+        "compress the broadcast archive", stop);
     if (core::get_file_size(compressed.path()) == 0)
         throw package_error("The compressed broadcast archive " + compressed.path() + " is missing or empty");
     keep_last_archive(compressed.path());
