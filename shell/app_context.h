@@ -129,6 +129,8 @@ struct AppContext {
     // and the last one its "&No" left unopened: not opened by the user's choice, no failure.
     std::string sent_file;
     std::string left_file;
+    // The last file whose "&Send" ended in the broadcast settings' Cancel: nothing was sent.
+    std::string send_cancelled_file;
     // Set when the document told the user itself why the file it was given did not open.
     bool open_failure_told = false;
     // Opens a file as the current document through the application's open path, once the

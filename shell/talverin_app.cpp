@@ -246,6 +246,12 @@ Step ProcessShellCommand(CTalverinApp& app)
             return StartupOutcome {StartupOutcome::Kind::sent,
                 "\"" + line.file_name + "\" was not opened: Send was chosen, to broadcast it as it stands"};
         }
+        if (opened != DocManager::Outcome::opened && !app.context().send_cancelled_file.empty()
+            && app.context().send_cancelled_file == platform::files::full_path(line.file_name)) {
+            TRACE_LOG("CTalverinApp::InitInstance() -- %s: the broadcast settings were cancelled\n", line.file_name.c_str());
+            return StartupOutcome {StartupOutcome::Kind::send_cancelled,
+                "\"" + line.file_name + "\" was not opened, and nothing was sent: the broadcast settings were cancelled"};
+        }
         if (opened != DocManager::Outcome::opened) {
             TRACE_LOG("CTalverinApp::InitInstance() -- cannot open %s\n", line.file_name.c_str());
             auto reason = opened == DocManager::Outcome::no_document_class ? std::string("message documents cannot be opened yet")
@@ -460,6 +466,7 @@ DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& named)
     const std::string path = platform::files::full_path(named);
     context_.sent_file.clear();
     context_.left_file.clear();
+    context_.send_cancelled_file.clear();
     context_.open_failure_told = false;
     auto opened = doc_manager()->open_document_file(path);
     if (opened == DocManager::Outcome::opened && context_.recent_files)

@@ -23,8 +23,9 @@ inline constexpr unsigned IDP_OLE_INIT_FAILED = 100;
 inline constexpr std::uint32_t WM_OPEN_DOCUMENT_FILE = platform::threads::WM_USER + 700;
 
 struct StartupOutcome {
-    // sent: the file of the command line was broadcast instead of opened, so nothing is left to do.
-    enum class Kind { run, refused, refused_after_message, sent };
+    // sent: the file of the command line was broadcast instead of opened, so nothing is left to do;
+    // send_cancelled: its broadcast was cancelled in the settings dialog, and nothing was sent.
+    enum class Kind { run, refused, refused_after_message, sent, send_cancelled };
     Kind kind = Kind::run;
     std::string reason; // for a refused start: what the terminal is told
 

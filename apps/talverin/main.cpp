@@ -299,6 +299,8 @@ int main(int argc, char** argv)
             shell::abandon_startup(app);
             if (app.outcome().kind == shell::StartupOutcome::Kind::sent)
                 status = 0;
+            else if (app.outcome().kind == shell::StartupOutcome::Kind::send_cancelled)
+                status = broadcast::headless_exit_status(broadcast::outcome_kind::cancelled);
         }
         ending.request_stop();
         // No transfer outlives the windows it reports to.

@@ -97,8 +97,9 @@ outcome upload_outcome(const platform::ftp::ftp_result& result)
     const std::string cause = network_cause(result.error_number);
     if (result.all_sent())
         return {outcome_kind::may_have_arrived, {}, core::format_resource_cstring(IDS_NO_FINAL_ANSWER, cause.c_str()), {}};
+    // A preliminary reply ("125 Data connection already open") is no answer to the job.
     return {outcome_kind::failed, {}, core::format_resource_cstring(IDS_UPLOAD_FAILED, cause.c_str()),
-        quote_server_text(result.reply)};
+        answered ? quote_server_text(result.reply) : std::string()};
 }
 
 quorbis_ftp_connection::quorbis_ftp_connection(const platform::ftp::ftp_endpoint& endpoint,

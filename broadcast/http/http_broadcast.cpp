@@ -57,9 +57,11 @@ void http_worker::run()
         job_->adopt_form_folders(settings_.greetings_file);
         package.emplace(true, true);
         package->write_command_file(job_, settings_.command_inputs, services_.zone);
-        package->build_archive();
+        package->build_archive(status_->stop_token());
     } catch (const std::exception& error) {
         WORKER_TRACE("failed to build the package: %s\n", error.what());
+        if (stopped())
+            return;
         finish({outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what()), {}});
         return;
     }

@@ -27,7 +27,7 @@ constexpr unsigned IDS_PROXY_LOGIN = 3143;         // "The proxy asked for a log
 constexpr unsigned IDS_HTTP_REFUSED = 3144;        // "The service refused the job: HTTP %s"
 constexpr unsigned IDS_SERVICE_REFUSED = 3145;     // "The service refused the job (status %d)."
 constexpr unsigned IDS_UNREADABLE_REPLY = 3146;    // cut off or unreadable; the job may have arrived
-constexpr unsigned IDS_BROKE_AFTER_SENDING = 3148; // the connection broke after the whole job went out
+constexpr unsigned IDS_NO_ANSWER_AFTER_SENDING = 3148; // the whole job went out, no answer followed
 constexpr unsigned IDS_NO_JOB_NUMBER = 3172;       // "The service accepted the job but gave no job number."
 constexpr unsigned IDS_REDIRECTED = 3173;          // "The gateway answered with a redirect to %s; nothing was sent there."
 
@@ -137,15 +137,15 @@ http_request_result processHTTPRequest(const std::shared_ptr<inet::internet>& la
             } catch (const inet::internet_exception& error) {
                 HTTP_TRACE("http connection: = NULL, %s\n", error.what());
                 return failed(http_no_connection,
-                    core::format_resource_cstring(IDS_NOT_SENT, network_cause(error.error()).c_str()));
+                    core::format_resource_cstring(IDS_NOT_SENT, network_cause(error.error(), error.subject()).c_str()));
             }
             std::unique_ptr<inet::http_file> request;
             try {
                 request = connection->open_request("POST", url.object, {}, "HTTP/1.0", flags);
             } catch (const inet::internet_exception& error) {
                 HTTP_TRACE("http file: = NULL, %s\n", error.what());
-                return failed(http_no_request,
-                    core::format_resource_cstring(IDS_NO_REQUEST, network_cause(error.error()).c_str()));
+                const std::string cause = network_cause(error.error(), error.subject());
+                return failed(http_no_request, core::format_resource_cstring(IDS_NO_REQUEST, cause.c_str()));
             }
             request->set_observer(observer);
             request->send_request_file(request_headers, file);
@@ -178,11 +178,10 @@ http_request_result processHTTPRequest(const std::shared_ptr<inet::internet>& la
         HTTP_TRACE("exception, error : = %.1024s\n", error.what());
         if (abort.stop_requested())
             return {http_no_connection, {outcome_kind::cancelled, {}, {}, {}}};
-        const std::string cause = network_cause(error.error());
+        const std::string cause = network_cause(error.error(), error.subject());
         if (all_sent.load())
-            return {http_no_connection,
-                {outcome_kind::may_have_arrived, {}, core::format_resource_cstring(IDS_BROKE_AFTER_SENDING, cause.c_str()),
-                    {}}};
+            return {http_no_connection, {outcome_kind::may_have_arrived, {},
+                                            core::format_resource_cstring(IDS_NO_ANSWER_AFTER_SENDING, cause.c_str()), {}}};
         return failed(http_no_connection, core::format_resource_cstring(IDS_NOT_SENT, cause.c_str()));
     }
 }

@@ -19,12 +19,12 @@ std::string broadcast_log_path()
     return path;
 }
 
-bool broadcast_log(std::string_view text, const platform::clock& clock)
+std::string broadcast_log(std::string_view text, const platform::clock& clock)
 {
     return broadcast_log(text, clock, broadcast_log_path());
 }
 
-bool broadcast_log(std::string_view text, const platform::clock& clock, const std::string& log_path)
+std::string broadcast_log(std::string_view text, const platform::clock& clock, const std::string& log_path)
 {
     try {
         auto now = clock.local_now();
@@ -32,13 +32,14 @@ bool broadcast_log(std::string_view text, const platform::clock& clock, const st
         entry.append(text);
         if (log_path.empty()) {
             TRACE_LOG("broadcast_log() -- the program's data folder is unknown; entry lost: %s", entry.c_str());
-            return false;
+            return "the program's data folder is unknown";
         }
         int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0) {
-            TRACE_LOG("broadcast_log() -- cannot open %s: %s; entry lost: %s", log_path.c_str(), std::strerror(errno),
+            const std::string cause = std::strerror(errno);
+            TRACE_LOG("broadcast_log() -- cannot open %s: %s; entry lost: %s", log_path.c_str(), cause.c_str(),
                 entry.c_str());
-            return false;
+            return cause;
         }
         ssize_t written;
         do
@@ -50,15 +51,17 @@ bool broadcast_log(std::string_view text, const platform::clock& clock, const st
             whole = false;
             write_error = errno;
         }
-        if (!whole)
-            TRACE_LOG("broadcast_log() -- cannot write %s: %s; entry lost: %s", log_path.c_str(),
-                written < 0 || written == static_cast<ssize_t>(entry.size()) ? std::strerror(write_error)
-                                                                               : "short write",
-                entry.c_str());
-        return whole;
+        if (whole)
+            return {};
+        const std::string cause = written < 0 || written == static_cast<ssize_t>(entry.size())
+            ? std::strerror(write_error)
+            : "short write";
+        TRACE_LOG("broadcast_log() -- cannot write %s: %s; entry lost: %s", log_path.c_str(), cause.c_str(),
+            entry.c_str());
+        return cause;
     } catch (const std::exception& error) {
         TRACE_LOG("broadcast_log() -- entry lost: %s", error.what());
-        return false;
+        return error.what();
     }
 }
 

@@ -25,6 +25,12 @@ void outcome_board::post(const std::string& transport_word, const std::string& j
     announce_(line);
 }
 
+void outcome_board::tell_entry_lost(const std::string& log_path, const std::string& cause)
+{
+    if (announce_)
+        announce_(core::format_resource_cstring(3174, log_path.c_str(), cause.c_str()));
+}
+
 std::optional<outcome_kind> outcome_board::last() const
 {
     std::lock_guard guard(mutex_);
@@ -36,10 +42,13 @@ void report_outcome(const outcome_destination& where, const std::string& transpo
 {
     // A name from a file may hold line breaks: the entry's head stays one line.
     const std::string name = blank_controls(job_name);
-    broadcast_log(broadcast_outcome_line(transport_word, name, outcome_text(result, layout)), where.clock,
-        where.log_path);
-    if (where.board)
-        where.board->post(transport_word, name, result);
+    const std::string lost = broadcast_log(broadcast_outcome_line(transport_word, name, outcome_text(result, layout)),
+        where.clock, where.log_path);
+    if (!where.board)
+        return;
+    where.board->post(transport_word, name, result);
+    if (!lost.empty())
+        where.board->tell_entry_lost(where.log_path, lost);
 }
 
 }

@@ -26,6 +26,8 @@ public:
     explicit outcome_board(std::function<void(const std::string& line)> announce = {}) : announce_(std::move(announce)) { }
 
     void post(const std::string& transport_word, const std::string& job_name, const outcome& result);
+    // Announces that a broadcast's entry could not be written to the log, naming it and the cause.
+    void tell_entry_lost(const std::string& log_path, const std::string& cause);
     std::optional<outcome_kind> last() const;
 
 private:
@@ -42,7 +44,7 @@ struct outcome_destination {
 };
 
 // Appends the outcome's entry, its status text laid out as given, to the broadcast log and
-// posts it to the board.
+// posts it to the board, which also hears of an entry the log could not take.
 void report_outcome(const outcome_destination& where, const std::string& transport_word, const std::string& job_name,
     const outcome& result, outcome_layout layout);
 

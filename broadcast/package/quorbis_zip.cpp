@@ -1,5 +1,6 @@
 #include "broadcast/package/quorbis_zip.h"
 
+#include "broadcast/outcome/broadcast_outcome.h"
 #include "broadcast/package/body_charset.h"
 #include "broadcast/package/package_error.h"
 #include "broadcast/package/package_names.h"
@@ -8,6 +9,7 @@
 #include "core/files/file_text.h"
 #include "core/log/trace_log.h"
 #include "core/tools/console_tool.h"
+#include "platform/files/copy_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 namespace broadcast {
 
@@ -52,16 +55,34 @@ const char* adding_format(package_member::role kind)
     return "%s\n";
 }
 
-// Runs a tool; any end but exit code 0 fails the package, with the tool's own words.
-void run_tool(int tool_id, std::vector<std::string> arguments, const std::string& folder, const char* what)
+// A tool's words on one line, as the outcome shows them: its lines joined by "; ", without
+// zip's progress lines ("adding: ..."), so the line naming the cause is the one quoted.
+std::string tool_words(const std::string& text)
 {
-    core::console_tool tool(core::console_tool_init_from_resource(tool_id), std::move(arguments), folder);
+    std::string words;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        line = quote_server_text(line);
+        if (line.empty() || line.rfind("adding:", 0) == 0 || line.rfind("updating:", 0) == 0)
+            continue;
+        words += (words.empty() ? "" : "; ") + line;
+    }
+    return quote_server_text(words);
+}
+
+// Runs a tool; any end but exit code 0 fails the package, with the tool's own words.
+void run_tool(int tool_id, std::vector<std::string> arguments, const std::string& folder, const char* what,
+    std::stop_token stop)
+{
+    platform::process::spawn_options options(folder);
+    options.stop = stop;
+    core::console_tool tool(core::console_tool_init_from_resource(tool_id), std::move(arguments), std::move(options));
     int code = tool.console_tool_exit_code();
     if (code == 0)
         return;
-    std::string detail = !tool.error_text().empty() ? tool.error_text() : tool.output();
-    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
-        detail.pop_back();
+    if (stop.stop_requested())
+        throw package_error(std::string("Stopped before the tool could ") + what);
+    const std::string detail = tool_words(!tool.error_text().empty() ? tool.error_text() : tool.output());
     if (code == -1)
         throw package_error(std::string("Cannot ") + what + ": " + detail);
     throw package_error(std::string("Cannot ") + what + " (exit code " + std::to_string(code) + ")"
@@ -154,8 +175,8 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
         auto target = core::path_combine(package_folder_.path(), member.name);
         if (auto body = converted.find(member.source); member.kind == package_member::role::body && body != converted.end())
             write_member(target, *body->second);
-        else if (!core::file_path(member.source).copy_to(target, true))
-            throw package_error("Cannot copy \"" + member.source + "\" into the broadcast package");
+        else if (const auto error = platform::files::copy_regular_file(member.source, target))
+            throw package_error("Cannot copy \"" + member.source + "\" into the broadcast package: " + error.message());
         members.push_back(member.name);
     }
     auto path = core::path_combine(package_folder_.path(), std::string(command_file_name));
@@ -169,7 +190,7 @@ void quorbis_zip::write_command_file(broadcast_ref job, const command_file_input
     }
 }
 
-const std::string& quorbis_zip::build_archive()
+const std::string& quorbis_zip::build_archive(std::stop_token stop)
 {
     if (!core::file_path(core::path_combine(package_folder_.path(), std::string(command_file_name))).exists())
         throw package_error("The broadcast has no message body, so there is no command file to send");
@@ -185,7 +206,7 @@ const std::string& quorbis_zip::build_archive()
     TRACE_LOG("Command line to build the *.tar archive is ready\n");
     TRACE_LOG("Creating *.tar archive in file: %s\n", tar_file_.c_str());
     try {
-        run_tool(core::tar_tool_id, std::move(arguments), package_folder_.path(), "build the broadcast archive");
+        run_tool(core::tar_tool_id, std::move(arguments), package_folder_.path(), "build the broadcast archive", stop);
     } catch (const package_error&) {
         TRACE_LOG("Failure\n");
         throw;
@@ -198,7 +219,7 @@ const std::string& quorbis_zip::build_archive()
         throw package_error("Cannot remove the earlier compressed archive " + compressed.path());
     core::file_path tar(tar_file_.path());
     run_tool(core::zip_tool_id, {compressed.file_name(), tar.file_name()}, compressed.parent_folder(),
-        "compress the broadcast archive");
+        "compress the broadcast archive", stop);
     if (core::get_file_size(compressed.path()) == 0)
         throw package_error("The compressed broadcast archive " + compressed.path() + " is missing or empty");
     keep_last_archive(compressed.path());

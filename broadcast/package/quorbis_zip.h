@@ -4,6 +4,7 @@
 #include "broadcast/package/command_file.h"
 #include "core/files/path_parts.h"
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ public:
     void write_command_file(broadcast_ref job, const command_file_inputs& inputs, const time_zone& zone);
     // Archives the command file and its files in command-file order, compresses the
     // archive and keeps a copy as "last.tar.gz" in the temporary folder; the compressed
-    // file's path.
-    const std::string& build_archive();
+    // file's path. A stop kills the tool that runs and ends the build with a package_error.
+    const std::string& build_archive(std::stop_token stop = {});
 
     const std::string& compressed_file() const { return compressed_file_.path(); }
     const std::string& package_folder() const { return package_folder_.path(); }

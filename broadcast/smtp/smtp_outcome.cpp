@@ -16,7 +16,7 @@ constexpr unsigned IDS_REFUSED_RECIPIENT = 20178;
 constexpr unsigned IDS_REFUSED_DATA = 20179;
 constexpr unsigned IDS_REFUSED_JOB = 20180;
 constexpr unsigned IDS_BROKE_WHILE_SENDING = 20181; // "... broke while the job was being sent (%s)."
-constexpr unsigned IDS_BROKE_AFTER_SENDING = 20182; // "... after the whole job was sent (%s); the job may have arrived."
+constexpr unsigned IDS_NO_ANSWER_AFTER_SENDING = 20182; // "The whole job was sent ... but no answer followed (%s); ..."
 constexpr unsigned IDS_NO_CONNECTION = 20183;       // "No connection to the mail server %s (%s)."
 constexpr unsigned IDS_BROKE = 20184;               // "The connection to the mail server broke (%s)."
 constexpr unsigned IDS_NOT_SMTP = 20185;            // "The mail server's answer was not understood."
@@ -45,8 +45,8 @@ outcome smtp_outcome(int sent, const smtp_dialogue_end& end, const std::string& 
         return {outcome_kind::refused, {}, core::load_string_resource(refusal_of(end.at)), quote_server_text(end.reply)};
     const std::string cause = network_cause(end.timed_out ? platform::inet::error_internet_timeout : end.network_error);
     if (end.at == step::end_marker)
-        return {outcome_kind::may_have_arrived, {}, core::format_resource_cstring(IDS_BROKE_AFTER_SENDING, cause.c_str()),
-            {}};
+        return {outcome_kind::may_have_arrived, {},
+            core::format_resource_cstring(IDS_NO_ANSWER_AFTER_SENDING, cause.c_str()), {}};
     if (end.timed_out)
         return {outcome_kind::failed, {}, core::load_string_resource(smtp_no_response), {}};
     if (end.at == step::connect) {

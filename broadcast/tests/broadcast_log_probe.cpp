@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i) {
         std::string text = std::string("MAPI SMTP broadcast. Job name: ") + argv[2] + "-" + std::to_string(i)
             + ". Job was sent to the Quorbis server.\r\n";
-        if (!broadcast::broadcast_log(text, clock, argv[1]))
+        if (!broadcast::broadcast_log(text, clock, argv[1]).empty())
             return 1;
     }
     return 0;

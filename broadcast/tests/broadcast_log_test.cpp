@@ -28,21 +28,28 @@ TEST(BroadcastLog, EntriesArePrefixedAndAppendedToALogMadeWhenMissing)
     platform::testing::temporary_folder folder;
     platform::testing::fixed_clock clock;
     auto path = folder.file("Broadcast.log");
-    EXPECT_TRUE(broadcast::broadcast_log("FTP broadcast. Job name: news. Job number 17\r\n", clock, path));
-    EXPECT_TRUE(broadcast::broadcast_log("FTP broadcast. Job name: news. Job number 18\r\n", clock, path));
+    EXPECT_EQ(broadcast::broadcast_log("FTP broadcast. Job name: news. Job number 17\r\n", clock, path), "");
+    EXPECT_EQ(broadcast::broadcast_log("FTP broadcast. Job name: news. Job number 18\r\n", clock, path), "");
     EXPECT_EQ(read_file(path),
         "12/10/26 14:03:05 FTP broadcast. Job name: news. Job number 17\r\n"
         "12/10/26 14:03:05 FTP broadcast. Job name: news. Job number 18\r\n");
 }
 
-TEST(BroadcastLog, AnEntryThatCannotBeWrittenIsLostWithoutThrowing)
+// The cause comes back for the caller to tell: a missing folder, a folder in the log's place,
+// a full disk.
+TEST(BroadcastLog, AnEntryThatCannotBeWrittenIsLostWithoutThrowingAndItsCauseGiven)
 {
     platform::testing::temporary_folder folder;
     platform::testing::fixed_clock clock;
-    EXPECT_FALSE(broadcast::broadcast_log("x\r\n", clock, folder.file("missing/Broadcast.log")));
-    EXPECT_FALSE(broadcast::broadcast_log("x\r\n", clock, ""));
     ::mkdir(folder.file("a folder").c_str(), 0700);
-    EXPECT_FALSE(broadcast::broadcast_log("x\r\n", clock, folder.file("a folder")));
+    const std::pair<std::string, std::string> rows[] = {
+        {folder.file("missing/Broadcast.log"), "No such file or directory"},
+        {"", "the program's data folder is unknown"},
+        {folder.file("a folder"), "Is a directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (const auto& [path, cause] : rows)
+        EXPECT_EQ(broadcast::broadcast_log("x\r\n", clock, path), cause) << path;
 }
 
 TEST(BroadcastLog, ThreadsAndProcessesWritingAtOnceKeepEveryEntryWhole)
@@ -63,7 +70,7 @@ TEST(BroadcastLog, ThreadsAndProcessesWritingAtOnceKeepEveryEntryWhole)
         threads.emplace_back([t, &path] {
             platform::system_clock clock("C");
             for (int i = 0; i < per_writer; ++i)
-                EXPECT_TRUE(broadcast::broadcast_log(entry_text("t" + std::to_string(t), i), clock, path));
+                EXPECT_EQ(broadcast::broadcast_log(entry_text("t" + std::to_string(t), i), clock, path), "");
         });
     }
     for (auto& thread : threads)

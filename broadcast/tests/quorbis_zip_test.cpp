@@ -9,6 +9,10 @@
 #include "program_folders.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -72,6 +76,12 @@ protected:
     void empty_path()
     {
         path_.emplace("PATH", root.file("bin"));
+    }
+
+    // The test folder's programs first, the system's after them.
+    void own_programs_first()
+    {
+        path_.emplace("PATH", root.file("bin") + ":" + std::getenv("PATH"));
     }
 
     broadcast::command_file_inputs inputs {{}, broadcast::service_account {"ann", "pw"}, "1.0.0.0", false};
@@ -229,6 +239,14 @@ TEST_F(QuorbisZip, FailedToolsFailThePackageAndKeepTheLastArchive)
         {"zip leaves nothing", {failed(0, ""), failed(0, "")}, "missing or empty"},
         {"tar killed", {failed(128 + 9, "")}, "exit code 137"},
         {"tar not started", {platform::process::run_result {false, -1, 0, "", "no such program"}}, "no such program"},
+        // Several lines of the tool's words make one, and zip's progress line is not quoted.
+        {"tar on a full disk",
+            {failed(2, "tar: x.tar: Wrote only 2048 of 10240 bytes\ntar: Error is not recoverable: exiting now\n")},
+            "exit code 2): tar: x.tar: Wrote only 2048 of 10240 bytes; tar: Error is not recoverable: exiting now"},
+        {"zip on a full disk",
+            {failed(0, ""), failed(14, "  adding: x.tar (deflated 1%)\nzip I/O error: No space left on device\r\n"
+                                        "zip error: Output file write failure (write error on zip file)\n")},
+            "exit code 14): zip I/O error: No space left on device; zip error: Output file write failure"},
     };
     for (const auto& r : rows) {
         platform::testing::scripted_runner runner;
@@ -243,9 +261,52 @@ TEST_F(QuorbisZip, FailedToolsFailThePackageAndKeepTheLastArchive)
             ADD_FAILURE() << r.name << " passed";
         } catch (const package_error& error) {
             EXPECT_NE(std::string(error.what()).find(r.message), std::string::npos) << r.name << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()).find_first_of("\r\n"), std::string::npos) << r.name << ": one line";
         }
         EXPECT_EQ(platform::testing::read_file(last), "earlier broadcast") << r.name;
     }
+}
+
+// The user's stop while tar runs kills it: the build ends at once, nothing is compressed. The
+// stand-in tar tells its id on a pipe, then waits on a second pipe that only this test feeds,
+// and marks that it went on.
+TEST_F(QuorbisZip, AStopWhileTarRunsKillsItAndEndsTheBuild)
+{
+    const std::string started = root.file("started");
+    const std::string gate = root.file("gate");
+    const std::string went_on = root.file("tar went on");
+    ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    platform::testing::write_file(root.file("bin/tar"),
+        "#!/bin/sh\nexec 3<>'" + gate + "'\necho $$ > '" + started + "'\nread line <&3\necho > '" + went_on + "'\n");
+    ASSERT_EQ(::chmod(root.file("bin/tar").c_str(), 0700), 0);
+    own_programs_first();
+    auto job = make_job({"a.pdf"});
+    quorbis_zip package(true, true);
+    package.write_command_file(job, inputs, zone);
+
+    std::stop_source stop;
+    std::string failure;
+    std::jthread builder([&] {
+        try {
+            package.build_archive(stop.get_token());
+        } catch (const package_error& error) {
+            failure = error.what();
+        }
+    });
+    std::string tar_id;
+    std::ifstream(started) >> tar_id;
+    stop.request_stop();
+    // Without the kill, tar would go on once the gate opens: the build would then run on.
+    if (int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+        EXPECT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+    }
+    builder.join();
+    EXPECT_FALSE(present(went_on)) << "tar ran on after the stop";
+    EXPECT_NE(failure.find("Stopped"), std::string::npos) << failure;
+    EXPECT_FALSE(present(package.compressed_file()));
+    EXPECT_EQ(::kill(std::stoi(tar_id), 0), -1) << "tar " << tar_id << " is gone";
 }
 
 TEST_F(QuorbisZip, TarMissingFromPathFailsThePackage)
@@ -272,7 +333,8 @@ TEST_F(QuorbisZip, AFileGoneBeforeTarFailsThePackage)
     EXPECT_FALSE(present(core::standard_folder_file_path(0, "last.tar.gz")));
 }
 
-TEST_F(QuorbisZip, AMissingAttachmentFailsTheCommandFileNamingIt)
+// The copy's failure says the system's cause, as a full disk's "No space left on device".
+TEST_F(QuorbisZip, AMissingAttachmentFailsTheCommandFileNamingItAndTheCause)
 {
     auto job = make_job({});
     job->add_push_file(root.file("files/gone.pdf"));
@@ -281,7 +343,9 @@ TEST_F(QuorbisZip, AMissingAttachmentFailsTheCommandFileNamingIt)
         package.write_command_file(job, inputs, zone);
         ADD_FAILURE() << "a missing attachment was accepted";
     } catch (const package_error& error) {
-        EXPECT_NE(std::string(error.what()).find("gone.pdf"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("gone.pdf\" into the broadcast package: No such file or directory"),
+            std::string::npos)
+            << error.what();
     }
 }
 

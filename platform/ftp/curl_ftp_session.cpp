@@ -4,9 +4,15 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform::ftp {
 
@@ -88,7 +94,11 @@ public:
         curl_easy_setopt(easy_, CURLOPT_READDATA, file.get());
         curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
         progress_ = &progress;
+        uploading_ = true;
+        stopped_ = false;
+        sent_ = 0;
         ftp_result result = perform();
+        uploading_ = false;
         progress_ = nullptr;
         return result;
     }
@@ -145,6 +155,56 @@ private:
         curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &curl_ftp_session::on_progress);
         curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_);
+        curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &curl_ftp_session::on_close_socket);
+        curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+    }
+
+    // A failed upload closes the control connection without reading the server's final reply
+    // to the data (a cut data connection's 426): when the last reply was only preliminary
+    // (1xx), the reply is read here, as long as a reply may take, unless the user stopped.
+    void read_final_reply(int socket)
+    {
+        const int last = replies_.last_code();
+        if (!uploading_ || stopped_ || last < 100 || last >= 200 || !is_control_connection(socket))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + options_.reply_timeout;
+        std::string pending;
+        char buffer[1024];
+        while (replies_.last_code() < 200 && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready {socket, POLLIN, 0};
+            // Short waits, so that the user's stop (a progress answer of false) is heard.
+            if (::poll(&ready, 1, 200) == 0) {
+                if (progress_ && *progress_ && !(*progress_)(sent_, total_))
+                    return;
+                continue;
+            }
+            const auto got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            pending.append(buffer, static_cast<std::size_t>(got));
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                replies_.add_line(std::string_view(pending).substr(0, end + 1));
+                pending.erase(0, end + 1);
+            }
+        }
+    }
+
+    // The control connection is the one to the server's own port; data connections go elsewhere.
+    bool is_control_connection(int socket) const
+    {
+        sockaddr_storage peer {};
+        socklen_t size = sizeof peer;
+        if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+            return false;
+        const std::uint16_t port = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&peer)->sin6_port)
+                                                               : ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
+        return port == (endpoint_.port != 0 ? endpoint_.port : 21);
+    }
+
+    static int on_close_socket(void* self, curl_socket_t socket)
+    {
+        static_cast<curl_ftp_session*>(self)->read_final_reply(socket);
+        return ::close(socket);
     }
 
     ftp_result perform()
@@ -190,7 +250,9 @@ private:
         auto* session = static_cast<curl_ftp_session*>(self);
         if (!session->progress_ || !*session->progress_)
             return 0;
-        return (*session->progress_)(static_cast<std::uint64_t>(ulnow), session->total_) ? 0 : 1;
+        session->sent_ = static_cast<std::uint64_t>(ulnow);
+        session->stopped_ = !(*session->progress_)(session->sent_, session->total_);
+        return session->stopped_ ? 1 : 0;
     }
 
     ftp_endpoint endpoint_;
@@ -198,6 +260,9 @@ private:
     CURL* easy_ = nullptr;
     bool logged_in_ = false;
     const upload_progress* progress_ = nullptr;
+    bool uploading_ = false;
+    bool stopped_ = false; // the progress answer stopped the upload
+    std::uint64_t sent_ = 0;
     std::uint64_t total_ = 0;
     ftp_reply_collector replies_;
     char error_text_[CURL_ERROR_SIZE] {};

@@ -13,7 +13,9 @@ struct transfer_failure {
 };
 
 // What a failed transfer reports: the error number for libcurl's result, the certificate
-// verification result and the system error of the socket.
-transfer_failure describe_curl_failure(CURLcode code, long verify_result, long os_errno, const std::string& curl_text);
+// verification result and the system error of the socket. A connection refused while the
+// transfer goes through a proxy is the proxy's, not the server's.
+transfer_failure describe_curl_failure(CURLcode code, long verify_result, long os_errno, const std::string& curl_text,
+    bool through_proxy = false);
 
 }

@@ -93,6 +93,8 @@ curl_transfer::curl_transfer(const transfer_settings& settings, request_observer
     } else if (settings.access_type == open_type_proxy) {
         curl_easy_setopt(easy_, CURLOPT_PROXY, settings.proxy.c_str());
         curl_easy_setopt(easy_, CURLOPT_NOPROXY, curl_bypass_list(settings.proxy_bypass).c_str());
+        if (settings.proxy_bypass.empty())
+            proxy_ = settings.proxy;
     }
     if (settings.proxy_login) {
         curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, settings.proxy_login->user.c_str());
@@ -363,11 +365,13 @@ void curl_transfer::finish(CURLcode code)
             long os_errno = 0;
             curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verify);
             curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os_errno);
-            auto failure = describe_curl_failure(code, verify, os_errno, error_text_);
+            auto failure = describe_curl_failure(code, verify, os_errno, error_text_, !proxy_.empty());
             if (code == CURLE_UNSUPPORTED_PROTOCOL && response >= 300 && response < 400)
                 failure.error = error_http_redirect_failed; // a redirect to a scheme not allowed
             failure_error_ = failure.error;
             failure_message_ = failure.message;
+            if (failure.error == error_internet_proxy_server_unreachable)
+                failure_subject_ = proxy_;
         }
     }
     if (status_ == 407)
@@ -390,7 +394,7 @@ bool curl_transfer::report_failure() const
 {
     if (failure_error_ == 0)
         return true;
-    return fail(failure_error_, failure_message_);
+    return fail(failure_error_, failure_message_, failure_subject_);
 }
 
 size_t curl_transfer::on_header(char* data, size_t size, size_t count, void* self)
@@ -509,15 +513,34 @@ int curl_transfer::on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_of
 
 int curl_transfer::on_debug(CURL*, curl_infotype type, char* data, size_t size, void* self)
 {
-    if (type != CURLINFO_HEADER_OUT)
-        return 0;
     auto* transfer = static_cast<curl_transfer*>(self);
     try {
-        transfer->request_headers_.assign(data, size);
+        if (type == CURLINFO_HEADER_OUT)
+            transfer->request_headers_.assign(data, size);
+        else if (type == CURLINFO_TEXT)
+            transfer->note_environment_proxy(std::string_view(data, size));
     } catch (...) {
         transfer->callback_failed_ = true;
     }
     return 0;
+}
+
+// libcurl says which variables of the environment it took, and no more: "Uses proxy env
+// variable https_proxy == 'http://proxy:8080'"; the bypass list (no_proxy) is told the same way.
+void curl_transfer::note_environment_proxy(std::string_view text)
+{
+    constexpr std::string_view opening = "Uses proxy env variable ";
+    constexpr std::string_view value_start = " == '";
+    if (text.substr(0, opening.size()) != opening)
+        return;
+    const auto start = text.find(value_start);
+    const auto end = text.rfind('\'');
+    if (start == std::string_view::npos || end == std::string_view::npos || end <= start + value_start.size())
+        return;
+    const auto variable = text.substr(opening.size(), start - opening.size());
+    if (variable == "no_proxy" || variable == "NO_PROXY")
+        return;
+    proxy_.assign(text.substr(start + value_start.size(), end - start - value_start.size()));
 }
 
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::inet {
@@ -93,6 +94,7 @@ private:
     static int on_seek(void* self, curl_off_t offset, int origin);
     static int on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
     static int on_debug(CURL* handle, curl_infotype type, char* data, size_t size, void* self);
+    void note_environment_proxy(std::string_view text);
 
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
@@ -128,6 +130,10 @@ private:
     bool finished_ = false;
     std::uint32_t failure_error_ = 0;
     std::string failure_message_;
+    std::string failure_subject_;
+    // The proxy the transfer goes through: the session's, or the one libcurl took from the
+    // environment; empty when it goes straight to the server (or a bypass list may decide).
+    std::string proxy_;
     bool callback_failed_ = false;
     std::uint64_t max_body_ = 0;
     std::uint64_t body_taken_ = 0;

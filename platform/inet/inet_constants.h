@@ -33,11 +33,13 @@ inline constexpr std::uint32_t error_internet_connection_aborted = 12030;
 inline constexpr std::uint32_t error_internet_connection_reset = 12031;
 inline constexpr std::uint32_t error_internet_force_retry = 12032;
 inline constexpr std::uint32_t error_internet_sec_cert_date_invalid = 12037;
+inline constexpr std::uint32_t error_internet_sec_cert_cn_invalid = 12038;
 inline constexpr std::uint32_t error_internet_sec_invalid_cert = 12045;
 inline constexpr std::uint32_t error_http_header_not_found = 12150;
 inline constexpr std::uint32_t error_http_invalid_server_response = 12152;
 inline constexpr std::uint32_t error_http_redirect_failed = 12156;
 inline constexpr std::uint32_t error_internet_security_channel_error = 12157;
+inline constexpr std::uint32_t error_internet_proxy_server_unreachable = 12165;
 
 // Access types of a session.
 inline constexpr std::uint32_t open_type_preconfig = 0; // the environment's proxy settings

@@ -11,7 +11,7 @@ void throw_last_internet_error()
     auto text = last_response();
     if (text.empty())
         text = "Internet error " + std::to_string(error);
-    throw internet_exception(error, text);
+    throw internet_exception(error, text, last_failure_subject());
 }
 
 namespace {

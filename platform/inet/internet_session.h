@@ -14,11 +14,17 @@ namespace platform::inet {
 // libcurl's, or the server's last response).
 class internet_exception : public std::runtime_error {
 public:
-    internet_exception(std::uint32_t error, const std::string& message) : std::runtime_error(message), error_(error) { }
+    internet_exception(std::uint32_t error, const std::string& message, std::string subject = {})
+        : std::runtime_error(message), error_(error), subject_(std::move(subject))
+    {
+    }
     std::uint32_t error() const { return error_; }
+    // What the failure was about when it was not the server: the proxy's address.
+    const std::string& subject() const { return subject_; }
 
 private:
     std::uint32_t error_;
+    std::string subject_;
 };
 
 // Throws internet_exception with the calling thread's last error.

@@ -9,6 +9,7 @@ namespace {
 struct thread_error {
     std::uint32_t error = 0;
     std::string response;
+    std::string subject;
 };
 
 thread_error& current()
@@ -29,10 +30,16 @@ const std::string& last_response()
     return current().response;
 }
 
-bool fail(std::uint32_t error, std::string text)
+const std::string& last_failure_subject()
+{
+    return current().subject;
+}
+
+bool fail(std::uint32_t error, std::string text, std::string subject)
 {
     current().error = error;
     current().response = std::move(text);
+    current().subject = std::move(subject);
     return false;
 }
 

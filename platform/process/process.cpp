@@ -229,6 +229,11 @@ child::~child()
         ::close(output_);
 }
 
+void child::kill()
+{
+    ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+}
+
 bool child::write_input(std::string_view text)
 {
     if (input_ < 0)
@@ -382,6 +387,7 @@ run_result system_runner::run(const std::string& program, const std::vector<std:
     if (!started)
         return result;
     started->close_input();
+    std::stop_callback end_on_stop(options.stop, [&started] { started->kill(); });
     return *started->wait(0xFFFFFFFFu);
 }
 

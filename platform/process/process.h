@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ struct spawn_options {
     bool output_lines = false;  // standard output a pipe read by read_line; standard error into error_file
     std::string error_file;     // with output_lines: the file of standard error (empty: /dev/null)
     std::vector<std::string> environment; // "NAME=value" entries replacing or joining the inherited ones
+    std::stop_token stop;       // runner::run: a stop kills the child at once; the run ends with its signal
 };
 
 // What read_line found.
@@ -60,6 +62,9 @@ public:
     // result's output.
     std::optional<run_result> wait(std::uint32_t timeout_ms);
     int pid() const { return pid_; }
+    // Sends SIGKILL through the process's descriptor (never to another process of the same
+    // id); from any thread, while the object lives. wait() then gives the end.
+    void kill();
 
     // With input_pipe: writes all of the text; false when the child no longer reads (no
     // SIGPIPE reaches this process) or the input is closed.

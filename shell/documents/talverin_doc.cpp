@@ -7,6 +7,7 @@
 #include "core/markup/page_charset.h"
 #include "core/markup/copying_callback.h"
 #include "core/files/file_path.h"
+#include "platform/com/com_error.h"
 #include "platform/files/atomic_write.h"
 #include "platform/files/copy_file.h"
 #include "platform/files/regular_file.h"
@@ -526,7 +527,12 @@ bool CTalverinDoc::import_file(const std::string& path)
     case IDC_SEND:
         if (seams.make_job && seams.dispatcher) {
             if (auto job = seams.make_job(path)) {
-                seams.dispatcher->DispatchBroadcast(std::move(*job));
+                try {
+                    seams.dispatcher->DispatchBroadcast(std::move(*job));
+                } catch (const platform::ui::command_aborted&) {
+                    context_.send_cancelled_file = path;
+                    throw;
+                }
                 context_.sent_file = path;
             }
         }

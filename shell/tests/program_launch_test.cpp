@@ -87,16 +87,19 @@ TEST(BroadcastRoad, ASentPageReachesTheServiceAndTheStartEndsDone)
     EXPECT_NE(command.find("inet friend@example.org\n"), std::string::npos) << command;
 }
 
-// A cancelled settings dialog sends nothing and fails the open quietly, as a cancelled
-// command does; before, the cancel escaped the start-up and ended the program.
-TEST(BroadcastRoad, CancelledSettingsSendNothingAndLeaveTheOpenFailed)
+// A cancelled settings dialog sends nothing and ends the start quietly, as a cancelled
+// command does, told as the user's choice and not as a page that could not be opened;
+// before, the cancel escaped the start-up and ended the program.
+TEST(BroadcastRoad, CancelledSettingsSendNothingAndEndTheStartAsCancelled)
 {
     broadcast_road road;
     road.host.expect_dialog(265, [](DialogDriver& d) { d.click(8); });
     road.host.expect_dialog(195, [](DialogDriver& d) { d.cancel(); });
     StartupOutcome outcome;
     ASSERT_NO_THROW(outcome = road.start({road.page}));
-    EXPECT_EQ(outcome.kind, StartupOutcome::Kind::refused);
+    EXPECT_EQ(outcome.kind, StartupOutcome::Kind::send_cancelled) << outcome.reason;
+    EXPECT_NE(outcome.reason.find("nothing was sent: the broadcast settings were cancelled"), std::string::npos)
+        << outcome.reason;
     EXPECT_TRUE(road.stand_in.records().empty());
     EXPECT_TRUE(road.host.messages_shown.empty());
 }

@@ -231,7 +231,7 @@ TEST_F(HeadlessBroadcast, SmtpTellsEachOutcomeOfTheMailServer)
                               "connection was lost).",
                 0, 8 << 20},
             {"dropped after the end marker", "smtp", {{"fault", "drop"}, {"at", "end"}}, 3,
-                unknown_head + "\r\nThe connection to the mail server broke after the whole job was sent (the "
+                unknown_head + "\r\nThe whole job was sent to the mail server but no answer followed (the "
                                "connection was lost); the job may have arrived.\r\n"
                     + check_advice,
                 1},
@@ -307,6 +307,25 @@ TEST_F(HeadlessBroadcast, ATerminateWhileTheAnswerIsAwaitedEndsTheRunAndLeavesNo
             EXPECT_EQ(read_file(entry.path().string()).find(c.password), std::string::npos) << entry.path();
         EXPECT_EQ(entry.path().filename().string().rfind("tfc", 0), std::string::npos) << entry.path();
     }
+}
+
+// "&Send" chosen and the broadcast settings then cancelled: the page opened well and the user
+// chose not to send, so the run ends as a cancelled broadcast, not as a page it could not open.
+TEST_F(HeadlessBroadcast, SendWithTheSettingsCancelledSendsNothingAndEndsCancelled)
+{
+    seed(3, {"settings cancelled", "", {}, 4, "", 0});
+    const std::string page = home.file("june.htm");
+    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+    const std::size_t records_before = stand_in.records().size();
+    const run_result result = run(TALVERIN_PROGRAM, {page}, "265 8\n",
+        {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost", std::string("PATH=") + std::getenv("PATH")});
+    EXPECT_EQ(result.status, 4) << result.errors;
+    EXPECT_NE(result.errors.find("talverin: \"" + page
+                  + "\" was not opened, and nothing was sent: the broadcast settings were cancelled\n"),
+        std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.errors.find("cannot open"), std::string::npos) << result.errors;
+    EXPECT_EQ(stand_in.records().size(), records_before);
 }
 
 TEST_F(HeadlessBroadcast, TheTextBodyPartIsThePagesTextSavedWithTheMessageAndSentBesideIt)

@@ -9,6 +9,7 @@
 #include "broadcast/smtp/smtp_broadcast.h"
 #include "core/tools/console_tool.h"
 #include "platform/clock/utc_clock.h"
+#include "platform/inet/inet_constants.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/testing/file_contents.h"
 #include "platform/testing/fixed_clock.h"
@@ -182,6 +183,36 @@ TEST_F(FtpBroadcast, AReplyOf552AfterTheDataIsARefusalWithTheServersWords)
     run(expect_failure("The FTP server did not take the job.\r\n552 Not a package"));
     EXPECT_EQ(log(), "12/10/26 14:03:05 FTP broadcast. Job name: June news. Broadcasting failed or interrupted by user, "
                      "\r\nThe FTP server did not take the job.\r\n552 Not a package\r\n");
+}
+
+// An upload cut short is told by the server's final reply when one came; a preliminary reply
+// ("125 ... Transfer starting.") is no answer to the job and is never quoted as one.
+TEST_F(FtpBroadcast, AnUploadCutShortQuotesOnlyAFinalReply)
+{
+    struct row {
+        int reply_code;
+        const char* reply;
+        outcome_kind kind;
+        const char* quoted;
+    };
+    const row rows[] = {
+        {426, "426 Data connection cut after 100000 bytes.", outcome_kind::refused,
+            "426 Data connection cut after 100000 bytes."},
+        {125, "125 Data connection already open. Transfer starting.", outcome_kind::failed, ""},
+        {150, "150 Ok to send data.", outcome_kind::failed, ""},
+    };
+    for (const auto& r : rows) {
+        platform::ftp::ftp_result result;
+        result.curl_code = 55; // the send failed
+        result.error_number = platform::inet::error_internet_connection_reset;
+        result.reply_code = r.reply_code;
+        result.reply = r.reply;
+        result.sent = 100000;
+        result.size = 700000;
+        const outcome told = upload_outcome(result);
+        EXPECT_EQ(told.kind, r.kind) << r.reply;
+        EXPECT_EQ(told.reply, r.quoted) << r.reply;
+    }
 }
 
 // libcurl calls any final reply but 226 and 250 a failure; a positive one to the whole file

@@ -3,6 +3,7 @@
 #include "broadcast/http/http_request.h"
 #include "broadcast/mime/mime_msg.h"
 #include "platform/inet/curl_internet.h"
+#include "platform/testing/scoped_environment.h"
 #include "standin/fixture/quorbis_stand_in.h"
 
 #include <cstdlib>
@@ -100,7 +101,7 @@ TEST_F(PostRequest, GatewayAnswersGiveTheirCodesAndOutcomes)
             outcome_kind::may_have_arrived, "cut off or unreadable", true},
         {"garbage", {{"fault", "garbage"}}, 2, outcome_kind::may_have_arrived, "the answer was not understood", false},
         {"a reply held past the time-out", {{"fault", "silence"}}, 2, outcome_kind::may_have_arrived,
-            "no answer came in time", false},
+            "The whole job was sent but no answer followed (no answer came in time)", false},
         {"a job number in a reply over the limit",
             {{"status", "0"}, {"job", "4712"}, {"pad", std::to_string(broadcast::http_reply_limit)}}, 7,
             outcome_kind::may_have_arrived, "cut off or unreadable", true},
@@ -186,6 +187,38 @@ TEST_F(PostRequest, AddressesThatLeadNowhere)
     EXPECT_TRUE(stand_in.records().empty());
 }
 
+// A proxy of the environment that refuses or has no address is the cause the user reads, by
+// its address: the gateway was never reached. A gateway the bypass list sends to directly is
+// the cause of its own refusal.
+TEST_F(PostRequest, AProxyThatCannotBeReachedIsNamedAsTheCause)
+{
+    standin::QuorbisStandIn stand_in;
+    const auto internet = layer(stand_in);
+    const std::string refusing = "http://127.0.0.1:" + std::to_string(stand_in.port("refused"));
+    struct row {
+        std::string proxy;
+        std::string bypass;
+        std::string url;
+        std::string cause;
+    };
+    const row rows[] = {
+        {refusing, "example.org", stand_in.http_broadcast_url(), "the proxy " + refusing + " could not be reached"},
+        {"http://nowhere.invalid:8080", "example.org", stand_in.http_broadcast_url(),
+            "the proxy http://nowhere.invalid:8080 could not be reached"},
+        {refusing, "127.0.0.1", refusing + "/cgi-bin/submit", "the connection was refused"},
+    };
+    for (const auto& r : rows) {
+        platform::testing::scoped_environment through("http_proxy", r.proxy);
+        platform::testing::scoped_environment bypass("no_proxy", r.bypass);
+        platform::testing::scoped_environment bypass_upper("NO_PROXY", r.bypass);
+        const auto result = broadcast::processHTTPRequest(internet, request_file, settings(r.url));
+        EXPECT_EQ(result.code, 2) << r.proxy;
+        EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << r.proxy;
+        EXPECT_EQ(result.result.summary, "The job could not be sent to the gateway (" + r.cause + ").");
+    }
+    EXPECT_TRUE(stand_in.records().empty());
+}
+
 TEST_F(PostRequest, CancelAbortsTheUploadAndTheWaitForTheOutcome)
 {
     // A body of a few of the blocks the upload hands over at a time; the stand-in reads it
@@ -211,24 +244,35 @@ TEST_F(PostRequest, CancelAbortsTheUploadAndTheWaitForTheOutcome)
     stand_in.release("gateway");
 }
 
+// Each certificate fault is told by its own cause: whom to trust, its dates or its name.
 TEST_F(PostRequest, HttpsVerifiesTheGateway)
 {
-    for (const char* certificate : {"good", "self-signed", "wrong-name", "expired"}) {
+    struct row {
+        const char* certificate;
+        const char* cause; // empty: served
+    };
+    const row rows[] = {
+        {"good", ""},
+        {"self-signed", "(the server's certificate is not trusted)"},
+        {"wrong-name", "(the server's certificate does not name the server)"},
+        {"expired", "(the server's certificate is not valid at this date)"},
+    };
+    for (const auto& r : rows) {
         standin::stand_in_options options;
-        options.certificate = certificate;
+        options.certificate = r.certificate;
         standin::QuorbisStandIn stand_in(options);
         stand_in.script("gateway", {{"status", "0"}, {"job", "4711"}});
         const auto result = broadcast::processHTTPRequest(
             layer(stand_in), request_file, settings(stand_in.http_broadcast_url_secure(), true));
-        const bool good = std::string(certificate) == "good";
-        EXPECT_EQ(result.code, good ? 0 : 2) << certificate << ": " << result.result.summary;
+        const bool good = std::string(r.certificate) == "good";
+        EXPECT_EQ(result.code, good ? 0 : 2) << r.certificate << ": " << result.result.summary;
         if (good) {
             EXPECT_EQ(result.result.job_number, "4711");
         } else {
-            EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << certificate;
-            EXPECT_NE(result.result.summary.find("certificate"), std::string::npos)
-                << certificate << ": " << result.result.summary;
-            EXPECT_TRUE(stand_in.records().empty()) << certificate;
+            EXPECT_EQ(result.result.kind, broadcast::outcome_kind::failed) << r.certificate;
+            EXPECT_EQ(result.result.summary, std::string("The job could not be sent to the gateway ") + r.cause + ".")
+                << r.certificate;
+            EXPECT_TRUE(stand_in.records().empty()) << r.certificate;
         }
     }
 }

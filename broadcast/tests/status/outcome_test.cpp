@@ -4,6 +4,7 @@
 #include "platform/testing/file_contents.h"
 #include "platform/testing/fixed_clock.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace broadcast;
@@ -125,4 +126,23 @@ TEST_F(Outcome, AReportLogsTheEntryAndPostsTheOneLineToTheBoard)
         "Job Number 1002 (Please make a note of it)\r\n");
     EXPECT_EQ(announced.back(), "FTP broadcast. Job name: line1 line2 . Broadcasting completed successfully: Job Number "
                                 "1002 (Please make a note of it)");
+}
+
+// A log that cannot take the entry is told on the board, by its file and the cause, after the
+// outcome itself.
+TEST_F(Outcome, AnEntryTheLogCannotTakeIsToldWithTheFileAndTheCause)
+{
+    platform::testing::fixed_clock clock;
+    const std::string log_path = root.file("data/Broadcast.log");
+    std::filesystem::create_directories(log_path);
+    std::vector<std::string> announced;
+    outcome_board board([&](const std::string& line) { announced.push_back(line); });
+    report_outcome({clock, log_path, &board}, "HTTP", "June news", {outcome_kind::sent, "1001", {}, {}},
+        outcome_layout::status_dialog);
+    EXPECT_EQ(announced, (std::vector<std::string> {
+                             "HTTP broadcast. Job name: June news. Broadcasting completed successfully: Job Number "
+                             "1001 (Please make a note of it)",
+                             "The broadcast's entry could not be written to the broadcast log " + log_path
+                                 + " (Is a directory)."}));
+    EXPECT_EQ(board.last(), outcome_kind::sent);
 }

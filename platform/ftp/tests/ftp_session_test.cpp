@@ -75,6 +75,21 @@ TEST_F(FtpSession, AReplyOf552AfterTheDataFails)
     EXPECT_EQ(result.reply.rfind("552 ", 0), 0u) << result.reply;
 }
 
+// A data connection cut while the file still goes out: the server's final reply is read from
+// the control connection, not the preliminary one before the data.
+TEST_F(FtpSession, ADataConnectionCutMidUploadGivesTheServersFinalReply)
+{
+    stand_in.script("ftp", {{"cut", "100000"}});
+    archive(8 << 20); // more than the sockets' buffers take, so the cut fails the upload
+    auto session = make_curl_ftp_session(endpoint());
+    ASSERT_TRUE(session->login().transferred());
+    const ftp_result result = session->upload(folder.file("job.tar.gz"), "job.tar.gz", {});
+    EXPECT_NE(result.curl_code, 0) << result.reply;
+    EXPECT_FALSE(result.all_sent());
+    EXPECT_EQ(result.reply_code, 426) << result.reply;
+    EXPECT_EQ(result.reply, "426 Data connection cut after 100000 bytes.");
+}
+
 TEST_F(FtpSession, AWrongPasswordFailsTheLogin)
 {
     auto session = make_curl_ftp_session(endpoint("wrong"));

@@ -170,7 +170,7 @@ TEST(InternetWire, HttpsVerifiesTheServerWhateverTheFlags)
     const tls_case cases[] = {
         {"good", 0},
         {"self-signed", error_internet_sec_invalid_cert},
-        {"wrong-name", error_internet_sec_invalid_cert},
+        {"wrong-name", error_internet_sec_cert_cn_invalid},
         {"expired", error_internet_sec_cert_date_invalid},
     };
     for (const auto& c : cases) {
