@@ -3,6 +3,7 @@
 #include "core/files/file_path.h"
 #include "core/files/file_text.h"
 #include "core/log/trace_log.h"
+#include "core/markup/page_charset.h"
 #include "core/tools/console_tool.h"
 #include "shell/documents/body_parts.h"
 #include "shell/documents/document_layout.h"
@@ -58,8 +59,13 @@ std::vector<std::string> folder_names(const std::string& folder)
     return names;
 }
 
+// The Western Windows code page, in which the Windows program names a package's files and
+// writes its manifest.
+constexpr const char* windows_western = "WINDOWS-1252";
+
 // What the tar really unpacked, seen again without following links: only plain files and
-// folders, within the limits; folders opened to their owner and files made readable.
+// folders, within the limits; folders opened to their owner and files made readable; a name
+// that is not UTF-8 read in the Windows code page.
 struct tree_walk {
     const job_archive_limits& limits;
     std::uint64_t members = 0;
@@ -85,7 +91,21 @@ struct tree_walk {
             } else {
                 throw job_package_error("The archive unpacked " + name + ", which is neither a file nor a folder");
             }
+            if (!core::valid_utf8(name))
+                name_as_text(folder, name);
         }
+    }
+
+    static void name_as_text(const std::string& folder, const std::string& name)
+    {
+        const auto text = core::to_utf8(name, windows_western);
+        const auto from = folder + "/" + name;
+        const auto to = folder + "/" + text;
+        struct stat status;
+        if (::lstat(to.c_str(), &status) == 0)
+            throw job_package_error("The archive holds " + text + " twice, once named in the Windows code page");
+        if (std::rename(from.c_str(), to.c_str()) != 0)
+            throw job_package_error("Cannot rename the unpacked " + to + ": " + std::strerror(errno));
     }
 };
 
@@ -192,6 +212,12 @@ std::string job_package_importer::ImportJobPackage(const std::string& package, c
              std::pair {companion + "/" + stem + ".objects", message.manifest}}) {
         if (!is_regular_file(inside) || std::rename(inside.c_str(), outside.c_str()) != 0)
             throw job_package_error("The archive lacks " + top + "/" + core::file_path(inside).file_name());
+    }
+    if (const auto manifest = read_whole(message.manifest); !core::valid_utf8(manifest)) {
+        std::ofstream text(message.manifest, std::ios::binary | std::ios::trunc);
+        text << core::to_utf8(manifest, windows_western);
+        if (!text.flush())
+            throw job_package_error("Cannot write " + message.manifest);
     }
     // An empty or cut body-parts file holds no message: opened, its first save would leave the
     // message empty and its files gone.

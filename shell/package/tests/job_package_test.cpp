@@ -230,6 +230,26 @@ TEST(JobPackage, APackageWhoseBodyPartsFileIsEmptyIsRefused)
     EXPECT_FALSE(std::filesystem::exists(f.dest + "/news.htm"));
 }
 
+// The Windows program names a package's files, and writes its manifest, in the Western
+// Windows code page: such names and text are read in it, so that the message holds text.
+TEST(JobPackage, NamesAndAManifestInTheWindowsCodePageImportAsText)
+{
+    package_fixture f;
+    auto request = f.message("news", f.docs + "/news.gz");
+    const std::string windows_name = "\xDC" "bersicht \xDF.txt";
+    const std::string name = "\xC3\x9C" "bersicht \xC3\x9F.txt";
+    write_file(request.companion_folder + "/Push_Files/" + windows_name, "summary");
+    write_file(request.companion_folder + "/Pull_Files/caf\xE9/menu.pdf", "menu");
+    write_file(request.manifest_file, "1.0.0.0\r\n<pushfiles>\r\nC:\\Mail\\" + windows_name + "\r\n");
+    auto package = shell::export_job_package(request);
+    ASSERT_EQ(f.importer.import_job_package(package, f.dest), f.dest + "/news.htm")
+        << (f.prompt.shown.empty() ? "" : f.prompt.shown[0]);
+    EXPECT_EQ(read_file(f.dest + "/news_files/Push_Files/" + name), "summary");
+    EXPECT_EQ(read_file(f.dest + "/news_files/Pull_Files/caf\xC3\xA9/menu.pdf"), "menu");
+    EXPECT_FALSE(std::filesystem::exists(f.dest + "/news_files/Push_Files/" + windows_name));
+    EXPECT_EQ(read_file(f.dictionary_file(f.dest + "/news", ".objects")), "1.0.0.0\r\n<pushfiles>\r\nC:\\Mail\\" + name + "\r\n");
+}
+
 TEST(JobPackage, EachExampleTemplateImportsFromAReadOnlyCopy)
 {
     for (std::string name : {"templ1", "templ2", "templ3"}) {
