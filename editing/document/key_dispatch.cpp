@@ -27,7 +27,8 @@ bool dispatch_key_down(const document_pair& pair, message_kind kind, int key, bo
             insert_line_break(pair);
             return true;
         }
-        if (is_line_in_list_or_table(pair) || (kind == message_kind::html && !is_selection_in_div(pair))) {
+        // Shift+Enter breaks the line where it is, in any block: the component's own line break.
+        if (shift || is_line_in_list_or_table(pair) || (kind == message_kind::html && !is_selection_in_div(pair))) {
             // The component's own Enter splits the paragraph, or makes the list's next item
             // or the cell's next line, at the caret: inside a marked object it would part the
             // object's link and markers, so it breaks beside it.

@@ -3,6 +3,9 @@
 #include "editing/document/key_dispatch.h"
 #include "editing/tests/document_fixture.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace editing::testing {
 namespace {
 
@@ -399,6 +402,21 @@ TEST_F(key_dispatch, deleting_an_objects_whole_content_takes_the_object)
             expected.replace(expected.find(">link<") + 1, 4, r.body);
         EXPECT_EQ(body_html(), expected) << r.name;
     }
+}
+
+// Shift+Enter breaks the line where it is, in a DIV as in a paragraph, in both kinds of message.
+TEST_F(key_dispatch, shift_enter_breaks_the_line_in_any_block)
+{
+    for (const message_kind kind : {message_kind::html, message_kind::html_lite})
+        for (const char* block : {"div", "p"}) {
+            load(std::string("<") + block + " id=\"x\">abcd</" + block + ">");
+            caret_in_text("x", 2);
+            EXPECT_FALSE(dispatch_key_down(pair(), kind, 13, false, true, nullptr)) << block;
+            doc->input().key_down(13, false, true, false);
+            std::string tag = block;
+            std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            EXPECT_EQ(body_html(), "<" + tag + " id=\"x\">ab<BR>cd</" + tag + ">") << block;
+        }
 }
 
 // A selection over part of a link object and the text beside it (or part of a second link)
