@@ -558,6 +558,10 @@ TEST_P(DocumentContract, commands_change_the_selection_markup)
         {command::font_name, "<p>one two</p>", "two", value("Arial"), "<P>one <FONT face=\"Arial\">two</FONT></P>"},
         {command::font_size, "<p>one two</p>", "two", value(std::int32_t {5}), "<P>one <FONT size=\"5\">two</FONT></P>"},
         {command::fore_color, "<p>one two</p>", "two", value(std::int32_t {0x0000FF}), "<P>one <FONT color=\"#FF0000\">two</FONT></P>"},
+        // A selection over part of a link formats the link's part inside it: the link stays one.
+        {command::font_name, "<p>one x<a href=\"y\">two three</a></p>", "xtwo", value("Arial"),
+            "<P>one <FONT face=\"Arial\">x</FONT><A href=\"y\"><FONT face=\"Arial\">two</FONT> three</A></P>"},
+        {command::bold, "<p>one x<a href=\"y\">two three</a></p>", "xtwo", {}, "<P>one <B>x</B><A href=\"y\"><B>two</B> three</A></P>"},
     };
     for (const sample& s : samples) {
         load(s.before);

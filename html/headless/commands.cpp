@@ -112,9 +112,18 @@ bool whole_inline(const node& n)
 // The runs of [first, last) that lie in one block's own line content each (text and the
 // inline elements around it): an inline format goes around each of them, never around a
 // block, a table's rows or a list's items. Runs of nothing but blanks and comments are left
-// out. In document order.
-std::vector<std::pair<position, position>> inline_runs(const position& first, const position& last)
+// out. In document order. With `apart_at_links` a run does not cross the edge of a link the
+// range holds part of: a format then goes inside that link (or round whole links), and never
+// splits one in two.
+std::vector<std::pair<position, position>> inline_runs(const position& first, const position& last, bool apart_at_links = false)
 {
+    const auto link_held_in_part = [&](const node& n) {
+        if (!apart_at_links || n.name != "A" || !n.parent)
+            return false;
+        const std::size_t at = index_in_parent(n);
+        return compare({n.parent, at, 0}, first) < 0 || compare({n.parent, at + 1, 0}, last) > 0;
+    };
+    const auto edge_of_run = [&](const node& n) { return n.is_element() && (info_of(n).block || link_held_in_part(n)); };
     std::vector<std::pair<position, position>> runs;
     std::optional<position> start;
     position end;
@@ -137,7 +146,7 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
         if (p.index >= c->children.size()) {
             if (!c->parent)
                 break;
-            if (c->is_element() && info_of(*c).block)
+            if (edge_of_run(*c))
                 close();
             else if (start)
                 end = {c->parent, index_in_parent(*c) + 1, 0};
@@ -165,7 +174,9 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
             continue;
         }
         if (child.is_element() && !info_of(child).is_void && !whole_inline(child)) {
-            if (!start)
+            if (edge_of_run(child))
+                close();
+            else if (!start)
                 start = p;
             p = {&child, 0, 0};
             continue;
@@ -1109,7 +1120,7 @@ hresult font_command(doc_state& doc, int id, const value* in)
     // Each line run of the selection: a FONT whose content is exactly that run takes the
     // value itself, so fonts chosen one after another do not pile up; else a FONT goes round it.
     kept_selection kept(doc, s);
-    const auto runs = inline_runs(s.first, s.last);
+    const auto runs = inline_runs(s.first, s.last, true);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         node* font = nearest(inner_start(run->first), [](const node& n) { return n.name == "FONT"; });
         if (font && holds_exactly(*font, doc.m.normalise(run->first), doc.m.normalise(run->second)))
@@ -2186,7 +2197,7 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
             return S_OK;
         }
         kept_selection kept(doc, s);
-        const auto runs = inline_runs(s.first, s.last);
+        const auto runs = inline_runs(s.first, s.last, true);
         // Each line run of the selection, from the last: with the selection's start in the
         // tag, the selected text leaves it (its element split at the run's ends and the
         // part between them unwrapped); else a run not in the tag yet goes into it.
