@@ -18,6 +18,9 @@ struct column_alias {
     int field; // -1: an e-mail column that fills the next free address
 };
 constexpr int next_email = -1;
+// A family name has no field of its own: with the given name it makes the full name, as a
+// book that has only the two columns shows its people.
+constexpr int family_name = -3;
 constexpr column_alias column_aliases[] = {
     {"Name", full_name}, {"Display Name", full_name}, {"E-mail Address", next_email}, {"E-mail", next_email},
     {"Email", next_email}, {"Primary Email", next_email}, {"E-mail 2 Address", next_email},
@@ -27,7 +30,8 @@ constexpr column_alias column_aliases[] = {
     {"Assistant's Phone", assistant_phone}, {"Company Main Phone", company_phone}, {"Home Phone", home_phone},
     {"Home Phone 2", home_phone2}, {"Mobile Phone", mobile_phone}, {"Callback", callback_phone},
     {"TTY/TDD Phone", tty_tdd}, {"Other Phone", other_phone}, {"Primary Phone", primary_phone},
-    {"First Name", file_as}, {"Given Name", file_as},
+    {"First Name", file_as}, {"Given Name", file_as}, {"Last Name", family_name}, {"Surname", family_name},
+    {"Family Name", family_name},
 };
 
 std::string_view trimmed(std::string_view text)
@@ -210,6 +214,7 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
             continue;
         }
         contact_fields card;
+        std::string family;
         bool any = false;
         for (std::size_t i = 0; i < fields.size() && i < column_fields.size(); ++i) {
             std::string value(trimmed(fields[i]));
@@ -219,11 +224,16 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
             any = true;
             if (column_fields[i] == next_email)
                 add_email(card, std::move(value));
-            else if (auto& slot = card[static_cast<std::size_t>(column_fields[i])]; slot.empty())
+            else if (column_fields[i] == family_name) {
+                if (family.empty())
+                    family = std::move(value);
+            } else if (auto& slot = card[static_cast<std::size_t>(column_fields[i])]; slot.empty())
                 slot = std::move(value);
         }
         if (!any)
             continue;
+        if (auto& name = card[full_name]; name.empty())
+            name = card[file_as].empty() || family.empty() ? card[file_as] + family : card[file_as] + " " + family;
         if (result.cards.size() == limits.max_cards) {
             result.failure = "more than " + std::to_string(limits.max_cards) + " rows";
             return result;

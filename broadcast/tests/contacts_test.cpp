@@ -333,6 +333,21 @@ TEST(Ldif, RecordsWithBase64FoldingAndSkippedParts)
     EXPECT_EQ(limited.skipped[1].line, 4u);
 }
 
+// A book with given and family names in columns of their own shows its people by name.
+TEST(ContactsCsv, GivenAndFamilyNamesMakeTheFullName)
+{
+    const auto book = read_contacts_csv("First Name,Last Name,E-mail Address\r\nAnn,Smith,ann@x\r\n,Jones,bob@x\r\n"
+                                        "Cl\xC3\xA9" "a,,clea@x\r\n,,only@x\r\n");
+    ASSERT_EQ(book.cards.size(), 4u);
+    const char* names[] = {"Ann Smith", "Jones", "Cl\xC3\xA9" "a", ""};
+    for (std::size_t i = 0; i < book.cards.size(); ++i)
+        EXPECT_EQ(book.cards[i].field(full_name), names[i]) << i;
+    EXPECT_EQ(book.cards[0].field(file_as), "Ann");
+    const auto named = read_contacts_csv("Name,First Name,Surname,E-mail\nThe Ann,Ann,Smith,ann@x\n");
+    ASSERT_EQ(named.cards.size(), 1u);
+    EXPECT_EQ(named.cards[0].field(full_name), "The Ann") << "a name column of its own wins";
+}
+
 TEST(ContactsCsv, HeadingsDelimitersQuotesAndEncodings)
 {
     const auto commas = read_contacts_csv("\xEF\xBB\xBF\"First Name\",\"E-mail Address\",Full Name,Company,Unmapped\r\n"
