@@ -144,7 +144,9 @@ void CQuorbisBroadcastDlg::OnCancel()
     TRACE_LOG("CQuorbisBroadcastDlg::OnCancel() - broadcast interrupted by the user\n");
     report_outcome({services_.clock, services_.log_path, services_.board}, transport_word, job_->name,
         outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::ftp_dialog);
-    services_.host.message_box(core::load_string_resource(20039), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    after_end([this] {
+        services_.host.message_box(core::load_string_resource(20039), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    });
 }
 
 void CQuorbisBroadcastDlg::close(bool flag)

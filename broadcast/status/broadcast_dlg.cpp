@@ -106,8 +106,9 @@ void CBroadcastDlg::OnCancel()
         return;
     report_outcome({services_.clock, services_.log_path, services_.board}, transport_word_, job_->name,
         outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::status_dialog);
-    services_.host.message_box(core::load_string_resource(20039),
-        platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    after_end([this] {
+        services_.host.message_box(core::load_string_resource(20039), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    });
 }
 
 }

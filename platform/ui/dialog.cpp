@@ -203,6 +203,14 @@ Dialog::~Dialog()
         host_.ui_queue()->destroy_window(window);
 }
 
+int Dialog::DoModal()
+{
+    const int code = host_.run_modal(*this);
+    for (auto& action : std::exchange(after_end_, {}))
+        action();
+    return code;
+}
+
 void Dialog::EndDialog(int code)
 {
     end_code_ = code;

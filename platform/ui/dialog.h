@@ -153,7 +153,8 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
-    int DoModal() { return host_.run_modal(*this); }
+    // Runs the dialog, then what it left to be told once it is gone (after_end).
+    int DoModal();
 
     int id() const { return template_.id; }
     const DialogTemplate& dialog_template() const { return template_; }
@@ -169,6 +170,9 @@ public:
     bool ended() const { return end_code_.has_value(); }
     int end_code() const { return end_code_.value_or(0); }
     void EndDialog(int code);
+    // What is to be told once the dialog has closed (a message about how it ended), so that
+    // it is not shown over the dialog: run by DoModal, in order, after the dialog returns.
+    void after_end(std::function<void()> action) { after_end_.push_back(std::move(action)); }
 
     // Any thread: queues a message for OnMessage on the user-interface thread. False when
     // the dialog is not running (not created, ended) or its host has no queue.
@@ -308,6 +312,7 @@ private:
     std::string caption_;
     std::vector<Control> controls_;
     std::optional<int> end_code_;
+    std::vector<std::function<void()>> after_end_;
     bool created_ = false;
     int focus_ = 0;
     int hot_ = 0;

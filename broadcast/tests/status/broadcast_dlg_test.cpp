@@ -122,9 +122,11 @@ TEST_F(StatusDialog, CancelBeforeTheOutcomeStopsTheWorkerLogsAndWarns)
         status->set_state(1);
         ASSERT_TRUE(driver.wait_until([&] { return dialog->GetState() == 1; }));
         driver.cancel();
+        EXPECT_TRUE(host.messages_shown.empty()) << "the warning comes once the dialog is gone, not over it";
     });
     host.expect_message(interrupted_box, ui::MB_OK | ui::MB_ICONINFORMATION, ui::IDOK);
     EXPECT_EQ(dialog->DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(host.messages_shown.size(), 1u);
     EXPECT_TRUE(status->stop_requested());
     EXPECT_EQ(log_text(), "12/10/26 14:03:05 HTTP broadcast. Job name: June news. Broadcasting interrupted\r\n");
     EXPECT_FALSE(dialog->post(broadcast_status::changed_message)) << "an ended dialog takes no posts";
