@@ -241,6 +241,13 @@ bool object_holding(const document_pair& pair, const html::markup_pointer& at, m
         && !failed(at.is_left_of_or_equal_to(*last, before_last)) && before_last;
 }
 
+// Whether the two found objects are one: they start at the same marker.
+bool same_object(const marked_object& a, const marked_object& b)
+{
+    bool same = false;
+    return !failed(a.start->is_equal_to(*b.start, same)) && same;
+}
+
 // The ends of a selection of text that holds something; false for a caret, a control
 // selection or none.
 bool text_selection_ends(const document_pair& pair, std::shared_ptr<html::text_range>& range, pointer_ptr& start,
@@ -280,8 +287,7 @@ bool take_whole_objects_at_selection_ends(const document_pair& pair)
         return !failed(object.start->is_left_of_or_equal_to(at, after_start)) && after_start
             && !failed(object.end->is_left_of_or_equal_to(at, past_end)) && !past_end;
     };
-    bool one_object = false;
-    const bool same = widen_start && widen_end && !failed(first.start->is_equal_to(*last.start, one_object)) && one_object;
+    const bool same = widen_start && widen_end && same_object(first, last);
     if (widen_start && !same && inside(first, *end))
         widen_start = false;
     if (widen_end && !same && inside(last, *start))
@@ -304,9 +310,7 @@ bool delete_across_object_edges(const document_pair& pair)
     marked_object last;
     const bool starts_inside = object_holding(pair, *start, first);
     const bool ends_inside = object_holding(pair, *end, last);
-    bool one_object = false;
-    if ((!starts_inside && !ends_inside)
-        || (starts_inside && ends_inside && !failed(first.start->is_equal_to(*last.start, one_object)) && one_object))
+    if ((!starts_inside && !ends_inside) || (starts_inside && ends_inside && same_object(first, last)))
         return false;
     // The pieces, from the last to the first: the selected part of each object's content,
     // and what lies between the objects.

@@ -1922,8 +1922,7 @@ position caret_out_of_formatting_edges(position p, bool forward)
         p = {p.container, p.index + 1, 0};
     while (p.offset == 0 && p.container->is_element() && p.container->parent && p.container->parent->is_element()
         && (forward ? p.index == p.container->children.size() : p.index == 0)) {
-        const tag_info& tag = info_of(*p.container);
-        if (tag.block || tag.raw || tag.escapable_raw || p.container->name == "OBJECT" || p.container->name == "BUTTON")
+        if (info_of(*p.container).block || whole_inline(*p.container))
             break;
         p = {p.container->parent, index_in_parent(*p.container) + (forward ? 1 : 0), 0};
     }
