@@ -38,6 +38,8 @@ public:
     // How the task ended, told before its end.
     void set_outcome(outcome result);
     bool go_on() const;
+    // Stopped by the user's Cancel.
+    std::stop_token stop_token() const { return status_.stop_token(); }
     // Whether a step of the task is current.
     void set_busy(bool busy) { busy_.store(busy); }
     bool busy() const { return busy_.load(); }

@@ -35,6 +35,7 @@ public:
 
     std::unique_ptr<durable_operation_manager> make_observer() override;
     bool report_progress(hevtools::operation_step& step) override;
+    std::stop_token stop_token() const override { return channel_->stop_token(); }
     void signal(std::int32_t value) override;
     bool enter_step(hevtools::operation_step& step) override;
     void leave_step(hevtools::operation_step& step) override;

@@ -238,8 +238,10 @@ outcome quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manage
         command_file_inputs inputs = services_.command_inputs();
         inputs.send_friend = job_->IsUseSendFriendStatment();
         package->write_command_file(job_, inputs, services_.zone);
-        package->build_archive();
+        package->build_archive(manager.stop_token());
     } catch (const std::exception& error) {
+        if (manager.stop_token().stop_requested())
+            return stage_refused();
         return fail(manager, step, {outcome_kind::failed, {}, core::format_resource_cstring(3149, error.what()), {}});
     }
     const std::string archive = package->compressed_file();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace hevtools {
@@ -63,6 +64,9 @@ public:
     virtual std::unique_ptr<durable_operation_manager> make_observer() = 0;
     // True: go on.
     virtual bool report_progress(operation_step& step);
+    // The user's stop, for work that cannot report progress while it runs (a child
+    // process); a manager that cannot be stopped that way gives a token never stopped.
+    virtual std::stop_token stop_token() const { return {}; }
     virtual void signal(std::int32_t value);
     // Makes the step the current one; true.
     virtual bool enter_step(operation_step& step);

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 namespace ui = platform::ui;
@@ -323,6 +326,38 @@ TEST_F(FtpBroadcast, CancelStopsTheUploadAtItsNextProgressAndIsLoggedOnce)
     EXPECT_EQ(log(), "12/10/26 14:03:05 FTP broadcast. Job name: June news. Broadcasting interrupted\r\n");
     EXPECT_EQ(host.pending(), 0u);
     expect_no_job_taken();
+}
+
+// A tool that runs until the user's stop kills it, as a long tar of a large package would.
+class runner_until_stopped final : public platform::process::runner {
+public:
+    platform::process::run_result run(const std::string&, const std::vector<std::string>&,
+        const platform::process::spawn_options& options) override
+    {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, options.stop, std::chrono::seconds(30), [] { return false; });
+        stopped = options.stop.stop_requested();
+        return {true, 128 + 9, 9, {}, {}};
+    }
+    std::atomic<bool> stopped {false};
+};
+
+TEST_F(FtpBroadcast, CancelWhileThePackageIsBuiltKillsTheToolAndIsLoggedOnce)
+{
+    runner_until_stopped tools;
+    core::set_console_tool_runner(&tools);
+    run(
+        [](ui::testing::DialogDriver& driver, CQuorbisBroadcastDlg& dialog) {
+            ASSERT_TRUE(driver.wait_until([&] { return dialog.GetDlgItemText(1031).rfind("Composing zip file", 0) == 0; }));
+            driver.click(2);
+        },
+        {"demo", "secret"}, {{20039, ui::MB_OK | ui::MB_ICONINFORMATION}});
+    EXPECT_TRUE(tools.stopped) << "the tool ran on after Cancel";
+    EXPECT_EQ(log(), "12/10/26 14:03:05 FTP broadcast. Job name: June news. Broadcasting interrupted\r\n");
+    EXPECT_EQ(host.pending(), 0u);
+    EXPECT_TRUE(stand_in.records().empty());
 }
 
 TEST_F(FtpBroadcast, ADialogGoneMidUploadStopsTheUploadAndLogsNothing)
