@@ -3,7 +3,6 @@
 #include "broadcast/contacts/contact_card.h"
 #include "broadcast/contacts/text_lines.h"
 #include "core/markup/page_charset.h"
-#include "core/util/utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -56,19 +55,6 @@ int field_of_heading(std::string_view heading)
             return alias.field;
     }
     return -2;
-}
-
-// The text as UTF-8: a byte-order mark chooses UTF-8 or UTF-16; without one, text that is
-// not UTF-8 is read as Windows-1252, as Western exports write it.
-std::string text_of(std::string_view bytes)
-{
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
-        return core::utf16_to_utf8(bytes.substr(2), false);
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
-        return core::utf16_to_utf8(bytes.substr(2), true);
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return core::sanitize_utf8(bytes.substr(3));
-    return core::sanitize_utf8(core::decode_page_bytes(bytes));
 }
 
 // The delimiter the header row (the first line that is not blank) uses most, outside quotes
@@ -187,7 +173,7 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
         result.failure = "the file is larger than " + std::to_string(limits.max_file_bytes >> 20) + " MiB";
         return result;
     }
-    const std::string text = text_of(bytes);
+    const std::string text = core::decode_text_bytes(bytes);
     row_reader rows(text, delimiter_of(text), limits.max_line_bytes);
     std::vector<std::string> fields;
     std::vector<int> column_fields;

@@ -138,27 +138,36 @@ bool charset_known(std::string_view charset)
     return cv.ok();
 }
 
+namespace {
+
+// Bytes that begin with a byte-order mark (UTF-8, UTF-16 either way) decoded by it, the mark
+// left out; false for bytes without one.
+bool decode_marked(std::string_view bytes, std::string* charset, std::string& out)
+{
+    const char* name = nullptr;
+    if (bytes.starts_with(utf8_mark)) {
+        name = "utf-8";
+        out = to_utf8(bytes.substr(utf8_mark.size()), "UTF-8");
+    } else if (bytes.substr(0, 2) == "\xFF\xFE") {
+        name = "utf-16";
+        out = to_utf8(bytes.substr(2), "UTF-16LE");
+    } else if (bytes.substr(0, 2) == "\xFE\xFF") {
+        name = "utf-16";
+        out = to_utf8(bytes.substr(2), "UTF-16BE");
+    } else {
+        return false;
+    }
+    if (charset)
+        *charset = name;
+    return true;
+}
+
+}
+
 bool decode_page_text(std::string_view bytes, std::string* charset, std::string& out)
 {
-    auto report = [&](const char* name) {
-        if (charset)
-            *charset = name;
-    };
-    if (bytes.starts_with(utf8_mark)) {
-        report("utf-8");
-        out = to_utf8(bytes.substr(utf8_mark.size()), "UTF-8");
+    if (decode_marked(bytes, charset, out))
         return true;
-    }
-    if (bytes.substr(0, 2) == "\xFF\xFE") {
-        report("utf-16");
-        out = to_utf8(bytes.substr(2), "UTF-16LE");
-        return true;
-    }
-    if (bytes.substr(0, 2) == "\xFE\xFF") {
-        report("utf-16");
-        out = to_utf8(bytes.substr(2), "UTF-16BE");
-        return true;
-    }
     std::string named = meta_charset(bytes);
     if (!named.empty() && named.find("utf-16") == std::string::npos && charset_known(named)) {
         if (charset)
@@ -168,11 +177,18 @@ bool decode_page_text(std::string_view bytes, std::string* charset, std::string&
         out = to_utf8(bytes, named == "iso-8859-1" || named == "us-ascii" ? std::string("WINDOWS-1252") : named);
         return true;
     }
-    if (valid_utf8(bytes)) {
-        report("utf-8");
+    return decode_plain_text(bytes, charset, out);
+}
+
+bool decode_plain_text(std::string_view bytes, std::string* charset, std::string& out)
+{
+    if (decode_marked(bytes, charset, out))
+        return true;
+    const bool utf8 = valid_utf8(bytes);
+    if (charset)
+        *charset = utf8 ? "utf-8" : "windows-1252";
+    if (utf8)
         return false;
-    }
-    report("windows-1252");
     out = to_utf8(bytes, "WINDOWS-1252");
     return true;
 }
@@ -185,5 +201,12 @@ std::string decode_page_bytes(std::string_view bytes, std::string* charset)
     return out;
 }
 
+std::string decode_text_bytes(std::string_view bytes, std::string* charset)
+{
+    std::string out;
+    if (!decode_plain_text(bytes, charset, out))
+        out.assign(bytes);
+    return out;
+}
 
 }

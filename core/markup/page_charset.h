@@ -41,4 +41,9 @@ std::string decode_page_bytes(std::string_view bytes, std::string* charset = nul
 // The same without a copy of bytes that are the text already: false then, `out` untouched.
 bool decode_page_text(std::string_view bytes, std::string* charset, std::string& out);
 
+// A plain-text file's bytes (no META is looked for) to UTF-8: byte-order mark (UTF-8 or
+// UTF-16), valid UTF-8, else Windows-1252, the code page Western Windows programs write.
+std::string decode_text_bytes(std::string_view bytes, std::string* charset = nullptr);
+bool decode_plain_text(std::string_view bytes, std::string* charset, std::string& out);
+
 }

@@ -28,3 +28,31 @@ TEST(PageCharset, Utf8ChecksTellReadableFromWellFormed)
         EXPECT_EQ(core::well_formed_utf8(c.text), c.well_formed) << c.text;
     }
 }
+
+// Text files as Windows programs wrote them: a byte-order mark decides, then UTF-8, then the
+// Western code page. A page's META counts; a text file's words that look like one do not.
+TEST(PageCharset, TextAndPageBytesAreReadByMarkThenUtf8ThenWindows1252)
+{
+    const std::string utf8 = "Zo\xC3\xAB \xE2\x80\x9Cquoted\xE2\x80\x9D 5 \xE2\x82\xAC";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* charset;
+    } cases[] = {
+        {"UTF-8", utf8, "utf-8"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, "utf-8"},
+        {"UTF-16LE with its mark", std::string("\xFF\xFE\x5A\x00\x6F\x00\xEB\x00\x20\x00\x1C\x20\x71\x00\x75\x00\x6F\x00\x74\x00\x65\x00\x64\x00\x1D\x20\x20\x00\x35\x00\x20\x00\xAC\x20", 34), "utf-16"},
+        {"UTF-16BE with its mark", std::string("\xFE\xFF\x00\x5A\x00\x6F\x00\xEB\x00\x20\x20\x1C\x00\x71\x00\x75\x00\x6F\x00\x74\x00\x65\x00\x64\x20\x1D\x00\x20\x00\x35\x00\x20\x20\xAC", 34), "utf-16"},
+        {"Windows-1252", "Zo\xEB \x93quoted\x94 5 \x80", "windows-1252"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string charset;
+        EXPECT_EQ(core::decode_text_bytes(c.bytes, &charset), utf8);
+        EXPECT_EQ(charset, c.charset);
+        EXPECT_EQ(core::decode_page_bytes(c.bytes), utf8);
+    }
+    const std::string said = "<meta charset=koi8-r> Zo\xEB";
+    EXPECT_EQ(core::decode_text_bytes(said), "<meta charset=koi8-r> Zo\xC3\xAB");
+    EXPECT_NE(core::decode_page_bytes(said), core::decode_text_bytes(said));
+}
