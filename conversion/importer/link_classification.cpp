@@ -173,8 +173,10 @@ std::vector<std::string> resource_candidates(std::string_view reference, std::st
     if (core::starts_with_ignoring_case(value, "file:"))
         value = core::FileUrlToPath(value);
     const link_parts parts = split_link(value);
-    if (!parts.scheme.empty() || !parts.host.empty() || value.empty())
+    if (!parts.scheme.empty() || !parts.host.empty() || parts.path.empty())
         return {};
+    // A place in the page ("#part") or a query is not part of the file's name.
+    value = parts.path;
     for (char& c : value)
         if (c == '\\')
             c = '/';

@@ -69,6 +69,10 @@ TEST(importer_links, CandidatesAreThePagesFolderOrTheAbsolutePath)
     EXPECT_EQ(resource_candidates("file:///abs/x.gif", "/p"), std::vector<std::string> {"/abs/x.gif"});
     EXPECT_EQ(resource_candidates("/abs/../x.gif", "/p"), std::vector<std::string> {"/x.gif"});
     EXPECT_EQ(resource_candidates("[pull name=a.zip]", "/p"), std::vector<std::string> {"/p/a.zip"});
+    // The place in the page and the query name no file.
+    EXPECT_EQ(resource_candidates("docs\\Seite 2.htm#top", "/p"), std::vector<std::string> {"/p/docs/Seite 2.htm"});
+    EXPECT_EQ(resource_candidates("x.gif?v=2", "/p"), std::vector<std::string> {"/p/x.gif"});
+    EXPECT_TRUE(resource_candidates("#top", "/p").empty());
     EXPECT_TRUE(resource_candidates("http://h/x.gif", "/p").empty());
     EXPECT_TRUE(resource_candidates("data:image/gif;base64,AA", "/p").empty());
     EXPECT_TRUE(resource_candidates(std::string(5000, 'a'), "/p").empty());
