@@ -1,6 +1,8 @@
 #include "widget_fixture.h"
 
 #include "platform/strings/string_table.h"
+#include "platform/testing/test_services.h"
+#include "platform/ui/frame_resources.h"
 #include "platform/ui/frame_wnd.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/manual_clock.h"
@@ -10,6 +12,8 @@
 #include "widgets/image_drawing.h"
 #include "widgets/menu_window_xp.h"
 #include "widgets/menu_xp.h"
+
+#include <functional>
 
 namespace widgets::testing {
 namespace {
@@ -295,6 +299,38 @@ TEST(MenuXP, TypedLettersChooseByMnemonic)
     // Through the frame, from the open menu.
     f.driver->open(f.file_menu(), 10, 30);
     EXPECT_EQ(f.driver->type('x'), 2 | (MNC_EXECUTE << 16));
+}
+
+// In the program's own menus a typed letter runs the item that shows it: no two items of one
+// menu share a letter, or the first would run where the user asked for the other. The one
+// pair left is the editors' "&Save" beside the document's "&Save and Exit".
+TEST(MenuXP, EveryLetterOfTheProgramsMenusRunsTheItemThatShowsIt)
+{
+    menu_fixture f;
+    const auto menus = MenuResources::load(platform::testing::share_folder() + "/talverin/menus.txt");
+    std::function<void(MenuModel&, const std::string&)> check = [&](MenuModel& menu, const std::string& where) {
+        f.look.PrepareMenu(menu, true, false, {});
+        for (std::size_t position = 0; position < menu.count(); ++position) {
+            const MenuItem& item = menu.items()[position];
+            if (item.submenu)
+                check(*item.submenu, where + " > " + item.text);
+            const std::string label = item.text.substr(0, item.text.find('\t'));
+            const auto mark = label.find('&');
+            if (mark == std::string::npos || mark + 1 >= label.size() || label[mark + 1] == '&'
+                || label == "&Save and Exit")
+                continue;
+            EXPECT_EQ(f.look.OnMenuChar(menu, label[mark + 1], MF_POPUP), static_cast<std::intptr_t>(position) | (MNC_EXECUTE << 16))
+                << where << ": " << label;
+        }
+    };
+    int checked = 0;
+    for (int id = 0; id < 1000; ++id) {
+        if (!menus.contains(id))
+            continue;
+        ++checked;
+        check(*menus.make(id), "menu " + std::to_string(id));
+    }
+    EXPECT_GT(checked, 5);
 }
 
 TEST(MenuXP, SubMenusThatAreGoneLeaveTheMaps)
