@@ -507,6 +507,7 @@ bool CTalverinDoc::import_file(const std::string& path)
         }
         ObjectDictionary::Discard(std::move(earlier));
         doc_path_.clear();
+        manager_.SetDocumentName({});
         saved_page_ = {};
         awaits_loaded_page_ = false;
         source_name_ = file_name_of(path);

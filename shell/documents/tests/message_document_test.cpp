@@ -204,8 +204,11 @@ TEST_F(message_document, an_imported_page_is_a_new_message_without_the_objects_o
     EXPECT_EQ(manager().dictionary().known(0).clicktos.count(1), 1u);
     context.document_seams.import_page = nullptr;
 
+    // The import is a new message: it takes none of the earlier message's save choices.
+    manager().include_body_in_save_mask(2);
     host.expect_dialog(265, [](DialogDriver& d) { d.click(6); });
     ASSERT_TRUE(open(path("plain.htm")));
+    EXPECT_EQ(manager().save_mask(), 1);
     EXPECT_TRUE(manager().dictionary().push_files().empty());
     EXPECT_TRUE(manager().dictionary().known(0).clicktos.empty());
     EXPECT_FALSE(fs::exists(attachment_copy)) << "the earlier message's working copy goes with it";
