@@ -1378,6 +1378,27 @@ TEST_P(DocumentContract, typing_after_a_table_at_the_end_goes_below_it)
     EXPECT_EQ(body_html(), "a<BR><TABLE>\r\n<TR>\r\n<TD>cell</TD></TR></TABLE>below");
 }
 
+// A saved message keeps an empty cell open with one no-break space: what is typed there takes
+// its place, from either side of it. A space beside other text is the user's and stays.
+TEST_P(DocumentContract, typing_in_a_cell_kept_open_by_a_space_replaces_the_space)
+{
+    for (const bool at_start : {true, false}) {
+        SCOPED_TRACE(at_start ? "before the space" : "after the space");
+        load("<table><tr><td id=blank>&nbsp;</td><td id=words>&nbsp;tea</td></tr></table>");
+        caret_in("blank", at_start);
+        doc->input().type_text("Coffee");
+        caret_in("words", at_start);
+        doc->input().type_text("Hot");
+        const std::string body = body_html_on_one_line();
+        EXPECT_NE(body.find("<TD id=\"blank\">Coffee</TD>"), std::string::npos) << body;
+        EXPECT_NE(body.find(at_start ? "<TD id=\"words\">Hot&nbsp;tea</TD>" : "<TD id=\"words\">&nbsp;teaHot</TD>"), std::string::npos)
+            << body;
+        ASSERT_EQ(exec(command::undo), S_OK);
+        ASSERT_EQ(exec(command::undo), S_OK);
+        EXPECT_NE(body_html_on_one_line().find("<TD id=\"blank\">&nbsp;</TD>"), std::string::npos) << body_html_on_one_line();
+    }
+}
+
 TEST_P(DocumentContract, typing_over_a_line_beside_a_table_stays_on_that_line)
 {
     struct sample {

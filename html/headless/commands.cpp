@@ -1683,6 +1683,19 @@ void balance_spaces_at_caret(doc_state& doc)
     }
 }
 
+// A cell holding one no-break space and nothing else (how a saved message keeps an empty cell
+// open) takes what is typed in the space's place: the space is taken out, and the place to
+// type is the cell's start. Any other place stays as it is.
+position into_blank_cell(doc_state& doc, position q)
+{
+    node* cell = q.container;
+    if (!cell->is_element() || (cell->name != "TD" && cell->name != "TH") || cell->children.size() != 1
+        || !cell->children[0]->is_text() || cell->children[0]->data != no_break_space)
+        return q;
+    doc.m.remove_nodes(cell, 0, 1);
+    return {cell, 0, 0};
+}
+
 // Typed text at a place, in the formatting chosen for it; the caret goes after it.
 void insert_text_at(doc_state& doc, position q, std::string_view text, const std::vector<doc_state::typing_tag>& tags)
 {
@@ -1861,6 +1874,7 @@ void insert_typed_text(doc_state& doc, std::string_view text)
     node* block = nearest(q, splits_on_enter);
     node* holder = block ? line_holder(*block) : nullptr;
     node* held_line = holder ? nullptr : break_holding_line_at(q);
+    q = into_blank_cell(doc, q);
     insert_text_at(doc, q, text, tags);
     if (holder && holder->parent && !shows_nothing(*block))
         doc.m.remove_nodes(holder->parent, index_in_parent(*holder), 1);
