@@ -108,7 +108,25 @@ CWizardView* CWizardDoc::FindWizardView() const
 bool CWizardDoc::IsModified()
 {
     auto* view = FindWizardView();
-    return view && view->IsDocumentDirty();
+    if (!view || !view->IsDocumentDirty())
+        return false;
+    return !saved_source_ || page_source() != saved_source_;
+}
+
+std::optional<std::string> CWizardDoc::page_source() const
+{
+    auto* view = FindWizardView();
+    if (!view)
+        return std::nullopt;
+    try {
+        const auto mapped = view->MapPageSource();
+        if (!mapped.is_open())
+            return std::nullopt;
+        return std::string(mapped.bytes().data(), mapped.bytes().size());
+    } catch (const std::exception& e) {
+        TRACE_LOG("CWizardDoc::page_source() - %s\n", e.what());
+        return std::nullopt;
+    }
 }
 
 bool CWizardDoc::Serialize(const std::string& path)
@@ -179,10 +197,7 @@ bool CWizardDoc::SaveModified()
     switch (context_.services.ui.message_box(IDS_SAVE_CHANGES,
         platform::prompts::MB_YESNOCANCEL | platform::prompts::MB_ICONEXCLAMATION, {body_part_name()})) {
     case platform::prompts::IDYES:
-        if (!DoFileSave())
-            return false;
-        body_saved();
-        return true;
+        return DoFileSave();
     case platform::prompts::IDNO:
         drop_file_in_mode_1();
         return true;
@@ -193,10 +208,15 @@ bool CWizardDoc::SaveModified()
 
 bool CWizardDoc::DoSave(const std::string& path, bool replace)
 {
+    const bool modified = IsModified();
+    auto source = page_source();
     if (!Document::DoSave(path, replace))
         return false;
     if (manager_ && !manager_->DocFileExists(DocumentKind()))
         manager_->SetDocFileName(DocumentKind(), GetPathName());
+    if (modified)
+        body_saved();
+    saved_source_ = std::move(source);
     return true;
 }
 
@@ -234,11 +254,8 @@ void CWizardDoc::body_saved()
 
 void CWizardDoc::OnSaveAndExit()
 {
-    const bool modified = IsModified();
     if (!DoFileSave())
         return; // a failed or cancelled save keeps the document open, the flag as it was
-    if (modified)
-        body_saved();
     close_document();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/doc_manager.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace shell {
@@ -30,11 +31,14 @@ public:
     // when the page cannot be read back or a file cannot be written the user is told and
     // the answer is false.
     bool Serialize(const std::string& path) override;
+    // The page was edited since it was loaded or last saved.
     bool IsModified() override;
     // The title is always the body-part name.
     void SetPathName(const std::string& path, bool add_to_recent = true) override;
     void OnCloseDocument() override;
     bool SaveModified() override;
+    // A save of a changed page is a change of the message's (body_saved), and the page
+    // counts as saved until it is edited again.
     bool DoSave(const std::string& path, bool replace = true) override;
     using Document::PreCloseFrame;
     // Before a frame of that kind (1 HTML-lite, 2 text, 0 other) closes: a scratch document
@@ -74,11 +78,15 @@ private:
     std::string body_part_name() const;
     void close_document();
     void body_saved();
+    // The page's source as the editing component writes it; none when it cannot be read.
+    std::optional<std::string> page_source() const;
 
     AppContext& context_;
     CTalverinDocManager* manager_;
     std::function<void()> close_;
     platform::ui::CommandRouter commands_;
+    // The source of the page last saved: the component still calls it changed after a save.
+    std::optional<std::string> saved_source_;
 };
 
 // P with its extension replaced ("htm" gives P.htm).

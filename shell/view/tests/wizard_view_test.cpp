@@ -190,6 +190,33 @@ TEST_F(view_fixture, cancel_and_exit_asks_and_cancel_keeps_it_open)
     EXPECT_FALSE(document->OnCmdMsg(1234));
 }
 
+// Ctrl+S in a body's editor saves the body for the message: the message has a change to
+// save, and Cancel and Exit right after closes without asking, so No cannot drop the save.
+TEST_F(view_fixture, a_plain_save_of_a_body_goes_with_the_message_and_counts_as_saved)
+{
+    manager().SetPendingChange(0);
+    manager().set_save_mask(1);
+    const auto path = folder() + "/body.quorbis_txt";
+    write(path, "old");
+    auto document = open(path);
+    int closed = 0;
+    document->set_close_handler([&] { ++closed; });
+    pair().document->input().type_text("new ");
+    ASSERT_TRUE(document->IsModified());
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_NE(text_of(path).find("new"), std::string::npos);
+    EXPECT_EQ(manager().GetPendingChange(), 1);
+    EXPECT_EQ(manager().save_mask(), 5);
+    EXPECT_FALSE(document->IsModified());
+
+    pair().document->input().type_text("more ");
+    EXPECT_TRUE(document->IsModified()) << "an edit after the save is a change again";
+    ASSERT_TRUE(document->DoFileSave());
+    document->OnCancelAndExit();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 TEST(body_part_menus, the_html_lite_and_text_frames_offer_save_and_exit_and_cancel_and_exit)
 {
     // A user on the screen leaves a body part's editor through these, as the road's answers do.
