@@ -457,6 +457,13 @@ void web_mirror::make_view(const std::string& folder)
         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, objects);
     webkit_user_style_sheet_unref(objects);
+    // On paper a long line of preformatted text (a text body is one PRE) wraps: the page has
+    // no side to scroll to, and the rest of the line would be lost.
+    WebKitUserStyleSheet* paper = webkit_user_style_sheet_new(
+        "@media print { pre, xmp, listing, plaintext { white-space: pre-wrap; overflow-wrap: anywhere; } }",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, paper);
+    webkit_user_style_sheet_unref(paper);
     view_ = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
         "user-content-manager", content, nullptr));
     g_object_unref(content);

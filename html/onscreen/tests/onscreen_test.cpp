@@ -594,18 +594,31 @@ TEST_F(onscreen_fixture, PrintingWritesThePageWithTheLastKeysInIt)
     ASSERT_NE(mkdtemp(folder_template), nullptr);
     const std::string folder = folder_template;
     const std::string pdf = folder + "/page.pdf";
-    std::optional<bool> written;
-    print_onscreen_to_pdf(*doc_, pdf, [&](bool ok) { written = ok; });
-    ASSERT_TRUE(pump_until([&] { return written.has_value(); })) << "printing did not finish";
-    EXPECT_TRUE(*written);
-    std::string text;
-    if (FILE* out = popen(("pdftotext '" + pdf + "' -").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
-            text.append(buffer, n);
-        pclose(out);
-    }
+    // The page printed to the PDF, read back as text; empty when printing failed.
+    const auto printed = [&] {
+        std::optional<bool> written;
+        print_onscreen_to_pdf(*doc_, pdf, [&](bool ok) { written = ok; });
+        std::string text;
+        if (!pump_until([&] { return written.has_value(); }) || !*written)
+            return text;
+        if (FILE* out = popen(("pdftotext '" + pdf + "' -").c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
+                text.append(buffer, n);
+            pclose(out);
+        }
+        return text;
+    };
+    std::string text = printed();
     EXPECT_NE(text.find("Printed page and more"), std::string::npos) << text;
+
+    // A text body's long line wraps on paper instead of running off its edge.
+    std::string line = "START";
+    while (line.size() < 400)
+        line += " words of one long line";
+    load("<pre>" + line + " LINE-END</pre>");
+    text = printed();
+    EXPECT_NE(text.find("LINE-END"), std::string::npos) << text;
     std::remove(pdf.c_str());
     rmdir(folder.c_str());
 }
