@@ -43,6 +43,7 @@ inline constexpr unsigned IDS_NO_OUTPUT_FILE = 40010;
 inline constexpr unsigned IDS_SAVE_CHANGES = 40011;
 inline constexpr unsigned IDS_LOAD_IMAGE_FAILED = 40020;
 inline constexpr unsigned IDS_MAP_NOT_WRITTEN = 40021;
+inline constexpr unsigned IDS_REPLACE_UNREAD_MAP = 40022;
 
 // What the editor's objects share: the user-interface thread's queue and host, the
 // resources, the command line's settings and the terminal.

@@ -134,14 +134,23 @@ void CKestromView::read_map()
     const auto size = std::filesystem::file_size(path, ec);
     if (ec)
         return; // no map yet: the areas start empty
+    // A file there that gives no map is kept from a silent save over it: the save asks first.
+    unread_map_ = true;
     if (size > largest_map_file) {
         if (context_.warn)
             context_.warn(path + " is larger than a map file can be; it was not read");
         return;
     }
     std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (auto& record : read_map_file(text)) {
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto contents = read_map_bytes(bytes);
+    if (!in.is_open() || in.bad() || !contents.readable) {
+        if (context_.warn)
+            context_.warn(path + " could not be read as a map; its areas are not shown");
+        return;
+    }
+    unread_map_ = false;
+    for (auto& record : contents.records) {
         records_.push_back(std::make_unique<area_record>(std::move(record)));
         shapes_.push_back(make_shape(shape_kind_from_word(records_.back()->shape), records_.back().get()));
         shapes_.back()->sync_text(false);
@@ -155,6 +164,9 @@ CKestromView::save_outcome CKestromView::write_map()
         context_.host.message_box(IDS_NO_OUTPUT_FILE, MB_OK | MB_ICONEXCLAMATION);
         return save_outcome::no_path;
     }
+    if (unread_map_ && std::filesystem::exists(path)
+        && context_.host.message_box(IDS_REPLACE_UNREAD_MAP, MB_YESNO | MB_ICONEXCLAMATION, {path}) != IDYES)
+        return save_outcome::declined;
     std::vector<area_record> written;
     for (const auto& shape : shapes_)
         shape->sync_text(true);
@@ -168,6 +180,7 @@ CKestromView::save_outcome CKestromView::write_map()
         context_.host.message_box(IDS_MAP_NOT_WRITTEN, MB_OK | MB_ICONEXCLAMATION, {path + ": " + error.message()});
         return save_outcome::failed;
     }
+    unread_map_ = false;
     if (auto* document = GetDocument())
         document->SetModifiedFlag(false);
     return save_outcome::written;

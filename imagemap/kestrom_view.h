@@ -36,9 +36,10 @@ public:
 
     platform::ui::CommandRouter& commands() { return commands_; }
 
-    enum class save_outcome { written, no_path, failed };
+    enum class save_outcome { written, no_path, failed, declined };
     // Writes every area to the map file (the document is then unmodified); without a map
-    // path, or when the file cannot be written, the user is told and nothing changes.
+    // path, or when the file cannot be written, the user is told and nothing changes. A file
+    // that was there but gave no map at start is replaced only when the user says so.
     save_outcome write_map();
 
     // What the view shows, for its frame and tests.
@@ -85,6 +86,7 @@ private:
     std::vector<std::unique_ptr<area_record>> records_;
     std::optional<platform::gfx::bitmap> picture_;
     bool capturing_ = false;
+    bool unread_map_ = false; // the map file is there but gave no map
     point down_;
     CGrabHandle* drag_handle_ = nullptr;
 };

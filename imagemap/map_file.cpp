@@ -2,6 +2,7 @@
 
 #include "core/markup/ascii.h"
 #include "core/markup/escape.h"
+#include "core/markup/page_charset.h"
 
 #include <algorithm>
 
@@ -17,6 +18,21 @@ bool is_space(char c)
 bool is_name_char(char c)
 {
     return !is_space(c) && c != '=' && c != '>' && c != '<' && c != '"' && c != '\'' && c != '/';
+}
+
+// Calls `seen` with the name of each tag in order and the place just past the name, which it
+// may move on; it answers false to stop.
+template <typename Seen>
+void for_each_tag(std::string_view text, Seen seen)
+{
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        ++at;
+        const std::size_t name_start = at;
+        while (at < text.size() && is_name_char(text[at]))
+            ++at;
+        if (!seen(text.substr(name_start, at - name_start), at))
+            return;
+    }
 }
 
 struct tag_attributes {
@@ -150,16 +166,12 @@ std::string write_map_file(const std::vector<area_record>& records)
 std::vector<area_record> read_map_file(std::string_view text)
 {
     std::vector<area_record> records;
-    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
-        ++at;
-        const std::size_t name_start = at;
-        while (at < text.size() && is_name_char(text[at]))
-            ++at;
-        if (!core::equal_ignoring_case(text.substr(name_start, at - name_start), "area"))
-            continue;
+    for_each_tag(text, [&](std::string_view name, std::size_t& at) {
+        if (!core::equal_ignoring_case(name, "area"))
+            return true;
         auto attributes = read_attributes(text, at);
         if (shape_kind_from_word(attributes.shape) == shape_kind::none)
-            continue;
+            return true;
         area_record record;
         record.shape = std::move(attributes.shape);
         record.coords = std::move(attributes.coords);
@@ -167,8 +179,25 @@ std::vector<area_record> read_map_file(std::string_view text)
         record.alt = std::move(attributes.alt);
         record.kind = kind_from_word(attributes.qbo);
         records.push_back(std::move(record));
-    }
+        return true;
+    });
     return records;
+}
+
+map_contents read_map_bytes(std::string_view bytes)
+{
+    std::string decoded;
+    const std::string_view text = core::decode_plain_lines(bytes, decoded) ? std::string_view(decoded) : bytes;
+    map_contents contents {read_map_file(text), true};
+    if (contents.records.empty()) {
+        bool map_element = false;
+        for_each_tag(text, [&](std::string_view name, std::size_t&) {
+            map_element = core::equal_ignoring_case(name, "map");
+            return !map_element;
+        });
+        contents.readable = map_element || std::all_of(text.begin(), text.end(), is_space);
+    }
+    return contents;
 }
 
 }

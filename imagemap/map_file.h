@@ -26,4 +26,15 @@ std::string write_area_tag(const area_record& record, std::string_view quorbis_i
 // one of the three shapes, in order. Anything else is skipped.
 std::vector<area_record> read_map_file(std::string_view text);
 
+// A map file's bytes read: decoded by its byte-order mark, else line by line as UTF-8 or else
+// Windows-1252 (maps written on Windows are in its code page, and an editor that kept their
+// bytes may have added UTF-8 lines), then its areas (read_map_file).
+// `readable` is false for bytes that give no area and are neither blank nor a MAP element:
+// no map this reader knows, which a save would replace unseen.
+struct map_contents {
+    std::vector<area_record> records;
+    bool readable = true;
+};
+map_contents read_map_bytes(std::string_view bytes);
+
 }

@@ -4,6 +4,7 @@
 #include "broadcast/contacts/vcard_reader.h"
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
+#include "core/markup/page_charset.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,9 +97,10 @@ private:
 // A vCard book read a block at a time: a book can be hundreds of megabytes, and a buffer its
 // size would be touched afresh page by page. A content line longer than the text at hand
 // doubles the block, so a long line is read again only as often as its length doubles.
-read_result read_vcard_blocks(regular_file& file, std::string text, bool more, const read_limits& limits)
+read_result read_vcard_blocks(regular_file& file, std::string text, bool more, const read_limits& limits,
+    bool unicode_book)
 {
-    vcard_reader reader(limits);
+    vcard_reader reader(limits, unicode_book);
     std::size_t block = std::max<std::size_t>(limits.block_bytes, 1);
     for (;;) {
         const std::size_t taken = reader.read(text, !more);
@@ -119,8 +121,7 @@ constexpr std::size_t sniffed_bytes = 4096;
 book_format sniff(std::string_view bytes)
 {
     bytes = bytes.substr(0, sniffed_bytes);
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
+    bytes.remove_prefix(core::byte_order_mark(bytes));
     text_lines lines(bytes);
     std::string_view line;
     while (lines.next(line)) {
@@ -321,9 +322,21 @@ read_result read_book_file(const std::string& path, const read_limits& limits)
     }
     std::string bytes;
     bool more = file->append(bytes, std::max<std::size_t>(limits.block_bytes, sniffed_bytes));
+    // A book with a byte-order mark is Unicode text: one in UTF-16 is read whole and decoded
+    // first, as the readers take 8-bit text; a UTF-8 mark is the LDIF and CSV readers' to read
+    // and is taken off for the vCard reader, which reads in blocks.
+    std::string_view marked;
+    const std::size_t mark = core::byte_order_mark(bytes, &marked);
+    if (mark != 0 && marked != "UTF-8") {
+        if (more)
+            more = file->append(bytes, limits.max_file_bytes);
+        bytes = core::decode_text_bytes(bytes);
+    }
     switch (sniff(bytes)) {
     case book_format::vcard:
-        result = read_vcard_blocks(*file, std::move(bytes), more, limits);
+        if (marked == "UTF-8")
+            bytes.erase(0, mark);
+        result = read_vcard_blocks(*file, std::move(bytes), more, limits, mark != 0);
         break;
     case book_format::ldif:
         if (more)

@@ -114,7 +114,8 @@ private:
 // lists them): the id of its first e-mail address in the store's book (provider 3).
 std::string contact_store_entry_id(std::size_t index);
 
-// Reads a book file of any of the three formats, chosen by its first bytes.
+// Reads a book file of any of the three formats, chosen by its first bytes (after a byte-order
+// mark: a book in UTF-16 is decoded whole first).
 read_result read_book_file(const std::string& path, const read_limits& limits = {});
 
 }

@@ -79,8 +79,11 @@ struct read_result {
     std::optional<std::string> failure;
 };
 
-// Readers of the three address-book formats. Text is UTF-8 after reading: bytes that are not
-// are replaced by U+FFFD. Properties without a field are skipped without being copied.
+// Readers of the three address-book formats. Text is UTF-8 after reading: LDIF and CSV bytes
+// are read as plain text is (a byte-order mark, UTF-8, else Windows-1252), vCard values in the
+// charset their CHARSET names, else as UTF-8 or else Windows-1252 (a vCard book's byte-order
+// mark is read_book_file's to take off). Properties without a field are skipped without being
+// copied.
 read_result read_vcards(std::string_view bytes, const read_limits& limits = {});
 read_result read_ldif(std::string_view bytes, const read_limits& limits = {});
 read_result read_contacts_csv(std::string_view bytes, const read_limits& limits = {});

@@ -2,6 +2,7 @@
 // and values by URL ("attr:< ...", never fetched) are skipped.
 #include "broadcast/contacts/contact_card.h"
 #include "broadcast/contacts/text_lines.h"
+#include "core/markup/page_charset.h"
 #include "core/util/base64.h"
 #include "core/util/utf8.h"
 
@@ -80,6 +81,11 @@ read_result read_ldif(std::string_view bytes, const read_limits& limits)
         result.failure = "the file is larger than " + std::to_string(limits.max_file_bytes >> 20) + " MiB";
         return result;
     }
+    // The text read as plain text is (a byte-order mark, UTF-8, else Windows-1252, as older
+    // Windows programs wrote their exports); base64 values are UTF-8 whatever it is in.
+    std::string decoded;
+    if (core::decode_plain_text(bytes, nullptr, decoded))
+        bytes = decoded;
     text_lines lines(bytes);
     std::optional<record_builder> open;
     const auto close = [&]() {

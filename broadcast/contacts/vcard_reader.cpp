@@ -2,6 +2,7 @@
 // QUOTED-PRINTABLE with soft line breaks, escaped text and structured values.
 #include "broadcast/contacts/vcard_reader.h"
 #include "broadcast/contacts/text_lines.h"
+#include "core/markup/page_charset.h"
 #include "core/util/base64.h"
 #include "core/util/utf8.h"
 #include "platform/text/quoted_text.h"
@@ -31,7 +32,7 @@ struct property {
     int preference = 100;           // lower is preferred
     bool quoted_printable = false;
     bool base64 = false;
-    bool latin1 = false;
+    std::string charset; // as CHARSET names it
     std::string value;
 };
 
@@ -82,7 +83,7 @@ void read_parameter(std::string_view parameter, property& p)
             p.quoted_printable = p.quoted_printable || equal_ignoring_case(value, "quoted-printable");
             p.base64 = p.base64 || equal_ignoring_case(value, "b") || equal_ignoring_case(value, "base64");
         } else if (equal_ignoring_case(key, "CHARSET")) {
-            p.latin1 = equal_ignoring_case(value, "iso-8859-1") || equal_ignoring_case(value, "windows-1252") || equal_ignoring_case(value, "latin1");
+            p.charset = value;
         }
     });
 }
@@ -104,30 +105,43 @@ std::string decode_quoted_printable(std::string_view text)
     return out;
 }
 
-std::string latin1_to_utf8(std::string_view bytes)
+// Bytes in the charset a CHARSET parameter names as UTF-8 text. The Western ones are read as
+// Windows-1252, which Windows programs write under those names too; without a charset, or with
+// one iconv does not know, bytes that are not UTF-8 are read as Windows-1252.
+std::string text_in_charset(std::string_view bytes, std::string_view charset)
 {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return std::string(bytes);
+    std::string name(charset);
+    for (std::string_view western : {"iso-8859-1", "iso8859-1", "latin1", "us-ascii", "windows-1252", "cp1252"}) {
+        if (equal_ignoring_case(charset, western))
+            name = "WINDOWS-1252";
+    }
     std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes)
-        core::append_utf8(out, static_cast<unsigned char>(c));
-    return out;
+    if (!name.empty() && !equal_ignoring_case(name, "utf-8") && core::charset_known(name))
+        out = core::to_utf8(bytes, name);
+    else if (!core::decode_unmarked_text(bytes, nullptr, out))
+        return core::sanitize_utf8(bytes);
+    return core::sanitize_utf8(out);
 }
 
-// The value as UTF-8 text, its encodings undone; NUL bytes dropped.
-std::string decoded_value(const property& p, std::string_view raw)
+// The value as UTF-8 text, its encodings undone; NUL bytes dropped. The text of a book that
+// had a byte-order mark is Unicode already, whatever CHARSET says; the bytes an encoding gives
+// are in the CHARSET's charset.
+std::string decoded_value(const property& p, std::string_view raw, bool unicode_book)
 {
-    if (!p.quoted_printable && !p.base64 && raw.find('\0') == std::string_view::npos)
-        return p.latin1 ? latin1_to_utf8(raw) : core::sanitize_utf8(raw); // nothing to undo: no copy first
+    const bool encoded = p.quoted_printable || p.base64;
     std::string bytes;
-    if (p.quoted_printable) {
-        bytes = decode_quoted_printable(raw);
-    } else if (p.base64) {
-        bytes = core::base64_decode(raw).value_or(std::string());
-    } else {
-        bytes.assign(raw);
+    std::string_view value = raw; // nothing to undo: no copy first
+    if (encoded || raw.find('\0') != std::string_view::npos) {
+        bytes = p.quoted_printable ? decode_quoted_printable(raw)
+            : p.base64             ? core::base64_decode(raw).value_or(std::string())
+                                   : std::string(raw);
+        std::erase(bytes, '\0');
+        value = bytes;
     }
-    std::erase(bytes, '\0');
-    return p.latin1 ? latin1_to_utf8(bytes) : core::sanitize_utf8(bytes);
+    return unicode_book && !encoded ? core::sanitize_utf8(value) : text_in_charset(value, p.charset);
 }
 
 // The components of a structured value, split at unescaped ";", each unescaped.
@@ -229,6 +243,7 @@ void place_telephone(contact_fields& card, const property& p, const std::string&
 
 // The card being read, with its e-mail addresses ranked by preference.
 struct vcard_builder {
+    bool unicode_book = false;
     contact_fields card;
     std::size_t start_line = 0;
     std::string family_name, given_name;
@@ -279,7 +294,7 @@ struct vcard_builder {
 
     void take(const property& p, std::string_view raw)
     {
-        std::string value = decoded_value(p, raw);
+        std::string value = decoded_value(p, raw, unicode_book);
         if (equal_ignoring_case(p.name, "FN")) {
             set_first(card, full_name, unescaped(std::move(value)));
         } else if (equal_ignoring_case(p.name, "N")) {
@@ -327,7 +342,11 @@ std::string_view property_name(std::string_view line)
 
 }
 
-vcard_reader::vcard_reader(const read_limits& limits) : limits_(limits), card_(std::make_unique<vcard_builder>()) { }
+vcard_reader::vcard_reader(const read_limits& limits, bool unicode_book)
+    : limits_(limits), card_(std::make_unique<vcard_builder>())
+{
+    card_->unicode_book = unicode_book;
+}
 
 vcard_reader::~vcard_reader() = default;
 

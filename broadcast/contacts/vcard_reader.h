@@ -16,7 +16,9 @@ struct vcard_builder;
 // content line); the caller gives the rest again at the start of the next piece.
 class vcard_reader {
 public:
-    explicit vcard_reader(const read_limits& limits);
+    // `unicode_book`: the text is Unicode by the book's byte-order mark (and given as UTF-8),
+    // so a CHARSET parameter names only the charset of the bytes an encoding gives.
+    explicit vcard_reader(const read_limits& limits, bool unicode_book = false);
     ~vcard_reader();
     vcard_reader(const vcard_reader&) = delete;
     vcard_reader& operator=(const vcard_reader&) = delete;

@@ -184,11 +184,7 @@ std::string body_text(std::string_view bytes, int kind)
     // Whatever the page claims, what comes out is well-formed UTF-8 (no encoded surrogates).
     if (kind != text_kind)
         return core::sanitize_utf8(core::decode_page_bytes(bytes));
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
-    if (std::string text = core::sanitize_utf8(bytes); text == bytes)
-        return text;
-    return core::to_utf8(bytes, "WINDOWS-1252");
+    return core::sanitize_utf8(core::decode_text_bytes(bytes));
 }
 
 std::optional<labelled_bodies> label_bodies(const std::string& chosen, const std::map<int, std::string>& texts,

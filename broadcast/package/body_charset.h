@@ -17,7 +17,8 @@ struct labelled_bodies {
 };
 
 // A body file's bytes as well-formed UTF-8 text: an HTML body as a page is read (byte-order
-// mark, its META charset, UTF-8, else Windows-1252), a text body as UTF-8 or else Windows-1252.
+// mark, its META charset, UTF-8, else Windows-1252), a text body as plain text is (byte-order
+// mark, UTF-8, else Windows-1252).
 std::string body_text(std::string_view bytes, int kind);
 
 // The bodies (UTF-8 text by kind) in the charset the user chose: every body is converted to

@@ -1,4 +1,5 @@
 #include "broadcast/package/body_charset.h"
+#include "core/testing/encoded_text.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,22 @@ TEST(BodyCharset, ABodyFileIsReadAsThePageOrTextItIs)
     EXPECT_EQ(broadcast::body_text("<meta charset=\"iso-8859-1\"><p>caf\xE9</p>", 0),
         "<meta charset=\"iso-8859-1\"><p>caf" + e_acute + "</p>");
     EXPECT_EQ(broadcast::body_text("<p>" + nippon + "</p>", 0), "<p>" + nippon + "</p>");
+}
+
+// A text file saved on Windows ("Unicode" is UTF-16 with its mark) goes out as its text.
+TEST(BodyCharset, ATextBodyIsReadByItsMarkThenAsUtf8ThenWindows1252)
+{
+    const std::string text = "Preis: 5 " + euro + ", caf" + e_acute + "\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"UTF-8", text},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+        {"UTF-16LE with its mark", "\xFF\xFE" + core::testing::encoded_text(text, "UTF-16LE")},
+        {"UTF-16BE with its mark", "\xFE\xFF" + core::testing::encoded_text(text, "UTF-16BE")},
+        {"Windows-1252", core::testing::encoded_text(text, "WINDOWS-1252")},
+    };
+    for (const auto& file : files)
+        EXPECT_EQ(broadcast::body_text(file.bytes, 2), text) << file.name;
 }

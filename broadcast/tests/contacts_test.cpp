@@ -1,12 +1,14 @@
 #include "broadcast/contacts/address_books.h"
 #include "broadcast/contacts/contact_card.h"
 #include "broadcast/contacts/vcard_reader.h"
+#include "core/testing/encoded_text.h"
 #include "core/util/base64.h"
 #include "core/util/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -234,6 +236,80 @@ TEST(VCards, ABookReadFromItsFileInBlocksReadsAsItsWholeText)
     const auto limited = read_book_file((folder / "two.vcf").string(), limits);
     EXPECT_EQ(limited.cards.size(), 1u);
     EXPECT_TRUE(limited.failure);
+}
+
+// vCard and LDIF books from Windows, each read from its file (in blocks of a few bytes too)
+// and an LDIF book from its bytes too: a byte-order mark, UTF-16, 8-bit text that is not UTF-8 and a CHARSET
+// of Windows-1252 all give both contacts with their names.
+TEST(AddressBook, BooksInEveryWindowsEncodingShowEveryContact)
+{
+    using core::testing::encoded_text;
+    const std::string zoe = "Zo\xC3\xAB \xE2\x80\x9CZ\xE2\x80\x9D M\xC3\xBCller \xE2\x82\xAC"; // Zoë “Z” Müller €
+    const std::string jose = "Jos\xC3\xA9 Se\xC3\xB1or";
+    // Lines no field takes make the books longer than the first block read to learn the format.
+    const auto filler = [](std::string_view line) {
+        std::string lines;
+        for (int i = 0; i < 300; ++i)
+            lines += line;
+        return lines;
+    };
+    const std::string vcard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller;Zo\xC3\xAB\r\nFN:" + zoe + "\r\n"
+        + filler("NOTE:some words\r\n") + "EMAIL;PREF;INTERNET:zoe@example.org\r\nEND:VCARD\r\n"
+        + "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Se\xC3\xB1or;Jos\xC3\xA9\r\nFN:" + jose
+        + "\r\nEMAIL;INTERNET:jose@example.org\r\nEND:VCARD\r\n";
+    std::string labelled = vcard;
+    for (const char* property : {"\nN:", "\nFN:"})
+        labelled.replace(labelled.find(property), std::strlen(property),
+            std::string(property).insert(std::strlen(property) - 1, ";CHARSET=Windows-1252"));
+    std::string quoted = labelled;
+    quoted.replace(quoted.find("FN;CHARSET=Windows-1252:"), std::strlen("FN;CHARSET=Windows-1252:") + zoe.size(),
+        "FN;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Zo=EB =93Z=94 M=FCller =80");
+    const std::string ldif = "dn: cn=Zoe,o=x\r\ncn: " + zoe + "\r\n" + filler("description: some words\r\n")
+        + "mail: zoe@example.org\r\n\r\ndn: cn=Jose,o=x\r\ncn: " + jose + "\r\nmail: jose@example.org\r\n";
+    const struct {
+        const char* name;
+        const char* extension;
+        std::string bytes;
+    } books[] = {
+        {"vCard in UTF-8", "vcf", vcard},
+        {"vCard with a UTF-8 mark", "vcf", "\xEF\xBB\xBF" + vcard},
+        {"vCard in UTF-16LE", "vcf", "\xFF\xFE" + encoded_text(vcard, "UTF-16LE")},
+        {"vCard in UTF-16BE", "vcf", "\xFE\xFF" + encoded_text(vcard, "UTF-16BE")},
+        {"vCard in Windows-1252", "vcf", encoded_text(vcard, "WINDOWS-1252")},
+        {"vCard labelled Windows-1252", "vcf", encoded_text(labelled, "WINDOWS-1252")},
+        {"vCard quoted-printable Windows-1252", "vcf", encoded_text(quoted, "WINDOWS-1252")},
+        {"vCard in UTF-16LE, labelled", "vcf", "\xFF\xFE" + encoded_text(labelled, "UTF-16LE")},
+        {"vCard in UTF-16LE, quoted-printable", "vcf", "\xFF\xFE" + encoded_text(quoted, "UTF-16LE")},
+        {"LDIF in UTF-8", "ldif", ldif},
+        {"LDIF with a UTF-8 mark", "ldif", "\xEF\xBB\xBF" + ldif},
+        {"LDIF in UTF-16LE", "ldif", "\xFF\xFE" + encoded_text(ldif, "UTF-16LE")},
+        {"LDIF in Windows-1252", "ldif", encoded_text(ldif, "WINDOWS-1252")},
+    };
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "windows_books";
+    std::filesystem::create_directories(folder);
+    for (const auto& book : books) {
+        const auto path = (folder / (std::string("book.") + book.extension)).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << book.bytes;
+        const bool is_vcard = std::string_view(book.extension) == "vcf";
+        read_limits in_blocks;
+        in_blocks.block_bytes = 7;
+        std::vector<read_result> results;
+        results.push_back(read_book_file(path, {}));
+        results.push_back(read_book_file(path, in_blocks));
+        if (!is_vcard)
+            results.push_back(read_ldif(book.bytes));
+        for (const auto& result : results) {
+            SCOPED_TRACE(book.name);
+            EXPECT_EQ(result.cards.size(), 2u);
+            if (result.cards.size() != 2)
+                continue;
+            EXPECT_EQ(result.cards[0].field(full_name), zoe);
+            EXPECT_EQ(result.cards[0].field(email1), "zoe@example.org");
+            EXPECT_EQ(result.cards[1].field(full_name), jose);
+            EXPECT_EQ(result.cards[1].field(email1), "jose@example.org");
+            EXPECT_TRUE(result.skipped.empty());
+        }
+    }
 }
 
 TEST(ContactCard, KeepsEachFieldWhateverItsLength)

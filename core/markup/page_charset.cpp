@@ -138,27 +138,38 @@ bool charset_known(std::string_view charset)
     return cv.ok();
 }
 
+std::size_t byte_order_mark(std::string_view bytes, std::string_view* charset)
+{
+    std::string_view name;
+    std::size_t size = 0;
+    if (bytes.starts_with(utf8_mark)) {
+        name = "UTF-8";
+        size = utf8_mark.size();
+    } else if (bytes.starts_with("\xFF\xFE")) {
+        name = "UTF-16LE";
+        size = 2;
+    } else if (bytes.starts_with("\xFE\xFF")) {
+        name = "UTF-16BE";
+        size = 2;
+    }
+    if (charset)
+        *charset = name;
+    return size;
+}
+
 namespace {
 
 // Bytes that begin with a byte-order mark (UTF-8, UTF-16 either way) decoded by it, the mark
 // left out; false for bytes without one.
 bool decode_marked(std::string_view bytes, std::string* charset, std::string& out)
 {
-    const char* name = nullptr;
-    if (bytes.starts_with(utf8_mark)) {
-        name = "utf-8";
-        out = to_utf8(bytes.substr(utf8_mark.size()), "UTF-8");
-    } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-        name = "utf-16";
-        out = to_utf8(bytes.substr(2), "UTF-16LE");
-    } else if (bytes.substr(0, 2) == "\xFE\xFF") {
-        name = "utf-16";
-        out = to_utf8(bytes.substr(2), "UTF-16BE");
-    } else {
+    std::string_view name;
+    const std::size_t mark = byte_order_mark(bytes, &name);
+    if (mark == 0)
         return false;
-    }
     if (charset)
-        *charset = name;
+        *charset = mark == utf8_mark.size() ? "utf-8" : "utf-16";
+    out = to_utf8(bytes.substr(mark), std::string(name));
     return true;
 }
 
@@ -182,8 +193,28 @@ bool decode_page_text(std::string_view bytes, std::string* charset, std::string&
 
 bool decode_plain_text(std::string_view bytes, std::string* charset, std::string& out)
 {
-    if (decode_marked(bytes, charset, out))
+    return decode_marked(bytes, charset, out) || decode_unmarked_text(bytes, charset, out);
+}
+
+bool decode_plain_lines(std::string_view bytes, std::string& out)
+{
+    if (decode_marked(bytes, nullptr, out))
         return true;
+    if (valid_utf8(bytes))
+        return false;
+    out.clear();
+    std::string decoded;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+        const auto line = bytes.substr(at, end - at);
+        out += decode_unmarked_text(line, nullptr, decoded) ? std::string_view(decoded) : line;
+        at = end;
+    }
+    return true;
+}
+
+bool decode_unmarked_text(std::string_view bytes, std::string* charset, std::string& out)
+{
     const bool utf8 = valid_utf8(bytes);
     if (charset)
         *charset = utf8 ? "utf-8" : "windows-1252";

@@ -45,5 +45,15 @@ bool decode_page_text(std::string_view bytes, std::string* charset, std::string&
 // UTF-16), valid UTF-8, else Windows-1252, the code page Western Windows programs write.
 std::string decode_text_bytes(std::string_view bytes, std::string* charset = nullptr);
 bool decode_plain_text(std::string_view bytes, std::string* charset, std::string& out);
+// The same for text where no byte-order mark is looked for, such as a value inside a file:
+// valid UTF-8, else Windows-1252.
+bool decode_unmarked_text(std::string_view bytes, std::string* charset, std::string& out);
+// A plain-text file that may have had UTF-8 lines added since a Windows program wrote it: a
+// byte-order mark decodes it whole, else each line (its end kept) is valid UTF-8 or else
+// Windows-1252. False, `out` untouched, for bytes that are UTF-8 as they are.
+bool decode_plain_lines(std::string_view bytes, std::string& out);
+// The size of the byte-order mark the bytes begin with (UTF-8 or UTF-16 either way), 0 for
+// none; `charset` gets the encoding it names as iconv names it ("UTF-8", "UTF-16LE", "UTF-16BE").
+std::size_t byte_order_mark(std::string_view bytes, std::string_view* charset = nullptr);
 
 }

@@ -2,6 +2,7 @@
 
 #include "core/errors/mapi_errors.h"
 #include "core/log/trace_log.h"
+#include "core/markup/page_charset.h"
 #include "platform/locale/lcid.h"
 #include "platform/spell/dictionary_catalogue.h"
 #include "platform/spell/user_word_list.h"
@@ -41,6 +42,13 @@ private:
     platform::spell::user_word_list user_words_;
 };
 
+// The user's list: one the Windows program wrote is in its code page (perhaps with UTF-8
+// words added since) or in UTF-16 when saved so.
+platform::spell::user_word_list open_user_words(const std::string& path)
+{
+    return platform::spell::user_word_list::open(path, core::decode_plain_lines);
+}
+
 spell_run_setup run_setup(const speller_services& services, bool spaced)
 {
     return {services.host, services.dialogs, services.place, services.known_entity, spaced};
@@ -77,7 +85,7 @@ void CVSSpellChk::Check(const document_pair& pair)
         services_.host.message_box(IDS_SPELL_LIBRARY_FAILED, platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
         return;
     }
-    auto user_words = platform::spell::user_word_list::open(user_dictionary_);
+    auto user_words = open_user_words(user_dictionary_);
     if (!user_words.usable()) {
         TRACE_LOG("CVSSpellChk::Check() -- %s %s\n", user_dictionary_.c_str(), user_words.error().c_str());
         services_.host.message_box(IDS_SPELL_DICTIONARIES_FAILED,
@@ -119,7 +127,7 @@ void CCSSpell::Check(const document_pair& pair)
         TRACE_LOG("CCSSpell::Check() -- the dictionary cannot be used: %s\n", problem.c_str());
         return;
     }
-    auto user_words = platform::spell::user_word_list::open(user_dictionary_);
+    auto user_words = open_user_words(user_dictionary_);
     if (!user_words.usable()) {
         TRACE_LOG("CCSSpell::Check() -- %s %s\n", user_dictionary_.c_str(), user_words.error().c_str());
         return;

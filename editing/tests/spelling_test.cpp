@@ -1,5 +1,6 @@
 #include "editing/tests/document_fixture.h"
 
+#include "core/testing/encoded_text.h"
 #include "editing/spelling/speller_engines.h"
 #include "editing/spelling/spelling_setup_dialog.h"
 #include "editing/spelling/tag_markers.h"
@@ -353,6 +354,39 @@ TEST_F(engine_fixture, AddKeepsTheWordForTheNextRun)
     auto second = integrated({tiny_dictionary + ".aff", tiny_dictionary + ".dic"}, user_dictionary);
     second.Check(pair());
     EXPECT_EQ(asked, (std::vector<std::string> {"met", "Kestrom", "Kestrom"}));
+}
+
+// A list the Windows program wrote (its code page, perhaps with UTF-8 words added since, or
+// UTF-16 or UTF-8 with a mark when saved so) keeps every word, and is rewritten in UTF-8
+// before a word is added to it.
+TEST_F(engine_fixture, AListFromWindowsKeepsItsWordsAndTurnsUtf8WhenAWordIsAdded)
+{
+    const std::string words = "Gr\xC3\xBC\xC3\x9F" "ex\r\nZo\xC3\xABy\r\nplainxq\r\n"; // Grüßex, Zoëy, plainxq
+    const struct {
+        const char* name;
+        std::string bytes;
+    } lists[] = {
+        {"UTF-8", words},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + words},
+        {"UTF-16LE with its mark", "\xFF\xFE" + core::testing::encoded_text(words, "UTF-16LE")},
+        {"UTF-16BE with its mark", "\xFE\xFF" + core::testing::encoded_text(words, "UTF-16BE")},
+        {"Windows-1252", core::testing::encoded_text(words, "WINDOWS-1252")},
+        {"Windows-1252 with UTF-8 words added since",
+            core::testing::encoded_text("Gr\xC3\xBC\xC3\x9F" "ex\r\n", "WINDOWS-1252") + "Zo\xC3\xABy\r\nplainxq\r\n"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        const auto user_dictionary = folder.file("user.dic");
+        write_file(user_dictionary, list.bytes);
+        load("<html><body>The cat Gr\xC3\xBC\xC3\x9F" "ex met Zo\xC3\xABy plainxq.</body></html>");
+        asked.clear();
+        answer(CSpellDialog::IDC_ADD);
+        auto speller = integrated({tiny_dictionary + ".aff", tiny_dictionary + ".dic"}, user_dictionary);
+        speller.Check(pair());
+        EXPECT_EQ(asked, std::vector<std::string> {"met"});
+        EXPECT_EQ(read_file(user_dictionary), words + "met\n");
+        EXPECT_EQ(host.pending(), 0u);
+    }
 }
 
 TEST_F(engine_fixture, IntegratedSpellerReportsItsMissingAndBrokenFiles)

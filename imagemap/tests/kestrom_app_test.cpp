@@ -1,3 +1,4 @@
+#include "core/testing/encoded_text.h"
 #include "imagemap/command_line.h"
 #include "imagemap/kestrom_doc.h"
 #include "imagemap/map_file.h"
@@ -137,6 +138,48 @@ TEST(KestromApp, SaveAndExitWritesEveryAreaAndCloses)
     ASSERT_EQ(::stat(k.map_path().c_str(), &written), 0);
     EXPECT_EQ(written.st_mode & 0777, 0600u);
     EXPECT_NE(read_file(k.map_path()).find("coords=\"50,50,60,60\""), std::string::npos);
+}
+
+// A map saved as "Unicode" on Windows shows its areas and is written back in UTF-8, which the
+// main program reads.
+TEST(KestromApp, AMapInUtf16ShowsItsAreasAndIsWrittenBackInUtf8)
+{
+    kestrom_fixture k;
+    const std::vector<area_record> areas {{"rect", "0,0,50,50", "Caf\xC3\xA9 5 \xE2\x82\xAC", "x_files\\Bericht.pdf", pull_file},
+        {"circ", "100,50,20", "Gr\xC3\xBC\xC3\x9F" "e", "http://example.com/", hyperlink}};
+    std::ofstream(k.map_path(), std::ios::binary) << "\xFF\xFE" + core::testing::encoded_text(write_map_file(areas), "UTF-16LE");
+    k.start({"-i" + k.white_picture(), "-f" + k.map_path()});
+    EXPECT_EQ(k.view().shapes().size(), 2u);
+    k.command(ID_FILE_SAVE_AND_EXIT);
+    EXPECT_EQ(read_file(k.map_path()), write_map_file(areas));
+    EXPECT_TRUE(k.warnings.empty());
+}
+
+// A file there that gives no map (here a map in UTF-32, which is not read) is said so at
+// start, and a save replaces it only when the user answers Yes.
+TEST(KestromApp, AMapFileThatGivesNoMapIsReplacedOnlyWhenTheUserSaysSo)
+{
+    kestrom_fixture k;
+    const std::string unread("\xFF\xFE\0\0<\0\0\0m\0\0\0a\0\0\0p\0\0\0>\0\0\0", 24);
+    std::ofstream(k.map_path(), std::ios::binary) << unread;
+    k.start({"-i" + k.white_picture(), "-f" + k.map_path()});
+    EXPECT_TRUE(k.view().shapes().empty());
+    EXPECT_EQ(k.warnings, std::vector<std::string> {k.map_path() + " could not be read as a map; its areas are not shown"});
+    k.command(ID_TOOL_RECT);
+    k.drag(20, 20, 40, 40);
+    const std::string question = "The map file " + k.map_path()
+        + " could not be read, so its areas are not shown here.\nSaving replaces it with the areas drawn here. Do you "
+          "want to replace it?";
+    k.host.expect_message(question, MB_YESNO | MB_ICONEXCLAMATION, IDNO);
+    k.command(ID_FILE_SAVE_AND_EXIT);
+    EXPECT_EQ(read_file(k.map_path()), unread);
+    EXPECT_NE(k.frame().window(), 0u) << "No keeps the editor open";
+    EXPECT_TRUE(k.modified());
+    k.host.expect_message(question, MB_YESNO | MB_ICONEXCLAMATION, IDYES);
+    k.command(ID_FILE_SAVE_AND_EXIT);
+    EXPECT_EQ(read_file(k.map_path()), "<map name=\"imagemap\">\r\n<area shape=\"rect\" coords=\"20,20,40,40\" nohref>\r\n</map>\r\n");
+    EXPECT_EQ(k.frame().window(), 0u);
+    EXPECT_EQ(k.host.pending(), 0u);
 }
 
 TEST(KestromApp, ASideGivenAloneSetsTheOtherInThePicturesProportions)

@@ -1,11 +1,14 @@
 #include "imagemap/map_file.h"
 
+#include "core/testing/encoded_text.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
 using namespace imagemap;
+using core::testing::encoded_text;
 
 TEST(MapFile, WritesTheFormatLineByLineWithCrLf)
 {
@@ -80,6 +83,61 @@ TEST(MapFile, ReadsNamesAndWordsInAnyCaseUnquotedOrSingleQuotedWithLfOnly)
     EXPECT_EQ(read[1], (area_record {"Circle", " 5, 6, 7", "Go there", "http://c.example", click_to}));
     EXPECT_EQ(read[2], (area_record {"polygon", "1,1,5,1,1,5", "a > b", "", no_link}));
     EXPECT_EQ(read[3], (area_record {"rect", "0,0,9,9", "", "a&b'c\"", no_link})) << "the first of a name counts";
+}
+
+// Maps saved on Windows: in its code page (perhaps with lines added in UTF-8 since), or as
+// "Unicode" (UTF-16) or UTF-8 with a mark.
+TEST(MapFile, MapBytesInEveryWindowsEncodingGiveTheirAreas)
+{
+    const std::vector<area_record> areas {
+        {"rect", "0,0,50,50", "Caf\xC3\xA9 M\xC3\xBCller 5 \xE2\x82\xAC", "x_files\\docs\\Bericht \xC3\x9C" "ber.pdf", pull_file},
+        {"circle", "100,50,20", "Gr\xC3\xBC\xC3\x9F" "e", "http://example.com/", hyperlink},
+    };
+    const std::string first = "<map name=\"logo_gif\">\r\n"
+                              "<area shape=\"rect\" coords=\"0,0,50,50\" href=\"x_files\\docs\\Bericht \xC3\x9C" "ber.pdf\" "
+                              "alt=\"Caf\xC3\xA9 M\xC3\xBCller 5 \xE2\x82\xAC\" qbo=\"pullfile\">\r\n";
+    const std::string second = "<area shape=\"circle\" coords=\"100,50,20\" href=\"http://example.com/\" "
+                               "alt=\"Gr\xC3\xBC\xC3\x9F" "e\" qbo=\"hyperlink\">\r\n</map>\r\n";
+    const std::string utf8 = first + second;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } maps[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16LE with its mark", "\xFF\xFE" + encoded_text(utf8, "UTF-16LE")},
+        {"UTF-16BE with its mark", "\xFE\xFF" + encoded_text(utf8, "UTF-16BE")},
+        {"Windows-1252", encoded_text(utf8, "WINDOWS-1252")},
+        // An editor that kept the Windows bytes added a line in UTF-8.
+        {"Windows-1252 with a UTF-8 line", encoded_text(first, "WINDOWS-1252") + second},
+    };
+    for (const auto& map : maps) {
+        const auto read = read_map_bytes(map.bytes);
+        EXPECT_EQ(read.records, areas) << map.name;
+        EXPECT_TRUE(read.readable) << map.name;
+    }
+    // What the editor writes reads back byte for byte the same.
+    const auto written = write_map_file(areas);
+    EXPECT_EQ(write_map_file(read_map_bytes(written).records), written);
+
+    // Bytes that give no map are told apart from a map without areas.
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool readable;
+    } others[] = {
+        {"empty", "", true},
+        {"blank", " \r\n", true},
+        {"a map without areas", "<map name=\"imagemap\">\r\n</map>\r\n", true},
+        {"UTF-32", std::string("\xFF\xFE\0\0<\0\0\0m\0\0\0a\0\0\0p\0\0\0>\0\0\0", 24), false},
+        {"a picture", std::string("GIF89a\x01\0\x01\0\x80\0\0", 13), false},
+        {"other text", "logo areas\n", false},
+    };
+    for (const auto& other : others) {
+        const auto read = read_map_bytes(other.bytes);
+        EXPECT_TRUE(read.records.empty()) << other.name;
+        EXPECT_EQ(read.readable, other.readable) << other.name;
+    }
 }
 
 TEST(MapFile, AFixtureInTheOriginalFormatReads)

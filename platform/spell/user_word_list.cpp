@@ -1,5 +1,6 @@
 #include "platform/spell/user_word_list.h"
 
+#include "platform/files/atomic_write.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/unique_fd.h"
 #include "platform/text/code_points.h"
@@ -68,10 +69,11 @@ bool user_word_list::is_storable_word(std::string_view word)
     return true;
 }
 
-user_word_list user_word_list::open(const std::string& path)
+user_word_list user_word_list::open(const std::string& path, text_decoder decode)
 {
     user_word_list list;
     list.path_ = path;
+    list.decode_ = std::move(decode);
     {
         files::unique_fd made(open_for_append(path));
         if (made.get() < 0) {
@@ -84,7 +86,9 @@ user_word_list user_word_list::open(const std::string& path)
         list.error_ = file.result == files::regular_file::outcome::missing ? "is missing" : file.problem;
         return list;
     }
-    auto read = read_user_words(file.bytes);
+    std::string text;
+    list.encoded_ = list.decode_ && list.decode_(file.bytes, text);
+    auto read = read_user_words(list.encoded_ ? text : file.bytes);
     list.words_ = std::move(read.words);
     list.skipped_ = std::move(read.skipped);
     return list;
@@ -94,6 +98,8 @@ std::string user_word_list::append(std::string_view word)
 {
     if (!is_storable_word(word))
         return "not a word the list can hold";
+    if (auto problem = rewrite_as_utf8(); !problem.empty())
+        return problem;
     files::unique_fd file(open_for_append(path_));
     if (file.get() < 0)
         return system_error("cannot be opened", errno);
@@ -110,6 +116,25 @@ std::string user_word_list::append(std::string_view word)
         written += static_cast<std::size_t>(n);
     }
     words_.emplace_back(word);
+    return {};
+}
+
+std::string user_word_list::rewrite_as_utf8()
+{
+    if (!encoded_)
+        return {};
+    // Read again: the list may have changed since it was opened.
+    auto file = files::read_regular_file(path_, max_file_bytes);
+    if (file.result != files::regular_file::outcome::read)
+        return file.result == files::regular_file::outcome::missing ? "is missing" : file.problem;
+    std::string text;
+    if (decode_(file.bytes, text)) {
+        struct stat status {};
+        const mode_t mode = ::stat(path_.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0600;
+        if (const auto error = files::atomic_write(path_, text, mode))
+            return "cannot be rewritten in UTF-8: " + error.message();
+    }
+    encoded_ = false;
     return {};
 }
 

@@ -208,7 +208,7 @@ void CTalverinView::OnEditImageMap()
     auto& dictionary = documents->dictionary();
     auto& counters = context.object_counters;
     std::vector<page_area> areas;
-    for (auto& record : imagemap::read_map_file(edited)) {
+    for (auto& record : imagemap::read_map_bytes(edited).records) {
         page_area area {std::move(record), {}};
         auto& link = area.record;
         if (link.href.empty() || !link.has_kind()) {

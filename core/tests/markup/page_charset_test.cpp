@@ -52,6 +52,13 @@ TEST(PageCharset, TextAndPageBytesAreReadByMarkThenUtf8ThenWindows1252)
         EXPECT_EQ(charset, c.charset);
         EXPECT_EQ(core::decode_page_bytes(c.bytes), utf8);
     }
+    // Read line by line, a file that has had UTF-8 lines added keeps them.
+    std::string lines;
+    EXPECT_TRUE(core::decode_plain_lines("Zo\xEB\r\n" + utf8 + "\n\x80", lines));
+    EXPECT_EQ(lines, "Zo\xC3\xAB\r\n" + utf8 + "\n\xE2\x82\xAC");
+    EXPECT_FALSE(core::decode_plain_lines(utf8, lines));
+    EXPECT_TRUE(core::decode_plain_lines("\xEF\xBB\xBF" + utf8, lines));
+    EXPECT_EQ(lines, utf8);
     const std::string said = "<meta charset=koi8-r> Zo\xEB";
     EXPECT_EQ(core::decode_text_bytes(said), "<meta charset=koi8-r> Zo\xC3\xAB");
     EXPECT_NE(core::decode_page_bytes(said), core::decode_text_bytes(said));
