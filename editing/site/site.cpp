@@ -3,6 +3,7 @@
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
 #include "core/markup/escape.h"
+#include "core/markup/page_charset.h"
 #include "editing/document/key_dispatch.h"
 #include "editing/document/marked_objects.h"
 #include "platform/ui/frame_resources.h"
@@ -93,6 +94,11 @@ int editor_mouse_flags(int button, bool shift, bool ctrl)
 
 std::string text_file_page(std::string_view bytes)
 {
+    // A file from another program may be UTF-16 or in the Western Windows code page: the
+    // page holds its words in UTF-8.
+    std::string decoded;
+    if (core::decode_plain_text(bytes, nullptr, decoded))
+        bytes = decoded;
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {

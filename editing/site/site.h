@@ -80,8 +80,8 @@ std::optional<platform::ui::MenuModel> build_context_menu(const platform::ui::Me
 // The mouse flags the view hears: left 1, right 2, middle 16; Shift adds 4, Ctrl 8.
 int editor_mouse_flags(int button, bool shift, bool ctrl);
 
-// The text of a file as the page the site loads through its filter: the bytes, CR LF as LF,
-// escaped as text, in one PRE.
+// The text of a file as the page the site loads through its filter: the bytes read as text
+// (byte-order mark, UTF-8, else Windows-1252), CR LF as LF, escaped as text, in one PRE.
 std::string text_file_page(std::string_view bytes);
 
 // The first file a text or HTML-lite page is kept in beside its document: the path with its

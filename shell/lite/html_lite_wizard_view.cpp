@@ -302,7 +302,7 @@ void CHTMLLiteWizardView::LoadInitialPage()
     if (file.empty())
         LoadBlankPage();
     else
-        throw_if_failed(site()->Load(file));
+        LoadPageFile(file);
 }
 
 void install_lite_document(AppContext& context, std::function<platform::ui::DocManager*()> manager)

@@ -2,6 +2,7 @@
 
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
+#include "core/markup/ascii.h"
 #include "core/markup/copying_callback.h"
 #include "core/markup/escape.h"
 #include "core/url/file_url.h"
@@ -237,9 +238,21 @@ void CWizardView::LoadInitialPage()
 {
     auto path = document_path();
     if (!path.empty() && file_exists(path))
-        throw_if_failed(site_->Load(path));
+        LoadPageFile(path);
     else
         LoadBlankPage();
+}
+
+void CWizardView::LoadPageFile(const std::string& file)
+{
+    throw_if_failed(site_->Load(file));
+    // The body is made from the page's source: a UTF-16 source is no text the scan can read,
+    // and a file saved from it keeps the words in UTF-8. The change of charset is no edit of
+    // the user's to undo.
+    auto* document = site_->document();
+    if (document && !core::equal_ignoring_case(document->charset(), "utf-8")
+        && !failed(document->put_charset("utf-8")))
+        site_->DoVerb(-6);
 }
 
 bool CWizardView::CreateSite(std::string_view arg)

@@ -205,6 +205,9 @@ protected:
     // The page the initial update shows once the site is made: the document's file, else the
     // blank page.
     virtual void LoadInitialPage();
+    // Loads a page file into the site; a page read in another charset is held in UTF-8 from
+    // then on, as the program writes its message bodies.
+    void LoadPageFile(const std::string& file);
 
 private:
     void register_commands();

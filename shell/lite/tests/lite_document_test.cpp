@@ -66,6 +66,39 @@ TEST_F(lite_document_fixture, TheTwinOpensInsteadOfTheBody)
     EXPECT_EQ(body_html().find("lite body"), std::string::npos);
 }
 
+// An HTML-lite file another program wrote, in any of its encodings: its words show right, and a
+// save of the untouched file writes them in UTF-8 with the page's colour, font and link; the
+// saved message opens and saves the same again.
+TEST_F(lite_document_fixture, AWindowsFileKeepsItsWordsAndMarkupThroughASave)
+{
+    const std::string words = "Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F" "e, Preis 5 \xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D";
+    const std::string page = "<HTML><BODY BGCOLOR=\"#FFFFCC\"><FONT FACE=\"Arial\">" + words
+        + "<BR>\r\n<A HREF=\"http://example.com/\">Link</A></FONT></BODY></HTML>\r\n";
+    const auto shown = [&] {
+        std::string text;
+        EXPECT_EQ(pair().document->body()->inner_text(text), html::S_OK);
+        return text;
+    };
+    const auto expect_saved_page = [&](CHTMLLiteWizardDoc& document) {
+        EXPECT_EQ(shown(), words + "\r\nLink");
+        EXPECT_FALSE(document.IsModified());
+        ASSERT_TRUE(document.DoFileSave());
+        for (const auto& saved : {read_file(body), read_file(twin)}) {
+            EXPECT_NE(saved.find("bgcolor=\"#FFFFCC\"><FONT face=\"Arial\">" + words + "<BR>"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("<A href=\"http://example.com/\">Link</A>"), std::string::npos) << saved;
+        }
+    };
+    for (const auto& encoding : windows_encodings) {
+        SCOPED_TRACE(encoding.name);
+        std::filesystem::remove(twin);
+        auto document = open_lite(windows_file(page, encoding));
+        expect_saved_page(*document);
+        auto reopened = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(body);
+        expect_saved_page(*reopened);
+        view.reset();
+    }
+}
+
 TEST_F(lite_document_fixture, AFailedSaveIsToldAndLeavesBothFilesAsTheyWere)
 {
     // Without a view, and with a view whose editing document could not be made.

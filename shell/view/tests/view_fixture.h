@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/markup/page_charset.h"
 #include "html/headless/headless_document.h"
 #include "html/ui_queue.h"
 #include "shell/documents/tests/doc_manager_fixture.h"
@@ -43,6 +44,29 @@ public:
 };
 
 using lite_document = CHTMLLiteWizardDoc;
+
+// The encodings in which Windows programs write text and pages.
+struct windows_encoding {
+    const char* name;
+    const char* charset;
+    std::string_view mark;
+};
+inline constexpr windows_encoding windows_encodings[] = {
+    {"UTF-8", "UTF-8", ""},
+    {"UTF-8 with its mark", "UTF-8", "\xEF\xBB\xBF"},
+    {"UTF-16LE with its mark", "UTF-16LE", "\xFF\xFE"},
+    {"UTF-16BE with its mark", "UTF-16BE", "\xFE\xFF"},
+    {"Windows-1252", "WINDOWS-1252", ""},
+};
+
+// UTF-8 text as a file in the encoding.
+inline std::string windows_file(std::string_view utf8, const windows_encoding& encoding)
+{
+    std::string bytes;
+    const auto lacking = [](char32_t, std::size_t, std::string&) { return false; };
+    EXPECT_TRUE(core::encode_utf8_text(utf8, encoding.charset, bytes, lacking)) << encoding.name;
+    return std::string(encoding.mark) + bytes;
+}
 
 // A started application whose views edit headless documents on a manual queue.
 struct view_fixture : doc_manager_fixture, ::testing::Test {

@@ -105,6 +105,30 @@ TEST_F(view_fixture, a_text_file_opens_in_its_view_as_written)
     }
 }
 
+// A text file another program wrote, in any of its encodings: its words show right, a save of
+// the untouched file writes them in UTF-8 with their line ends, and they read back the same.
+TEST_F(view_fixture, a_text_file_from_windows_keeps_its_words_through_a_save)
+{
+    const std::string words = "Liebe Kundin,\r\nder Preis betr\xC3\xA4gt 5 \xE2\x82\xAC \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F"
+                              "e, Zo\xC3\xAB\r\nh \xE2\x80\x9Cquoted\xE2\x80\x9D\r\n";
+    const auto path = folder() + "/letter.quorbis_txt";
+    for (const auto& encoding : windows_encodings) {
+        SCOPED_TRACE(encoding.name);
+        write(path, windows_file(words, encoding));
+        auto document = open(path);
+        EXPECT_EQ(view->GetPageText(false), words);
+        EXPECT_FALSE(document->IsModified());
+        ASSERT_TRUE(document->DoFileSave());
+        EXPECT_EQ(text_of(path), words);
+        const auto markup = text_of(folder() + "/letter.htm");
+        EXPECT_NE(markup.find("betr\xC3\xA4gt 5 \xE2\x82\xAC \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F" "e, Zo\xC3\xAB\nh "), std::string::npos)
+            << markup;
+        auto reopened = open(path);
+        EXPECT_EQ(view->GetPageText(false), words);
+        view.reset();
+    }
+}
+
 TEST_F(view_fixture, save_modified_follows_the_answer_and_the_mode)
 {
     const struct {
