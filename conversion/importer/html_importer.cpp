@@ -8,6 +8,7 @@
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
 #include "core/markup/escape.h"
+#include "core/markup/literal_text.h"
 #include "core/markup/page_charset.h"
 #include "core/url/file_url.h"
 #include "core/url/url_text.h"
@@ -401,10 +402,39 @@ void quorbis_html_importer::copy_raw_element(std::string_view text, std::size_t 
     position = stop;
 }
 
+// XMP and PLAINTEXT show their content as written: it becomes the text of a PRE, escaped, so
+// none of it is read as markup here or by any reader of the message.
+void quorbis_html_importer::literal_text_element(core::CHTMLTag& tag, std::string_view text, std::size_t& position)
+{
+    const auto extent = core::find_literal_text_end(text, position, tag.GetName());
+    const std::string_view content = text.substr(position, extent.content_end - position);
+    tag.SetName("PRE");
+    out() += markup_of(tag);
+    if (core::loses_first_line_end_in_pre(content))
+        out() += core::first_line_end_keeper;
+    out() += core::escape_text(content, core::escape_mode::exact);
+    out() += "</PRE>";
+    position = extent.next;
+}
+
 void quorbis_html_importer::handle_tag(core::CHTMLTag& tag, std::string_view text, std::size_t tag_start,
     std::size_t& position)
 {
     report(tag);
+    if (core::holds_literal_text(tag.GetName())) {
+        literal_text_element(tag, text, position);
+        return;
+    }
+    if (named(tag, "LISTING") || named(tag, "/LISTING")) {
+        // The PRE of older pages, which readers show as they show PRE; the line end they drop
+        // right after its start tag goes here, so every reader of the message sees the same.
+        const bool start = named(tag, "LISTING");
+        tag.SetName(start ? "PRE" : "/PRE");
+        if (start && position < text.size() && text[position] == '\r')
+            ++position;
+        if (start && position < text.size() && text[position] == '\n')
+            ++position;
+    }
     const std::string& name = tag.GetName();
     const bool kept_anyway = named(tag, "marquee") || named(tag, "/marquee") || named(tag, "bgsound");
     if (!dtd_.IsEmpty() && !kept_anyway && !dtd_.IsKnownElement(name)) {

@@ -121,6 +121,7 @@ private:
     void handle_comment(std::string_view comment);
     void handle_tag(core::CHTMLTag& tag, std::string_view text, std::size_t tag_start, std::size_t& position);
     bool drop_by_rule(const core::CHTMLTag& tag);
+    void literal_text_element(core::CHTMLTag& tag, std::string_view text, std::size_t& position);
     void copy_raw_element(std::string_view text, std::size_t tag_start, std::size_t& position, std::string_view end_name);
     void open_anchor(core::CHTMLTag& tag);
     void keep_as_written_link(anchor_frame& frame);

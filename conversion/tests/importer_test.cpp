@@ -1,5 +1,10 @@
+#include "conversion/bodies/text_body.h"
 #include "conversion/importer/html_importer.h"
 #include "conversion/importer/link_classification.h"
+#include "core/markup/ascii.h"
+#include "html/contract/recording_host.h"
+#include "html/headless/headless_document.h"
+#include "html/ui_queue.h"
 #include "platform/testing/memory_store.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/testing/test_services.h"
@@ -531,6 +536,70 @@ TEST_F(importer, ScriptAndDataReferencesStayAsWritten)
     EXPECT_TRUE(maps_.empty());
     EXPECT_EQ(host_.asked, (std::vector<std::string> {"21077"}));
     EXPECT_TRUE(listing(message_folder()).empty());
+}
+
+// The words of XMP, LISTING and PLAINTEXT reach the message as the page showed them: a PRE
+// that the editor keeps through saving and opening again, and whose text is the text body's.
+TEST_F(importer, OldPreformattedElementsKeepTheirTextThroughSaveReopenAndTextBody)
+{
+    const struct {
+        const char* what;
+        const char* page;
+        const char* shown;  // the PRE's text
+    } cases[] = {
+        {"xmp", "<p>before</p><xmp><b>not bold</b> & a < b</xmp><p>after</p>", "<b>not bold</b> & a < b"},
+        {"references, comments and markers are text", "<XMP title=t>&amp; &nbsp;<!--Quorbis-object-start--><img src=a.gif>"
+            "</xmp ><p>after</p>", "&amp; &nbsp;<!--Quorbis-object-start--><img src=a.gif>"},
+        {"xmp keeps its first line end", "<xmp>\n<i>line</i>\n</xmp>", "\n<i>line</i>\n"},
+        {"xmp ends only at its own end tag", "<xmp>a</xmpx>b</XMP/>c", "a</xmpx>b"},
+        {"listing is pre", "<listing>\r\n<i>x</i> &amp; y\n</listing><p>after</p>", "x & y\n"},
+        // the page's own end tags (written around each case) are text too
+        {"plaintext runs to the end", "<p>a</p><plaintext><u>rest</u>\n", "<u>rest</u>\n</body></html>"},
+    };
+    html::manual_ui_queue queue;
+    html::contract::recording_host host;
+    html::headless_ports ports;
+    ports.queue = &queue;
+    auto doc = html::make_headless_document(host, ports);
+    host.doc = doc.get();
+    const auto open = [&](const std::string& page) {
+        EXPECT_EQ(doc->load_bytes(page), html::S_OK);
+        queue.run_pending();
+    };
+    const auto plain = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    const auto pre_text = [&] {
+        std::string text;
+        const auto pre = doc->all()->tags("PRE");
+        if (pre && pre->length() == 1)
+            (void)pre->item(0L)->inner_text(text);
+        return plain(text);
+    };
+    auto& imp = make(true);
+    for (const auto& c : cases) {
+        auto result = imp.import_page(page("p.htm", std::string("<html><body>") + c.page + "</body></html>"));
+        ASSERT_TRUE(result.ok) << c.what;
+        for (const char* old : {"<xmp", "<listing", "<plaintext"})
+            EXPECT_EQ(core::find_ignoring_case(result.body, old), std::string::npos) << c.what << ": " << result.body;
+        EXPECT_TRUE(maps_.empty()) << c.what << ": nothing in the text is imported";
+        EXPECT_EQ(count(result.body, "<!--Quorbis-object-start-->"), 0u) << c.what << ": " << result.body;
+
+        open(result.body);
+        EXPECT_EQ(pre_text(), c.shown) << c.what << ": imported " << result.body;
+        const std::string saved = doc->html();
+        open(saved);
+        EXPECT_EQ(pre_text(), c.shown) << c.what << ": reopened " << saved;
+        EXPECT_EQ(doc->html(), saved) << c.what;
+
+        std::string text_body_page = saved;
+        conversion::rewrite_links_for_text_body(text_body_page, conversion::identity_body_passes());
+        open(text_body_page);
+        std::string text;
+        ASSERT_EQ(doc->body()->inner_text(text), html::S_OK);
+        EXPECT_NE(plain(text).find(plain(c.shown)), std::string::npos) << c.what << ": text body " << text;
+    }
 }
 
 TEST_F(importer, FailuresNameTheFileAndLeaveNoTarget)

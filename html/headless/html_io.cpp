@@ -2,6 +2,7 @@
 
 #include "html/headless/tree.h"
 
+#include "core/markup/literal_text.h"
 #include "core/markup/markup_parser.h"
 
 #include <algorithm>
@@ -608,7 +609,10 @@ private:
         // of its bytes is text; a "/" left on the name ("<br/ >") is no part of it.
         while (name.size() > 1 && name.back() == '/')
             name.remove_suffix(1);
-        token t {tag.end ? token::kind::end : token::kind::start, element_name(tag.element, name), {}, {}};
+        // XMP and PLAINTEXT hold text as written; the tree keeps it as the PRE every reader shows alike.
+        const bool literal = !tag.end && core::holds_literal_text(name);
+        token t {tag.end ? token::kind::end : token::kind::start,
+            literal ? node_name("PRE") : element_name(tag.element, name), {}, {}};
         if (tag.end) {
             builder_.feed(t);
             return true;
@@ -641,8 +645,31 @@ private:
         if (renamed)
             std::stable_sort(t.attributes.begin(), t.attributes.end(),
                 [](const attribute& a, const attribute& b) { return reads_before(a.name, b.name); });
+        if (literal) {
+            t.self_closing = false;
+            builder_.feed(t);
+            take_literal_text(name, end);
+            return false;
+        }
         builder_.feed(t);
         return !raw_mode || !close_spaced_raw_end(t.name, end);
+    }
+
+    // The content of an XMP or PLAINTEXT as text, then its end; the run goes on after them.
+    void take_literal_text(std::string_view name, std::size_t content)
+    {
+        const auto extent = core::find_literal_text_end(in_, content, name);
+        const std::string_view text = in_.substr(content, extent.content_end - content);
+        if (core::loses_first_line_end_in_pre(text)) {
+            const std::string_view keeper = core::first_line_end_keeper;
+            token comment {token::kind::comment, node_name("!"), std::string(keeper.substr(2, keeper.size() - 3)), {}};
+            builder_.feed(comment);
+        }
+        add_text(text, true);
+        token end_tag {token::kind::end, node_name("PRE"), {}, {}};
+        builder_.feed(end_tag);
+        covered_ = extent.next;
+        resume_ = extent.next;
     }
 
     // The tokenizer ends raw text only at "/NAME>"; an end tag with white space before its

@@ -111,6 +111,37 @@ TEST_F(headless, reader_keeps_every_byte_of_odd_markup)
     EXPECT_EQ(doc->html(), "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n<HTML>\r\n<BODY>\r\n<P>x</P></BODY></HTML>");
 }
 
+// XMP and PLAINTEXT hold text as written (PLAINTEXT to the end of the page); the document
+// keeps it as a PRE with that text, which every reader of the written page shows the same.
+// LISTING holds markup, as PRE does.
+TEST_F(headless, old_literal_text_elements_read_as_preformatted_text)
+{
+    const struct {
+        const char* html;
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {"<p>a<xmp><b>x</b> &amp; y < z</xmp>b", "<P>a</P>\r\n<PRE>&lt;b&gt;x&lt;/b&gt; &amp;amp; y &lt; z</PRE>b",
+            "a\r\n\r\n<b>x</b> &amp; y < z\r\nb"},
+        {"<XMP class=c>\n<!-- c --></xmp >d", "<PRE class=\"c\"><!-- -->\n&lt;!-- c --&gt;</PRE>d", "\r\n<!-- c -->\r\nd"},
+        {"<xmp>a</xmpl>b</Xmp/>c", "<PRE>a&lt;/xmpl&gt;b</PRE>c", "a</xmpl>b\r\nc"},
+        {"<xmp>never closed <p>", "<PRE>never closed &lt;p&gt;</PRE>", "never closed <p>"},
+        {"<plaintext><u>u</u></plaintext></body>", "<PRE>&lt;u&gt;u&lt;/u&gt;&lt;/plaintext&gt;&lt;/body&gt;</PRE>",
+            "<u>u</u></plaintext></body>"},
+        {"<listing><i>x</i></listing>", "<LISTING><I>x</I></LISTING>", "x"},
+    };
+    for (const auto& c : cases) {
+        load(c.html);
+        EXPECT_EQ(body_html(), c.body) << c.html;
+        std::string text;
+        ASSERT_EQ(doc->body()->inner_text(text), S_OK);
+        EXPECT_EQ(text, c.text) << c.html;
+        const std::string page = doc->html();
+        load(page);
+        EXPECT_EQ(doc->html(), page) << "written page reads back byte for byte: " << c.html;
+    }
+}
+
 TEST_F(headless, stray_lt_is_text_and_the_tags_after_it_stay_tags)
 {
     const std::pair<const char*, const char*> cases[] = {
