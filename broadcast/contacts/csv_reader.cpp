@@ -3,6 +3,7 @@
 #include "broadcast/contacts/contact_card.h"
 #include "broadcast/contacts/text_lines.h"
 #include "core/markup/page_charset.h"
+#include "core/util/utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -173,7 +174,8 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
         result.failure = "the file is larger than " + std::to_string(limits.max_file_bytes >> 20) + " MiB";
         return result;
     }
-    const std::string text = core::decode_text_bytes(bytes);
+    // Well-formed UTF-8 whatever the bytes hold (a UTF-8 mark before bytes that are not).
+    const std::string text = core::sanitize_utf8(core::decode_text_bytes(bytes));
     row_reader rows(text, delimiter_of(text), limits.max_line_bytes);
     std::vector<std::string> fields;
     std::vector<int> column_fields;
