@@ -188,7 +188,7 @@ bool decode_page_text(std::string_view bytes, std::string* charset, std::string&
         out = to_utf8(bytes, named == "iso-8859-1" || named == "us-ascii" ? std::string("WINDOWS-1252") : named);
         return true;
     }
-    return decode_plain_text(bytes, charset, out);
+    return decode_unmarked_text(bytes, charset, out);
 }
 
 bool decode_plain_text(std::string_view bytes, std::string* charset, std::string& out)

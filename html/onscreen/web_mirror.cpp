@@ -460,7 +460,7 @@ void web_mirror::make_view(const std::string& folder)
     // On paper a long line of preformatted text (a text body is one PRE) wraps: the page has
     // no side to scroll to, and the rest of the line would be lost.
     WebKitUserStyleSheet* paper = webkit_user_style_sheet_new(
-        "@media print { pre, xmp, listing, plaintext { white-space: pre-wrap; overflow-wrap: anywhere; } }",
+        "@media print { pre, listing { white-space: pre-wrap; overflow-wrap: anywhere; } }",
         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, paper);
     webkit_user_style_sheet_unref(paper);

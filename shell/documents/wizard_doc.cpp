@@ -107,10 +107,13 @@ CWizardView* CWizardDoc::FindWizardView() const
 
 bool CWizardDoc::IsModified()
 {
+    return dirty() && (!saved_source_ || page_source() != saved_source_);
+}
+
+bool CWizardDoc::dirty() const
+{
     auto* view = FindWizardView();
-    if (!view || !view->IsDocumentDirty())
-        return false;
-    return !saved_source_ || page_source() != saved_source_;
+    return view && view->IsDocumentDirty();
 }
 
 std::optional<std::string> CWizardDoc::page_source() const
@@ -208,8 +211,9 @@ bool CWizardDoc::SaveModified()
 
 bool CWizardDoc::DoSave(const std::string& path, bool replace)
 {
-    const bool modified = IsModified();
+    // The source is read once: for the test against the last save and to be kept as saved.
     auto source = page_source();
+    const bool modified = dirty() && (!saved_source_ || source != saved_source_);
     if (!Document::DoSave(path, replace))
         return false;
     if (manager_ && !manager_->DocFileExists(DocumentKind()))

@@ -80,6 +80,8 @@ private:
     void body_saved();
     // The page's source as the editing component writes it; none when it cannot be read.
     std::optional<std::string> page_source() const;
+    // The editing component calls the page changed (it still does after a save).
+    bool dirty() const;
 
     AppContext& context_;
     CTalverinDocManager* manager_;
