@@ -260,19 +260,14 @@ std::string CTalverinDoc::GetMessagePartPath(int kind)
 
 bool CTalverinDoc::HasMessageParts() const
 {
-    return !doc_path_.empty() && !MissingMessagePart();
-}
-
-std::optional<int> CTalverinDoc::MissingMessagePart() const
-{
     if (doc_path_.empty())
-        return std::nullopt;
+        return false;
     for (int kind = 0; kind < 3; ++kind) {
         if (is_body_kind_in_save_mask(manager_, kind)
             && !is_file(message_part_path(doc_path_, kind, manager_.dictionaries_folder())))
-            return kind;
+            return false;
     }
-    return std::nullopt;
+    return true;
 }
 
 bool CTalverinDoc::IsModified()
