@@ -1,11 +1,10 @@
 #include "shell/documents/message_commands.h"
 
-#include "conversion/bodies/page_head.h"
 #include "core/log/trace_log.h"
-#include "core/url/file_url.h"
 #include "platform/files/atomic_write.h"
 #include "platform/ui/menu_model.h"
 #include "shell/app_context.h"
+#include "shell/documents/page_bodies.h"
 #include "shell/documents/talverin_doc.h"
 #include "shell/documents/talverin_doc_manager.h"
 
@@ -30,12 +29,7 @@ std::string first_body(AppContext& context, MessageView& view, int kind)
         return std::move(*page);
     if (!context.conversion)
         throw std::runtime_error("no message conversion");
-    // Read back as the body-parts loader reads a stored text body's page.
-    const auto rewritten = conversion::write_text_body_page(*page, context.conversion->page_passes());
-    auto text = context.conversion->get_page_text(core::make_file_url(rewritten.path()));
-    if (!text)
-        throw std::runtime_error("the page's text could not be read");
-    return std::move(*text);
+    return text_body_of_page(*context.conversion, *page);
 }
 
 // Opens the body part of the kind in its own editor, its file made the first time; a

@@ -161,9 +161,16 @@ std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyP
 {
     DeleteDocFiles();
     std::optional<ConversionServices::generated_page> html_page;
+    std::optional<std::string> html_section;
     for (int kind = 0; kind < 3; ++kind) {
         std::string text;
         if (!read_marked_section(path, kind, text))
+            continue;
+        // A body whose page is the message's own HTML body was made from the page by a save:
+        // it is made from the page again whenever it is wanted, never kept as a file.
+        if (kind == 0)
+            html_section = text;
+        else if (text == html_section)
             continue;
         const auto made = MakeDocFileName(kind);
         if (made.empty() || !SetDocFileName(kind, made))

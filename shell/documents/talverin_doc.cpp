@@ -13,9 +13,9 @@
 #include "platform/files/regular_file.h"
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
-#include "shell/documents/greetings_bodies.h"
 #include "shell/documents/importing_prompt_dlg.h"
 #include "shell/documents/open_refusal.h"
+#include "shell/documents/page_bodies.h"
 #include "shell/documents/recent_forms.h"
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
@@ -57,6 +57,7 @@ constexpr unsigned IDS_SAVE_FAILED = 34985;
 constexpr unsigned IDS_CANNOT_OPEN = 34986;
 constexpr unsigned IDS_UNREGISTERED_MESSAGE_PAGE = 34987;
 constexpr unsigned IDS_NO_RESULTS_VIEWER = 20992;
+constexpr unsigned IDS_EMPTY_TEXT = 3095; // "(empty)"
 constexpr unsigned AFX_IDS_APP_TITLE = 57344;
 constexpr unsigned AFX_IDS_SAVEFILECOPY = 61447;
 constexpr int IDC_SEND = CImportingPromptDlg::IDC_SEND;
@@ -259,19 +260,14 @@ std::string CTalverinDoc::GetMessagePartPath(int kind)
 
 bool CTalverinDoc::HasMessageParts() const
 {
-    return !doc_path_.empty() && !MissingMessagePart();
-}
-
-std::optional<int> CTalverinDoc::MissingMessagePart() const
-{
     if (doc_path_.empty())
-        return std::nullopt;
+        return false;
     for (int kind = 0; kind < 3; ++kind) {
         if (is_body_kind_in_save_mask(manager_, kind)
             && !is_file(message_part_path(doc_path_, kind, manager_.dictionaries_folder())))
-            return kind;
+            return false;
     }
-    return std::nullopt;
+    return true;
 }
 
 bool CTalverinDoc::IsModified()
@@ -622,11 +618,6 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
                 context_.services.ui.message_box(IDS_NO_RESULTS_VIEWER, MB_OK | MB_ICONEXCLAMATION, {results});
         }
     }
-    for (int kind = 1; kind < 3; ++kind) {
-        auto file = manager_.GetDocFileName(kind, true);
-        if (!file.empty() && !is_file(replace_extension(file, ".htm")))
-            manager_.DeleteDocFile(kind);
-    }
     return true;
 }
 
@@ -640,6 +631,28 @@ bool CTalverinDoc::OnSaveDocument(const std::string& path)
     if (context_.edit_mode == 0)
         manager_.remember_save_mask();
     return true;
+}
+
+bool CTalverinDoc::creates_body(int kind) const
+{
+    return (context_.edit_mode == 0 && is_body_kind_in_save_mask(manager_, kind))
+        || (context_.edit_mode == 1 && !context_.discard_on_close);
+}
+
+std::vector<int> CTalverinDoc::bodies_from_page()
+{
+    std::vector<int> kinds;
+    // The greetings editor's bodies are the page's at every save.
+    const bool always = context_.edit_mode == 1 && !context_.discard_on_close;
+    for (int kind : {1, 2}) {
+        if (!always && !body_follows_page(manager_, kind))
+            continue; // the user's own, saved from its editor
+        if (creates_body(kind))
+            kinds.push_back(kind);
+        else
+            manager_.DeleteDocFile(kind); // not asked for, and it would not follow the page
+    }
+    return kinds;
 }
 
 bool CTalverinDoc::Serialize(const std::string& path)
@@ -672,14 +685,18 @@ bool CTalverinDoc::Serialize(const std::string& path)
             return false;
         }
     }
+    // Which bodies follow the page is read before this page replaces the HTML body they match.
+    const auto from_page = bodies_from_page();
     // The working copy needs no flush: the saved document gets its own, flushed copy below.
     if (auto error = platform::files::atomic_replace(html_body, stored, 0600)) {
         report_save_failure("\"" + html_body + "\": " + error.message());
         return false;
     }
-    if (context_.edit_mode == 1 && !context_.discard_on_close) {
-        const auto problem = context_.conversion ? make_greetings_bodies(manager_, *context_.conversion, stored)
-                                                 : std::string("no message conversion");
+    if (!from_page.empty()) {
+        const auto problem = context_.conversion
+            ? make_bodies_from_page(manager_, *context_.conversion, stored, from_page,
+                  context_.services.ui.strings().text(IDS_EMPTY_TEXT))
+            : std::string("no message conversion");
         if (!problem.empty()) {
             report_save_failure(problem);
             return false;
@@ -702,9 +719,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
             }
         }
         for (int kind = 0; kind < 3; ++kind) {
-            const bool wanted = manager_.write_every_part()
-                || (context_.edit_mode == 0 && is_body_kind_in_save_mask(manager_, kind))
-                || (context_.edit_mode == 1 && !context_.discard_on_close);
+            const bool wanted = manager_.write_every_part() || creates_body(kind);
             const auto source = manager_.GetDocFileName(kind, true);
             if (!wanted || source.empty() || !is_file(source))
                 continue;

@@ -113,7 +113,8 @@ public:
     // The body files made anew from a body-parts file; the HTML page as the generator writes
     // it for output, without the form wrapper and telling whether it had one (empty without
     // an HTML section). Nothing when the HTML body could not be made; another kind that
-    // could not be made is left without a body file.
+    // could not be made is left without a body file, as is one whose page is the HTML body
+    // (it follows the page, which makes it again when it is wanted).
     std::optional<ConversionServices::generated_page> LoadBodyParts(const std::string& path);
     // Mode 0 (open): the dictionaries and push files read back from the manifest and the
     // object files copied from the message folders into the working folder. Mode 1 (save):

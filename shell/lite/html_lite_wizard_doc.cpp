@@ -1,6 +1,7 @@
 #include "shell/lite/html_lite_wizard_doc.h"
 
 #include "shell/app_context.h"
+#include "shell/documents/page_bodies.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/lite/html_lite_wizard_view.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 // The page as the twin keeps it: normalised, XMP sections kept.
 constexpr unsigned twin_page_flags = 0x41;
-// The lite body as it is saved: normalised, recorded, known objects first, with entities.
-constexpr unsigned lite_save_flags = 0x27;
 
 }
 

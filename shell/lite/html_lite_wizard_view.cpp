@@ -5,6 +5,7 @@
 #include "platform/com/com_error.h"
 #include "platform/ui/sys_colors.h"
 #include "shell/app_context.h"
+#include "shell/documents/page_bodies.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/documents/wizard_doc.h"
 #include "shell/frames/html_lite_wizard_frame.h"
@@ -25,7 +26,6 @@ namespace {
 using platform::com::com_error;
 using platform::com::failed;
 
-constexpr unsigned aol_entities_flag = 0x20;
 constexpr unsigned IDS_LITE_PREVIEW_TITLE = 20026; // "HTML-Lite Document Preview"
 constexpr unsigned IDS_TIP_HYPERLINK = 1169;       // "Hyperlink"
 constexpr unsigned IDS_TIP_CLICKTO = 1170;         // "Clickto"
@@ -266,13 +266,11 @@ std::optional<std::string> CHTMLLiteWizardView::AdjustDictContent(unsigned flags
         return std::nullopt;
     auto source = GetPageSource();
     TRACE_LOG("Function CTalverinDocManager::AdjustDictContent() was called for HTML Lite part\n");
-    if (manager())
-        source = manager()->AdjustDictContent(GetDocumentKind(), source, flags);
     if (!context().conversion) {
         TRACE_LOG("CHTMLLiteWizardView::AdjustDictContent() -- no message conversion\n");
         return std::nullopt;
     }
-    return context().conversion->convert_for_aol(source, (flags & aol_entities_flag) != 0);
+    return lite_body_of_page(manager(), *context().conversion, GetDocumentKind(), source, flags);
 }
 
 void CHTMLLiteWizardView::ShowLitePreview()

@@ -14,7 +14,6 @@ namespace shell {
 namespace {
 
 constexpr unsigned IDS_SAVE_BEFORE_BROADCAST = 1141;
-constexpr unsigned IDS_BODY_NEVER_MADE = 34989;
 
 // The web form's steps before a broadcast: the choice between broadcasting and
 // (re-)registering, the warning for a form never registered, the registration and the
@@ -64,15 +63,8 @@ void on_broadcast(CTalverinDoc& document, const BroadcastCommandServices& servic
     if (services.is_broadcast_running && services.is_broadcast_running(true))
         return;
     if (!document.HasMessageParts()) {
-        // A saved message whose save mask asks for an HTML-lite or text body never made (it
-        // is made by opening it in its editor) is saved: the message names the missing body.
-        const auto missing = document.MissingMessagePart();
-        if (missing && *missing > 0) {
-            const auto name = ui.strings().text(body_part_name_id(*missing));
-            ui.message_box(IDS_BODY_NEVER_MADE, platform::ui::MB_OK | platform::ui::MB_ICONSTOP, {name});
-        } else {
-            ui.message_box(IDS_SAVE_BEFORE_BROADCAST, platform::ui::MB_OK | platform::ui::MB_ICONSTOP);
-        }
+        // The save was skipped, for a message never saved or with bodies it has not saved yet.
+        ui.message_box(IDS_SAVE_BEFORE_BROADCAST, platform::ui::MB_OK | platform::ui::MB_ICONSTOP);
         return;
     }
     const auto files = document_files_for(document.base_path(), document.anchor_extension(),

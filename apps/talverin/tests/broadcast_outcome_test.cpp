@@ -358,4 +358,31 @@ TEST_F(HeadlessBroadcast, TheTextBodyPartIsThePagesTextSavedWithTheMessageAndSen
     EXPECT_NE(job.file("package/command.txt").find("body body.txt"), std::string::npos) << job.file("package/command.txt");
 }
 
+// The HTML-lite and text bodies ticked in the save panel and never made in their editors are
+// made by the save that comes before the broadcast, and sent beside the HTML body.
+TEST_F(HeadlessBroadcast, BodiesTickedButNeverMadeInTheirEditorsAreSent)
+{
+    seed(3, {"ticked bodies", "", {}, 0, "", 1});
+    const std::string page = home.file("june.htm");
+    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+    const std::size_t records_before = stand_in.records().size();
+    const run_result result = run(TALVERIN_PROGRAM, {page},
+        "265 6\n175 check 1026\n175 check 1027\ncommand 33002\nfile " + home.file("june-message.htm")
+            + "\n195 type 1087 June news\n195 type 1021 friend@example.org\n195 1225\n",
+        {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost", std::string("PATH=") + std::getenv("PATH")});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    ASSERT_NE(result.errors.find("Job Number"), std::string::npos) << result.errors;
+
+    stand_in.wait_for(static_cast<int>(records_before) + 1);
+    const auto records = stand_in.records();
+    ASSERT_GT(records.size(), records_before);
+    const auto& job = records.back();
+    EXPECT_EQ(job.verdict(), "ok\n");
+    const auto commands = job.file("package/command.txt");
+    for (const char* body : {"bodylite.htm", "body.txt"}) {
+        EXPECT_NE(job.file(std::string("package/") + body).find("June news"), std::string::npos) << body;
+        EXPECT_NE(commands.find(std::string("body ") + body), std::string::npos) << commands;
+    }
+}
+
 }

@@ -590,6 +590,43 @@ TEST_F(ProgramRun, AnImportedJobKeepsItsHtmlLiteBodyAcrossSaves)
     EXPECT_TRUE(std::filesystem::exists(lite)) << result.errors;
 }
 
+// The HTML-lite and text bodies ticked in the save panel but never made in their editors: the
+// save makes them from the page as their editors make them when opened and saved untouched,
+// with the objects those editors record for them.
+TEST_F(ProgramRun, BodiesTickedButNeverMadeInTheirEditorsAreMadeAsTheEditorsMakeThem)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body><h1>Club news</h1><p>We meet on <b>Friday</b>. <img src=\"logo.gif\" "
+                           "alt=\"Logo\"> Write to <a href=\"mailto:club@example.org\">the club</a>.</p></body></html>";
+    std::ofstream(home.file("logo.gif"), std::ios::binary) << "GIF89a";
+    struct saved_bodies {
+        std::string lite, text, manifest;
+    };
+    const auto save = [&](const std::string& name, const std::string& editing) {
+        auto result = run(TALVERIN_PROGRAM, {page},
+            "265 6\n" + editing + "175 check 1026\n175 check 1027\ncommand 57604\nfile " + home.file(name + ".htm") + "\n");
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const auto parts = home.file(name + "_files/Message_Files/");
+        const auto manifest = read_file(
+            home.file("data/talverin/dictionaries/" + core::encode_path_as_name(home.file(name)) + ".objects"));
+        const auto bodies_objects = manifest.find("<htmllite>");
+        return saved_bodies {read_file(parts + "Message_Body-AOL.htm"), read_file(parts + "Message_Body.txt"),
+            bodies_objects == std::string::npos ? std::string() : manifest.substr(bodies_objects)};
+    };
+    const auto ticked = save("ticked", "");
+    for (const auto* body : {&ticked.lite, &ticked.text}) {
+        EXPECT_NE(body->find("Club news"), std::string::npos) << *body;
+        EXPECT_NE(body->find("Friday"), std::string::npos) << *body;
+    }
+    const auto lite_objects = ticked.manifest.substr(0, ticked.manifest.find("</htmllite>"));
+    EXPECT_NE(lite_objects.find("<pic>\n[pull name=logo.gif]\nlogo.gif\n"), std::string::npos) << ticked.manifest;
+
+    const auto edited = save("edited", "command 33070\ncommand 33064\ncommand 33071\ncommand 33064\n");
+    EXPECT_EQ(ticked.lite, edited.lite);
+    EXPECT_EQ(ticked.text, edited.text);
+    EXPECT_EQ(ticked.manifest, edited.manifest);
+}
+
 TEST_F(ProgramRun, AClickToOfTheHtmlLiteBodyGoesToItsAddressAsAHyperlink)
 {
     // A click-to of the page, its HTML-lite body made from the page, where it becomes a hyperlink.

@@ -352,6 +352,54 @@ TEST_F(message_document, a_body_saved_in_its_editor_stays_with_the_message)
     EXPECT_TRUE(doc().HasMessageParts());
 }
 
+// The HTML-lite and text bodies a save creates follow the page while the user never saved
+// them from their editors: each save makes them from the page again, after the message was
+// closed and opened too. A body saved from its editor is the user's and is kept as it is.
+TEST_F(message_document, bodies_never_saved_from_their_editors_follow_the_page_and_edited_ones_stay)
+{
+    const auto lite = message_part_path(path("letter"), 1, "");
+    const auto text = message_part_path(path("letter"), 2, "");
+    manager().set_save_mask(7);
+    ASSERT_TRUE(save_as("letter.htm", "<html><body><p>first words</p></body></html>"));
+    EXPECT_EQ(read_file(lite), "lite:<html><body><p>first words</p></body></html>");
+    EXPECT_EQ(read_file(text), "first words");
+    // A save under a name the save dialog did not give takes the mask kept under that name.
+    manager().set_save_mask(7);
+
+    struct step {
+        bool reopened;
+        bool text_saved_in_its_editor;
+        const char* words;
+        const char* text;
+    };
+    const step steps[] = {
+        {false, false, "second words", "second words"},
+        {true, false, "third words", "third words"},
+        {false, true, "fourth words", "my own text"},
+        {true, false, "fifth words", "my own text"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.words);
+        if (s.reopened) {
+            new_document();
+            ASSERT_TRUE(open(path("letter.htm")));
+        }
+        if (s.text_saved_in_its_editor) {
+            // As the text editor writes its files.
+            const auto file = manager().GetDocFileName(2, true);
+            ASSERT_FALSE(file.empty());
+            write_file(file, "my own text");
+            write_file(replace_extension(file, ".htm"), "<pre>my own text</pre>");
+        }
+        const auto page = "<html><body><p>" + std::string(s.words) + "</p></body></html>";
+        view.page = page;
+        doc().SetModifiedFlag(true);
+        ASSERT_TRUE(doc().DoFileSave());
+        EXPECT_EQ(read_file(lite), "lite:" + page);
+        EXPECT_EQ(read_file(text), s.text);
+    }
+}
+
 TEST_F(message_document, save_as_adds_the_page_extension)
 {
     view.page = page_1;

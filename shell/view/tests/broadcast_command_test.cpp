@@ -139,19 +139,19 @@ TEST(BroadcastCommand, ACancelledSaveOrARunningBroadcastSendsNothing)
     EXPECT_EQ(f.running_asked, std::vector<bool> {true});
 }
 
-// A save set to create the text body, which is made only by opening it in its editor: the
-// message is saved, and the refusal names the body never made rather than asking for a save.
-TEST(BroadcastCommand, ASavedMessageWhoseSaveAsksForABodyNeverMadeIsToldWhichBody)
+// A save set to create the text body, never made in its editor: the save makes it from the
+// page, and the job sends it beside the HTML body.
+TEST(BroadcastCommand, ABodyTheSaveCreatesThatWasNeverEditedIsMadeFromThePageAndSent)
 {
     broadcast_command f;
     f.view.page = "<html><body><p>Saved</p></body></html>";
     f.manager().set_save_mask(1 | 4);
     f.host.expect_file_dialog({{}, {f.path("news.htm")}});
-    f.host.expect_message(ui::format_message(f.text(34989), {f.text(3093)}), ui::MB_OK | ui::MB_ICONSTOP, ui::IDOK);
     f.run();
-    EXPECT_TRUE(f.dispatcher.jobs.empty());
-    EXPECT_TRUE(f.doc().MissingMessagePart() == std::optional<int>(2));
-    EXPECT_FALSE(f.doc().IsModified()) << "the message was saved";
+    ASSERT_EQ(f.dispatcher.jobs.size(), 1u);
+    const auto& job = *f.dispatcher.jobs[0];
+    ASSERT_EQ(job.bodies.count(2), 1u);
+    EXPECT_NE(read_file(job.bodies.at(2)).find("Saved"), std::string::npos);
 }
 
 // What the user answers after the option dialog and the warning: a message box or the
