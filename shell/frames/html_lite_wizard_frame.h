@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/frames/wizard_frame.h"
+#include "widgets/combo_box_xp.h"
 
 namespace shell {
 
@@ -54,7 +55,8 @@ protected:
     static constexpr const char* box_font_face = "Arial";
     static constexpr int box_font_height = -13;
     // The font-name box (every font family of the screen, sorted) and the font-size box
-    // (the seven sizes) before the format bar's first formatting button.
+    // (the seven sizes) before the format bar's first formatting button, both flat combo
+    // boxes in the box font.
     void add_font_boxes();
 
 protected:
@@ -73,6 +75,9 @@ private:
 
     widgets::CToolBarXP format_bar_;
     widgets::CToolBarXP color_palette_;
+    // The font boxes, drawn flat on the format bar.
+    widgets::CComboBoxXP font_names_;
+    widgets::CComboBoxXP font_sizes_;
     std::int32_t formatting_state_[2] {0, 0};
 };
 
