@@ -142,6 +142,7 @@ void CComboBoxXP::Create(ToolBar& bar, MessageQueue& queue, int id, const TextCo
     if (!control)
         throw std::invalid_argument("the toolbar has no control " + std::to_string(id));
     control->drop_list = true;
+    control->list_items = list_items;
     const auto font = platform::gfx::default_gui_font();
     control->font_face = font.face;
     control->font_height = font.height;

@@ -161,6 +161,7 @@ struct ToolControl {
     std::string font_face;
     int font_height = 0;
     bool dropped = false; // its list is open
+    int list_items = 7;   // items its open list shows at once
     bool hot = false;     // the mouse rests on it
     rect place;           // in the bar's client coordinates
     // A control its owner paints (a flat combo box): its face painted into the bar's

@@ -24,7 +24,8 @@ constexpr int font_size_command = 37;
 
 }
 
-CHTMLLiteWizardFrame::CHTMLLiteWizardFrame(FrameServices& services) : CWizardFrame(services)
+CHTMLLiteWizardFrame::CHTMLLiteWizardFrame(FrameServices& services)
+    : CWizardFrame(services), color_palette_(*this, context().services.ui, context().services.dialogs)
 {
     auto& router = commands();
     router.on_command(ID_VIEW_COLORS, [this](int) { ToggleColorPalette(); });

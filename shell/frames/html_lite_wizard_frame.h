@@ -2,6 +2,7 @@
 
 #include "shell/frames/wizard_frame.h"
 #include "widgets/combo_box_xp.h"
+#include "widgets/forwarding_toolbar.h"
 
 namespace shell {
 
@@ -39,7 +40,7 @@ public:
     void CreateFormatBar();
 
     widgets::CToolBarXP& format_bar() { return format_bar_; }
-    widgets::CToolBarXP& color_palette() { return color_palette_; }
+    widgets::CForwardingToolBar& color_palette() { return color_palette_; }
 
     // The boxes show a font: a non-empty name is selected when the name box has it; a size
     // index other than -2 is selected; each box is enabled as given.
@@ -74,7 +75,7 @@ private:
     void OnUpdateFontSize(platform::ui::CmdUI& ui);
 
     widgets::CToolBarXP format_bar_;
-    widgets::CToolBarXP color_palette_;
+    widgets::CForwardingToolBar color_palette_;
     // The font boxes, drawn flat on the format bar.
     widgets::CComboBoxXP font_names_;
     widgets::CComboBoxXP font_sizes_;
