@@ -422,6 +422,14 @@ void draw_edge(Canvas& canvas, const rect& area, unsigned edge)
         ring(has_outer ? inner : area, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
 }
 
+const paint_resources& system_measuring()
+{
+    static const auto engine = platform::gfx::make_system_text_engine();
+    static const platform::ui::system_colors colors;
+    static const paint_resources measuring {*engine, colors};
+    return measuring;
+}
+
 std::optional<platform::gfx::bitmap> grab_screen_bitmap(platform::ui::UiHost& host, const rect& area)
 {
     return host.grab_screen(area);

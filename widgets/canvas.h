@@ -211,6 +211,10 @@ platform::ui::owner_draw owner_drawing(Owner& owner)
     return drawing;
 }
 
+// The system's fonts and colours, for measuring where no screen lends its own (a bar's
+// labels, the items of a bar's combo box).
+const paint_resources& system_measuring();
+
 // A copy of the screen under the rectangle, from the host; none without a screen.
 std::optional<platform::gfx::bitmap> grab_screen_bitmap(platform::ui::UiHost& host, const rect& area);
 

@@ -6,6 +6,7 @@
 #include "widgets/colors.h"
 #include "widgets/hot_tracking.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace widgets {
@@ -67,6 +68,17 @@ private:
     MessageQueue& queue_;
     int id_;
 };
+
+// The font a bar's control shows its texts in: its own, else the default interface font.
+platform::gfx::font_spec control_font(const ToolControl& control)
+{
+    auto font = platform::gfx::default_gui_font();
+    if (!control.font_face.empty())
+        font.face = control.font_face;
+    if (control.font_height != 0)
+        font.height = std::abs(control.font_height);
+    return font;
+}
 
 }
 
@@ -130,10 +142,31 @@ void CComboBoxXP::Create(ToolBar& bar, MessageQueue& queue, int id, const TextCo
     if (!control)
         throw std::invalid_argument("the toolbar has no control " + std::to_string(id));
     control->drop_list = true;
+    control->list_items = list_items;
     const auto font = platform::gfx::default_gui_font();
     control->font_face = font.face;
     control->font_height = font.height;
     attach(std::make_unique<toolbar_combo>(bar, queue, id), measuring, std::move(focus_view));
+    // The bar paints the face and a screen the open list, both in the control's font.
+    auto font_of = [&bar, id] { return control_font(*bar.control(id)); };
+    control->paint = [this, font_of](platform::gfx::bitmap& picture, const paint_resources& resources, const rect& face) {
+        Canvas canvas(picture, resources);
+        canvas.set_clip(face);
+        canvas.SelectFont(font_of());
+        Paint(canvas, face);
+    };
+    control->drawing.measure = [this, font_of](const paint_resources& resources, measure_item& request) {
+        CDisplayIC measuring_font(resources);
+        measuring_font.SelectFont(font_of());
+        MeasureItem(measuring_font, request);
+    };
+    control->drawing.draw = [this, font_of](platform::gfx::bitmap& picture, const paint_resources& resources,
+                                const draw_item& request) {
+        Canvas canvas(picture, resources);
+        canvas.SelectFont(font_of());
+        DrawItem(canvas, request);
+    };
+    control->key = [this](int virtual_key) { return PreTranslateKey(virtual_key); };
 }
 
 std::optional<std::intptr_t> CComboBoxXP::on_message(std::uint32_t message)

@@ -64,7 +64,9 @@ public:
     // 100. `focus_view` gives the focus to the active view of the parent frame.
     void SubclassDlgItem(platform::ui::Dialog& dialog, int id, const TextContext& measuring, std::function<void()> focus_view);
     // Makes a toolbar's control a flat combo box: a drop-down list in the default interface
-    // font with owner-drawn items; its parent is the toolbar's window.
+    // font with owner-drawn items; its parent is the toolbar's window. The bar paints its
+    // face (Paint), a screen its open list (MeasureItem, DrawItem), both in the control's
+    // font, and its keys come to PreTranslateKey first.
     void Create(platform::ui::ToolBar& bar, platform::ui::MessageQueue& queue, int id, const TextContext& measuring,
         std::function<void()> focus_view);
 

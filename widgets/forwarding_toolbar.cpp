@@ -44,7 +44,7 @@ std::intptr_t CForwardingToolBar::WindowProc(const message& received)
         CustomizeToolBar(*this, host_, dialogs_);
         return 0;
     default:
-        return ToolBar::WindowProc(received);
+        return CToolBarXP::WindowProc(received);
     }
 }
 

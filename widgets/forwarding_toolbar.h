@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/control_bars.h"
+#include "widgets/toolbar_xp.h"
 
 #include <string>
 #include <string_view>
@@ -14,9 +15,9 @@ class UiHost;
 
 namespace widgets {
 
-// A toolbar that the user may customise and that forwards the commands of the controls it
-// carries to its owner as notifications.
-class CForwardingToolBar : public platform::ui::ToolBar {
+// A toolbar of the frames' flat look that the user may customise and that forwards the
+// commands of the controls it carries to its owner as notifications.
+class CForwardingToolBar : public CToolBarXP {
 public:
     // The help topic of the customisation.
     static constexpr int customize_help_context = 110;

@@ -1,6 +1,5 @@
 #include "widgets/toolbar_xp.h"
 
-#include "platform/gfx/text_engine.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/sys_colors.h"
 #include "widgets/colors.h"
@@ -91,10 +90,7 @@ extent CToolBarXP::CalcDynamicLayout(int /*length*/, unsigned mode)
 
 int CToolBarXP::label_width(const std::string& label) const
 {
-    static const auto engine = platform::gfx::make_system_text_engine();
-    static const platform::ui::system_colors colors;
-    static const paint_resources measuring {*engine, colors};
-    return CDisplayIC(measuring).text_extent(label).width + 6;
+    return CDisplayIC(system_measuring()).text_extent(label).width + 6;
 }
 
 void CToolBarXP::commit_layout(bool vertical)
@@ -143,6 +139,11 @@ void CToolBarXP::paint(platform::gfx::bitmap& picture, const paint_resources& re
             hot = i;
     }
     SetHotItem(hot);
+    // A carried control is hot while the pointer rests on it.
+    for (const auto& carried : controls()) {
+        const auto face = face_rect(carried.id);
+        control(carried.id)->hot = pointer && face && contains(*face, at);
+    }
     Canvas canvas(picture, resources);
     OnPaint(canvas, clip, at, left_button_down);
 }
@@ -151,6 +152,20 @@ void CToolBarXP::OnPaint(Canvas& target, const rect& clip, point pointer, bool l
 {
     if (layout_pending_)
         CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK | LM_COMMIT);
+    paint_buttons(target, clip, pointer, left_button_down);
+    // The controls their owners paint show over their separators' places.
+    for (const auto& carried : controls()) {
+        const auto face = face_rect(carried.id);
+        if (!carried.paint || !face || !meets(*face, clip))
+            continue;
+        const point origin = target.origin();
+        carried.paint(target.picture(), target.resources(),
+            {face->left - origin.x, face->top - origin.y, face->right - origin.x, face->bottom - origin.y});
+    }
+}
+
+void CToolBarXP::paint_buttons(Canvas& target, const rect& clip, point pointer, bool left_button_down)
+{
     CBufferDC buffer(target, clip);
     Canvas& canvas = buffer.canvas();
     canvas.SetBkMode(background_mode::transparent);

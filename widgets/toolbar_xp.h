@@ -57,10 +57,12 @@ public:
     int hot_item() const { return hot_item_; }
     void SetHotItem(int index) { hot_item_ = index; }
 
-    // Paints the buttons meeting the clip box into the canvas (the bar's client area): the
-    // pointer in client coordinates and whether the left button is down.
+    // Paints the buttons meeting the clip box into the canvas (the bar's client area), and
+    // over them the carried controls that their owners paint: the pointer in client
+    // coordinates and whether the left button is down.
     void OnPaint(Canvas& canvas, const rect& clip, point pointer, bool left_button_down);
-    // A screen's painting: the enabled button under the pointer is the hot one, then OnPaint.
+    // A screen's painting: the enabled button and the carried control under the pointer
+    // are the hot ones, then OnPaint.
     bool paints_itself() const override { return true; }
     void paint(platform::gfx::bitmap& picture, const paint_resources& resources, const rect& clip,
         std::optional<std::pair<int, int>> pointer, bool left_button_down) override;
@@ -71,6 +73,8 @@ protected:
 
 private:
     void commit_layout(bool vertical);
+    // The buttons, through a double buffer over the clip box.
+    void paint_buttons(Canvas& target, const rect& clip, point pointer, bool left_button_down);
 
     int version_;
     rect borders_;

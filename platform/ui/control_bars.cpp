@@ -190,6 +190,16 @@ ToolControl* ToolBar::control(int id)
     return nullptr;
 }
 
+std::optional<rect> ToolBar::face_rect(int id) const
+{
+    const int index = CommandToIndex(id);
+    const auto carried = std::find_if(controls_.begin(), controls_.end(), [id](const ToolControl& c) { return c.id == id; });
+    if (index < 0 || carried == controls_.end() || !carried->visible || (button(index).state & TBSTATE_HIDDEN))
+        return std::nullopt;
+    const rect place = item_rect(index);
+    return rect {place.left + 1, place.top + 1, std::max(place.left + 1, place.right - 1), std::max(place.top + 1, place.bottom - 1)};
+}
+
 std::vector<rect> ToolBar::layout() const
 {
     // Buttons run left to right; a shown button marked TBSTATE_WRAP ends its row. A wrapping

@@ -6,6 +6,7 @@
 #include "platform/ui/owner_draw.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,8 +161,16 @@ struct ToolControl {
     std::string font_face;
     int font_height = 0;
     bool dropped = false; // its list is open
+    int list_items = 7;   // items its open list shows at once
     bool hot = false;     // the mouse rests on it
     rect place;           // in the bar's client coordinates
+    // A control its owner paints (a flat combo box): its face painted into the bar's
+    // picture at its place (face_rect), the items of its open list measured and drawn by
+    // `drawing`, and the keys it is offered while it holds the keyboard given to `key`
+    // first (true: taken). Without `paint` a screen shows a combo box of its own.
+    std::function<void(gfx::bitmap& picture, const paint_resources& resources, const rect& face)> paint;
+    owner_draw drawing;
+    std::function<bool(int virtual_key)> key;
 
     // Appends, or inserts in order (case ignored) when sorted; the item's index.
     int add_string(std::string text);
@@ -222,6 +231,9 @@ public:
     int insert_control(int position, ToolControl control);
     ToolControl* control(int id);
     const std::vector<ToolControl>& controls() const { return controls_; }
+    // Where a carried control shows, in the bar's client coordinates: its separator's place
+    // a pixel in on every side; none while the control or its separator is hidden.
+    std::optional<rect> face_rect(int id) const;
 
     // A button's rectangle in the bar's client coordinates: where the screen put it, once
     // a screen showed the bar with these buttons.

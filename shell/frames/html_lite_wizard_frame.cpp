@@ -24,7 +24,8 @@ constexpr int font_size_command = 37;
 
 }
 
-CHTMLLiteWizardFrame::CHTMLLiteWizardFrame(FrameServices& services) : CWizardFrame(services)
+CHTMLLiteWizardFrame::CHTMLLiteWizardFrame(FrameServices& services)
+    : CWizardFrame(services), color_palette_(*this, context().services.ui, context().services.dialogs)
 {
     auto& router = commands();
     router.on_command(ID_VIEW_COLORS, [this](int) { ToggleColorPalette(); });
@@ -67,8 +68,6 @@ void CHTMLLiteWizardFrame::add_font_boxes()
     names.id = ID_FONT_NAME_BOX;
     names.width = font_name_box_width;
     names.sorted = true;
-    names.font_face = box_font_face;
-    names.font_height = box_font_height;
     for (auto& family : services().fonts.families(false)) {
         if (names.find_string_exact(family) < 0)
             names.add_string(std::move(family));
@@ -76,14 +75,21 @@ void CHTMLLiteWizardFrame::add_font_boxes()
     ToolControl sizes;
     sizes.id = ID_FONT_SIZE_BOX;
     sizes.width = font_size_box_width;
-    sizes.drop_list = true;
-    sizes.font_face = box_font_face;
-    sizes.font_height = box_font_height;
     for (int size : font_sizes())
         sizes.items.push_back(std::to_string(size));
     int at = format_bar_.CommandToIndex(ID_FIRST_FORMAT_COMMAND);
     at = format_bar_.insert_control(at, std::move(names));
     format_bar_.insert_control(at + 1, std::move(sizes));
+    widgets::CDisplayIC measuring(widgets::system_measuring());
+    measuring.SelectFont({box_font_face, -box_font_height});
+    auto focus_view = [this] { queue().post(window(), WM_FOCUS_DOCUMENT, 0, 0); };
+    for (auto [box, id] : {std::pair {&font_names_, ID_FONT_NAME_BOX}, std::pair {&font_sizes_, ID_FONT_SIZE_BOX}}) {
+        box->Create(format_bar_, queue(), id, measuring, focus_view);
+        // The box font replaces the interface font the flat box starts with.
+        auto* made = format_bar_.control(id);
+        made->font_face = box_font_face;
+        made->font_height = box_font_height;
+    }
 }
 
 void CHTMLLiteWizardFrame::show_font_in_format_bar(const std::string& name, bool name_enabled, int size_index,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/frames/wizard_frame.h"
+#include "widgets/combo_box_xp.h"
+#include "widgets/forwarding_toolbar.h"
 
 namespace shell {
 
@@ -38,7 +40,7 @@ public:
     void CreateFormatBar();
 
     widgets::CToolBarXP& format_bar() { return format_bar_; }
-    widgets::CToolBarXP& color_palette() { return color_palette_; }
+    widgets::CForwardingToolBar& color_palette() { return color_palette_; }
 
     // The boxes show a font: a non-empty name is selected when the name box has it; a size
     // index other than -2 is selected; each box is enabled as given.
@@ -54,7 +56,8 @@ protected:
     static constexpr const char* box_font_face = "Arial";
     static constexpr int box_font_height = -13;
     // The font-name box (every font family of the screen, sorted) and the font-size box
-    // (the seven sizes) before the format bar's first formatting button.
+    // (the seven sizes) before the format bar's first formatting button, both flat combo
+    // boxes in the box font.
     void add_font_boxes();
 
 protected:
@@ -72,7 +75,10 @@ private:
     void OnUpdateFontSize(platform::ui::CmdUI& ui);
 
     widgets::CToolBarXP format_bar_;
-    widgets::CToolBarXP color_palette_;
+    widgets::CForwardingToolBar color_palette_;
+    // The font boxes, drawn flat on the format bar.
+    widgets::CComboBoxXP font_names_;
+    widgets::CComboBoxXP font_sizes_;
     std::int32_t formatting_state_[2] {0, 0};
 };
 

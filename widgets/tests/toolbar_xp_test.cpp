@@ -5,6 +5,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/manual_clock.h"
 #include "widgets/colors.h"
+#include "widgets/combo_box_xp.h"
 #include "widgets/toolbar_xp.h"
 
 namespace widgets::testing {
@@ -98,6 +99,56 @@ TEST(ToolBarXP, ControlsAreAppendedAndFollowTheDocking)
     const rect item = bar.item_rect(index);
     EXPECT_TRUE(bar.control(502)->visible);
     EXPECT_EQ(bar.control(502)->place, (rect {item.left + 1, item.top + 1, item.right - 1, item.bottom - 1}));
+}
+
+// A flat combo box carried by the bar is painted by the bar in its separator's place, as
+// the box paints itself, and is hot while the pointer rests on it.
+TEST(ToolBarXP, ACarriedFlatComboBoxIsPaintedInItsPlace)
+{
+    platform::ui::testing::ManualClock clock;
+    MessageQueue queue(clock);
+    CToolBarXP bar;
+    bar.LoadToolBar(&bar_resource);
+    ASSERT_TRUE(bar.InsertControl(2, {.id = 600, .width = 60, .items = {"Alpha", "Beta"}, .selection = 1}));
+    paint_fixture f(160, 30);
+    CComboBoxXP combo;
+    combo.Create(bar, queue, 600, CDisplayIC(f.resources.resources), {});
+    bar.CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK | LM_COMMIT);
+    const auto face = bar.face_rect(600);
+    ASSERT_TRUE(face);
+    const rect item = bar.item_rect(bar.CommandToIndex(600));
+    EXPECT_EQ(*face, (rect {item.left + 1, item.top + 1, item.right - 1, item.bottom - 1}));
+
+    auto painted_alone = [&] {
+        auto alone = bitmap::blank(face->width(), face->height());
+        Canvas canvas(alone, f.resources.resources);
+        combo.Paint(canvas, {0, 0, face->width(), face->height()});
+        return alone;
+    };
+    auto same_as_alone = [&](const bitmap& alone) {
+        for (int y = 0; y < face->height(); ++y) {
+            for (int x = 0; x < face->width(); ++x) {
+                if (f.picture.pixel(face->left + x, face->top + y) != alone.pixel(x, y))
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (const auto& pointer : {std::optional<std::pair<int, int>>(), std::optional(std::pair {face->left + 5, face->top + 5})}) {
+        bar.paint(f.picture, f.resources.resources, {0, 0, 160, 30}, pointer, false);
+        EXPECT_EQ(bar.control(600)->hot, pointer.has_value());
+        EXPECT_TRUE(same_as_alone(painted_alone())) << pointer.has_value();
+        EXPECT_EQ(f.at(face->left, face->top), f.sys(pointer ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    }
+    f.snapshot("toolbar_xp_flat_combo");
+    // The entry shows in the field.
+    bool text_shown = false;
+    for (int x = face->left + 2; x < face->right - CDrawButton::width; ++x)
+        text_shown = text_shown || f.at(x, (face->top + face->bottom) / 2) == f.sys(COLOR_WINDOWTEXT);
+    EXPECT_TRUE(text_shown);
+    // Docked vertically the box is hidden with its place, and the bar paints none.
+    bar.CalcDynamicLayout(-1, LM_VERTDOCK | LM_COMMIT);
+    EXPECT_FALSE(bar.face_rect(600));
 }
 
 // A frame holding a drop-down bar; it answers the commands of the list given.

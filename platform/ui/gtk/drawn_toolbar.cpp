@@ -1,6 +1,7 @@
 #include "platform/ui/gtk/drawn_toolbar.h"
 
 #include "platform/ui/gtk/gtk_screen.h"
+#include "platform/ui/gtk/keys.h"
 #include "platform/ui/messages.h"
 
 #include <algorithm>
@@ -38,6 +39,10 @@ drawn_toolbar::drawn_toolbar(gtk_screen& screen, FrameWnd& frame, ToolBar& bar, 
         if (event->type != GDK_BUTTON_PRESS || event->button != 1)
             return TRUE;
         pointer_ = std::pair {static_cast<int>(event->x), static_cast<int>(event->y)};
+        if (const int id = painted_control_at(pointer_->first, pointer_->second)) {
+            open_list(id);
+            return TRUE;
+        }
         pressed_ = true;
         pressed_button_ = button_at(pointer_->first, pointer_->second);
         gtk_widget_queue_draw(area_);
@@ -70,7 +75,82 @@ drawn_toolbar::drawn_toolbar(gtk_screen& screen, FrameWnd& frame, ToolBar& bar, 
             gtk_tooltip_set_text(tooltip, tip.c_str());
             return TRUE;
         });
+    on<gboolean(GtkWidget*, GdkEventKey*)>(area_, "key-press-event",
+        [this](GtkWidget*, GdkEventKey* key) -> gboolean { return key_pressed(key); });
+    on<gboolean(GtkWidget*, GdkEventFocus*)>(area_, "focus-out-event", [this](GtkWidget*, GdkEventFocus*) {
+        // The keyboard went elsewhere: no control of the bar holds it now.
+        const auto* held = bar_.control(bar_.focus_control());
+        if (held && held->paint && !held->dropped) {
+            bar_.set_focus_control(0);
+            gtk_widget_queue_draw(area_);
+        }
+        return FALSE;
+    });
     gtk_widget_show(area_);
+}
+
+int drawn_toolbar::painted_control_at(int x, int y) const
+{
+    for (const auto& control : bar_.controls()) {
+        const auto face = bar_.face_rect(control.id);
+        if (control.paint && control.enabled && face && x >= face->left && x < face->right && y >= face->top
+            && y < face->bottom)
+            return control.id;
+    }
+    return 0;
+}
+
+void drawn_toolbar::open_list(int id)
+{
+    auto* control = bar_.control(id);
+    const auto face = bar_.face_rect(id);
+    if (!control || !face)
+        return;
+    const auto [x, y] = screen_corner(area_);
+    control->dropped = true;
+    bar_.set_focus_control(id);
+    gtk_widget_grab_focus(area_);
+    list_ = std::make_unique<drawn_list>(screen_, area_, bar_, id,
+        rect {face->left + x, face->top + y, face->right + x, face->bottom + y},
+        [this, id](std::optional<int> chosen) { list_closed(id, chosen); });
+    gtk_widget_queue_draw(area_);
+}
+
+void drawn_toolbar::list_closed(int id, std::optional<int> chosen)
+{
+    gtk_widget_queue_draw(area_);
+    auto* control = bar_.control(id);
+    if (!control)
+        return;
+    control->dropped = false;
+    // Closed without a choice, the control keeps the keyboard.
+    if (!chosen)
+        return;
+    bar_.set_focus_control(0);
+    screen_.post_action([this, id, index = *chosen] {
+        auto* target = bar_.control(id);
+        if (!target || index == target->selection)
+            return;
+        target->selection = index;
+        frame_.send(WM_COMMAND, static_cast<std::uintptr_t>(id) | (static_cast<std::uintptr_t>(CBN_SELCHANGE) << 16));
+    });
+}
+
+bool drawn_toolbar::key_pressed(const GdkEventKey* key)
+{
+    const auto* held = bar_.control(bar_.focus_control());
+    if (!held || !held->paint)
+        return false;
+    // Down and F4 open the list, as they do a combo box's.
+    if (key->keyval == GDK_KEY_Down || key->keyval == GDK_KEY_F4) {
+        open_list(held->id);
+        return true;
+    }
+    const int code = virtual_key_of(key->keyval);
+    bool taken = false;
+    if (code != 0 && held->key)
+        guarded("control key", [&] { taken = held->key(code); });
+    return taken;
 }
 
 int drawn_toolbar::button_at(int x, int y) const
@@ -95,8 +175,10 @@ void drawn_toolbar::repaint_if_changed()
         const int command = hot >= 0 ? bar_.button(hot).command : 0;
         frame_.queue().post(frame_.window(), WM_SETMESSAGESTRING, static_cast<std::uintptr_t>(command));
     }
-    if (hot != shown_hot_ || pressed_) {
+    const int hot_control = pointer_ ? painted_control_at(pointer_->first, pointer_->second) : 0;
+    if (hot != shown_hot_ || hot_control != shown_hot_control_ || pressed_) {
         shown_hot_ = hot;
+        shown_hot_control_ = hot_control;
         gtk_widget_queue_draw(area_);
     }
 }
@@ -108,11 +190,18 @@ void drawn_toolbar::build()
     combos_.clear();
     handlers_ = handler_set();
     controls_.forget();
+    bool painted = false;
     for (const auto& control : bar_.controls()) {
+        // A control its owner paints is in the bar's picture.
+        if (control.paint) {
+            painted = true;
+            continue;
+        }
         GtkWidget* combo = controls_.make(control, handlers_);
         gtk_fixed_put(GTK_FIXED(fixed_), combo, 0, 0);
         combos_[control.id] = combo;
     }
+    gtk_widget_set_can_focus(area_, painted);
 }
 
 void drawn_toolbar::reconcile()
@@ -123,8 +212,17 @@ void drawn_toolbar::reconcile()
         shape += std::to_string(button.command) + '/' + std::to_string(button.style) + '/' + button.label + ';';
         states += std::to_string(button.state) + ',';
     }
-    for (const auto& control : bar_.controls())
+    for (const auto& control : bar_.controls()) {
         shape += 'c' + std::to_string(control.id);
+        if (!control.paint)
+            continue;
+        states += 'c' + std::to_string(control.selection) + '/' + std::to_string(control.items.size()) + '/'
+            + std::to_string(control.enabled) + std::to_string(control.dropped) + std::to_string(control.visible);
+        // The control's rule closed its list.
+        if (list_ && list_->open() && list_->id() == control.id && !control.dropped)
+            list_->dismiss();
+    }
+    states += 'f' + std::to_string(bar_.focus_control());
     if (shape != shape_) {
         shape_ = shape;
         build();

@@ -450,6 +450,16 @@ TEST(Frames, TheLiteFramesFontBoxesApplyTheChoiceAndFollowTheCaret)
     ASSERT_NE(sizes, nullptr);
     ASSERT_GT(names->items.size(), 1u);
     ASSERT_EQ(sizes->items.size(), 7u);
+    // Both are flat combo boxes in the box font, painted by the bar; Escape in one whose
+    // list is closed sends the keyboard back to the page.
+    for (auto* box : {names, sizes}) {
+        EXPECT_TRUE(box->paint && box->drawing.draw && box->key && box->drop_list) << box->id;
+        EXPECT_EQ(box->font_face, "Arial");
+    }
+    EXPECT_TRUE(sizes->key(VK_ESCAPE));
+    f.queue.pump();
+    EXPECT_EQ(f.view.calls, (std::vector<std::string> {"focus document"}));
+    f.view.calls.clear();
 
     // A chosen name goes with the unset size, a chosen size as its index + 1; each time the
     // keyboard goes back to the page.
