@@ -724,6 +724,10 @@ private:
 struct parse_options {
     bool fragment = false; // no HTML, HEAD, BODY implied
     std::size_t* written_size = nullptr; // receives about the size the tree is written in
+    // Hears now and then how far the input is in the tree: a caller may give back the memory of
+    // what lies before, as long as it stays readable (a file's mapping), since the reading
+    // seldom goes back.
+    std::function<void(std::size_t)> read_up_to;
 };
 node_ptr parse_html(std::string_view utf8, parse_options options = {});
 // The children of a parsed fragment.
