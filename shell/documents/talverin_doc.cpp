@@ -7,6 +7,7 @@
 #include "core/markup/page_charset.h"
 #include "core/markup/copying_callback.h"
 #include "core/files/file_path.h"
+#include "core/files/spilled_text.h"
 #include "platform/com/com_error.h"
 #include "platform/files/atomic_write.h"
 #include "platform/files/copy_file.h"
@@ -20,6 +21,7 @@
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/lite/clickto_handback.h"
+#include "shell/view/page_reduction.h"
 #include "shell/package/job_commands.h"
 #include "objects/object_file_name.h"
 #include "objects/shell_files.h"
@@ -62,6 +64,8 @@ constexpr unsigned AFX_IDS_SAVEFILECOPY = 61447;
 constexpr int IDC_SEND = CImportingPromptDlg::IDC_SEND;
 // The largest page or body file the document reads.
 constexpr std::size_t max_page_size = 256u * 1024 * 1024;
+// How much of a page a save writes at a time.
+constexpr std::size_t body_piece_size = 1024 * 1024;
 
 bool is_file(const std::string& path)
 {
@@ -192,9 +196,9 @@ void CTalverinDoc::DetachFromFile()
     SetModifiedFlag(true);
 }
 
-void CTalverinDoc::KeepLoadedPage(std::string_view written)
+void CTalverinDoc::KeepLoadedPage(stored_page loaded)
 {
-    saved_page_ = stored_page(written);
+    saved_page_ = loaded;
     awaits_loaded_page_ = false;
 }
 
@@ -214,7 +218,7 @@ void CTalverinDoc::OnViewAdded(platform::ui::View& added)
 
 void CTalverinDoc::show_kept_page(MessageView& message_view)
 {
-    message_view.show_page(*page_to_show_);
+    message_view.show_page(std::move(*page_to_show_));
     if (form_mode_to_show_)
         message_view.set_form_creation_mode(*form_mode_to_show_);
     page_to_show_.reset();
@@ -647,8 +651,14 @@ bool CTalverinDoc::Serialize(const std::string& path)
     if (context_.edit_mode == 2)
         return false;
     auto* message_view = view();
-    auto page = message_view ? message_view->page_text(page_flags_store) : std::nullopt;
-    if (!page)
+    // The page goes to a private file as the view writes it, what the unchanged test keeps of
+    // it made on the way: no copy of a large message is ever held whole.
+    core::files::spilled_text page;
+    stored_page_maker saved_page;
+    if (!message_view || !message_view->write_page_text(page_flags_store, {{}, [&](std::string_view piece) {
+            saved_page.add(piece);
+            page.write(piece);
+        }}))
         return false;
     const auto base = document_base_path(path, current_folder());
     const auto files = files_for(base);
@@ -656,14 +666,17 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure("the path \"" + base + "\" is too long to name its files");
         return false;
     }
-    // What the unchanged test keeps of this page once the save has succeeded; the page itself
-    // is then stripped in place, so that no second copy of a large message is made.
-    const stored_page saved(*page);
-    // The page goes into the HTML body file first, so that every copy made of the body
-    // below is this save's page.
-    auto stored = std::move(*page);
-    page.reset();
-    manager_.StripObjectMarkers(stored, 0);
+    if (auto error = page.finish()) {
+        report_save_failure("the page could not be set aside in " + core::standard_folder_path(0) + ": " + error.message());
+        return false;
+    }
+    // What the unchanged test keeps of this page once the save has succeeded.
+    const stored_page saved = saved_page.finish();
+    // The page goes into the HTML body file first, its object markers cut out, so that every
+    // copy made of the body below is this save's page. Each part of the page read is given
+    // back at once.
+    const auto release = [&page](std::size_t read) { page.release_before(read); };
+    const auto markers = manager_.TakeObjectMarkers(page.text(), 0, release);
     auto html_body = manager_.GetDocFileName(0, true);
     if (html_body.empty()) {
         html_body = manager_.MakeDocFileName(0);
@@ -672,20 +685,35 @@ bool CTalverinDoc::Serialize(const std::string& path)
             return false;
         }
     }
+    // The greetings editor makes its other bodies from the stored page.
+    const bool greetings = context_.edit_mode == 1 && !context_.discard_on_close;
+    std::string greetings_page;
     // The working copy needs no flush: the saved document gets its own, flushed copy below.
-    if (auto error = platform::files::atomic_replace(html_body, stored, 0600)) {
+    if (auto error = platform::files::atomic_replace_pieces(html_body, 0600, [&](const platform::files::piece_writer& write) {
+            std::error_code failed;
+            core::for_each_kept_part(page.text(), markers, [&](std::string_view part) {
+                for (std::size_t at = 0; at < part.size() && !failed; at += body_piece_size) {
+                    const auto piece = part.substr(at, body_piece_size);
+                    failed = write(piece);
+                    release(static_cast<std::size_t>(piece.data() + piece.size() - page.text().data()));
+                }
+                if (greetings)
+                    greetings_page += part;
+            });
+            return failed;
+        })) {
         report_save_failure("\"" + html_body + "\": " + error.message());
         return false;
     }
-    if (context_.edit_mode == 1 && !context_.discard_on_close) {
-        const auto problem = context_.conversion ? make_greetings_bodies(manager_, *context_.conversion, stored)
+    if (greetings) {
+        const auto problem = context_.conversion ? make_greetings_bodies(manager_, *context_.conversion, greetings_page)
                                                  : std::string("no message conversion");
         if (!problem.empty()) {
             report_save_failure(problem);
             return false;
         }
     }
-    std::string().swap(stored); // its memory is free before the copies below are made
+    std::string().swap(greetings_page); // its memory is free before the copies below are made
 
     try {
         SaveTransaction transaction(*files, save_hook_);
