@@ -1386,7 +1386,7 @@ public:
             std::string charset;
             std::string text = decode_page_bytes(bytes, &charset);
             std::size_t written = 0;
-            doc->install(parse_html(text, {false, &written}));
+            doc->install(parse_html(text, {false, &written, {}}));
             doc->page_size = written;
             doc->charset = charset;
             if (address.size() > 7 && equal_ignoring_case(address.substr(0, 7), "file://"))

@@ -808,7 +808,7 @@ node_ptr parse_html(std::string_view utf8, parse_options options)
 
 std::vector<node_ptr> parse_fragment(std::string_view utf8)
 {
-    node_ptr holder = parse_html(utf8, {true});
+    node_ptr holder = parse_html(utf8, {true, nullptr, {}});
     std::vector<node_ptr> out = holder->children.take_all();
     for (auto& n : out)
         n->parent = nullptr;
