@@ -751,8 +751,14 @@ bool CTalverinDoc::Serialize(const std::string& path)
             return false;
         }
         // Staging: the commit flushes it with the staged tree.
-        if (auto error = platform::files::atomic_replace(staged.anchor, WriteSaveResultsPage(*files, staged.companion),
-                0644)) {
+        if (auto error = platform::files::atomic_replace_pieces(staged.anchor, 0644, [&](const platform::files::piece_writer& write) {
+                std::error_code failed;
+                WriteSaveResultsPage(*files, staged.companion, [&](std::string_view piece) {
+                    if (!failed)
+                        failed = write(piece);
+                });
+                return failed;
+            })) {
             report_save_failure("\"" + staged.anchor + "\": " + error.message());
             return false;
         }
@@ -775,7 +781,8 @@ bool CTalverinDoc::Serialize(const std::string& path)
     return true;
 }
 
-std::string CTalverinDoc::WriteSaveResultsPage(const document_files& files, const std::string& listed_companion) const
+void CTalverinDoc::WriteSaveResultsPage(const document_files& files, const std::string& listed_companion,
+    const std::function<void(std::string_view)>& write) const
 {
     save_results results;
     const auto base = remove_extension(files.anchor);
@@ -790,7 +797,7 @@ std::string CTalverinDoc::WriteSaveResultsPage(const document_files& files, cons
     }
     results.pull_files = files_in(join_path(listed_companion, "Pull_Files"));
     results.push_files = files_in(join_path(listed_companion, "Push_Files"));
-    return format_save_results_page(context_.services.ui.strings(), results);
+    write_save_results_page(context_.services.ui.strings(), results, write);
 }
 
 bool CTalverinDoc::save_clickto_page(const std::string& path)
