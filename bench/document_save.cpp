@@ -40,8 +40,12 @@ class page_view final : public platform::ui::View, public shell::MessageView {
 public:
     std::string page;
     bool has_page() const override { return true; }
-    std::optional<std::string> page_text(unsigned) override { return page; }
-    void show_page(const std::string& html) override { page = html; }
+    bool write_page_text(unsigned, const shell::page_output& output) override
+    {
+        output.write(page);
+        return true;
+    }
+    void show_page(std::string html) override { page = std::move(html); }
     void navigate_to_start_page() override { }
     bool form_creation_mode() const override { return false; }
     void set_form_creation_mode(bool) override { }

@@ -11,6 +11,7 @@
 #include "html/value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -312,6 +313,11 @@ public:
     virtual hresult load_url(std::string_view url) = 0;
     // With `source_filter` the bytes are taken as the page's HTML text exactly as given.
     virtual hresult load_bytes(std::string_view bytes, bool source_filter = false) = 0;
+    // load_bytes (no source filter) of bytes the document reads front to back and does not
+    // keep: `read_up_to` hears now and then how far the reading has come, so that a caller
+    // holding them in a file's mapping can give back the memory of what lies before (the
+    // bytes must stay readable: the reading seldom goes back).
+    virtual hresult load_bytes_read_once(std::string_view bytes, const std::function<void(std::size_t)>& read_up_to) = 0;
     // Writes the page; with `remember` the path becomes the current file and dirty clears.
     virtual hresult save(std::string_view path, bool remember) = 0;
     virtual std::string current_file() const = 0;

@@ -38,10 +38,13 @@ bool is_program_meta(const core::markup_tag& tag)
     return false;
 }
 
+constexpr std::string_view head_start = "<head";
+constexpr std::string_view head_end = "</head>";
+
 // The "<head" that opens the head element: followed by ">" or a blank.
-std::size_t find_head_start(std::string_view page)
+std::size_t find_head_start(std::string_view page, std::size_t from = 0)
 {
-    for (std::size_t at = core::find_ignoring_case(page, "<head"); at != std::string_view::npos;
+    for (std::size_t at = core::find_ignoring_case(page, head_start, from); at != std::string_view::npos;
          at = core::find_ignoring_case(page, "<head", at + 1)) {
         const std::size_t next = at + 5;
         if (next < page.size() && (page[next] == '>' || page[next] == ' ' || page[next] == '\t' || page[next] == '\r'
@@ -129,7 +132,7 @@ void adjust_head(std::string& page, std::string_view generator, std::string_view
     const auto start = find_head_start(page);
     if (start == std::string::npos)
         return;
-    const auto end = core::find_ignoring_case(page, "</head>", start);
+    const auto end = core::find_ignoring_case(page, head_end, start);
     if (end == std::string::npos)
         return;
     std::string copy;
@@ -137,6 +140,52 @@ void adjust_head(std::string& page, std::string_view generator, std::string_view
     detail::parse_markup_into(page.substr(start, end - start), adjuster);
     copy += head_declarations(generator, progid);
     page.replace(start, end - start, copy);
+}
+
+bool head_adjusting_writer::holds_head()
+{
+    // A match may begin in the last bytes and end in the next piece: the search goes on there.
+    const auto resume_before = [this](std::size_t length) {
+        return std::max(searched_, held_.size() >= length ? held_.size() - length : 0);
+    };
+    if (head_ == std::string::npos) {
+        // "<head" and the byte after it.
+        head_ = find_head_start(held_, searched_);
+        if (head_ == std::string::npos) {
+            searched_ = resume_before(head_start.size());
+            return false;
+        }
+        searched_ = head_;
+    }
+    if (core::find_ignoring_case(held_, head_end, searched_) != std::string::npos)
+        return true;
+    searched_ = resume_before(head_end.size() - 1);
+    return false;
+}
+
+void head_adjusting_writer::add(std::string_view piece)
+{
+    if (adjusted_) {
+        write_(piece);
+        return;
+    }
+    held_ += piece;
+    if (!holds_head())
+        return;
+    adjust_head(held_);
+    write_(held_);
+    std::string().swap(held_);
+    adjusted_ = true;
+}
+
+void head_adjusting_writer::finish()
+{
+    if (adjusted_)
+        return;
+    adjust_head(held_);
+    write_(held_);
+    std::string().swap(held_);
+    adjusted_ = true;
 }
 
 core::file_path write_text_body_page(const std::string& page, const body_passes& passes)

@@ -7,6 +7,7 @@
 #include "core/files/file_path.h"
 #include "core/markup/copying_callback.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,28 @@ private:
 void adjust_head(std::string& page);
 // The same with the two contents given.
 void adjust_head(std::string& page, std::string_view generator, std::string_view progid);
+
+// adjust_head (with this program's declarations) over a page handed in pieces: the pieces go
+// on to `write` as they come, but for the page's beginning, which is held until the head's end
+// is in it (the whole page when it has no head).
+class head_adjusting_writer {
+public:
+    explicit head_adjusting_writer(std::function<void(std::string_view)> write) : write_(std::move(write)) { }
+    void add(std::string_view piece);
+    // The end of the page.
+    void finish();
+
+private:
+    // Whether the held beginning holds the head's start and end, as adjust_head finds them in
+    // the whole page.
+    bool holds_head();
+
+    std::function<void(std::string_view)> write_;
+    std::string held_;
+    bool adjusted_ = false;
+    std::size_t head_ = std::string::npos;
+    std::size_t searched_ = 0; // where the search for the head's start or end goes on
+};
 
 // The page rewritten for the text body, in a new temporary ".htm" file that is removed when
 // the result is released. Throws body_error when the file cannot be made or written.

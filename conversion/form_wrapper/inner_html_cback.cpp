@@ -117,7 +117,7 @@ void inner_html_cback::finish()
 }
 
 form_wrapper_copy::form_wrapper_copy(form_wrapper_flags flags, const form_settings& settings)
-    : wrapper_(out_, flags, settings), parser_(true), context_ {&wrapper_, &hevtools::markup::html::html_dtd(), 0, 0}
+    : wrapper_(out_, flags, settings), run_(wrapper_, hevtools::markup::html::html_dtd(), true)
 {
 }
 
@@ -128,17 +128,23 @@ void form_wrapper_copy::reserve(std::size_t page_size)
 
 void form_wrapper_copy::feed(std::string_view piece)
 {
-    if (!stopped_)
-        parser_.feed(piece.data(), piece.data() + piece.size(), context_, stopped_);
+    run_.feed(piece);
+}
+
+void form_wrapper_copy::pass_on(const std::function<void(std::string_view)>& write)
+{
+    if (out_.empty())
+        return;
+    write(out_);
+    out_.clear();
 }
 
 std::string form_wrapper_copy::finish()
 {
     // The tokenizer's states between tags: 0 after a tag, 2 and 3 inside text.
-    const int state = parser_.state();
+    const int state = run_.state();
     const bool ends_between_tags = state == 0 || state == 2 || state == 3;
-    if (!stopped_)
-        parser_.step(-1, context_);
+    run_.finish();
     if (ends_between_tags)
         wrapper_.finish();
     else if (wrapper_.in_form())

@@ -3,6 +3,7 @@
 #include "conversion/form_wrapper/form_settings.h"
 #include "core/markup/copying_callback.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,15 +63,16 @@ public:
     // outgrows its room is copied once more.
     void reserve(std::size_t page_size);
     void feed(std::string_view piece);
-    // The copied page; the object is spent afterwards.
+    // Hands what has been copied since the last call to `write` and forgets it: a caller that
+    // passes the copy on as it is made never holds it whole.
+    void pass_on(const std::function<void(std::string_view)>& write);
+    // The copied page (what pass_on has not taken of it); the object is spent afterwards.
     std::string finish();
 
 private:
     std::string out_;
     inner_html_cback wrapper_;
-    core::markup_parser parser_;
-    core::markup_parse_context context_;
-    bool stopped_ = false;
+    core::markup_run run_;
 };
 
 std::string copy_page_through_form_wrapper(std::string_view page, form_wrapper_flags flags, const form_settings& settings);

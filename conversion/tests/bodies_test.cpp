@@ -301,6 +301,44 @@ TEST(page_head, HeadGetsExactlyOneNewDeclarationOfEach)
     EXPECT_EQ(header.rfind("<header>x</header>", 0), 0u);
 }
 
+TEST(page_head, AdjustedInPiecesTheHeadIsAsAdjustedWhole)
+{
+    const std::string pages[] = {
+        "<HTML><HEAD><title>t</title><meta name=generator content=\"Other 1\"></HEAD><body>x</body></HTML>",
+        "<html><body>no head</body></html>",
+        "<header>x</header><head >y</head><p>z</p>",
+        // A head that never ends, and "</head>" before any head.
+        "<html><head><title>t</title><body>x</body></html>",
+        "</head><html><head\t><title>t</title></HEAD\n></html>",
+        "<head",
+        "",
+    };
+    for (const auto& page : pages) {
+        std::string whole = page;
+        conversion::adjust_head(whole);
+        for (const std::size_t piece : {1, 2, 5, 6, 7, 64}) {
+            std::string written;
+            conversion::head_adjusting_writer writer([&written](std::string_view made) { written += made; });
+            for (std::size_t at = 0; at < page.size(); at += piece)
+                writer.add(std::string_view(page).substr(at, piece));
+            writer.finish();
+            EXPECT_EQ(written, whole) << page << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(page_head, AHeadAdjustedInPiecesGoesOnOnceItsEndIsIn)
+{
+    std::string written;
+    conversion::head_adjusting_writer writer([&written](std::string_view made) { written += made; });
+    writer.add("<html><head><title>t</title></he");
+    EXPECT_EQ(written, "");
+    writer.add("ad><body>");
+    EXPECT_NE(written.find("</head><body>"), std::string::npos) << written;
+    writer.add("x");
+    EXPECT_TRUE(written.ends_with("<body>x")) << written;
+}
+
 TEST(page_head, TextPageMarkupEscapesAndBreaksLines)
 {
     EXPECT_EQ(conversion::text_page_markup("x<y & z\r\nb"), "x&lt;y &amp; z<br>b");

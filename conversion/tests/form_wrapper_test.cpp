@@ -71,6 +71,16 @@ TEST_F(form_wrapper, WrapsTheBodyContentOnce)
                 copy.feed(page.substr(at, piece));
             EXPECT_EQ(copy.finish(), c.result) << piece;
         }
+        // Passed on as it is made, the copy comes in pieces that join to the same page.
+        for (const std::size_t piece : {1, 3}) {
+            conversion::form_wrapper_copy copy({false, false, true, false}, settings);
+            std::string passed;
+            for (std::size_t at = 0; at < page.size(); at += piece) {
+                copy.feed(page.substr(at, piece));
+                copy.pass_on([&passed](std::string_view made) { passed += made; });
+            }
+            EXPECT_EQ(passed + copy.finish(), c.result) << piece;
+        }
     }
 }
 

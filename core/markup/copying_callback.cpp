@@ -272,10 +272,42 @@ std::string break_html_lines(std::string_view html, bool collapse_spaces, bool p
 {
     std::string out;
     out.reserve(html.size() + html.size() / 8);
-    markup_parser parser(!collapse_spaces);
-    line_breaker breaker(out, collapse_spaces, paragraph_mark, std::string(paragraph_prefix), std::string(line_break));
-    run_markup_parser(breaker, html.data(), html.data() + html.size(), hevtools::markup::html::html_dtd(), parser);
+    html_line_breaking breaking(collapse_spaces, paragraph_mark, paragraph_prefix, line_break,
+        [&out](std::string_view piece) { out += piece; });
+    // Fed a piece at a time, so that the breaker's own output never grows as large as the result.
+    constexpr std::size_t piece = 64 * 1024;
+    for (std::size_t at = 0; at < html.size(); at += piece)
+        breaking.add(html.substr(at, piece));
+    breaking.finish();
     return out;
+}
+
+html_line_breaking::html_line_breaking(bool collapse_spaces, bool paragraph_mark, std::string_view paragraph_prefix,
+    std::string_view line_break, std::function<void(std::string_view)> write)
+    : write_(std::move(write)), breaker_(out_, collapse_spaces, paragraph_mark, std::string(paragraph_prefix),
+                                    std::string(line_break)),
+      run_(breaker_, hevtools::markup::html::html_dtd(), !collapse_spaces)
+{
+}
+
+void html_line_breaking::hand_on()
+{
+    if (out_.empty())
+        return;
+    write_(out_);
+    out_.clear();
+}
+
+void html_line_breaking::add(std::string_view piece)
+{
+    run_.feed(piece);
+    hand_on();
+}
+
+void html_line_breaking::finish()
+{
+    run_.finish();
+    hand_on();
 }
 
 std::string& write_markup_tag(const markup_tag& tag, std::string& out)

@@ -2,6 +2,7 @@
 
 #include "core/markup/markup_parser.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -69,6 +70,27 @@ private:
 // become one space and "&nbsp;" stays; otherwise white space stays and "&nbsp;" becomes " ".
 std::string break_html_lines(std::string_view html, bool collapse_spaces, bool paragraph_mark,
     std::string_view paragraph_prefix, std::string_view line_break);
+
+// break_html_lines over HTML handed in pieces: the result goes to `write` a piece at a time.
+class html_line_breaking {
+public:
+    html_line_breaking(bool collapse_spaces, bool paragraph_mark, std::string_view paragraph_prefix,
+        std::string_view line_break, std::function<void(std::string_view)> write);
+    html_line_breaking(const html_line_breaking&) = delete;
+    html_line_breaking& operator=(const html_line_breaking&) = delete;
+
+    void add(std::string_view piece);
+    // The end of the HTML.
+    void finish();
+
+private:
+    void hand_on();
+
+    std::function<void(std::string_view)> write_;
+    std::string out_;
+    line_breaker breaker_;
+    markup_run run_;
+};
 
 // The tag's name, attributes and closing "/" as markup, without "<" and ">"; a declaration or
 // processing instruction as written.

@@ -2,7 +2,9 @@
 
 #include "core/markup/markup_parser.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -46,5 +48,16 @@ public:
 // Cuts the marker spans out of the body and removes the pull files and click-tos they name
 // from the dictionary of the document kind.
 void strip_object_markers(std::string& body, int document_kind, marker_dictionary& dictionary);
+
+// The same in steps, for a body too large to hold whole: the marker spans, the body read a
+// piece at a time (`read_up_to` hears after each how far the reading has come)...
+std::vector<link_analyzer::span> find_object_markers(std::string_view body,
+    const std::function<void(std::size_t)>& read_up_to = {});
+// ...the parts of the body that stay once the spans are cut out, handed to `keep` in order...
+void for_each_kept_part(std::string_view body, const std::vector<link_analyzer::span>& spans,
+    const std::function<void(std::string_view)>& keep);
+// ...and the pull files and click-tos the spans name removed from the dictionary of the kind.
+void forget_marked_objects(const std::vector<link_analyzer::span>& spans, int document_kind,
+    marker_dictionary& dictionary);
 
 }

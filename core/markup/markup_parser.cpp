@@ -1156,6 +1156,23 @@ std::size_t run_markup_parser(parser_callback& callback, const char* begin, cons
     return consumed;
 }
 
+markup_run::markup_run(parser_callback& callback, const hevtools::markup::DTD& dtd, bool keep_whitespace)
+    : parser_(keep_whitespace), context_ {&callback, &dtd, 0, 0}
+{
+}
+
+void markup_run::feed(std::string_view piece)
+{
+    if (!stopped_)
+        parser_.feed(piece.data(), piece.data() + piece.size(), context_, stopped_);
+}
+
+void markup_run::finish()
+{
+    if (!stopped_)
+        parser_.step(-1, context_);
+}
+
 std::size_t parse_html_stream(std::istream& stream, parser_callback& callback, bool keep_whitespace)
 {
     markup_parser parser(keep_whitespace);

@@ -176,6 +176,28 @@ inline bool markup_parser_step(markup_parser& parser, int character, markup_pars
 std::size_t run_markup_parser(parser_callback& callback, const char* begin, const char* end,
     const hevtools::markup::DTD& dtd, markup_parser& parser);
 
+// One run of a tokenizer over a text handed in pieces of any size: the events are those of
+// run_markup_parser over the joined text.
+class markup_run {
+public:
+    markup_run(parser_callback& callback, const hevtools::markup::DTD& dtd, bool keep_whitespace);
+    markup_run(const markup_run&) = delete;
+    markup_run& operator=(const markup_run&) = delete;
+
+    // Steps the piece's bytes; nothing once a receiver has stopped the run.
+    void feed(std::string_view piece);
+    // Steps the end of input, unless a receiver has stopped the run.
+    void finish();
+    bool stopped() const { return stopped_; }
+    // The tokenizer's state after the bytes fed so far.
+    int state() const { return parser_.state(); }
+
+private:
+    markup_parser parser_;
+    markup_parse_context context_;
+    bool stopped_ = false;
+};
+
 // The tokenizer over a stream with the HTML document type.
 std::size_t parse_html_stream(std::istream& stream, parser_callback& callback, bool keep_whitespace);
 

@@ -116,8 +116,24 @@ collection_ptr make_collection(const std::shared_ptr<doc_state>& doc, std::vecto
 
 std::vector<node_ptr> descendants(const node& top)
 {
+    // Counted first: the list of a large page is made at its size, never grown.
+    std::size_t count = 0;
+    for_each_descendant(top, [&count](const node_ptr&) { ++count; });
     std::vector<node_ptr> out;
-    for_each_descendant(top, [&](const node_ptr& n) { out.push_back(n); });
+    out.reserve(count);
+    for_each_descendant(top, [&out](const node_ptr& n) { out.push_back(n); });
+    return out;
+}
+
+// The descendants for which `keep` holds, without a list of all of them.
+template <class Keep>
+std::vector<node_ptr> descendants_where(const node& top, Keep keep)
+{
+    std::vector<node_ptr> out;
+    for_each_descendant(top, [&](const node_ptr& n) {
+        if (keep(*n))
+            out.push_back(n);
+    });
     return out;
 }
 
@@ -655,9 +671,7 @@ public:
                 if (c->is_element() && (c->name == "TD" || c->name == "TH"))
                     out.push_back(c);
         } else if (kind == facet::select && member == "options") {
-            for (const node_ptr& c : descendants(*n_))
-                if (c->name == "OPTION")
-                    out.push_back(c);
+            out = descendants_where(*n_, [](const node& c) { return c.name == "OPTION"; });
         } else {
             return nullptr;
         }
@@ -1349,7 +1363,7 @@ public:
         hresult hr = read_whole_file(std::string(path), bytes);
         if (failed(hr))
             return hr;
-        install_bytes(bytes, false);
+        install_bytes(bytes, false, {});
         state_->file = std::string(path);
         state_->post_ready_states(1);
         return S_OK;
@@ -1372,7 +1386,7 @@ public:
             std::string charset;
             std::string text = decode_page_bytes(bytes, &charset);
             std::size_t written = 0;
-            doc->install(parse_html(text, {false, &written}));
+            doc->install(parse_html(text, {false, &written, {}}));
             doc->page_size = written;
             doc->charset = charset;
             if (address.size() > 7 && equal_ignoring_case(address.substr(0, 7), "file://"))
@@ -1383,7 +1397,14 @@ public:
     }
     hresult load_bytes(std::string_view bytes, bool source_filter) override
     {
-        install_bytes(bytes, source_filter);
+        install_bytes(bytes, source_filter, {});
+        state_->file.clear();
+        state_->post_ready_states(1);
+        return S_OK;
+    }
+    hresult load_bytes_read_once(std::string_view bytes, const std::function<void(std::size_t)>& read_up_to) override
+    {
+        install_bytes(bytes, false, read_up_to);
         state_->file.clear();
         state_->post_ready_states(1);
         return S_OK;
@@ -1425,11 +1446,8 @@ public:
     collection_ptr scripts() const override { return tagged("SCRIPT"); }
     collection_ptr anchors() const override
     {
-        std::vector<node_ptr> out;
-        for (const node_ptr& n : descendants(*state_->m.root))
-            if (n->name == "A" && n->find("name"))
-                out.push_back(n);
-        return make_collection(state_, std::move(out));
+        return make_collection(state_,
+            descendants_where(*state_->m.root, [](const node& n) { return n.name == "A" && n.find("name"); }));
     }
     std::shared_ptr<html::selection> selection() override { return std::make_shared<selection_impl>(state_); }
     element_ptr active_element() const override
@@ -1474,11 +1492,7 @@ public:
 private:
     collection_ptr tagged(std::string_view name) const
     {
-        std::vector<node_ptr> out;
-        for (const node_ptr& n : descendants(*state_->m.root))
-            if (n->name == name)
-                out.push_back(n);
-        return make_collection(state_, std::move(out));
+        return make_collection(state_, descendants_where(*state_->m.root, [name](const node& n) { return n.name == name; }));
     }
 
     // The page written to the file in place of its old content. A UTF-8 page goes as it is
@@ -1517,14 +1531,18 @@ private:
         return failure(error);
     }
 
-    void install_bytes(std::string_view bytes, bool source_filter)
+    void install_bytes(std::string_view bytes, bool source_filter, const std::function<void(std::size_t)>& read_up_to)
     {
         std::string charset = "utf-8";
         std::string decoded;
         const bool converted = !source_filter && decode_page_text(bytes, &charset, decoded);
+        // Bytes converted to UTF-8 are not read again.
+        if (converted && read_up_to)
+            read_up_to(bytes.size());
         ++state_->load_generation;
         std::size_t written = 0;
-        state_->install(parse_html(converted ? std::string_view(decoded) : bytes, {false, &written}));
+        state_->install(parse_html(converted ? std::string_view(decoded) : bytes,
+            {false, &written, converted ? std::function<void(std::size_t)>() : read_up_to}));
         state_->page_size = written;
         state_->charset = charset;
     }

@@ -521,7 +521,10 @@ node_name element_name(const hevtools::markup::element_entry* element, std::stri
 // the tree: markup the tokenizer drops after an error comes back as text.
 class token_reader : public hevtools::markup::parser_callback {
 public:
-    token_reader(std::string_view in, tree_builder& builder) : in_(in), builder_(builder) { }
+    token_reader(std::string_view in, tree_builder& builder, const std::function<void(std::size_t)>& read_up_to)
+        : in_(in), builder_(builder), read_up_to_(read_up_to)
+    {
+    }
 
     bool on_comment(std::string& text, std::size_t at) override
     {
@@ -545,12 +548,13 @@ public:
         }
         covered_ = closed ? position + 1 : in_.size();
         builder_.feed(t);
+        tell_read();
         return true;
     }
 
-    bool on_empty_tag(hevtools::markup::markup_tag& tag, std::size_t position) override { return on_tag(tag, position); }
-    bool on_start_tag(hevtools::markup::markup_tag& tag, std::size_t position) override { return on_tag(tag, position); }
-    bool on_end_tag(hevtools::markup::markup_tag& tag, std::size_t position) override { return on_tag(tag, position); }
+    bool on_empty_tag(hevtools::markup::markup_tag& tag, std::size_t position) override { return told(on_tag(tag, position)); }
+    bool on_start_tag(hevtools::markup::markup_tag& tag, std::size_t position) override { return told(on_tag(tag, position)); }
+    bool on_end_tag(hevtools::markup::markup_tag& tag, std::size_t position) override { return told(on_tag(tag, position)); }
 
     bool on_text(std::string& text, bool raw, std::size_t at) override
     {
@@ -563,6 +567,7 @@ public:
             // (a tag dropped after an error) is text as well, taken as written.
             fill_gap(std::min(base_ + at, in_.size()));
         }
+        tell_read();
         return true;
     }
 
@@ -586,6 +591,22 @@ public:
     }
 
 private:
+    // How much more of the input goes into the tree before the reader hears of it again.
+    static constexpr std::size_t read_report_step = 1024 * 1024;
+
+    void tell_read()
+    {
+        if (read_up_to_ && covered_ >= told_ + read_report_step) {
+            told_ = covered_;
+            read_up_to_(covered_);
+        }
+    }
+    bool told(bool go_on)
+    {
+        tell_read();
+        return go_on;
+    }
+
     bool on_tag(hevtools::markup::markup_tag& tag, std::size_t at)
     {
         // "<!--" opens a comment: its own event carries it.
@@ -728,6 +749,8 @@ private:
 
     std::string_view in_;
     tree_builder& builder_;
+    const std::function<void(std::size_t)>& read_up_to_;
+    std::size_t told_ = 0; // what read_up_to_ last heard
     std::size_t covered_ = 0; // input up to here is in the tree
     std::size_t base_ = 0;    // where the current run started
     std::size_t resume_ = std::string_view::npos;
@@ -775,7 +798,7 @@ std::string decode_references(std::string_view text, bool in_attribute)
 node_ptr parse_html(std::string_view utf8, parse_options options)
 {
     tree_builder builder(options.fragment);
-    token_reader reader(utf8, builder);
+    token_reader reader(utf8, builder, options.read_up_to);
     reader.run();
     node_ptr tree = builder.finish();
     if (options.written_size)
@@ -785,7 +808,7 @@ node_ptr parse_html(std::string_view utf8, parse_options options)
 
 std::vector<node_ptr> parse_fragment(std::string_view utf8)
 {
-    node_ptr holder = parse_html(utf8, {true});
+    node_ptr holder = parse_html(utf8, {true, nullptr, {}});
     std::vector<node_ptr> out = holder->children.take_all();
     for (auto& n : out)
         n->parent = nullptr;

@@ -161,23 +161,25 @@ const tag_info& info(std::string_view upper_name)
 void child_list::insert(std::size_t at, value_type n)
 {
     make_gap(at, 1);
-    ::new (static_cast<void*>(data_ + gap_)) value_type(std::move(n));
-    ++gap_;
-    ++size_;
+    head& h = head_of();
+    ::new (static_cast<void*>(data_ + h.gap)) value_type(std::move(n));
+    ++h.gap;
+    ++h.size;
 }
 
 void child_list::erase(std::size_t at, std::size_t count)
 {
     if (count == 0)
         return;
-    make_gap(at, 0);
+    move_gap(at);
     // The removed children stand right after the gap: they join it. Each leaves the list
     // before it is released, so whatever its release does sees a consistent list.
     for (std::size_t i = 0; i < count; ++i) {
-        value_type* slot = data_ + gap_ + (capacity() - size_);
+        head& h = head_of();
+        value_type* slot = data_ + h.gap + (h.room - h.size);
         value_type removed = std::move(*slot);
         std::destroy_at(slot);
-        --size_;
+        --head_of().size;
     }
 }
 
@@ -193,8 +195,8 @@ std::vector<child_list::value_type> child_list::slice(std::size_t at, std::size_
 std::vector<child_list::value_type> child_list::take_all()
 {
     std::vector<value_type> out;
-    out.reserve(size_);
-    for (std::size_t i = 0; i < size_; ++i)
+    out.reserve(size());
+    for (std::size_t i = 0, n = size(); i < n; ++i)
         out.push_back(std::move((*this)[i]));
     release();
     return out;
@@ -209,58 +211,63 @@ void relocate(child_list::value_type* from, child_list::value_type* to)
     std::destroy_at(from);
 }
 
-}
-
-namespace {
-
-// A child array with its room in the word before the first slot.
-child_list::value_type* allocate_children(std::size_t room)
+// A child array with its head in the 16 bytes before the first slot.
+child_list::value_type* allocate_children(std::size_t room, std::size_t size, std::size_t gap)
 {
-    static_assert(alignof(child_list::value_type) <= sizeof(std::size_t));
-    auto* start = static_cast<std::size_t*>(::operator new(sizeof(std::size_t) + room * sizeof(child_list::value_type)));
-    *start = room;
+    using head = child_list::head;
+    static_assert(sizeof(head) % alignof(child_list::value_type) == 0 && alignof(head) <= alignof(std::max_align_t));
+    auto* start = static_cast<head*>(::operator new(sizeof(head) + room * sizeof(child_list::value_type)));
+    *start = {static_cast<std::uint32_t>(room), static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(gap), 0};
     return reinterpret_cast<child_list::value_type*>(start + 1);
 }
 
 void free_children(child_list::value_type* slots)
 {
-    ::operator delete(reinterpret_cast<std::size_t*>(slots) - 1);
+    ::operator delete(reinterpret_cast<child_list::head*>(slots) - 1);
 }
 
+}
+
+void child_list::move_gap(std::size_t at)
+{
+    head& h = head_of();
+    const std::size_t gap_size = h.room - h.size;
+    // Slide the children between the old and the new place across the gap.
+    if (gap_size > 0) {
+        if (at < h.gap) {
+            for (std::size_t i = h.gap; i-- > at;)
+                relocate(data_ + i, data_ + i + gap_size);
+        } else {
+            for (std::size_t i = h.gap; i < at; ++i)
+                relocate(data_ + i + gap_size, data_ + i);
+        }
+    }
+    h.gap = static_cast<std::uint32_t>(at);
 }
 
 void child_list::make_gap(std::size_t at, std::size_t count)
 {
-    const std::size_t room = capacity();
-    const std::size_t gap_size = room - size_;
-    if (gap_size >= count) {
-        // Slide the children between the old and the new place across the gap.
-        if (gap_size > 0) {
-            if (at < gap_) {
-                for (std::size_t i = gap_; i-- > at;)
-                    relocate(data_ + i, data_ + i + gap_size);
-            } else {
-                for (std::size_t i = gap_; i < at; ++i)
-                    relocate(data_ + i + gap_size, data_ + i);
-            }
-        }
-        gap_ = static_cast<std::uint32_t>(at);
+    const std::size_t room = data_ ? head_of().room : 0;
+    const std::size_t size = this->size();
+    if (room - size >= count) {
+        move_gap(at);
         return;
     }
     // Grows as an array does: doubling, and exactly the room needed for a large insertion.
-    const std::size_t needed = static_cast<std::size_t>(size_) + count;
+    const std::size_t needed = size + count;
     if (needed > UINT32_MAX)
         throw std::length_error("too many children");
     const std::size_t grown = std::max<std::size_t>(needed, std::min<std::size_t>(2 * room, UINT32_MAX));
-    value_type* fresh = allocate_children(grown);
-    for (std::size_t i = 0; i < size_; ++i) {
-        value_type* from = data_ + (i < gap_ ? i : i + gap_size);
-        relocate(from, fresh + (i < at ? i : i + (grown - size_)));
-    }
-    if (data_)
+    value_type* fresh = allocate_children(grown, size, at);
+    if (data_) {
+        const std::size_t gap = head_of().gap, gap_size = room - size;
+        for (std::size_t i = 0; i < size; ++i) {
+            value_type* from = data_ + (i < gap ? i : i + gap_size);
+            relocate(from, fresh + (i < at ? i : i + (grown - size)));
+        }
         free_children(data_);
+    }
     data_ = fresh;
-    gap_ = static_cast<std::uint32_t>(at);
 }
 
 void child_list::release()
@@ -269,12 +276,11 @@ void child_list::release()
         return;
     // Children taken out first, then released, so the list is empty while they go.
     value_type* data = data_;
-    const std::size_t gap = gap_, gap_size = capacity() - size_;
-    const std::size_t size = size_;
+    const head h = head_of();
+    const std::size_t gap_size = h.room - h.size;
     data_ = nullptr;
-    size_ = gap_ = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        std::destroy_at(data + (i < gap ? i : i + gap_size));
+    for (std::size_t i = 0; i < h.size; ++i)
+        std::destroy_at(data + (i < h.gap ? i : i + gap_size));
     free_children(data);
 }
 

@@ -281,36 +281,39 @@ public:
     child_list(const child_list&) = delete;
     child_list& operator=(const child_list&) = delete;
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    value_type& operator[](std::size_t i) { return data_[i < gap_ ? i : i + (capacity() - size_)]; }
-    const value_type& operator[](std::size_t i) const { return data_[i < gap_ ? i : i + (capacity() - size_)]; }
+    std::size_t size() const { return data_ ? head_of().size : 0; }
+    bool empty() const { return size() == 0; }
+    value_type& operator[](std::size_t i) { return data_[slot(i)]; }
+    const value_type& operator[](std::size_t i) const { return data_[slot(i)]; }
     value_type& front() { return (*this)[0]; }
-    value_type& back() { return (*this)[size_ - 1]; }
+    value_type& back() { return (*this)[size() - 1]; }
     const value_type& front() const { return (*this)[0]; }
-    const value_type& back() const { return (*this)[size_ - 1]; }
+    const value_type& back() const { return (*this)[size() - 1]; }
     iterator begin() { return {this, 0}; }
-    iterator end() { return {this, size_}; }
+    iterator end() { return {this, size()}; }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size_}; }
+    const_iterator end() const { return {this, size()}; }
     reverse_iterator rbegin() { return reverse_iterator(end()); }
     reverse_iterator rend() { return reverse_iterator(begin()); }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
-    void push_back(value_type n) { insert(size_, std::move(n)); }
-    void pop_back() { erase(size_ - 1, 1); }
+    void push_back(value_type n) { insert(size(), std::move(n)); }
+    void pop_back() { erase(size() - 1, 1); }
     void insert(std::size_t at, value_type n);
     // Inserts the nodes in [first, last) before child `at`.
     template <class It>
     void insert(std::size_t at, It first, It last)
     {
         const std::size_t count = static_cast<std::size_t>(std::distance(first, last));
+        if (count == 0)
+            return;
         make_gap(at, count);
+        head& h = head_of();
         for (; first != last; ++first) {
-            ::new (static_cast<void*>(data_ + gap_)) value_type(*first);
-            ++gap_;
-            ++size_;
+            ::new (static_cast<void*>(data_ + h.gap)) value_type(*first);
+            ++h.gap;
+            ++h.size;
         }
     }
     // Removes children [at, at + count).
@@ -321,20 +324,33 @@ public:
     std::vector<value_type> take_all();
     void clear() { release(); }
 
+    // The array's room, count and gap, in the 16 bytes before its first slot: a list costs
+    // a node one pointer, and a node without children no more.
+    struct head {
+        std::uint32_t room;
+        std::uint32_t size;
+        std::uint32_t gap;
+        std::uint32_t unused;
+    };
+
 private:
-    // Moves the gap to `at` with room for `count` more.
+    // Moves the gap to `at` with room for `count` (at least 1) more.
     void make_gap(std::size_t at, std::size_t count);
+    // Moves the gap of an array to `at`.
+    void move_gap(std::size_t at);
     void release();
 
-    // The room of the array, kept in the word before its first slot.
-    std::size_t capacity() const { return data_ ? reinterpret_cast<const std::size_t*>(data_)[-1] : 0; }
+    head& head_of() const { return reinterpret_cast<head*>(data_)[-1]; }
+    // Slots [0, gap) and [gap + room - size, room) hold children; the gap's slots are raw memory.
+    std::size_t slot(std::size_t i) const
+    {
+        const head& h = head_of();
+        return i < h.gap ? i : i + (h.room - h.size);
+    }
 
-    // Slots [0, gap_) and [gap_ + capacity() - size_, capacity()) hold children; the gap's
-    // slots are raw memory.
     value_type* data_ = nullptr;
-    std::uint32_t size_ = 0;
-    std::uint32_t gap_ = 0;
 };
+static_assert(sizeof(child_list) == sizeof(void*));
 
 struct tag_info {
     bool is_void = false;    // never has content, no end tag
@@ -478,6 +494,9 @@ private:
     node() = default;
 };
 static_assert(sizeof(node::counts) % alignof(node) == 0);
+// What a node costs with its counts, so that a change that makes every node of a large page
+// larger is seen.
+static_assert(sizeof(node) == 56 && sizeof(node::counts) + sizeof(node) == 64);
 
 // Frees a node whose last reference went, and its block once no weak reference is left.
 void dispose_node(node* n);
@@ -724,6 +743,10 @@ private:
 struct parse_options {
     bool fragment = false; // no HTML, HEAD, BODY implied
     std::size_t* written_size = nullptr; // receives about the size the tree is written in
+    // Hears now and then how far the input is in the tree: a caller may give back the memory of
+    // what lies before, as long as it stays readable (a file's mapping), since the reading
+    // seldom goes back.
+    std::function<void(std::size_t)> read_up_to;
 };
 node_ptr parse_html(std::string_view utf8, parse_options options = {});
 // The children of a parsed fragment.

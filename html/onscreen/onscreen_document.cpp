@@ -177,6 +177,10 @@ public:
     {
         return with_view(inner_->load_bytes(bytes, source_filter));
     }
+    hresult load_bytes_read_once(std::string_view bytes, const std::function<void(std::size_t)>& read_up_to) override
+    {
+        return with_view(inner_->load_bytes_read_once(bytes, read_up_to));
+    }
     hresult save(std::string_view path, bool remember) override
     {
         const hresult saved = inner_->save(path, remember);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace html {
 namespace {
@@ -282,6 +284,34 @@ TEST_F(headless, page_bytes_decode_by_mark_meta_utf8_then_1252)
         std::string text;
         doc->body()->inner_text(text);
         EXPECT_EQ(text, s.text) << s.charset;
+    }
+}
+
+// Bytes read once make the page load_bytes makes of them, and the reader hears how far the
+// reading has come as it goes, up to the bytes that were converted to UTF-8 whole.
+TEST_F(headless, bytes_read_once_load_as_bytes_do_and_the_reading_is_told)
+{
+    std::string large = "<html><head><title>t</title></head><body>";
+    for (int i = 0; large.size() < 3 * 1024 * 1024; ++i)
+        large += "<p class=c" + std::to_string(i % 7) + ">item <b>" + std::to_string(i) + "</b> caf\xC3\xA9<!-- n --></p>\n";
+    large += "</body></html>";
+    const std::string pages[] = {large, "<p>\x93quoted\x94 caf\xE9</p>", "<p>x"};
+    for (const auto& page : pages) {
+        load(page);
+        const std::string as_bytes = doc->html();
+        const std::string charset = doc->charset();
+        std::vector<std::size_t> heard;
+        ASSERT_EQ(doc->load_bytes_read_once(page, [&heard](std::size_t read) { heard.push_back(read); }), S_OK);
+        queue.run_pending();
+        EXPECT_EQ(doc->html(), as_bytes);
+        EXPECT_EQ(doc->charset(), charset);
+        EXPECT_EQ(doc->current_file(), "");
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+        EXPECT_TRUE(heard.empty() || heard.back() <= page.size());
+        if (page.size() > 2 * 1024 * 1024)
+            EXPECT_GE(heard.size(), 2u) << "a large page is told of as it goes";
+        if (charset != "utf-8")
+            EXPECT_EQ(heard, std::vector<std::size_t> {page.size()}) << "converted bytes are read whole at once";
     }
 }
 

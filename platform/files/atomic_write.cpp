@@ -115,4 +115,10 @@ std::error_code atomic_replace(const std::string& path, std::string_view bytes, 
     return replace_file(path, [bytes](const piece_writer& write) { return write(bytes); }, mode, {}, false);
 }
 
+std::error_code atomic_replace_pieces(const std::string& path, mode_t mode,
+    const std::function<std::error_code(const piece_writer& write)>& produce)
+{
+    return replace_file(path, produce, mode, {}, false);
+}
+
 }

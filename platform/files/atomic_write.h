@@ -32,5 +32,8 @@ using piece_writer = std::function<std::error_code(std::string_view)>;
 // but a crash may lose the new bytes. For files that a later flush writes (a save's staging,
 // flushed with its tree) or that need not outlive a crash (working copies).
 [[nodiscard]] std::error_code atomic_replace(const std::string& path, std::string_view bytes, mode_t mode);
+// atomic_replace of bytes made piece by piece, as atomic_write_pieces makes them.
+[[nodiscard]] std::error_code atomic_replace_pieces(const std::string& path, mode_t mode,
+    const std::function<std::error_code(const piece_writer& write)>& produce);
 
 }

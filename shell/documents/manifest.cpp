@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 namespace shell {
@@ -32,9 +33,16 @@ void ends_with_strip(std::string_view& text, std::string_view tail)
         text.remove_suffix(tail.size());
 }
 
-// The manifest's own writing of text: one line, its CR and LF as blanks.
+// How much of a manifest section is gathered before it is handed on.
+constexpr std::size_t manifest_piece_size = 64 * 1024;
+
+// The manifest's own writing of text: one line, its CR and LF as blanks. With a sink, the
+// text goes to it in pieces as it is made.
 class manifest_text {
 public:
+    manifest_text() = default;
+    explicit manifest_text(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) { }
+
     void line(std::string_view field)
     {
         const auto at = text_.size();
@@ -44,6 +52,14 @@ public:
                 text_[i] = ' ';
         }
         text_ += '\n';
+        if (sink_ && text_.size() >= manifest_piece_size)
+            hand_on();
+    }
+    // What the sink has not had yet goes to it (an empty piece when nothing is left).
+    void hand_on()
+    {
+        sink_(text_);
+        text_.clear();
     }
     void number(std::int32_t value) { line(std::to_string(value)); }
     void flag(std::int32_t value) { line(value != 0 ? "TRUE" : "FALSE"); }
@@ -98,8 +114,34 @@ public:
     std::string take() { return std::move(text_); }
 
 private:
+    std::function<void(std::string_view)> sink_;
     std::string text_;
 };
+
+void write_manifest_section(manifest_text& text, int kind, const object_maps& maps,
+    const std::vector<push_file_record>& push_files, const program_version& version)
+{
+    if (!is_document_kind(kind))
+        return;
+    if (kind == 0) {
+        text.line(std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) + "."
+            + std::to_string(version[3]));
+        text.line("<pushfiles>");
+        for (const auto& push : push_files) {
+            text.line("<push>");
+            text.line(file_name_part(push.path));
+            text.line("</push>");
+        }
+        text.line("</pushfiles>");
+    }
+    const auto index = static_cast<std::size_t>(kind);
+    text.line(kind_headers[index]);
+    text.section("<pictures>", "</pictures>", maps.pictures, &manifest_text::picture);
+    text.section("<flashfiles>", "</flashfiles>", maps.flashfiles, &manifest_text::flash);
+    text.section("<pullfiles>", "</pullfiles>", maps.pullfiles, &manifest_text::pullfile);
+    text.section("<clicktos>", "</clicktos>", maps.clicktos, &manifest_text::clickto);
+    text.line(kind_closers[index]);
+}
 
 // The C library's decimal reading of a version field, held to 32 bits; false when no digit follows.
 bool version_field(std::string_view& text, int& value)
@@ -137,34 +179,18 @@ std::string make_manifest_path(std::string_view pull_folder, std::string_view di
 std::string format_manifest_section(int kind, const object_maps& maps, const std::vector<push_file_record>& push_files,
     const program_version& version)
 {
-    if (!is_document_kind(kind))
-        return {};
     manifest_text text;
-    if (kind == 0) {
-        text.line(std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) + "."
-            + std::to_string(version[3]));
-        text.line("<pushfiles>");
-        for (const auto& push : push_files) {
-            text.line("<push>");
-            text.line(file_name_part(push.path));
-            text.line("</push>");
-        }
-        text.line("</pushfiles>");
-    }
-    const auto index = static_cast<std::size_t>(kind);
-    text.line(kind_headers[index]);
-    text.section("<pictures>", "</pictures>", maps.pictures, &manifest_text::picture);
-    text.section("<flashfiles>", "</flashfiles>", maps.flashfiles, &manifest_text::flash);
-    text.section("<pullfiles>", "</pullfiles>", maps.pullfiles, &manifest_text::pullfile);
-    text.section("<clicktos>", "</clicktos>", maps.clicktos, &manifest_text::clickto);
-    text.line(kind_closers[index]);
+    write_manifest_section(text, kind, maps, push_files, version);
     return text.take();
 }
 
 void write_manifest(int kind, const std::string& manifest_path, const object_maps& maps,
     const std::vector<push_file_record>& push_files, const program_version& version)
 {
-    append_string_to_file(format_manifest_section(kind, maps, push_files, version), manifest_path);
+    // Appended as it is made: the section of a message with many objects is never held whole.
+    manifest_text text([&manifest_path](std::string_view piece) { append_string_to_file(piece, manifest_path); });
+    write_manifest_section(text, kind, maps, push_files, version);
+    text.hand_on();
 }
 
 conversion::manifest_reader construct_manifest_reader(std::istream& stream, std::string_view objects_folder,

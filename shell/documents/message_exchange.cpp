@@ -105,6 +105,15 @@ void CTalverinDocManager::StripObjectMarkers(std::string& body, int kind)
     core::strip_object_markers(body, kind, dictionary);
 }
 
+std::vector<core::link_analyzer::span> CTalverinDocManager::TakeObjectMarkers(std::string_view body, int kind,
+    const std::function<void(std::size_t)>& read_up_to)
+{
+    auto markers = core::find_object_markers(body, read_up_to);
+    body_dictionary dictionary(dictionary_);
+    core::forget_marked_objects(markers, kind, dictionary);
+    return markers;
+}
+
 std::string CTalverinDocManager::body_source_file(int kind) const
 {
     auto path = GetDocFileName(kind, true);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "shell/view/page_output.h"
 #include "shell/view/stored_page.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace shell {
 
@@ -28,11 +30,18 @@ public:
 
     // Whether the view holds a page, without taking it.
     virtual bool has_page() const = 0;
-    // The current page taken with the flags; nothing when the view has no page (or it
-    // cannot be read).
-    virtual std::optional<std::string> page_text(unsigned flags) = 0;
+    // The current page taken with the flags, handed to `output` in pieces as it is made; false
+    // when the view has no page or it cannot be read (what was written then is no page).
+    virtual bool write_page_text(unsigned flags, const page_output& output) = 0;
+    // The same page whole; nothing when the view has no page (or it cannot be read).
+    std::optional<std::string> page_text(unsigned flags)
+    {
+        bool written = false;
+        auto page = collect_page([&](const page_output& output) { written = write_page_text(flags, output); });
+        return written ? std::optional<std::string>(std::move(page)) : std::nullopt;
+    }
     // Shows a page the document loaded.
-    virtual void show_page(const std::string& html) = 0;
+    virtual void show_page(std::string html) = 0;
     virtual void navigate_to_start_page() = 0;
     virtual bool form_creation_mode() const = 0;
     virtual void set_form_creation_mode(bool on) = 0;

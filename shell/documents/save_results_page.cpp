@@ -49,20 +49,56 @@ std::string relative_url(const std::string& path)
 std::string attribute(const std::string& text) { return core::escape_attribute_value(text, '\'', core::escape_mode::exact); }
 std::string text(const std::string& value) { return core::escape_text(value, core::escape_mode::exact); }
 
-std::string file_lines(const std::string& folder_link, const std::vector<std::string>& names)
+// Gathers what is written into pieces of some size before they go on.
+class piece_gatherer {
+public:
+    explicit piece_gatherer(const std::function<void(std::string_view)>& write) : write_(write) { }
+    piece_gatherer(const piece_gatherer&) = delete;
+    piece_gatherer& operator=(const piece_gatherer&) = delete;
+
+    piece_gatherer& operator+=(std::string_view text)
+    {
+        gathered_ += text;
+        if (gathered_.size() >= piece_size)
+            hand_on();
+        return *this;
+    }
+    // Hands on what is gathered.
+    void hand_on()
+    {
+        if (!gathered_.empty())
+            write_(gathered_);
+        gathered_.clear();
+    }
+
+private:
+    static constexpr std::size_t piece_size = 64 * 1024;
+
+    const std::function<void(std::string_view)>& write_;
+    std::string gathered_;
+};
+
+void write_file_lines(piece_gatherer& page, const std::string& folder_link, const std::vector<std::string>& names)
 {
-    std::string out;
     for (const auto& name : names)
-        out += "<a href='" + attribute(folder_link + "/" + relative_url(name)) + "'>" + text(name) + "</a><br>\n";
-    return out;
+        page += "<a href='" + attribute(folder_link + "/" + relative_url(name)) + "'>" + text(name) + "</a><br>\n";
 }
 
 }
 
 std::string format_save_results_page(const platform::strings::string_table& strings, const save_results& results)
 {
+    std::string page;
+    write_save_results_page(strings, results, [&page](std::string_view piece) { page += piece; });
+    return page;
+}
+
+void write_save_results_page(const platform::strings::string_table& strings, const save_results& results,
+    const std::function<void(std::string_view)>& write)
+{
     const auto folder = relative_url(results.companion);
-    std::string page = fill(strings.text(IDS_SAVE_RESULTS_HEAD),
+    piece_gatherer page(write);
+    page += fill(strings.text(IDS_SAVE_RESULTS_HEAD),
         {text(results.project), attribute(results.generator), attribute(results.qbb_file), text(results.project),
             attribute(folder + "/Message_Files"), attribute(folder + "/Pull_Files"), attribute(folder + "/Push_Files")});
     page += "\n<table>\n";
@@ -73,10 +109,12 @@ std::string format_save_results_page(const platform::strings::string_table& stri
             {text(part.label), attribute(core::make_encoded_file_url(part.path).substr(scheme)), text(part.path)});
     }
     page += "</table>\n";
-    page += strings.text(IDS_SAVE_RESULTS_PULL) + "\n" + file_lines(folder + "/Pull_Files", results.pull_files);
-    page += strings.text(IDS_SAVE_RESULTS_PUSH) + "\n" + file_lines(folder + "/Push_Files", results.push_files);
+    page += strings.text(IDS_SAVE_RESULTS_PULL) + "\n";
+    write_file_lines(page, folder + "/Pull_Files", results.pull_files);
+    page += strings.text(IDS_SAVE_RESULTS_PUSH) + "\n";
+    write_file_lines(page, folder + "/Push_Files", results.push_files);
     page += "</body>\n</html>\n";
-    return page;
+    page.hand_on();
 }
 
 bool is_message_page_file(std::string_view page)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ struct save_results {
 // the markup, every link percent-encoded (the folder links relative to the page, so they
 // still resolve when the document's folder moves).
 std::string format_save_results_page(const platform::strings::string_table& strings, const save_results& results);
+// The same page handed to `write` in pieces as it is made: a message with many objects lists
+// many files.
+void write_save_results_page(const platform::strings::string_table& strings, const save_results& results,
+    const std::function<void(std::string_view)>& write);
 
 // The page (or its first 4 KB) is a saved message's page file: a Save Results page (its
 // QBBFile meta) or the placeholder written to mark a document's place.

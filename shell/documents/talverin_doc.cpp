@@ -7,6 +7,7 @@
 #include "core/markup/page_charset.h"
 #include "core/markup/copying_callback.h"
 #include "core/files/file_path.h"
+#include "core/files/spilled_text.h"
 #include "platform/com/com_error.h"
 #include "platform/files/atomic_write.h"
 #include "platform/files/copy_file.h"
@@ -20,6 +21,7 @@
 #include "shell/documents/save_results_page.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/lite/clickto_handback.h"
+#include "shell/view/page_reduction.h"
 #include "shell/package/job_commands.h"
 #include "objects/object_file_name.h"
 #include "objects/shell_files.h"
@@ -63,6 +65,8 @@ constexpr unsigned AFX_IDS_SAVEFILECOPY = 61447;
 constexpr int IDC_SEND = CImportingPromptDlg::IDC_SEND;
 // The largest page or body file the document reads.
 constexpr std::size_t max_page_size = 256u * 1024 * 1024;
+// How much of a page a save writes at a time.
+constexpr std::size_t body_piece_size = 1024 * 1024;
 
 bool is_file(const std::string& path)
 {
@@ -193,9 +197,9 @@ void CTalverinDoc::DetachFromFile()
     SetModifiedFlag(true);
 }
 
-void CTalverinDoc::KeepLoadedPage(std::string_view written)
+void CTalverinDoc::KeepLoadedPage(stored_page loaded)
 {
-    saved_page_ = stored_page(written);
+    saved_page_ = loaded;
     awaits_loaded_page_ = false;
 }
 
@@ -215,7 +219,7 @@ void CTalverinDoc::OnViewAdded(platform::ui::View& added)
 
 void CTalverinDoc::show_kept_page(MessageView& message_view)
 {
-    message_view.show_page(*page_to_show_);
+    message_view.show_page(std::move(*page_to_show_));
     if (form_mode_to_show_)
         message_view.set_form_creation_mode(*form_mode_to_show_);
     page_to_show_.reset();
@@ -660,8 +664,14 @@ bool CTalverinDoc::Serialize(const std::string& path)
     if (context_.edit_mode == 2)
         return false;
     auto* message_view = view();
-    auto page = message_view ? message_view->page_text(page_flags_store) : std::nullopt;
-    if (!page)
+    // The page goes to a private file as the view writes it, what the unchanged test keeps of
+    // it made on the way: no copy of a large message is ever held whole.
+    core::files::spilled_text page;
+    stored_page_maker saved_page;
+    if (!message_view || !message_view->write_page_text(page_flags_store, {{}, [&](std::string_view piece) {
+            saved_page.add(piece);
+            page.write(piece);
+        }}))
         return false;
     const auto base = document_base_path(path, current_folder());
     const auto files = files_for(base);
@@ -669,14 +679,17 @@ bool CTalverinDoc::Serialize(const std::string& path)
         report_save_failure("the path \"" + base + "\" is too long to name its files");
         return false;
     }
-    // What the unchanged test keeps of this page once the save has succeeded; the page itself
-    // is then stripped in place, so that no second copy of a large message is made.
-    const stored_page saved(*page);
-    // The page goes into the HTML body file first, so that every copy made of the body
-    // below is this save's page.
-    auto stored = std::move(*page);
-    page.reset();
-    manager_.StripObjectMarkers(stored, 0);
+    if (auto error = page.finish()) {
+        report_save_failure("the page could not be set aside in " + core::standard_folder_path(0) + ": " + error.message());
+        return false;
+    }
+    // What the unchanged test keeps of this page once the save has succeeded.
+    const stored_page saved = saved_page.finish();
+    // The page goes into the HTML body file first, its object markers cut out, so that every
+    // copy made of the body below is this save's page. Each part of the page read is given
+    // back at once.
+    const auto release = [&page](std::size_t read) { page.release_before(read); };
+    const auto markers = manager_.TakeObjectMarkers(page.text(), 0, release);
     auto html_body = manager_.GetDocFileName(0, true);
     if (html_body.empty()) {
         html_body = manager_.MakeDocFileName(0);
@@ -685,16 +698,30 @@ bool CTalverinDoc::Serialize(const std::string& path)
             return false;
         }
     }
-    // Which bodies follow the page is read before this page replaces the HTML body they match.
+    // Which bodies follow the page is read before this page replaces the HTML body they match;
+    // they are made from the stored page, the one copy of it kept whole.
     const auto from_page = bodies_from_page();
+    std::string page_for_bodies;
     // The working copy needs no flush: the saved document gets its own, flushed copy below.
-    if (auto error = platform::files::atomic_replace(html_body, stored, 0600)) {
+    if (auto error = platform::files::atomic_replace_pieces(html_body, 0600, [&](const platform::files::piece_writer& write) {
+            std::error_code failed;
+            core::for_each_kept_part(page.text(), markers, [&](std::string_view part) {
+                for (std::size_t at = 0; at < part.size() && !failed; at += body_piece_size) {
+                    const auto piece = part.substr(at, body_piece_size);
+                    failed = write(piece);
+                    release(static_cast<std::size_t>(piece.data() + piece.size() - page.text().data()));
+                }
+                if (!from_page.empty())
+                    page_for_bodies += part;
+            });
+            return failed;
+        })) {
         report_save_failure("\"" + html_body + "\": " + error.message());
         return false;
     }
     if (!from_page.empty()) {
         const auto problem = context_.conversion
-            ? make_bodies_from_page(manager_, *context_.conversion, stored, from_page,
+            ? make_bodies_from_page(manager_, *context_.conversion, page_for_bodies, from_page,
                   context_.services.ui.strings().text(IDS_EMPTY_TEXT))
             : std::string("no message conversion");
         if (!problem.empty()) {
@@ -702,7 +729,7 @@ bool CTalverinDoc::Serialize(const std::string& path)
             return false;
         }
     }
-    std::string().swap(stored); // its memory is free before the copies below are made
+    std::string().swap(page_for_bodies); // its memory is free before the copies below are made
 
     try {
         SaveTransaction transaction(*files, save_hook_);
@@ -738,8 +765,14 @@ bool CTalverinDoc::Serialize(const std::string& path)
             return false;
         }
         // Staging: the commit flushes it with the staged tree.
-        if (auto error = platform::files::atomic_replace(staged.anchor, WriteSaveResultsPage(*files, staged.companion),
-                0644)) {
+        if (auto error = platform::files::atomic_replace_pieces(staged.anchor, 0644, [&](const platform::files::piece_writer& write) {
+                std::error_code failed;
+                WriteSaveResultsPage(*files, staged.companion, [&](std::string_view piece) {
+                    if (!failed)
+                        failed = write(piece);
+                });
+                return failed;
+            })) {
             report_save_failure("\"" + staged.anchor + "\": " + error.message());
             return false;
         }
@@ -762,7 +795,8 @@ bool CTalverinDoc::Serialize(const std::string& path)
     return true;
 }
 
-std::string CTalverinDoc::WriteSaveResultsPage(const document_files& files, const std::string& listed_companion) const
+void CTalverinDoc::WriteSaveResultsPage(const document_files& files, const std::string& listed_companion,
+    const std::function<void(std::string_view)>& write) const
 {
     save_results results;
     const auto base = remove_extension(files.anchor);
@@ -777,7 +811,7 @@ std::string CTalverinDoc::WriteSaveResultsPage(const document_files& files, cons
     }
     results.pull_files = files_in(join_path(listed_companion, "Pull_Files"));
     results.push_files = files_in(join_path(listed_companion, "Push_Files"));
-    return format_save_results_page(context_.services.ui.strings(), results);
+    write_save_results_page(context_.services.ui.strings(), results, write);
 }
 
 bool CTalverinDoc::save_clickto_page(const std::string& path)

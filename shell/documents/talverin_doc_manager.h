@@ -1,16 +1,19 @@
 #pragma once
 
 #include "core/markup/dtd_strict.h"
+#include "core/markup/link_analyzer.h"
 #include "platform/ui/doc_manager.h"
 #include "shell/documents/body_scanner.h"
 #include "shell/documents/conversion_services.h"
 #include "shell/documents/object_dictionary.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shell {
 
@@ -96,6 +99,12 @@ public:
     // Cuts the editor's object markers out of a body; the pull files and click-tos they
     // named leave the kind's referenced objects.
     void StripObjectMarkers(std::string& body, int kind);
+    // The same for a body too large to hold whole: its markers, found as the body is read a
+    // piece at a time (`read_up_to` hears how far), with their pull files and click-tos gone
+    // from the kind's referenced objects; cutting them out (core::for_each_kept_part) is the
+    // caller's.
+    std::vector<core::link_analyzer::span> TakeObjectMarkers(std::string_view body, int kind,
+        const std::function<void(std::size_t)>& read_up_to);
 
     // Why the last SaveBodyParts or saving ExchangeDictionary failed, naming the path that
     // could not be written and the cause.

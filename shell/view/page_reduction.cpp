@@ -68,11 +68,54 @@ bool is_optional_end_tag(const core::markup_tag& tag)
     return false;
 }
 
-void run_html_parser(std::string_view text, hevtools::markup::parser_callback& callback)
+// How much of a page a reading hands on at a time.
+constexpr std::size_t reading_piece_size = 256 * 1024;
+
+// The page's pieces to `add`, in order, while `add` asks for more; `read_up_to` hears after each
+// how far the reading has come.
+void read_in_pieces(std::string_view page, const std::function<bool(std::string_view)>& add,
+    const std::function<void(std::size_t)>& read_up_to)
 {
-    core::markup_parser parser(true);
-    core::run_markup_parser(callback, text.data(), text.data() + text.size(), html::html_dtd(), parser);
+    for (std::size_t at = 0; at < page.size();) {
+        const auto piece = page.substr(at, reading_piece_size);
+        at += piece.size();
+        const bool more = add(piece);
+        if (read_up_to)
+            read_up_to(at);
+        if (!more)
+            return;
+    }
 }
+
+// The tokenizer as the reduction and the emptiness test read a page: white space kept.
+core::markup_run html_run(hevtools::markup::parser_callback& callback)
+{
+    return core::markup_run(callback, html::html_dtd(), true);
+}
+
+// page_shows_nothing over a laid-out page handed in pieces.
+class emptiness_test {
+public:
+    // False once the page has shown something: the rest does not matter.
+    bool add(std::string_view piece)
+    {
+        fed_ = fed_ || !piece.empty();
+        run_.feed(piece);
+        return !run_.stopped();
+    }
+    bool shows_nothing()
+    {
+        if (!fed_)
+            return true;
+        run_.finish();
+        return callback_.still_empty();
+    }
+
+private:
+    is_doc_empty_callback callback_;
+    core::markup_run run_ = html_run(callback_);
+    bool fed_ = false;
+};
 
 }
 
@@ -224,12 +267,28 @@ void trimmed_text_writer::add(std::string_view piece)
     held_.assign(piece.substr(last + 1));
 }
 
+page_reducer::page_reducer(std::function<void(std::string_view)> write)
+    : trimmed_(std::move(write)), extractor_([this](std::string_view piece) { trimmed_.add(piece); }),
+      run_(html_run(extractor_))
+{
+}
+
+void page_reducer::add(std::string_view piece)
+{
+    run_.feed(piece);
+}
+
+void page_reducer::finish()
+{
+    run_.finish();
+    extractor_.finish();
+}
+
 void reduce_page(std::string_view page, const std::function<void(std::string_view)>& write)
 {
-    trimmed_text_writer trimmed(write);
-    body_extractor extractor([&trimmed](std::string_view piece) { trimmed.add(piece); });
-    run_html_parser(page, extractor);
-    extractor.finish();
+    page_reducer reducer(write);
+    reducer.add(page);
+    reducer.finish();
 }
 
 std::string reduce_page(std::string_view page)
@@ -239,26 +298,74 @@ std::string reduce_page(std::string_view page)
     return reduced;
 }
 
+page_print reduction_print_maker::finish()
+{
+    reducer_.finish();
+    return print_.finish();
+}
+
+void stored_page_maker::add(std::string_view piece)
+{
+    page_.add(piece);
+    reduced_.add(piece);
+}
+
+stored_page stored_page_maker::finish()
+{
+    const auto page = page_.finish();
+    return stored_page(page, reduced_.finish());
+}
+
 bool page_shows_nothing(std::string_view laid_out_page)
 {
-    if (laid_out_page.empty())
-        return true;
-    is_doc_empty_callback callback;
-    run_html_parser(laid_out_page, callback);
-    return callback.still_empty();
+    emptiness_test test;
+    test.add(laid_out_page);
+    return test.shows_nothing();
 }
 
 bool is_written_page_unchanged(std::string_view written_page, const stored_page& stored)
 {
-    if (stored.is(written_page))
+    return is_written_page_unchanged(written_page, print_of(written_page), stored, {});
+}
+
+bool is_written_page_unchanged(std::string_view written_page, const page_print& written_print,
+    const stored_page& stored, const std::function<void(std::size_t)>& read_up_to)
+{
+    if (stored.is(written_print))
         return true;
-    if (stored.empty())
-        return page_shows_nothing(core::break_html_lines(written_page, true, true, "", "\r\n"));
-    // Each intermediate page is dropped as soon as it has been compared: on a large message
-    // they are as large as the page itself.
-    if (stored.reduces_alike(core::break_html_lines(written_page, true, true, "", "\r\n")))
+    // The page laid out in lines as the editing component lays it out; each reading makes its
+    // copy of the page a piece at a time and gives it on at once.
+    const auto lay_out = [&](const std::function<bool(std::string_view)>& take) {
+        bool more = true;
+        core::html_line_breaking lines(true, true, "", "\r\n", [&](std::string_view piece) {
+            if (more)
+                more = take(piece);
+        });
+        read_in_pieces(written_page, [&](std::string_view piece) {
+            lines.add(piece);
+            return more;
+        }, read_up_to);
+        if (more)
+            lines.finish();
+    };
+    if (stored.empty()) {
+        emptiness_test test;
+        lay_out([&test](std::string_view piece) { return test.add(piece); });
+        return test.shows_nothing();
+    }
+    reduction_print_maker laid_out;
+    lay_out([&laid_out](std::string_view piece) {
+        laid_out.add(piece);
         return true;
-    return stored.reduces_alike(written_page);
+    });
+    if (stored.has_reduction(laid_out.finish()))
+        return true;
+    reduction_print_maker as_written;
+    read_in_pieces(written_page, [&as_written](std::string_view piece) {
+        as_written.add(piece);
+        return true;
+    }, read_up_to);
+    return stored.has_reduction(as_written.finish());
 }
 
 }

@@ -72,10 +72,53 @@ private:
     bool started_ = false;
 };
 
-// The body core of a page (a body_extractor's output), trimmed of white space at both ends.
+// The body core of a page handed in pieces (a body_extractor's output, trimmed of white space
+// at both ends), handed to `write` in pieces as it is made.
+class page_reducer {
+public:
+    explicit page_reducer(std::function<void(std::string_view)> write);
+    page_reducer(const page_reducer&) = delete;
+    page_reducer& operator=(const page_reducer&) = delete;
+
+    void add(std::string_view piece);
+    // The end of the page.
+    void finish();
+
+private:
+    trimmed_text_writer trimmed_;
+    body_extractor extractor_;
+    core::markup_run run_;
+};
+
+// The body core of a page, trimmed of white space at both ends.
 std::string reduce_page(std::string_view page);
 // The same, handed to `write` in pieces (of whose joined bytes the string above is made).
 void reduce_page(std::string_view page, const std::function<void(std::string_view)>& write);
+
+// The print of the reduced body of a page handed in pieces.
+class reduction_print_maker {
+public:
+    reduction_print_maker() : reducer_([this](std::string_view piece) { print_.add(piece); }) { }
+    void add(std::string_view piece) { reducer_.add(piece); }
+    // The print of the whole page's reduced body; the object is spent afterwards.
+    page_print finish();
+
+private:
+    page_print_maker print_;
+    page_reducer reducer_;
+};
+
+// The stored_page of a page handed in pieces.
+class stored_page_maker {
+public:
+    void add(std::string_view piece);
+    // What stored_page keeps of the whole page; the object is spent afterwards.
+    stored_page finish();
+
+private:
+    page_print_maker page_;
+    reduction_print_maker reduced_;
+};
 
 // Whether a page, laid out in lines, shows nothing at all.
 bool page_shows_nothing(std::string_view laid_out_page);
@@ -83,5 +126,10 @@ bool page_shows_nothing(std::string_view laid_out_page);
 // The unchanged test of the HTML message: `written_page` is the page as the view writes it
 // for the test, `stored` what the document keeps of its stored page (empty for a new message).
 bool is_written_page_unchanged(std::string_view written_page, const stored_page& stored);
+// The same over a written page whose print is known, read a piece at a time (each of the
+// page's readings tells `read_up_to` how far it has come): no copy of the page, laid out or
+// reduced, is ever held whole.
+bool is_written_page_unchanged(std::string_view written_page, const page_print& written_print,
+    const stored_page& stored, const std::function<void(std::size_t)>& read_up_to);
 
 }

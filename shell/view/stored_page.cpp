@@ -4,28 +4,26 @@
 
 namespace shell {
 
-stored_page::stored_page(std::string_view page) : page_(print_of(page))
-{
-    if (!page.empty())
-        reduced_ = reduction_print_of(page);
-}
+namespace {
 
 // The reduction, which may be about as large as the page, is never held whole.
-stored_page::print stored_page::reduction_print_of(std::string_view page)
+page_print reduction_print_of(std::string_view page)
 {
-    print reduced;
-    core::sha256 digest;
-    reduce_page(page, [&](std::string_view piece) {
-        digest.feed(piece);
-        reduced.size += piece.size();
-    });
-    reduced.digest = digest.finish();
-    return reduced;
+    reduction_print_maker reduced;
+    reduced.add(page);
+    return reduced.finish();
 }
 
-stored_page::print stored_page::print_of(std::string_view bytes)
+}
+
+page_print print_of(std::string_view page)
 {
-    return {bytes.size(), core::sha256_of(bytes)};
+    return {page.size(), core::sha256_of(page)};
+}
+
+stored_page::stored_page(std::string_view page)
+    : stored_page(print_of(page), page.empty() ? page_print {} : reduction_print_of(page))
+{
 }
 
 bool stored_page::is(std::string_view page) const
@@ -35,7 +33,7 @@ bool stored_page::is(std::string_view page) const
 
 bool stored_page::reduces_alike(std::string_view page) const
 {
-    return reduction_print_of(page) == reduced_;
+    return has_reduction(reduction_print_of(page));
 }
 
 }

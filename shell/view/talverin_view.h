@@ -36,7 +36,7 @@ public:
     // The page ready to save: the validation script rewritten first, then the page copied
     // through the form wrapper (form-registration mode, secure submission, Form Creation
     // mode, validation) and its head stamped with the program's declarations.
-    std::string GetPageHTML(unsigned flags) override;
+    void WritePageHTML(unsigned flags, const page_output& output) override;
     // The page's text as the off-screen page loader reads it; with `store` the document
     // manager also learns which objects the text refers to.
     std::string GetPageText(bool store) override;
@@ -47,8 +47,8 @@ public:
 
     // MessageView
     bool has_page() const override;
-    std::optional<std::string> page_text(unsigned flags) override;
-    void show_page(const std::string& html) override;
+    bool write_page_text(unsigned flags, const page_output& output) override;
+    void show_page(std::string html) override;
     void navigate_to_start_page() override { LoadBlankPage(); }
     bool form_creation_mode() const override { return form_creation_mode_; }
     // The mode, shown on the frame's Form Creation button and menu item.
@@ -74,7 +74,9 @@ protected:
 
 private:
     // The page as the unchanged test writes it.
-    std::optional<std::string> page_for_unchanged_test();
+    bool write_page_for_unchanged_test(const page_output& output);
+    // Loads the page into the site's document.
+    void load_page(html::document& document, std::string html);
     void register_commands();
     void OnListCommand(html::command editing_command);
     void OnSingleSpacing();

@@ -302,13 +302,14 @@ std::string CWizardView::GetPageSource()
     return std::string(page.bytes().data(), page.bytes().size());
 }
 
-void CWizardView::WritePageHTML(unsigned flags, const page_html_output& output)
+void CWizardView::WritePageHTML(unsigned flags, const page_output& output)
 {
     if (!site_)
         return;
     auto source = MapPageSource();
     const std::string_view page(source.bytes().data(), source.bytes().size());
-    output.expect(page.size());
+    if (output.expect)
+        output.expect(page.size());
     if (!manager_) {
         output.write(page);
         return;
@@ -321,10 +322,7 @@ void CWizardView::WritePageHTML(unsigned flags, const page_html_output& output)
 
 std::string CWizardView::GetPageHTML(unsigned flags)
 {
-    std::string page;
-    WritePageHTML(flags, {[&page](std::size_t size) { page.reserve(size + size / 16); },
-                             [&page](std::string_view piece) { page += piece; }});
-    return page;
+    return collect_page([&](const page_output& output) { WritePageHTML(flags, output); });
 }
 
 std::string CWizardView::GetPageText(bool adjust)

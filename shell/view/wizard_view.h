@@ -10,6 +10,7 @@
 #include "platform/ui/doc_manager.h"
 #include "platform/ui/message_queue.h"
 #include "shell/frames/frame_services.h"
+#include "shell/view/page_output.h"
 #include "shell/view/view_frame.h"
 #include "shell/view/view_services.h"
 
@@ -93,15 +94,11 @@ public:
     // 0 HTML message, 1 HTML-lite message, 2 the text message.
     int GetDocumentKind() const;
 
-    // Page access.
-    virtual std::string GetPageHTML(unsigned flags);
-    // GetPageHTML's page handed on in pieces as it is made: `expect` first hears the size of the
-    // page the component wrote (the result is about as large), then `write` takes each piece.
-    struct page_html_output {
-        std::function<void(std::size_t)> expect;
-        std::function<void(std::string_view)> write;
-    };
-    void WritePageHTML(unsigned flags, const page_html_output& output);
+    // Page access: the page as the flags ask for it, whole.
+    std::string GetPageHTML(unsigned flags);
+    // The same page handed on in pieces as it is made; `expect` hears the size of the page the
+    // component wrote (the result is about as large).
+    virtual void WritePageHTML(unsigned flags, const page_output& output);
     virtual std::string GetPageText(bool adjust);
     virtual void LoadBlankPage();
     // The page as the component saves it into a temporary file (its charset kept); throws

@@ -1,7 +1,9 @@
 #include "core/markup/link_analyzer.h"
 #include "core/vocab/object_kinds.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,35 @@ TEST(ObjectMarkers, CutsMarkerSpans)
         EXPECT_EQ(body, r.expected) << r.body;
         EXPECT_EQ(dictionary.removed, r.removed) << r.body;
     }
+}
+
+TEST(ObjectMarkers, ALargeBodyIsReadInPiecesAndCutAsAWhole)
+{
+    // Markers on both sides of each megabyte, one of them read across the boundary.
+    const std::string marker = "<A quorbis_id=\"pullfile3\"></A><!--m-->";
+    std::string body;
+    std::string expected;
+    for (const std::size_t boundary : {std::size_t {1} << 20, std::size_t {2} << 20}) {
+        const std::string filler(boundary - body.size() - 10, 'x');
+        body += filler + marker;
+        expected += filler;
+    }
+    body += "end";
+    expected += "end";
+    std::vector<std::size_t> heard;
+    const auto markers = core::find_object_markers(body, [&heard](std::size_t read) { heard.push_back(read); });
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(heard.front(), std::size_t {1} << 20);
+    EXPECT_EQ(heard.back(), body.size());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    std::string kept;
+    core::for_each_kept_part(body, markers, [&kept](std::string_view part) { kept += part; });
+    EXPECT_EQ(kept, expected);
+    recording_dictionary dictionary;
+    core::forget_marked_objects(markers, 0, dictionary);
+    EXPECT_EQ(dictionary.removed, "pull 0/3;pull 0/3;");
+    core::strip_object_markers(body, 0, dictionary);
+    EXPECT_EQ(body, expected);
 }
 
 TEST(ObjectMarkers, ObjectIdsSplitAtTheFirstDigit)

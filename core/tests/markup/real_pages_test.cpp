@@ -67,3 +67,31 @@ TEST(RealPages, CopiesAreStableAndTagsAreFound)
     }
     EXPECT_GT(pages, 0u);
 }
+
+// Pages written elsewhere, laid out in lines a small piece at a time, come out as laid out whole.
+TEST(RealPages, LinesBrokenInPiecesAreTheLinesOfTheWholePage)
+{
+    const std::filesystem::path folder = TALVERIN_HTML_CORPUS;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        GTEST_SKIP() << "no real pages: " << folder << " is absent";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".html")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const bool collapse : {false, true}) {
+            std::string whole;
+            core::html_line_breaking at_once(collapse, true, "", "\r\n", [&whole](std::string_view part) { whole += part; });
+            at_once.add(page);
+            at_once.finish();
+            std::string pieced;
+            core::html_line_breaking in_pieces(collapse, true, "", "\r\n", [&pieced](std::string_view part) { pieced += part; });
+            for (std::size_t at = 0; at < page.size(); at += 7)
+                in_pieces.add(std::string_view(page).substr(at, 7));
+            in_pieces.finish();
+            EXPECT_EQ(pieced, whole) << entry.path() << (collapse ? " collapsed" : "");
+            EXPECT_EQ(core::break_html_lines(page, collapse, true, "", "\r\n"), whole) << entry.path();
+        }
+    }
+}

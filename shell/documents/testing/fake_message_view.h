@@ -24,11 +24,16 @@ public:
     shell::broadcast_form form;
 
     bool has_page() const override { return page.has_value(); }
-    std::optional<std::string> page_text(unsigned) override { return page; }
-    void show_page(const std::string& html) override
+    bool write_page_text(unsigned, const page_output& output) override
+    {
+        if (page)
+            output.write(*page);
+        return page.has_value();
+    }
+    void show_page(std::string html) override
     {
         shown = html;
-        page = html;
+        page = std::move(html);
     }
     void navigate_to_start_page() override
     {

@@ -109,6 +109,22 @@ TEST(ManifestWriter, EveryRecordKindWritesAndReadsBack)
     EXPECT_EQ(read_file(again), read_file(path));
 }
 
+// A section far larger than the pieces it is appended in is the formatted section, after what
+// the file held.
+TEST(ManifestWriter, ALargeSectionIsAppendedAsItIsFormatted)
+{
+    platform::testing::temporary_folder folder;
+    const auto path = folder.file("m.objects");
+    write_file(path, "before\n");
+    shell::object_maps maps;
+    for (int id = 1; id <= 3000; ++id)
+        maps.pictures[id] = picture(("p" + std::to_string(id) + ".gif").c_str(), 0, "/pictures/a\r\nb.gif", "alt text");
+    shell::write_manifest(0, path, maps, {{"/push/one.pdf"}}, version);
+    const auto formatted = shell::format_manifest_section(0, maps, {{"/push/one.pdf"}}, version);
+    EXPECT_GT(formatted.size(), std::size_t {128 * 1024});
+    EXPECT_EQ(read_file(path), "before\n" + formatted);
+}
+
 TEST(ManifestReading, VersionsSteerWhichKindsAreRead)
 {
     platform::testing::temporary_folder folder;

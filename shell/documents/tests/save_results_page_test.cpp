@@ -4,6 +4,7 @@
 #include "platform/strings/string_table.h"
 #include "platform/testing/memory_store.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace shell {
@@ -48,6 +49,22 @@ TEST(save_results_page, hostile_names_stay_text_and_links_stay_links)
     // One title, one head, one body.
     for (const char* tag : {"<title>", "<head>", "<body>"})
         EXPECT_EQ(page.find(tag, page.find(tag) + 1), std::string::npos) << tag;
+}
+
+TEST(save_results_page, a_long_list_of_files_is_handed_on_in_pieces)
+{
+    save_results results {"news", "Gen", "news", "news_files", {}, {}, {}};
+    for (int i = 0; i < 5000; ++i)
+        results.pull_files.push_back("file" + std::to_string(i) + ".gif");
+    std::vector<std::size_t> pieces;
+    std::string joined;
+    write_save_results_page(strings(), results, [&](std::string_view piece) {
+        pieces.push_back(piece.size());
+        joined += piece;
+    });
+    EXPECT_EQ(joined, format_save_results_page(strings(), results));
+    EXPECT_GT(pieces.size(), 2u);
+    EXPECT_LT(*std::max_element(pieces.begin(), pieces.end()), joined.size() / 2);
 }
 
 TEST(recent_forms, any_length_of_name_and_any_case)

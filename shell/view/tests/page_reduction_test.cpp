@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace shell {
 namespace {
@@ -148,6 +149,63 @@ TEST(page_reduction, a_stored_page_is_known_by_its_length_and_digest)
     large += "</body></html>\r\n";
     EXPECT_TRUE(stored_page(large).reduces_alike(large));
     EXPECT_FALSE(stored_page(large).reduces_alike(longer));
+}
+
+// What the unchanged test keeps of a page, made from the page in pieces of any size, is what
+// it keeps of the whole page.
+TEST(page_reduction, a_stored_page_made_in_pieces_is_the_stored_page_of_the_whole)
+{
+    std::string large = "<html><head><title>t</title></head><body>\r\n";
+    for (int i = 0; i < 20000; ++i)
+        large += "<p> item&nbsp;" + std::to_string(i) + " </p>\r\n";
+    large += "</body></html>\r\n";
+    const std::string pages[] = {"", " ", "<html><body bgcolor=#ffffff><P>a b</P>\r\n</body></html>", large};
+    for (const auto& page : pages) {
+        for (const std::size_t piece : {std::size_t {1}, std::size_t {7}, std::size_t {4096}}) {
+            stored_page_maker maker;
+            for (std::size_t at = 0; at < page.size(); at += piece)
+                maker.add(std::string_view(page).substr(at, piece));
+            EXPECT_EQ(maker.finish(), stored_page(page)) << page.size() << " bytes in pieces of " << piece;
+        }
+    }
+}
+
+// A written page far larger than the pieces the test reads it in: each reading goes from its
+// start to its end, and the verdicts are those of the page's content.
+TEST(page_reduction, a_large_written_page_is_tested_a_piece_at_a_time)
+{
+    std::string body;
+    for (int i = 0; i < 40000; ++i)
+        body += "<p>item " + std::to_string(i) + "</p>";
+    const std::string written = "<html><body>" + body + "</body></html>";
+    const std::string laid_out = core::break_html_lines(written, true, true, "", "\r\n");
+    std::string edited = written;
+    edited.insert(edited.size() - 14, "<p>x</p>");
+    // A page that shows nothing until its end.
+    const std::string late = "<html><body>" + std::string(600 * 1024, ' ') + "word</body></html>";
+    const struct {
+        std::string written;
+        stored_page stored;
+        bool unchanged;
+    } cases[] = {
+        {written, stored_page(laid_out), true},
+        {written, stored_page(written + " "), true},
+        {edited, stored_page(laid_out), false},
+        {late, stored_page(), false},
+        {"<html><body>" + std::string(600 * 1024, ' ') + "</body></html>", stored_page(), true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> heard;
+        EXPECT_EQ(is_written_page_unchanged(c.written, print_of(c.written), c.stored,
+                      [&heard](std::size_t read) { heard.push_back(read); }),
+            c.unchanged)
+            << c.written.size();
+        // Each reading goes forward in pieces to the page's end.
+        ASSERT_GT(heard.size(), 2u);
+        EXPECT_EQ(heard.back(), c.written.size());
+        for (std::size_t i = 1; i < heard.size(); ++i)
+            EXPECT_TRUE(heard[i] > heard[i - 1] || heard[i - 1] == c.written.size()) << i;
+    }
 }
 
 // Real pages: each is unchanged against itself as stored, and a word added to its body is a

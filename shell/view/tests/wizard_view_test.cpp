@@ -420,6 +420,10 @@ public:
     html::hresult load_file(std::string_view path) override { return inner_->load_file(path); }
     html::hresult load_url(std::string_view url) override { return inner_->load_url(url); }
     html::hresult load_bytes(std::string_view bytes, bool filter) override { return inner_->load_bytes(bytes, filter); }
+    html::hresult load_bytes_read_once(std::string_view bytes, const std::function<void(std::size_t)>& read_up_to) override
+    {
+        return inner_->load_bytes_read_once(bytes, read_up_to);
+    }
     html::hresult save(std::string_view path, bool remember) override
     {
         return fail ? html::E_FAIL : inner_->save(path, remember);
