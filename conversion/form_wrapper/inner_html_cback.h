@@ -61,7 +61,11 @@ public:
     // Room for the copy of a page of about that size, made before the first piece: a page that
     // outgrows its room is copied once more.
     void reserve(std::size_t page_size);
+    // Room for a copy of about `total` bytes in all, given now if it has less (an eighth more
+    // than that, for a guess): a copy grown late is copied at almost its full size.
+    void expect(std::size_t total);
     void feed(std::string_view piece);
+    std::size_t size() const { return out_.size(); }
     // The copied page; the object is spent afterwards.
     std::string finish();
 
