@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace conversion {
 
@@ -9,5 +10,7 @@ namespace conversion {
 // "quorbis_form" and, after it, every FORM and "/FORM". True when the wrapper was found;
 // otherwise the page is left as it was.
 bool read_page_forms(std::string& page);
+// Whether read_page_forms finds the wrapper in the page; the page is only read.
+bool holds_wrapper_form(std::string_view page);
 
 }

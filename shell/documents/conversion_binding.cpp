@@ -128,6 +128,9 @@ bool ConversionBinding::replace_generated_text(std::string& text)
 
 std::optional<ConversionServices::generated_page> ConversionBinding::generate_meta_and_form(std::string_view page)
 {
+    // A page without the wrapper stays the caller's as it is: a large page is not copied.
+    if (!conversion::holds_wrapper_form(page))
+        return generated_page {};
     generated_page loaded {std::string(page)};
     loaded.had_form = conversion::read_page_forms(loaded.text);
     return loaded;
