@@ -280,7 +280,12 @@ import_result quorbis_html_importer::import_page(const std::string& source)
         const std::size_t written = body->size() + output_.size();
         body->expect(written * page_size / std::max<std::size_t>(position, 1));
         body->feed(output_);
-        output_.clear();
+        // Output held back while the form question was ahead, or while a long link was open,
+        // is let go rather than kept as room.
+        if (output_.capacity() > 2 * settled_chunk)
+            std::string().swap(output_);
+        else
+            output_.clear();
     };
     scan(text, true, hand_on);
     std::string().swap(text);
