@@ -81,27 +81,28 @@ private:
 
 }
 
-bool holds_wrapper_form(std::string_view page)
-{
-    form_finder finder;
-    core::markup_parser parser(true);
-    core::run_markup_parser(finder, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), parser);
-    return finder.found();
-}
-
-bool read_page_forms(std::string& page)
+std::optional<std::string> page_without_forms(std::string_view page)
 {
     // Most pages hold no wrapper: they are only read, never copied.
-    if (!holds_wrapper_form(page))
-        return false;
+    form_finder finder;
+    core::markup_parser reader(true);
+    core::run_markup_parser(finder, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), reader);
+    if (!finder.found())
+        return std::nullopt;
     std::string out;
     out.reserve(page.size());
     form_remover remover(out);
     core::markup_parser parser(true);
     core::run_markup_parser(remover, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), parser);
-    if (!remover.found())
+    return out;
+}
+
+bool read_page_forms(std::string& page)
+{
+    auto without = page_without_forms(page);
+    if (!without)
         return false;
-    page = std::move(out);
+    page = std::move(*without);
     return true;
 }
 

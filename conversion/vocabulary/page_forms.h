@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,8 @@ namespace conversion {
 // "quorbis_form" and, after it, every FORM and "/FORM". True when the wrapper was found;
 // otherwise the page is left as it was.
 bool read_page_forms(std::string& page);
-// Whether read_page_forms finds the wrapper in the page; the page is only read.
-bool holds_wrapper_form(std::string_view page);
+// The page as read_page_forms leaves it, when it holds the wrapper; nothing, and no copy made,
+// when it holds none.
+std::optional<std::string> page_without_forms(std::string_view page);
 
 }
