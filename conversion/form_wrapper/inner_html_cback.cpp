@@ -126,6 +126,17 @@ void form_wrapper_copy::reserve(std::size_t page_size)
     out_.reserve(page_size + page_size / 16 + 256);
 }
 
+void form_wrapper_copy::expect(std::size_t total)
+{
+    if (total <= out_.capacity())
+        return;
+    // A fresh string is given exactly the room asked for; growing this one would double it.
+    std::string room;
+    room.reserve(total + total / 8);
+    room += out_;
+    out_.swap(room);
+}
+
 void form_wrapper_copy::feed(std::string_view piece)
 {
     run_.feed(piece);

@@ -62,10 +62,15 @@ public:
     // Room for the copy of a page of about that size, made before the first piece: a page that
     // outgrows its room is copied once more.
     void reserve(std::size_t page_size);
+    // Room for a copy of about `total` bytes in all, given now if it has less (an eighth more
+    // than that, for a guess): a copy grown late is copied at almost its full size.
+    void expect(std::size_t total);
     void feed(std::string_view piece);
     // Hands what has been copied since the last call to `write` and forgets it: a caller that
     // passes the copy on as it is made never holds it whole.
     void pass_on(const std::function<void(std::string_view)>& write);
+    // How much of the copy is held (what pass_on has not taken of it).
+    std::size_t size() const { return out_.size(); }
     // The copied page (what pass_on has not taken of it); the object is spent afterwards.
     std::string finish();
 

@@ -19,6 +19,7 @@
 #include "platform/files/regular_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 namespace conversion {
@@ -96,6 +97,20 @@ std::string_view comment_body(std::string_view comment)
     return comment;
 }
 
+// How much settled output a page import gathers before handing it on to the form wrapper.
+constexpr std::size_t settled_chunk = std::size_t(1) << 18;
+
+// Whether any tag of the text can be a FORM, which asks the form question: a "<" right before
+// "form" in any case.
+bool holds_form_tag(std::string_view text)
+{
+    for (auto at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (core::starts_with_ignoring_case(text.substr(at + 1), "form"))
+            return true;
+    }
+    return false;
+}
+
 // Ends the host's wait cursor on every way out.
 class wait_cursor {
 public:
@@ -140,9 +155,30 @@ struct quorbis_html_importer::anchor_frame {
     std::optional<shell::picture_record> companion;
 };
 
-std::string decode_import_bytes(std::string_view bytes)
+std::string decode_import_bytes(std::string bytes)
 {
-    std::string text = core::decode_page_bytes(bytes);
+    std::string text;
+    if (core::decode_page_text(bytes, nullptr, text))
+        std::string().swap(bytes);
+    else
+        text = std::move(bytes);
+    if (text.find('\0') == std::string::npos) {
+        // Only "%20" to a blank: the text shrinks, so it is rewritten where it stands.
+        std::size_t at = text.find("%20");
+        std::size_t kept = at;
+        while (at != std::string::npos) {
+            text[kept++] = ' ';
+            const std::size_t next = text.find("%20", at + 3);
+            const std::size_t end = next == std::string::npos ? text.size() : next;
+            std::copy(text.begin() + static_cast<std::ptrdiff_t>(at + 3), text.begin() + static_cast<std::ptrdiff_t>(end),
+                text.begin() + static_cast<std::ptrdiff_t>(kept));
+            kept += end - at - 3;
+            at = next;
+        }
+        if (kept != std::string::npos)
+            text.resize(kept);
+        return text;
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -215,9 +251,10 @@ import_result quorbis_html_importer::import_page(const std::string& source)
         result.reason = "The page " + source + " cannot be imported: it " + why + ".";
         return result;
     }
-    std::string text = decode_import_bytes(file.bytes);
+    std::string text = decode_import_bytes(std::move(file.bytes));
     if (core::equal_ignoring_case(source_file.extension(), "txt"))
         text = text_to_html(text, settings_.text_style);
+    const std::size_t page_size = text.size();
 
     wait_cursor cursor(host_);
     if (report_.is_open())
@@ -226,23 +263,45 @@ import_result quorbis_html_importer::import_page(const std::string& source)
         report_.open(settings_.report_path, std::ios::binary | std::ios::trunc);
     // A page import starts a new message, whose numbers start over.
     counters_.reset();
-    const std::string scanned = scan_tags(text, true);
-    if (report_.is_open())
-        report_.close();
 
+    // The scan's output goes through the form wrapper chunk by chunk as it settles, so the
+    // page is never held scanned and wrapped at once. The wrapper is made once the form
+    // question, which decides whether it wraps, is answered or cannot come up.
     form_wrapper_flags flags;
     flags.hidden_mode = is_form_registration_mode(forms_);
-    flags.wrap = wrap_ != 0;
-    result.body = copy_page_through_form_wrapper(scanned, flags, forms_);
+    std::optional<form_wrapper_copy> body;
+    const auto hand_on = [&](std::size_t position) {
+        if (!body) {
+            flags.wrap = wrap_ != 0;
+            body.emplace(flags, forms_);
+        }
+        // Room for the whole body, as large as the part written so far makes it look, made
+        // while little is written: growing a body almost done would copy it all.
+        const std::size_t written = body->size() + output_.size();
+        body->expect(written * page_size / std::max<std::size_t>(position, 1));
+        body->feed(output_);
+        // Output held back while the form question was ahead, or while a long link was open,
+        // is let go rather than kept as room.
+        if (output_.capacity() > 2 * settled_chunk)
+            std::string().swap(output_);
+        else
+            output_.clear();
+    };
+    scan(text, true, hand_on);
+    std::string().swap(text);
+    hand_on(page_size);
+    if (report_.is_open())
+        report_.close();
+    result.body = body->finish();
     TRACE_LOG("quorbis_html_importer::import() -- %s: body of %zu bytes written\n", source.c_str(), result.body.size());
     result.ok = true;
-    result.problems = problems_;
+    result.problems = std::move(problems_);
     return result;
 }
 
 std::string& quorbis_html_importer::out()
 {
-    return output_;
+    return pieces_.empty() ? output_ : pieces_.back();
 }
 
 void quorbis_html_importer::append_text(std::string_view run)
@@ -260,6 +319,12 @@ std::string quorbis_html_importer::scan_tags(std::string_view text, bool warn)
 {
     output_.clear();
     output_.reserve(text.size() + text.size() / 8);
+    scan(text, warn, {});
+    return std::move(output_);
+}
+
+void quorbis_html_importer::scan(std::string_view text, bool warn, const std::function<void(std::size_t)>& settled)
+{
     anchors_.clear();
     pieces_.clear();
     in_html_ = false;
@@ -269,8 +334,15 @@ std::string quorbis_html_importer::scan_tags(std::string_view text, bool warn)
     flash_number_.reset();
     flash_movie_.reset();
 
+    const bool form_question_ahead = settled && form_mode_ == -1 && holds_form_tag(text);
+    if (settled) {
+        output_.clear();
+        output_.reserve(settled_chunk + settled_chunk / 4);
+    }
     std::size_t position = 0;
     while (position < text.size()) {
+        if (settled && output_.size() >= settled_chunk && (form_mode_ != -1 || !form_question_ahead))
+            settled(position);
         if (text[position] != '<') {
             const auto next = std::min(text.find('<', position), text.size());
             append_text(text.substr(position, next - position));
@@ -321,20 +393,6 @@ std::string quorbis_html_importer::scan_tags(std::string_view text, bool warn)
         close_anchor();
     in_object_ = false;
     flash_number_.reset();
-
-    if (pieces_.empty())
-        return std::move(output_);
-    pieces_.push_back(std::move(output_));
-    std::size_t size = 0;
-    for (const auto& piece : pieces_)
-        size += piece.size();
-    std::string joined;
-    joined.reserve(size);
-    for (const auto& piece : pieces_)
-        joined += piece;
-    pieces_.clear();
-    output_.clear();
-    return joined;
 }
 
 void quorbis_html_importer::report(const core::CHTMLTag& tag)
@@ -547,10 +605,10 @@ void quorbis_html_importer::open_anchor(core::CHTMLTag& tag)
     frame.number = next_number(frame.kind);
     set_id(tag, frame.kind, frame.number);
     frame.tag = std::move(tag);
-    // The start tag waits in its own piece until the link's target is imported at its end.
-    pieces_.push_back(std::move(output_));
-    output_.clear();
+    // The start tag waits in its own piece until the link's target is imported at its end;
+    // what follows it goes to the next piece.
     frame.slot = pieces_.size();
+    pieces_.emplace_back();
     pieces_.emplace_back();
     anchors_.push_back(std::move(frame));
 }
@@ -572,6 +630,11 @@ void quorbis_html_importer::close_anchor()
     pieces_[frame.slot] = frame.bookmark + start_marker + markup_of(frame.tag);
     out() += "</A>";
     out() += end_marker;
+    if (!anchors_.empty())
+        return;
+    for (const auto& piece : pieces_)
+        output_ += piece;
+    pieces_.clear();
 }
 
 // A link whose file was not found stays a link as written, a hyperlink object; the picture it
@@ -589,7 +652,6 @@ void quorbis_html_importer::keep_as_written_link(anchor_frame& frame)
     };
     for (std::size_t piece = frame.slot + 1; piece < pieces_.size(); ++piece)
         rename(pieces_[piece]);
-    rename(output_);
     if (frame.companion)
         pictures_[frame.number] = *frame.companion;
 }
@@ -602,9 +664,9 @@ void quorbis_html_importer::companion_picture(core::CHTMLTag& tag, anchor_frame&
     set_text_body_alt(tag, record && !record->source.empty() ? record->alternate_text : "");
     if (record && !record->source.empty()) {
         if (frame.kind == core::pullfile || frame.kind == core::clickto)
-            frame.companion = *record;
+            frame.companion = std::move(*record);
         else
-            pictures_[frame.number] = *record;  // under the link's number, which is a picture number
+            pictures_[frame.number] = std::move(*record);  // under the link's number, which is a picture number
     }
     out() += markup_of(tag);
 }
@@ -675,7 +737,7 @@ void quorbis_html_importer::param_rule(core::CHTMLTag& tag)
     case resolution::local: {
         shell::flash_record record = shell::construct_flash_record_from_source(found.value, 0);
         if (auto copy = copy_into_folder(record, written)) {
-            flashfiles_[*flash_number_] = record;
+            flashfiles_[*flash_number_] = std::move(record);
             flash_movie_ = *copy + "?download=yes&cpw=FP";
             tag.GetAttributes().SetValue("value", *flash_movie_);
         } else {
@@ -784,7 +846,7 @@ std::optional<shell::picture_record> quorbis_html_importer::import_resource(core
                 return std::nullopt;
         }
         tag.GetAttributes().SetValue(attribute_name, record.file.source);
-        pullfiles_[*number] = record;
+        pullfiles_[*number] = std::move(record);
         return std::nullopt;
     }
     if (kind == core::clickto) {
@@ -815,7 +877,7 @@ std::optional<shell::picture_record> quorbis_html_importer::import_resource(core
         if (companion_picture)
             record.picture = *companion_picture;
         tag.GetAttributes().SetValue(attribute_name, record.file.source);
-        clicktos_[*number] = record;
+        clicktos_[*number] = std::move(record);
     }
     return std::nullopt;
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,10 @@ private:
         std::string value;  // the path found, or the name the user typed
     };
 
+    // The scan behind scan_tags, its output left in output_. `settled`, when given, is called
+    // with the position reached whenever output_ holds a chunk that nothing later changes and
+    // the form question is behind or cannot come up; it takes that output.
+    void scan(std::string_view text, bool warn, const std::function<void(std::size_t position)>& settled);
     std::string& out();
     void append_text(std::string_view run);
     void report(const core::CHTMLTag& tag);
@@ -172,10 +177,12 @@ private:
     // The bookmark picture's address, found at the first bookmark.
     std::optional<std::string> bookmark_picture_;
 
-    // The scan's output: finished pieces, then the one being written. An anchor's start tag
-    // has a piece of its own, filled when the anchor ends, so nothing is copied twice.
-    std::vector<std::string> pieces_;
+    // The scan's output: what no open anchor can change any more, then, while anchors are
+    // open, the pieces from the outermost one's start tag on. An anchor's start tag has a
+    // piece of its own, filled when the anchor ends; the pieces join the output when the
+    // outermost anchor ends.
     std::string output_;
+    std::vector<std::string> pieces_;
     std::vector<anchor_frame> anchors_;
     // The Flash object being read: its number and the movie value its first SRC or MOVIE got.
     std::optional<std::int32_t> flash_number_;
@@ -185,6 +192,8 @@ private:
 
 // Page bytes as the importer reads them: UTF-8 from the byte-order mark, a META charset,
 // valid UTF-8, else Windows-1252; NUL and unreadable bytes become U+FFFD; "%20" a blank.
-std::string decode_import_bytes(std::string_view bytes);
+// Bytes that are UTF-8 already become the text where they stand; others are let go once
+// decoded.
+std::string decode_import_bytes(std::string bytes);
 
 }

@@ -1,4 +1,5 @@
 #include "conversion/bodies/text_body.h"
+#include "conversion/form_wrapper/inner_html_cback.h"
 #include "conversion/importer/html_importer.h"
 #include "conversion/importer/link_classification.h"
 #include "core/markup/ascii.h"
@@ -9,6 +10,7 @@
 #include "platform/testing/temporary_folder.h"
 #include "platform/testing/test_services.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -446,6 +448,9 @@ TEST_F(importer, CharsetsDecodeToUtf8)
         {"bad utf8", "<p>a\xC3(</p>", "a\xC3\x83("},
         {"unknown", "<meta charset=x-unknown><p>\xC3\xA9</p>", "\xC3\xA9"},
         {"nul", std::string("<p>a\0b</p>", 10), "a\xEF\xBF\xBD" "b"},
+        {"nul and blanks", std::string("<p>a\0b%20c</p>", 13), "a\xEF\xBF\xBD" "b c"},
+        {"blanks", "<p>%20a%20b%2%20%20c%20</p>", " a b%2  c "},
+        {"1252 blanks", "<meta charset=windows-1252><p>caf\xE9%20x</p>", "caf\xC3\xA9 x"},
     };
     for (const auto& c : cases) {
         const std::string text = conversion::decode_import_bytes(c.bytes);
@@ -455,6 +460,60 @@ TEST_F(importer, CharsetsDecodeToUtf8)
                                   "<meta charset=\"windows-1252\"></head><body>\xE9</body></html>");
     EXPECT_NE(result.body.find("charset=utf-8"), std::string::npos) << result.body;
     EXPECT_EQ(result.body.find("1252"), std::string::npos) << result.body;
+}
+
+// The import hands its output on to the form wrapper a chunk at a time: a page of many
+// chunks gives the body that scanning it whole and wrapping that gives, with a link whose
+// file is missing renamed across the chunks and the form question met halfway down.
+TEST_F(importer, ALargePageImportsAsItDoesWhole)
+{
+    std::string articles;
+    for (int n = 1; articles.size() < (std::size_t(1) << 19); ++n) {
+        const auto number = std::to_string(n);
+        articles += "<h3><a name=\"item" + number + "\">Item " + number + "</a></h3><p>Text &amp; more%20text for "
+            + number + ", <a href=\"#top\">top</a> <a href=\"mailto:e@example.com\">write</a></p>\n";
+    }
+    const std::size_t middle = articles.find("<h3>", articles.size() / 2);
+    const std::string head = "<html><head><title>t</title></head><body><a name=top></a><a href=\"gone.pdf\"><img src=gone.gif>";
+    const std::string tail = "</body></html>";
+    const std::string form = "<form action=\"http://example.com/join\"><input name=q value=\"a&b\"></form>";
+    const std::string plain = head + articles.substr(0, middle) + "</a>" + articles.substr(middle) + tail;
+    const std::string with_form = head + articles.substr(0, middle) + "</a>" + form + articles.substr(middle) + tail;
+    const struct {
+        const char* what;
+        const std::string& page;
+        std::deque<int> answers;
+        std::size_t wrappers;
+    } cases[] = {
+        {"no form", plain, {}, 0},
+        {"a form, wrapped", with_form, {conversion::IDC_FORM_MODIFY}, 1},
+        {"a form, kept", with_form, {conversion::IDC_FORM_IGNORE}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_.form_answers = c.answers;
+        const auto imported = make().import_page(page("large.htm", c.page));
+        ASSERT_TRUE(imported.ok) << imported.reason;
+
+        host_.form_answers = c.answers;
+        auto& whole = make();
+        counters_.reset();
+        const std::string scanned = whole.scan_tags(conversion::decode_import_bytes(c.page), true);
+        conversion::form_wrapper_flags flags;
+        flags.hidden_mode = conversion::is_form_registration_mode(forms_);
+        flags.wrap = whole.wrap_forms();
+        const std::string expected = conversion::copy_page_through_form_wrapper(scanned, flags, forms_);
+
+        const auto differ = std::mismatch(imported.body.begin(), imported.body.end(), expected.begin(), expected.end());
+        const auto at = static_cast<std::size_t>(differ.first - imported.body.begin());
+        EXPECT_TRUE(imported.body == expected) << "sizes " << imported.body.size() << " and " << expected.size()
+                                               << ", first difference at " << at << ": "
+                                               << imported.body.substr(at > 60 ? at - 60 : 0, 120);
+        // The link and its picture, far apart in the output, both got the hyperlink's number.
+        EXPECT_EQ(count(imported.body, "href=\"gone.pdf\" quorbis_id=\"hyperlink"), 1u);
+        EXPECT_EQ(count(imported.body, "<img src=\"gone.gif\" quorbis_id=\"hyperlink"), 1u);
+        EXPECT_EQ(count(imported.body, "name=\"quorbis_form\""), c.wrappers);
+    }
 }
 
 TEST_F(importer, BrokenAndHostileInputKeepsEveryTextCharacter)

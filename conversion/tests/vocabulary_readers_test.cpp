@@ -15,6 +15,7 @@
 
 namespace {
 
+using conversion::page_without_forms;
 using conversion::read_page_forms;
 using conversion::refreshReplaceComments;
 
@@ -152,6 +153,7 @@ TEST(vocabulary_page_forms, OurPagesKeepTheUsersForms)
     for (const std::string& generator : {our_generator, std::string("quorbis veltrane wizard 3.4.0.1")}) {
         auto page = stamped(generator, user_form);
         const auto before = page;
+        EXPECT_FALSE(page_without_forms(page));
         EXPECT_FALSE(read_page_forms(page));
         EXPECT_EQ(page, before);
     }
@@ -161,12 +163,14 @@ TEST(vocabulary_page_forms, OlderPagesLoseEveryFormOthersKeepTheirOwn)
 {
     const std::string forms = "<form name=a action=\"http://example.org/join\">x</form><form name=b>y</form>";
     auto page = stamped("Quorbis Veltrane Wizard 2.0.0.0", forms);
+    EXPECT_EQ(page_without_forms(page), stamped("Quorbis Veltrane Wizard 2.0.0.0", "xy"));
     EXPECT_TRUE(read_page_forms(page));
     EXPECT_EQ(page, stamped("Quorbis Veltrane Wizard 2.0.0.0", "xy"));
     // A page that names no version of ours (another tool's, or no GENERATOR: a message saved
     // from a page without a head) keeps the user's forms.
     for (const std::string& kept : {stamped("Mozilla/4.7 [en]", forms), "<html><body>" + forms + "</body></html>"}) {
         auto read = kept;
+        EXPECT_FALSE(page_without_forms(read)) << kept;
         EXPECT_FALSE(read_page_forms(read)) << kept;
         EXPECT_EQ(read, kept);
     }
@@ -175,6 +179,7 @@ TEST(vocabulary_page_forms, OlderPagesLoseEveryFormOthersKeepTheirOwn)
 TEST(vocabulary_page_forms, TheWrapperAndWhatFollowsItGo)
 {
     auto page = stamped(our_generator, user_form + wrapper + "<p>a</p>" + user_form + "</form>");
+    EXPECT_EQ(page_without_forms(page), stamped(our_generator, user_form + "<p>a</p><input name=\"q\">"));
     EXPECT_TRUE(read_page_forms(page));
     EXPECT_EQ(page, stamped(our_generator, user_form + "<p>a</p><input name=\"q\">"));
 }
@@ -183,6 +188,7 @@ TEST(vocabulary_page_forms, AFormlessStoredPageComesBackUnchanged)
 {
     auto page = stamped(our_generator, "<p class=x>a &amp; b</p><!-- c -->");
     const auto before = page;
+    EXPECT_FALSE(page_without_forms(page));
     EXPECT_FALSE(read_page_forms(page));
     EXPECT_EQ(page, before);
 }

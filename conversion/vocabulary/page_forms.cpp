@@ -12,41 +12,18 @@ using hevtools::markup::html::at;
 using hevtools::markup::html::el;
 using hevtools::markup::html::is;
 
-class form_remover : public hevtools::markup::copying_parser_callback {
+// Which FORM tags go: reads the version from the GENERATOR declaration as the page goes by.
+class wrapper_form_rule {
 public:
-    explicit form_remover(std::string& output) : copying_parser_callback(output) { }
-
     bool found() const { return found_; }
 
-    bool on_empty_tag(core::markup_tag& tag, std::size_t position) override
-    {
-        note_generator(tag);
-        if (is(tag, el::FORM) && drops_form(tag))
-            return true;
-        return copying_parser_callback::on_empty_tag(tag, position);
-    }
-    bool on_start_tag(core::markup_tag& tag, std::size_t position) override
-    {
-        note_generator(tag);
-        if (is(tag, el::FORM) && drops_form(tag))
-            return true;
-        return copying_parser_callback::on_start_tag(tag, position);
-    }
-    bool on_end_tag(core::markup_tag& tag, std::size_t position) override
-    {
-        if (is(tag, el::FORM) && found_)
-            return true;
-        return copying_parser_callback::on_end_tag(tag, position);
-    }
-
-private:
-    void note_generator(const core::markup_tag& tag)
+    // Whether the start (or empty) tag is a FORM that goes.
+    bool drops(const core::markup_tag& tag)
     {
         if (is(tag, el::META) && core::equal_ignoring_case(core::unquoted_attribute_value(tag, at::name), generator_meta_name))
             version_ = read_generator_version(core::unquoted_attribute_value(tag, at::content));
-    }
-    bool drops_form(const core::markup_tag& tag)
-    {
+        if (!is(tag, el::FORM))
+            return false;
         // Only a page that names an earlier version of ours is an old one; a page that names no
         // version (no GENERATOR, another tool's) holds the user's own forms.
         if ((version_[0] > 0 && version_[0] < 3) || found_) {
@@ -60,22 +37,72 @@ private:
         return false;
     }
 
+private:
     program_version version_ {};
     bool found_ = false;
 };
 
+// Reads the page up to the first FORM that goes, copying nothing.
+class form_finder : public hevtools::markup::null_parser_callback {
+public:
+    bool found() const { return rule_.found(); }
+
+    bool on_empty_tag(core::markup_tag& tag, std::size_t) override { return !rule_.drops(tag); }
+    bool on_start_tag(core::markup_tag& tag, std::size_t) override { return !rule_.drops(tag); }
+
+private:
+    wrapper_form_rule rule_;
+};
+
+class form_remover : public hevtools::markup::copying_parser_callback {
+public:
+    explicit form_remover(std::string& output) : copying_parser_callback(output) { }
+
+    bool found() const { return rule_.found(); }
+
+    bool on_empty_tag(core::markup_tag& tag, std::size_t position) override
+    {
+        return rule_.drops(tag) || copying_parser_callback::on_empty_tag(tag, position);
+    }
+    bool on_start_tag(core::markup_tag& tag, std::size_t position) override
+    {
+        return rule_.drops(tag) || copying_parser_callback::on_start_tag(tag, position);
+    }
+    bool on_end_tag(core::markup_tag& tag, std::size_t position) override
+    {
+        if (is(tag, el::FORM) && rule_.found())
+            return true;
+        return copying_parser_callback::on_end_tag(tag, position);
+    }
+
+private:
+    wrapper_form_rule rule_;
+};
+
 }
 
-bool read_page_forms(std::string& page)
+std::optional<std::string> page_without_forms(std::string_view page)
 {
+    // Most pages hold no wrapper: they are only read, never copied.
+    form_finder finder;
+    core::markup_parser reader(true);
+    core::run_markup_parser(finder, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), reader);
+    if (!finder.found())
+        return std::nullopt;
     std::string out;
     out.reserve(page.size());
     form_remover remover(out);
     core::markup_parser parser(true);
     core::run_markup_parser(remover, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), parser);
-    if (!remover.found())
+    return out;
+}
+
+bool read_page_forms(std::string& page)
+{
+    auto without = page_without_forms(page);
+    if (!without)
         return false;
-    page = std::move(out);
+    page = std::move(*without);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace conversion {
 
@@ -9,5 +11,8 @@ namespace conversion {
 // "quorbis_form" and, after it, every FORM and "/FORM". True when the wrapper was found;
 // otherwise the page is left as it was.
 bool read_page_forms(std::string& page);
+// The page as read_page_forms leaves it, when it holds the wrapper; nothing, and no copy made,
+// when it holds none.
+std::optional<std::string> page_without_forms(std::string_view page);
 
 }

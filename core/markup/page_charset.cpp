@@ -54,43 +54,33 @@ bool encode_utf8_text(std::string_view utf8, const std::string& charset, std::st
     return true;
 }
 
-// Converts the whole text; bytes the source charset cannot read become U+FFFD.
+// Converts the whole text; bytes the source charset cannot read become U+FFFD. The text goes
+// through a small buffer into a copy grown as it fills, so a large page never has room made
+// for its worst case (four bytes a byte) written out.
 std::string to_utf8(std::string_view bytes, const std::string& charset)
 {
     iconv_converter cv("UTF-8", charset);
     if (!cv.ok())
         return std::string(bytes);
     std::string out;
-    out.resize(bytes.size() * 4 + 16);
+    out.reserve(bytes.size() + bytes.size() / 8 + 16);
+    std::string buffer(std::min<std::size_t>(bytes.size() * 4 + 16, 1 << 16), '\0');
     char* in = const_cast<char*>(bytes.data());
     std::size_t in_left = bytes.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
     while (in_left > 0) {
-        if (iconv(cv.get(), &in, &in_left, &dst, &dst_left) != static_cast<std::size_t>(-1))
+        char* dst = buffer.data();
+        std::size_t dst_left = buffer.size();
+        const std::size_t r = iconv(cv.get(), &in, &in_left, &dst, &dst_left);
+        out.append(buffer.data(), buffer.size() - dst_left);
+        if (r != static_cast<std::size_t>(-1))
             break;
-        if (errno == E2BIG) {
-            std::size_t used = out.size() - dst_left;
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dst_left = out.size() - used;
+        if (errno == E2BIG)
             continue;
-        }
         // An unreadable or cut byte sequence: one replacement character, go on.
         ++in;
         --in_left;
-        if (dst_left < 3) {
-            std::size_t used = out.size() - dst_left;
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dst_left = out.size() - used;
-        }
-        *dst++ = '\xEF';
-        *dst++ = '\xBF';
-        *dst++ = '\xBD';
-        dst_left -= 3;
+        out += "\xEF\xBF\xBD";
     }
-    out.resize(out.size() - dst_left);
     return out;
 }
 

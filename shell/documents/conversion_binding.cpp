@@ -128,9 +128,11 @@ bool ConversionBinding::replace_generated_text(std::string& text)
 
 std::optional<ConversionServices::generated_page> ConversionBinding::generate_meta_and_form(std::string_view page)
 {
-    generated_page loaded {std::string(page)};
-    loaded.had_form = conversion::read_page_forms(loaded.text);
-    return loaded;
+    // A page without the wrapper stays the caller's as it is: a large page is not copied.
+    auto without = conversion::page_without_forms(page);
+    if (!without)
+        return generated_page {};
+    return generated_page {std::move(*without), true};
 }
 
 std::optional<std::string> ConversionBinding::convert_file_for_aol(const std::string& path)

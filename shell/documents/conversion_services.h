@@ -43,7 +43,8 @@ public:
     virtual std::optional<std::string> find_flash_movie(std::string_view object_text) = 0;
     // The generator's replacement step on a loaded body, in place.
     virtual bool replace_generated_text(std::string& text) = 0;
-    // A loaded page without the form wrapper, and whether it had one.
+    // Whether a loaded page had the form wrapper and, when it had, the page without it; the
+    // text of a page without one may be left empty (the page is the caller's as it was).
     struct generated_page {
         std::string text;
         bool had_form = false;

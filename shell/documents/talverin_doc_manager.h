@@ -119,11 +119,11 @@ public:
     // The bodies of the message into a body-parts file: a kind whose body file exists has
     // its section. False when the file could not be written.
     [[nodiscard]] bool SaveBodyParts(const std::string& path) const;
-    // The body files made anew from a body-parts file; the HTML page as the generator writes
-    // it for output, without the form wrapper and telling whether it had one (empty without
-    // an HTML section). Nothing when the HTML body could not be made; another kind that
-    // could not be made is left without a body file, as is one whose page is the HTML body
-    // (it follows the page, which makes it again when it is wanted).
+    // The body files made anew from a body-parts file; whether the HTML page had the form
+    // wrapper and, when it had, the page without it (empty without an HTML section). Nothing
+    // when the HTML body could not be made; another kind that could not be made is left
+    // without a body file, as is one whose page is the HTML body (it follows the page, which
+    // makes it again when it is wanted).
     std::optional<ConversionServices::generated_page> LoadBodyParts(const std::string& path);
     // Mode 0 (open): the dictionaries and push files read back from the manifest and the
     // object files copied from the message folders into the working folder. Mode 1 (save):

@@ -63,3 +63,21 @@ TEST(PageCharset, TextAndPageBytesAreReadByMarkThenUtf8ThenWindows1252)
     EXPECT_EQ(core::decode_text_bytes(said), "<meta charset=koi8-r> Zo\xC3\xAB");
     EXPECT_NE(core::decode_page_bytes(said), core::decode_text_bytes(said));
 }
+
+// A page far larger than the converter's buffer: characters cut by the buffer's end and
+// bytes the charset cannot read come out as they do one by one.
+TEST(PageCharset, ALargePageDecodesWholeAcrossTheConvertersBuffer)
+{
+    const std::string unit = "<p>ab\x93\xFA\x96\x7B\xFF"; // two characters, then a byte Shift_JIS lacks
+    const std::string decoded = "<p>ab\xE6\x97\xA5\xE6\x9C\xAC\xEF\xBF\xBD";
+    ASSERT_EQ(core::to_utf8(unit, "SHIFT_JIS"), decoded);
+    std::string page = "<meta charset=shift_jis>";
+    std::string expected = page;
+    for (int i = 0; i < 30000; ++i) {
+        page += unit;
+        expected += decoded;
+    }
+    page += "\x93"; // cut at the end
+    expected += "\xEF\xBF\xBD";
+    EXPECT_TRUE(core::decode_page_bytes(page) == expected);
+}

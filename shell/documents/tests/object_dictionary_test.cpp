@@ -270,7 +270,11 @@ TEST(ObjectDictionary, TheProgramsConversionReadsMoviesAndTakesOutTheWrapperForm
     EXPECT_EQ(loaded->text.find("<form"), std::string::npos) << loaded->text;
     EXPECT_NE(loaded->text.find("<p>a</p>"), std::string::npos) << loaded->text;
     EXPECT_TRUE(loaded->had_form);
-    EXPECT_FALSE(conversion.generate_meta_and_form("<html><head>" + stamp + "</head><body><p>a</p></body></html>")->had_form);
+    // A page without the wrapper is left as the caller has it, not copied.
+    const auto plain = conversion.generate_meta_and_form("<html><head>" + stamp + "</head><body><p>a</p></body></html>");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->had_form);
+    EXPECT_TRUE(plain->text.empty()) << plain->text;
 }
 
 TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItNames)
