@@ -155,6 +155,26 @@ bool is_boundary(const node* n)
     return n->is_element() && (info_of(*n).block || n->name == "#FRAGMENT");
 }
 
+// The texts read lately, by their characters: one that repeats one of them (the marks
+// around objects, a caption or a separator written with every article, a style on every
+// bookmark) shares its block. Texts longer than `longest` seldom repeat and are not looked up.
+template <class text, std::size_t longest>
+class recent_texts {
+public:
+    text text_of(std::string_view characters)
+    {
+        if (characters.size() > longest)
+            return text(characters);
+        text& slot = slots_[std::hash<std::string_view> {}(characters) % slots_.size()];
+        if (slot != characters)
+            slot = text(characters);
+        return slot;
+    }
+
+private:
+    std::array<text, 256> slots_;
+};
+
 class tree_builder {
 public:
     tree_builder(bool fragment) : fragment_(fragment)
@@ -178,7 +198,7 @@ public:
             append_text(std::move(t.data));
             return;
         case token::kind::comment: {
-            append(make_comment(std::move(t.data)));
+            append(make_comment(texts_.text_of(t.data)));
             return;
         }
         case token::kind::declaration: {
@@ -209,6 +229,19 @@ public:
 private:
     node* current() const { return stack_.back(); }
 
+    // Closes the current element. Its child array is cut to its size: a closed element
+    // seldom gets children again, and a large page has many.
+    void pop()
+    {
+        current()->children.shrink_to_fit();
+        stack_.pop_back();
+    }
+    void pop_to(std::size_t depth)
+    {
+        while (stack_.size() > depth)
+            pop();
+    }
+
     // Whitespace-only text standing between two block boundaries (outside PRE, TEXTAREA,
     // SCRIPT, STYLE) carries nothing and goes; the writer puts line ends there instead.
     // Such text waits here until what follows it in its container is known, so text that
@@ -233,7 +266,7 @@ private:
             pending_preserved_ = in_preserved();
             return;
         }
-        attach(c, make_text(std::move(data)));
+        attach(c, make_text(texts_.text_of(data)));
     }
 
     void append(node_ptr n)
@@ -252,7 +285,7 @@ private:
         const node* left = c->children.empty() ? c : c->children.back().get();
         if (!pending_preserved_ && is_boundary(left) && is_boundary(right ? right : c))
             return;
-        attach(c, make_text(std::move(pending_)));
+        attach(c, make_text(texts_.text_of(pending_)));
     }
 
     static void attach(node* c, node_ptr n)
@@ -290,7 +323,7 @@ private:
             return;
         auto n = make_element("HTML");
         html_ = n.get();
-        stack_.resize(1);
+        pop_to(1);
         push(n);
     }
 
@@ -302,7 +335,7 @@ private:
         auto n = make_element("HEAD");
         head_ = n.get();
         while (current() != html_)
-            stack_.pop_back();
+            pop();
         push(n);
     }
 
@@ -314,7 +347,7 @@ private:
         auto n = make_element("BODY");
         body_ = n.get();
         while (stack_.size() > 1 && current() != html_)
-            stack_.pop_back();
+            pop();
         if (current() != html_)
             push(make_element("HTML")), html_ = current();
         push(n);
@@ -331,7 +364,7 @@ private:
         for (std::size_t i = stack_.size(); i-- > 1;) {
             const std::string& n = stack_[i]->name;
             if (n == name) {
-                stack_.resize(i);
+                pop_to(i);
                 return true;
             }
             if (std::find(stop.begin(), stop.end(), n) != stop.end() || n == "BODY" || n == "HTML"
@@ -404,13 +437,13 @@ private:
         if (is_heading(name)) {
             for (std::string_view h : {"H1", "H2", "H3", "H4", "H5", "H6"})
                 if (current()->name == h)
-                    stack_.pop_back();
+                    pop();
         }
         auto n = make_element(t.name);
         n->attributes = std::move(t.attributes);
         node* made = push(std::move(n));
         if (t.self_closing && current() == made)
-            stack_.pop_back();
+            pop();
     }
 
     void end(const node_name& name)
@@ -420,7 +453,7 @@ private:
         if (name == "HEAD") {
             if (head_ && !body_)
                 while (stack_.size() > 1 && current() != html_)
-                    stack_.pop_back();
+                    pop();
             return;
         }
         if (name.info().is_void)
@@ -443,6 +476,7 @@ public:
 private:
 
     bool fragment_;
+    recent_texts<node_text, 64> texts_;
     node_ptr root_;
     std::vector<node*> stack_;
     node* pending_in_ = nullptr; // the container of the waiting whitespace
@@ -658,7 +692,7 @@ private:
             std::string_view v = value;
             if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
                 v = v.substr(1, v.size() - 2);
-            t.attributes.push_back({to_lower(attribute_name), decode_references(v, true), v.empty()});
+            t.attributes.push_back({to_lower(attribute_name), values_.text_of(decode_references(v, true)), v.empty()});
             renamed = renamed || t.attributes.back().name != key.name;
         }
         // Stored in the order a reading of the written names gives: the tokenizer's order,
@@ -749,6 +783,7 @@ private:
 
     std::string_view in_;
     tree_builder& builder_;
+    recent_texts<short_text, 256> values_;
     const std::function<void(std::size_t)>& read_up_to_;
     std::size_t told_ = 0; // what read_up_to_ last heard
     std::size_t covered_ = 0; // input up to here is in the tree

@@ -270,6 +270,23 @@ void child_list::make_gap(std::size_t at, std::size_t count)
     data_ = fresh;
 }
 
+void child_list::shrink_to_fit()
+{
+    const std::size_t size = this->size();
+    if (!data_ || head_of().room - size < 2)
+        return;
+    if (size == 0) {
+        release();
+        return;
+    }
+    move_gap(size);
+    value_type* fresh = allocate_children(size, size, size);
+    for (std::size_t i = 0; i < size; ++i)
+        relocate(data_ + i, fresh + i);
+    free_children(data_);
+    data_ = fresh;
+}
+
 void child_list::release()
 {
     if (!data_)
@@ -293,15 +310,21 @@ void short_text::assign(std::string_view text)
         std::memcpy(bytes_, text.data(), text.size());
         return;
     }
-    char* far = static_cast<char*>(::operator new(text.size()));
-    std::memcpy(far, text.data(), text.size());
-    std::memcpy(bytes_, &far, sizeof far);
+    auto* block = static_cast<far_block*>(::operator new(sizeof(far_block) + text.size()));
+    ::new (&block->shares) std::atomic<std::uint32_t>(1);
+    std::memcpy(block->bytes(), text.data(), text.size());
+    std::memcpy(bytes_, &block, sizeof block);
 }
 
 void short_text::release()
 {
-    if (size_ > sizeof bytes_)
-        ::operator delete(const_cast<char*>(data()));
+    if (size_ > sizeof bytes_) {
+        far_block* block = far();
+        if (block->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::destroy_at(&block->shares);
+            ::operator delete(block);
+        }
+    }
     size_ = 0;
 }
 
@@ -314,6 +337,16 @@ short_text& short_text::operator=(std::string_view text)
 
 std::ostream& operator<<(std::ostream& out, const short_text& text) { return out << text.view(); }
 
+node_text::block* node_text::new_block(std::size_t room, std::string_view from)
+{
+    auto* fresh = static_cast<block*>(::operator new(sizeof(block) + room));
+    fresh->size = static_cast<std::uint32_t>(from.size());
+    fresh->room = static_cast<std::uint32_t>(room);
+    ::new (&fresh->shares) std::atomic<std::uint32_t>(1);
+    std::memcpy(fresh->bytes(), from.data(), from.size());
+    return fresh;
+}
+
 void node_text::assign(std::string_view text)
 {
     if (text.empty()) {
@@ -322,15 +355,14 @@ void node_text::assign(std::string_view text)
     }
     if (text.size() > UINT32_MAX)
         throw std::length_error("text too long");
-    if (block_ && block_->room >= text.size() && (text.data() < block_->bytes() || text.data() >= block_->bytes() + block_->room)) {
+    if (owns_block() && block_->room >= text.size()
+        && (text.data() < block_->bytes() || text.data() >= block_->bytes() + block_->room)) {
         std::memcpy(block_->bytes(), text.data(), text.size());
         block_->size = static_cast<std::uint32_t>(text.size());
         return;
     }
     // Read ones get exactly their size.
-    auto* fresh = static_cast<block*>(::operator new(sizeof(block) + text.size()));
-    fresh->size = fresh->room = static_cast<std::uint32_t>(text.size());
-    std::memcpy(fresh->bytes(), text.data(), text.size());
+    block* fresh = new_block(text.size(), text);
     release();
     block_ = fresh;
 }
@@ -342,7 +374,7 @@ node_text& node_text::operator+=(std::string_view more)
     const std::size_t size = this->size(), needed = size + more.size();
     if (needed > UINT32_MAX)
         throw std::length_error("text too long");
-    if (block_ && block_->room >= needed) {
+    if (owns_block() && block_->room >= needed) {
         std::memmove(block_->bytes() + size, more.data(), more.size());
         block_->size = static_cast<std::uint32_t>(needed);
         return *this;
@@ -350,12 +382,9 @@ node_text& node_text::operator+=(std::string_view more)
     // Appending grows the room by half again, so a text put together in many pieces is
     // copied a few times only.
     const std::size_t room = std::min<std::size_t>(std::max(needed, size + size / 2), UINT32_MAX);
-    auto* fresh = static_cast<block*>(::operator new(sizeof(block) + room));
-    fresh->size = static_cast<std::uint32_t>(needed);
-    fresh->room = static_cast<std::uint32_t>(room);
-    if (size)
-        std::memcpy(fresh->bytes(), block_->bytes(), size);
+    block* fresh = new_block(room, view());
     std::memcpy(fresh->bytes() + size, more.data(), more.size());
+    fresh->size = static_cast<std::uint32_t>(needed);
     release();
     block_ = fresh;
     return *this;
@@ -367,13 +396,18 @@ void node_text::resize(std::size_t size)
         *this += std::string(size - this->size(), '\0');
     else if (size == 0)
         release();
-    else
+    else if (owns_block())
         block_->size = static_cast<std::uint32_t>(size);
+    else
+        assign(view().substr(0, size));
 }
 
 void node_text::release()
 {
-    ::operator delete(block_);
+    if (block_ && block_->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::destroy_at(&block_->shares);
+        ::operator delete(block_);
+    }
     block_ = nullptr;
 }
 
@@ -381,10 +415,11 @@ std::ostream& operator<<(std::ostream& out, const node_text& text) { return out 
 
 attribute_list& attribute_list::operator=(std::vector<attribute> list)
 {
-    static_assert(alignof(attribute) <= alignof(block));
     release();
     if (list.empty())
         return *this;
+    if (list.size() > UINT32_MAX)
+        throw std::length_error("too many attributes");
     auto* fresh = static_cast<block*>(::operator new(sizeof(block) + list.size() * sizeof(attribute)));
     fresh->size = 0;
     for (attribute& a : list) {
@@ -563,7 +598,9 @@ node_ptr make_element(const node_name& name)
     return n;
 }
 
-node_ptr make_text(std::string text)
+node_ptr make_text(std::string text) { return make_text(node_text(text)); }
+
+node_ptr make_text(node_text text)
 {
     auto n = new_node();
     n->kind = node_kind::text;
@@ -571,7 +608,9 @@ node_ptr make_text(std::string text)
     return n;
 }
 
-node_ptr make_comment(std::string text)
+node_ptr make_comment(std::string text) { return make_comment(node_text(text)); }
+
+node_ptr make_comment(node_text text)
 {
     auto n = new_node();
     n->kind = node_kind::comment;

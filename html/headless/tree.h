@@ -26,14 +26,20 @@ namespace html::headless {
 enum class node_kind : unsigned char { document, element, text, comment, declaration };
 
 // An attribute's name or value: up to 12 bytes in place (almost every name and most
-// values), a longer one in a block of exactly its size. Reads as a std::string_view.
+// values), a longer one in a block of exactly its size, which copies share (a style or a
+// link written on many elements). Reads as a std::string_view.
 class short_text {
 public:
     short_text() = default;
     short_text(std::string_view text) { assign(text); }
     short_text(const std::string& text) : short_text(std::string_view(text)) { }
     short_text(const char* text) : short_text(std::string_view(text)) { }
-    short_text(const short_text& other) : short_text(other.view()) { }
+    short_text(const short_text& other) : size_(other.size_)
+    {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        if (size_ > sizeof bytes_)
+            far()->shares.fetch_add(1, std::memory_order_relaxed);
+    }
     short_text(short_text&& other) noexcept : size_(other.size_)
     {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
@@ -42,7 +48,7 @@ public:
     short_text& operator=(const short_text& other)
     {
         if (this != &other)
-            *this = other.view();
+            *this = short_text(other);
         return *this;
     }
     short_text& operator=(short_text&& other) noexcept
@@ -62,14 +68,7 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const char* data() const
-    {
-        if (size_ <= sizeof bytes_)
-            return bytes_;
-        const char* far;
-        std::memcpy(&far, bytes_, sizeof far);
-        return far;
-    }
+    const char* data() const { return size_ <= sizeof bytes_ ? bytes_ : far()->bytes(); }
     char operator[](std::size_t i) const { return data()[i]; }
     std::string_view view() const { return {data(), size_}; }
     operator std::string_view() const { return view(); }
@@ -83,11 +82,24 @@ public:
     friend bool operator==(const short_text& a, const short_text& b) { return a.view() == b.view(); }
 
 private:
+    // A longer text's block: how many texts share it, then the bytes.
+    struct far_block {
+        std::atomic<std::uint32_t> shares;
+        char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    };
+    far_block* far() const
+    {
+        far_block* block;
+        std::memcpy(&block, bytes_, sizeof block);
+        return block;
+    }
     void assign(std::string_view text);
     void release();
     std::uint32_t size_ = 0;
     char bytes_[12] = {}; // the text, or the address of its block
 };
+// What an attribute's name and value cost an element apiece.
+static_assert(sizeof(short_text) == 16);
 std::ostream& operator<<(std::ostream& out, const short_text& text);
 
 struct attribute {
@@ -167,19 +179,20 @@ private:
 };
 
 // A node's characters: one pointer, null when there are none (elements), else a block
-// holding the size, the room and the bytes. Reads as a std::string_view; copies out to a
-// std::string where one is wanted.
+// holding the size, the room, how many texts share it and the bytes. A copy shares the
+// block (a copied tree, a text that repeats another); a change to a shared block is made
+// in a copy of its own. Reads as a std::string_view; copies out to a std::string where one
+// is wanted.
 class node_text {
 public:
     node_text() = default;
     node_text(std::string_view text) { assign(text); }
-    node_text(const node_text& other) { assign(other); }
+    node_text(const node_text& other) : block_(other.block_) { share(); }
     node_text(node_text&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     node_text& operator=(std::string_view text) { assign(text); return *this; }
     node_text& operator=(const node_text& other)
     {
-        if (this != &other)
-            assign(other);
+        node_text(other).swap(*this);
         return *this;
     }
     node_text& operator=(node_text&& other) noexcept
@@ -204,6 +217,7 @@ public:
     node_text& operator+=(std::string_view more);
     void resize(std::size_t size);
     void clear() { release(); }
+    void swap(node_text& other) noexcept { std::swap(block_, other.block_); }
 
     friend bool operator==(const node_text& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const node_text& a, const char* b) { return a.view() == b; }
@@ -221,10 +235,22 @@ private:
     struct block {
         std::uint32_t size;
         std::uint32_t room;
+        std::atomic<std::uint32_t> shares;
         char* bytes() { return reinterpret_cast<char*>(this + 1); }
         const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
     };
+    // The head before the bytes: every text node of a large page carries one.
+    static_assert(sizeof(block) == 12);
     void assign(std::string_view text);
+    void share() const
+    {
+        if (block_)
+            block_->shares.fetch_add(1, std::memory_order_relaxed);
+    }
+    // Whether the bytes may be changed where they are: no other text shares them.
+    bool owns_block() const { return block_ && block_->shares.load(std::memory_order_acquire) == 1; }
+    // A block of `room` holding `size` bytes from `from`, shared by none yet.
+    static block* new_block(std::size_t room, std::string_view from);
     void release();
     block* block_ = nullptr;
 };
@@ -323,6 +349,9 @@ public:
     // Takes all children out, leaving the list empty.
     std::vector<value_type> take_all();
     void clear() { release(); }
+    // Gives back the room beyond the children, when that is more than one slot (a heap block
+    // is seldom smaller for one slot less).
+    void shrink_to_fit();
 
     // The array's room, count and gap, in the 16 bytes before its first slot: a list costs
     // a node one pointer, and a node without children no more.
@@ -437,10 +466,13 @@ public:
 
 private:
     struct block {
-        std::size_t size;
+        std::uint32_t size;
         attribute* items() { return reinterpret_cast<attribute*>(this + 1); }
         const attribute* items() const { return reinterpret_cast<const attribute*>(this + 1); }
     };
+    // A count of 4 bytes before attributes aligned to 4: an element with one or two of them
+    // fits a smaller heap block than with a count of 8.
+    static_assert(sizeof(block) == 4 && alignof(attribute) <= alignof(block));
     void release();
     block* block_ = nullptr;
 };
@@ -546,7 +578,9 @@ node_ptr new_node();
 node_ptr make_element(std::string_view upper_name);
 node_ptr make_element(const node_name& name);
 node_ptr make_text(std::string text);
+node_ptr make_text(node_text text);
 node_ptr make_comment(std::string text);
+node_ptr make_comment(node_text text);
 
 // The place of a node among its parent's children.
 std::size_t index_in_parent(const node& n);

@@ -28,7 +28,7 @@ TEST(child_list, edits_anywhere_keep_the_order_an_array_would)
     };
     for (int step = 0; step < 3000; ++step) {
         const std::size_t at = model.empty() ? 0 : random() % (model.size() + 1);
-        switch (random() % 5) {
+        switch (random() % 6) {
         case 0:
         case 1: { // a run of insertions, as a paste or a builder makes
             std::vector<node_ptr> added(random() % 4);
@@ -41,6 +41,9 @@ TEST(child_list, edits_anywhere_keep_the_order_an_array_would)
         case 2:
             list.push_back(make_text("tail"));
             model.push_back(list.back());
+            break;
+        case 3: // cut to size, as the reader does when it closes an element
+            list.shrink_to_fit();
             break;
         default: { // removals, often of many children at one place
             const std::size_t count = at < model.size() ? random() % (model.size() - at + 1) % 5 : 0;
@@ -157,6 +160,40 @@ TEST(node_text, edits_hold_the_characters_a_string_would)
     const node_text copy = text;
     EXPECT_EQ(copy, text);
     EXPECT_EQ(static_cast<std::string>(copy), model);
+}
+
+TEST(node_text, a_copy_keeps_its_characters_when_the_text_it_shares_with_changes)
+{
+    // Each edit, on a text with room to spare and on one without, made to either of the two.
+    struct edit {
+        const char* name;
+        void (*apply)(node_text&);
+        std::string_view after;
+    };
+    using namespace std::literals;
+    const edit edits[] = {
+        {"append", [](node_text& t) { t += "!"; }, "caption!"},
+        {"assign", [](node_text& t) { t = std::string_view("other"); }, "other"},
+        {"assign own part", [](node_text& t) { t = std::string_view(t).substr(1, 3); }, "apt"},
+        {"cut", [](node_text& t) { t.resize(3); }, "cap"},
+        {"lengthen", [](node_text& t) { t.resize(9); }, "caption\0\0"sv},
+        {"clear", [](node_text& t) { t.clear(); }, ""},
+    };
+    for (const edit& e : edits) {
+        for (const bool spare_room : {false, true}) {
+            for (const bool edit_copy : {false, true}) {
+                node_text text(spare_room ? "captio" : "caption");
+                if (spare_room)
+                    text += "n";
+                node_text copy = text;
+                node_text& edited = edit_copy ? copy : text;
+                const node_text& kept = edit_copy ? text : copy;
+                e.apply(edited);
+                EXPECT_EQ(kept, "caption") << e.name;
+                EXPECT_EQ(edited.view(), e.after) << e.name;
+            }
+        }
+    }
 }
 
 TEST(short_text, holds_any_length_in_place_or_in_a_block_through_copies_and_moves)
