@@ -300,8 +300,9 @@ bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const 
         }
     }
     // One file name per object file in the pull folder (case ignored); objects of one
-    // source share it.
-    std::map<std::string, std::string> names;
+    // source share it. The sources are the records' own, which stay where they are while
+    // the message is saved.
+    std::map<std::string_view, std::string> names;
     std::set<std::string> given;
     for (int kind = 0; kind < 3; ++kind) {
         auto& known = dictionary_.known(kind);
@@ -332,7 +333,7 @@ bool CTalverinDocManager::save_dictionary(const std::string& pull_folder, const 
     bool complete = true;
     left_out_.clear();
     for (const auto& [source, name] : names) {
-        auto from = source;
+        std::string from(source);
         if (!core::file_path(from).exists()) {
             // A download kept under its placeholder name lies under the plain name.
             core::file_path placeholder(from);

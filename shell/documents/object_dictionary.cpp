@@ -64,9 +64,9 @@ std::int32_t pulled_flag(std::string_view source)
 }
 
 template <class Record>
-void store(std::map<std::int32_t, Record>& map, std::int32_t id, const Record& record)
+void store(std::map<std::int32_t, Record>& map, std::int32_t id, Record record)
 {
-    map.insert_or_assign(id, record);
+    map.insert_or_assign(id, std::move(record));
 }
 
 }
@@ -242,7 +242,7 @@ bool ObjectDictionary::copy_linked_from_known(const std::map<std::int32_t, Recor
     auto record = found->second;
     if (link && !conversion_.reset_object_record(record))
         return false;
-    store(target, id, record);
+    store(target, id, std::move(record));
     return true;
 }
 
