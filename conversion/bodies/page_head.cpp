@@ -45,7 +45,7 @@ constexpr std::string_view head_end = "</head>";
 std::size_t find_head_start(std::string_view page, std::size_t from = 0)
 {
     for (std::size_t at = core::find_ignoring_case(page, head_start, from); at != std::string_view::npos;
-         at = core::find_ignoring_case(page, "<head", at + 1)) {
+         at = core::find_ignoring_case(page, head_start, at + 1)) {
         const std::size_t next = at + 5;
         if (next < page.size() && (page[next] == '>' || page[next] == ' ' || page[next] == '\t' || page[next] == '\r'
                                       || page[next] == '\n'))
@@ -170,18 +170,18 @@ void head_adjusting_writer::add(std::string_view piece)
         return;
     }
     held_ += piece;
-    if (!holds_head())
-        return;
-    adjust_head(held_);
-    write_(held_);
-    std::string().swap(held_);
-    adjusted_ = true;
+    if (holds_head())
+        write_adjusted();
 }
 
 void head_adjusting_writer::finish()
 {
-    if (adjusted_)
-        return;
+    if (!adjusted_)
+        write_adjusted();
+}
+
+void head_adjusting_writer::write_adjusted()
+{
     adjust_head(held_);
     write_(held_);
     std::string().swap(held_);

@@ -50,6 +50,8 @@ private:
     // Whether the held beginning holds the head's start and end, as adjust_head finds them in
     // the whole page.
     bool holds_head();
+    // The held beginning adjusted and written; what follows goes straight on.
+    void write_adjusted();
 
     std::function<void(std::string_view)> write_;
     std::string held_;
