@@ -134,6 +134,9 @@ WebKitSettings* new_page_settings()
     webkit_settings_set_enable_page_cache(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    // A message page has nothing the graphics card would draw faster, and without it the
+    // engine keeps none of the GL compositor's buffers: about 100 MB less for an open message.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return settings;
 }
 

@@ -19,8 +19,8 @@ namespace html::onscreen {
 // font set of the user's own choosing (FONTCONFIG_FILE), so pages are drawn in the fonts the
 // windows have. The caller owns it.
 WebKitWebContext* new_sandboxed_context(std::initializer_list<std::string> folders);
-// A view's settings: the page's scripts never run nor open windows, and a file page reaches
-// no other file by script. The caller owns them.
+// A view's settings: the page's scripts never run nor open windows, a file page reaches no
+// other file by script, and the page is painted without the graphics card. The caller owns them.
 WebKitSettings* new_page_settings();
 
 // The web engine's page processes started by this process (children of its children too).

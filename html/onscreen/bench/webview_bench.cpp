@@ -125,10 +125,20 @@ void run_in(GtkWidget* view, const char* body, const char* world)
 // Answers once the frame after the next has begun: what changed before has been painted.
 constexpr const char* next_frame = "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));";
 
-// The engine alone: a view with the markup loaded as it is, in design mode.
+// The engine alone: a view with the markup loaded as it is, in design mode, painted as ours
+// is (without the graphics card).
+GtkWidget* new_peer_view()
+{
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
+    g_object_unref(settings);
+    return view;
+}
+
 class peer_view {
 public:
-    explicit peer_view(GtkWidget* slot) : view_(webkit_web_view_new())
+    explicit peer_view(GtkWidget* slot) : view_(new_peer_view())
     {
         gtk_box_pack_start(GTK_BOX(slot), view_, TRUE, TRUE, 0);
         gtk_widget_show(view_);
