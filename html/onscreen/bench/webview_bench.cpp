@@ -290,11 +290,15 @@ void measure(GtkWidget* slot, const std::string& page)
 
     std::vector<double> ours_keys;
     std::vector<double> peer_keys;
+    // Each side types its keys in a row, so that each meets its own last key's work (a
+    // frame still being painted) as a fast typist's keys do.
     for (int key = 0; key < 60; ++key) {
         start = clock_type::now();
         shown->type_x();
         shown->settle();
         ours_keys.push_back(milliseconds(clock_type::now() - start));
+    }
+    for (int key = 0; key < 60; ++key) {
         start = clock_type::now();
         peer->run(peer_insert);
         peer_keys.push_back(milliseconds(clock_type::now() - start));
