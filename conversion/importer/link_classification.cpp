@@ -4,10 +4,12 @@
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
 #include "core/url/file_url.h"
+#include "core/url/mailto.h"
 #include "core/vocab/object_kinds.h"
 #include "core/vocab/pull_placeholders.h"
 #include "platform/files/regular_file.h"
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace conversion {
@@ -164,6 +166,34 @@ int classify_link(std::string_view href, std::string_view page_name, const mime_
                                                                                          : core::clickto;
 }
 
+namespace {
+
+// The file a local path names: absolute as it is, else joined to the page's folder; "." and
+// ".." folded, backslashes read as "/". None for the page's folder itself.
+std::optional<std::string> resource_place(std::string value, std::string_view page_folder)
+{
+    if (value.empty())
+        return std::nullopt;
+    for (char& c : value)
+        if (c == '\\')
+            c = '/';
+    if (value.front() == '/') {
+        core::file_path absolute("/");
+        absolute.resolve_relative_path(value.substr(1));
+        return absolute.path();
+    }
+    if (page_folder.empty())
+        return std::nullopt;
+    core::file_path joined {std::string(page_folder)};
+    joined.resolve_relative_path(value);
+    // "." and the like name the page's folder itself, never a file in it.
+    if (core::file_path(std::string(page_folder)).path() == joined.path())
+        return std::nullopt;
+    return joined.path();
+}
+
+}
+
 std::vector<std::string> resource_candidates(std::string_view reference, std::string_view page_folder)
 {
     std::string_view text = trimmed(reference);
@@ -176,23 +206,17 @@ std::vector<std::string> resource_candidates(std::string_view reference, std::st
     if (!parts.scheme.empty() || !parts.host.empty() || parts.path.empty())
         return {};
     // A place in the page ("#part") or a query is not part of the file's name.
-    value = parts.path;
-    for (char& c : value)
-        if (c == '\\')
-            c = '/';
-    if (value.front() == '/') {
-        core::file_path absolute("/");
-        absolute.resolve_relative_path(value.substr(1));
-        return {absolute.path()};
+    std::vector<std::string> candidates;
+    if (auto place = resource_place(parts.path, page_folder))
+        candidates.push_back(std::move(*place));
+    // Editors write a name's bytes beyond ASCII and its signs as "%XX" escapes; the file
+    // itself bears the name they stand for.
+    const std::string unescaped = core::percent_decode(parts.path);
+    if (unescaped != parts.path && unescaped.find('\0') == std::string::npos) {
+        if (auto place = resource_place(unescaped, page_folder))
+            candidates.push_back(std::move(*place));
     }
-    if (page_folder.empty())
-        return {};
-    core::file_path joined {std::string(page_folder)};
-    joined.resolve_relative_path(value);
-    // "." and the like name the page's folder itself, never a file in it.
-    if (core::file_path(std::string(page_folder)).path() == joined.path())
-        return {};
-    return {joined.path()};
+    return candidates;
 }
 
 std::string find_resource_file(std::string_view reference, std::string_view page_folder)

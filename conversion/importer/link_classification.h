@@ -49,8 +49,9 @@ inline constexpr std::size_t max_reference_length = 4096;
 
 // Where a referenced file is looked for: the absolute path itself, or the page's folder
 // joined with the relative reference; "." and ".." folded. A "[pull name=...]" placeholder
-// names a file in the page's folder. Empty for a reference with a scheme other than "file",
-// one that is empty or too long.
+// names a file in the page's folder. When the path holds "%XX" escapes, the same place with
+// them undone follows. Empty for a reference with a scheme other than "file", one that is
+// empty or too long.
 std::vector<std::string> resource_candidates(std::string_view reference, std::string_view page_folder);
 
 // The first candidate that is a regular file (links followed); empty when none is.

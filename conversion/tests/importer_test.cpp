@@ -79,6 +79,10 @@ TEST(importer_links, CandidatesAreThePagesFolderOrTheAbsolutePath)
     // The place in the page and the query name no file.
     EXPECT_EQ(resource_candidates("docs\\Seite 2.htm#top", "/p"), std::vector<std::string> {"/p/docs/Seite 2.htm"});
     EXPECT_EQ(resource_candidates("x.gif?v=2", "/p"), std::vector<std::string> {"/p/x.gif"});
+    // A name written with escapes is also looked for under the name they stand for.
+    EXPECT_EQ(resource_candidates("Fr%C3%BChling-Dateien/image%2801%29.jpg#x", "/p"),
+        (std::vector<std::string> {"/p/Fr%C3%BChling-Dateien/image%2801%29.jpg", "/p/Fr\xC3\xBChling-Dateien/image(01).jpg"}));
+    EXPECT_EQ(resource_candidates("a%00b.gif", "/p"), std::vector<std::string> {"/p/a%00b.gif"});
     EXPECT_TRUE(resource_candidates("#top", "/p").empty());
     EXPECT_TRUE(resource_candidates("http://h/x.gif", "/p").empty());
     EXPECT_TRUE(resource_candidates("data:image/gif;base64,AA", "/p").empty());
@@ -395,6 +399,26 @@ TEST_F(importer, MissingResourceAnswers)
     EXPECT_EQ(host_.asked, (std::vector<std::string> {"missing a.gif"}));
     EXPECT_NE(all.body.find("src=\"a.gif\""), std::string::npos) << all.body;
     EXPECT_NE(all.body.find("src=\"real.gif\""), std::string::npos) << all.body;
+}
+
+// A word processor's web page names its pictures' folder and files with "%XX" escapes for
+// their bytes beyond ASCII and their signs: the pictures are found and taken without a
+// question. A file bearing the name as written is taken first.
+TEST_F(importer, PicturesNamedWithEscapesAreFoundUnderTheNamesTheyStandFor)
+{
+    page("Fr\xC3\xBChling-Dateien/image(01).jpg", "first");
+    page("caf\xC3\xA9's.gif", "cafe");
+    page("100%41.gif", "literal");
+    page("100A.gif", "decoded");
+    auto result = import("Fr\xC3\xBChling.htm",
+        "<html><body><img src=\"Fr%C3%BChling-Dateien/image%2801%29.jpg\"><img src=\"caf%C3%A9%27s.gif\">"
+        "<img src=\"100%41.gif\"></body></html>");
+    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_EQ(maps_.pictures.size(), 3u);
+    EXPECT_EQ(read(maps_.pictures[1].source), "first");
+    EXPECT_EQ(read(maps_.pictures[2].source), "cafe");
+    EXPECT_EQ(read(maps_.pictures[3].source), "literal");
+    EXPECT_EQ(host_.asked, (std::vector<std::string> {"21077"}));
 }
 
 TEST_F(importer, PathsStayWithinThePagesFolderAndOnlyRegularFilesAreTaken)

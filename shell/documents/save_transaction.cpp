@@ -3,6 +3,7 @@
 #include "core/files/delete_path.h"
 #include "core/files/file_tree.h"
 #include "core/log/trace_log.h"
+#include "shell/documents/document_layout.h"
 #include "platform/files/atomic_write.h"
 #include "platform/files/copy_file.h"
 #include "platform/files/regular_file.h"
@@ -308,6 +309,25 @@ std::string remove_unrecorded_staging(const document_files& files)
     return {};
 }
 
+// The folder of another message that holds the page, at any depth: that message's next save
+// replaces its folder whole, and this message with it. Empty when no message's folder does.
+std::string enclosing_message_folder(const document_files& files)
+{
+    constexpr std::string_view suffix = "_files";
+    const auto dictionaries = folder_of(files.body_parts);
+    for (auto folder = fs::path(files.anchor).parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
+        const auto name = folder.filename().string();
+        if (name.size() <= suffix.size() || !name.ends_with(suffix))
+            continue;
+        const auto owner = (folder.parent_path() / name.substr(0, name.size() - suffix.size())).string();
+        const auto parts = message_part_path(owner, 3, dictionaries);
+        struct stat info {};
+        if (!parts.empty() && ::lstat(parts.c_str(), &info) == 0)
+            return folder.string();
+    }
+    return {};
+}
+
 std::string recover(const document_files& files, const save_step_hook& hook)
 {
     if (auto problem = remove_dead_writes(files); !problem.empty())
@@ -349,6 +369,9 @@ SaveTransaction::SaveTransaction(document_files target, save_step_hook hook)
             + std::to_string(page_name.size() - (longest_staging - NAME_MAX)) + " bytes");
     if (auto problem = recover_document(target_); !problem.empty())
         throw std::runtime_error(problem);
+    if (const auto holder = enclosing_message_folder(target_); !holder.empty())
+        throw std::runtime_error("\"" + target_.anchor + "\" lies in the folder \"" + holder
+            + "\" of another message, which that message's next save replaces with its own files; save it elsewhere");
     // Only a message's own folder is replaced: a plain file in its place is someone's.
     struct stat info {};
     if (::lstat(target_.companion.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))

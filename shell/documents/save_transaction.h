@@ -45,8 +45,9 @@ using save_step_hook = std::function<bool(save_step)>;
 class SaveTransaction {
 public:
     // Recovers the document first. Throws std::runtime_error naming the path when the
-    // staging places cannot be made, or when something other than a folder (a plain file,
-    // a link) stands where the companion folder goes.
+    // staging places cannot be made, when something other than a folder (a plain file, a
+    // link) stands where the companion folder goes, or when the page would lie inside the
+    // companion folder of another message (one with a body-parts file beside the target's).
     explicit SaveTransaction(document_files target, save_step_hook hook = {});
     // Removes whatever staging was not committed.
     ~SaveTransaction();

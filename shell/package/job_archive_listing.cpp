@@ -1,11 +1,18 @@
 #include "shell/package/job_archive_listing.h"
 
+#include "core/markup/page_charset.h"
+
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace shell {
+
+std::string windows_package_text(std::string_view bytes)
+{
+    return core::valid_utf8(bytes) ? std::string(bytes) : core::to_utf8(bytes, "WINDOWS-1252");
+}
 
 namespace {
 
@@ -138,7 +145,7 @@ std::optional<entry> parse_line(std::string_view line, std::string& why)
         return std::nullopt;
     }
     result.size = *size;
-    result.name = std::move(*name);
+    result.name = windows_package_text(*name);
     return result;
 }
 
@@ -212,7 +219,7 @@ std::string check_job_zip_listing(std::string_view names, std::string_view stem)
     const std::string expected = std::string(stem) + ".tar";
     if (names.size() && names.back() == '\n')
         names.remove_suffix(1);
-    if (stem.empty() || names != expected)
+    if (stem.empty() || windows_package_text(names) != expected)
         return "the package must hold exactly one file, " + expected;
     return {};
 }

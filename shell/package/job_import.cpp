@@ -59,10 +59,6 @@ std::vector<std::string> folder_names(const std::string& folder)
     return names;
 }
 
-// The Western Windows code page, in which the Windows program names a package's files and
-// writes its manifest.
-constexpr const char* windows_western = "WINDOWS-1252";
-
 // What the tar really unpacked, seen again without following links: only plain files and
 // folders, within the limits; folders opened to their owner and files made readable; a name
 // that is not UTF-8 read in the Windows code page.
@@ -98,7 +94,7 @@ struct tree_walk {
 
     static void name_as_text(const std::string& folder, const std::string& name)
     {
-        const auto text = core::to_utf8(name, windows_western);
+        const auto text = windows_package_text(name);
         const auto from = folder + "/" + name;
         const auto to = folder + "/" + text;
         struct stat status;
@@ -143,7 +139,8 @@ std::string job_package_importer::ImportJobPackage(const std::string& package, c
 {
     core::file_path source(package);
     const auto extension = lower(source.extension());
-    const auto stem = source.file_name(false);
+    // A package the Windows program named is taken under its name as text, as its members are.
+    const auto stem = windows_package_text(source.file_name(false));
     if ((extension != "gz" && extension != "tar") || stem.empty())
         throw job_package_error(package + " is not a job package (a .gz or .tar file)");
     struct stat status;
@@ -215,7 +212,7 @@ std::string job_package_importer::ImportJobPackage(const std::string& package, c
     }
     if (const auto manifest = read_whole(message.manifest); !core::valid_utf8(manifest)) {
         std::ofstream text(message.manifest, std::ios::binary | std::ios::trunc);
-        text << core::to_utf8(manifest, windows_western);
+        text << windows_package_text(manifest);
         if (!text.flush())
             throw job_package_error("Cannot write " + message.manifest);
     }

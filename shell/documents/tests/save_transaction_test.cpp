@@ -1,5 +1,7 @@
 #include "shell/documents/save_transaction.h"
 
+#include "shell/documents/document_layout.h"
+
 #include "platform/testing/file_contents.h"
 #include "platform/testing/temporary_folder.h"
 #include "shell/documents/testing/document_snapshot.h"
@@ -234,6 +236,38 @@ TEST_F(transaction_fixture, install_without_a_page_writes_the_placeholder)
     write_document_version(source, "1");
     EXPECT_EQ(install_message(files, {std::nullopt, source.companion, source.body_parts, source.manifest}), "");
     EXPECT_EQ(platform::testing::read_file(files.anchor), "to be deleted");
+}
+
+// A message saved or imported inside the folder of another message would go with that
+// message's next save, which replaces its folder whole: it is refused before anything is
+// made. A folder of the same form that no message owns is the user's own and takes it.
+TEST_F(transaction_fixture, a_page_inside_another_messages_folder_is_refused_and_a_look_alike_folder_takes_it)
+{
+    const auto dictionaries = root.file("dictionaries");
+    const auto owner = *document_files_for(root.file("doc/owner"), ".htm", dictionaries);
+    write_document_version(owner, "1");
+    std::filesystem::create_directories(owner.companion + "/Push_Files/deep/er");
+    const auto before = snapshot_document(owner);
+    for (const auto& inside : {owner.companion + "/Push_Files/inner", owner.companion + "/Push_Files/deep/er/inner"}) {
+        const auto target = *document_files_for(inside, ".htm", dictionaries);
+        try {
+            SaveTransaction transaction(target);
+            ADD_FAILURE() << inside << " was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("lies in the folder \"" + owner.companion + "\" of another message"),
+                std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(target.companion)) << inside;
+        EXPECT_FALSE(std::filesystem::exists(target.body_parts)) << inside;
+    }
+    EXPECT_EQ(snapshot_document(owner), before);
+
+    const auto own = *document_files_for(root.file("doc/photos_files/album"), ".htm", dictionaries);
+    std::filesystem::create_directories(root.file("doc/photos_files"));
+    SaveTransaction transaction(own);
+    stage_document_version(transaction, "1");
+    EXPECT_EQ(transaction.commit(), "");
 }
 
 }

@@ -250,6 +250,28 @@ TEST(JobPackage, NamesAndAManifestInTheWindowsCodePageImportAsText)
     EXPECT_EQ(read_file(f.dictionary_file(f.dest + "/news", ".objects")), "1.0.0.0\r\n<pushfiles>\r\nC:\\Mail\\" + name + "\r\n");
 }
 
+// A message the Windows program exported under a name beyond ASCII has that name in its code
+// page in the package: its tar, folder and files. The package imports under the name as text,
+// whether its own file was renamed to UTF-8 on the way here or kept its Windows name.
+TEST(JobPackage, AMessageTheWindowsProgramNamedInItsCodePageImportsUnderTheNameAsText)
+{
+    const std::string windows_name = "Fr\xFChjahr";
+    const std::string name = "Fr\xC3\xBChjahr";
+    for (const auto& package_name : {name, windows_name}) {
+        package_fixture f;
+        auto request = f.message(windows_name, f.docs + "/" + windows_name + ".gz");
+        auto exported = shell::export_job_package(request);
+        const auto package = f.home + "/" + package_name + ".gz";
+        std::filesystem::rename(exported, package);
+        ASSERT_EQ(f.importer.import_job_package(package, f.dest), f.dest + "/" + name + ".htm")
+            << (f.prompt.shown.empty() ? "" : f.prompt.shown[0]);
+        EXPECT_EQ(read_file(f.dest + "/" + name + "_files/Message_Files/Message_Body.htm"),
+            "<p>body of " + windows_name + "</p>");
+        EXPECT_EQ(read_file(f.dictionary_file(f.dest + "/" + name, ".dndtf")), "parts of " + windows_name);
+        EXPECT_FALSE(std::filesystem::exists(f.dest + "/" + windows_name + "_files"));
+    }
+}
+
 TEST(JobPackage, EachExampleTemplateImportsFromAReadOnlyCopy)
 {
     for (std::string name : {"templ1", "templ2", "templ3"}) {
