@@ -227,6 +227,8 @@ private:
     }
     hresult write(const std::vector<std::pair<std::string, std::string>>& decls)
     {
+        if (!n_->is_element())
+            return E_INVALIDARG; // a comment has no attribute to keep a style in
         unit_guard unit(doc_->m);
         if (decls.empty()) {
             remove_attribute_on(*doc_, *n_, "style");
