@@ -43,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n == root.get())
             continue; // its declarations are not on the page
         if (n->is_text())
-            check_text(n->data);
+            check_text(n->data());
         const std::size_t count = n->children.size();
         for (std::size_t index = 0; index <= count; ++index) {
             std::vector<std::size_t> offsets {0};
             if (index < count && n->children[index]->is_text())
-                offsets.push_back(n->children[index]->data.size());
+                offsets.push_back(n->children[index]->data().size());
             for (std::size_t offset : offsets) {
                 const html::headless::position at {n, index, offset};
                 auto place = html::onscreen::page_place_of(description, at);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     continue;
                 // Only a place beside comments moves: to another place of its container
                 // that stays where it is.
-                const auto comment = [node = n](std::size_t i) { return node->children[i]->kind == html::headless::node_kind::comment; };
+                const auto comment = [node = n](std::size_t i) { return node->children[i]->kind() == html::headless::node_kind::comment; };
                 const bool beside_comments = (index > 0 && comment(index - 1)) || (index < count && comment(index));
                 if (!beside_comments || back->container != n)
                     std::abort();

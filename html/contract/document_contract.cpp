@@ -441,6 +441,12 @@ TEST_P(DocumentContract, comment_elements_carry_their_text)
     ASSERT_EQ(doc->markup().create_element(tag_id::comment, "Quorbis-object-end", bare), S_OK);
     EXPECT_EQ(outer(bare), "<!--Quorbis-object-end-->");
     EXPECT_EQ(doc->markup().create_element(tag_id::comment, "a-->b", bare), E_INVALIDARG);
+    // A comment keeps no attributes, a style's among them.
+    EXPECT_EQ(comment->set_attribute("title", value(std::string("x")), 0), E_INVALIDARG);
+    EXPECT_EQ(comment->style()->put_css_text("color: red"), E_INVALIDARG);
+    EXPECT_EQ(comment->style()->put("color", "red"), E_INVALIDARG);
+    EXPECT_EQ(comment->style()->css_text(), "");
+    EXPECT_EQ(body_html(), "<P id=\"p\"><!--Quorbis-object-start-->x</P>");
 }
 
 TEST_P(DocumentContract, plain_text_follows_one_definition)

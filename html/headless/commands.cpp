@@ -94,7 +94,7 @@ node* wrap(doc_state& doc, const std::string& name, std::vector<attribute> attrs
     b.t = {last, true, gravity::right};
     auto span = doc.m.isolate(a.t, b.t);
     node_ptr n = make_element(name);
-    n->attributes = std::move(attrs);
+    n->change_attributes() = std::move(attrs);
     doc.m.insert_nodes(span.container, span.first, {n});
     doc.m.move_nodes(span.container, span.first + 1, span.last - span.first, n.get(), 0);
     return n.get();
@@ -163,7 +163,7 @@ std::vector<std::pair<position, position>> inline_runs(const position& first, co
         }
         if (child.is_text()) {
             const bool ends_here = last.container == c && last.index == p.index && last.offset > p.offset;
-            const std::string_view part = std::string_view(child.data).substr(p.offset, ends_here ? last.offset - p.offset : std::string_view::npos);
+            const std::string_view part = std::string_view(child.data()).substr(p.offset, ends_here ? last.offset - p.offset : std::string_view::npos);
             extend(p, ends_here ? last : next, part.find_first_not_of(" \t\r\n\f") != std::string_view::npos);
             p = ends_here ? last : next;
             continue;
@@ -283,7 +283,7 @@ position lift_out(doc_state& doc, position p, const node* holder)
 
 void set_attr(doc_state& doc, node* n, std::string_view name, std::string text)
 {
-    std::vector<attribute> attrs = n->attributes;
+    std::vector<attribute> attrs = n->attributes();
     for (attribute& a : attrs)
         if (equal_ignoring_case(a.name, name)) {
             a.value = std::move(text);
@@ -297,9 +297,9 @@ void set_attr(doc_state& doc, node* n, std::string_view name, std::string text)
 
 void drop_attr(doc_state& doc, node* n, std::string_view name)
 {
-    std::vector<attribute> attrs = n->attributes;
+    std::vector<attribute> attrs = n->attributes();
     std::erase_if(attrs, [&](const attribute& a) { return equal_ignoring_case(a.name, name); });
-    if (attrs.size() != n->attributes.size())
+    if (attrs.size() != n->attributes().size())
         doc.m.set_attributes(n, std::move(attrs));
 }
 
@@ -692,7 +692,7 @@ node_ptr new_cell(std::size_t rows = 1, std::size_t columns = 1)
         insert_attribute(spans, {"colspan", std::to_string(columns), false});
     if (rows > 1)
         insert_attribute(spans, {"rowspan", std::to_string(rows), false});
-    cell->attributes = std::move(spans);
+    cell->change_attributes() = std::move(spans);
     return cell;
 }
 
@@ -879,13 +879,13 @@ std::optional<text_anchor> anchor_of(const position& p)
     if (p.index < children.size() && children[p.index]->is_text())
         return text_anchor {children[p.index], p.offset};
     if (p.offset == 0 && p.index > 0 && p.index <= children.size() && children[p.index - 1]->is_text())
-        return text_anchor {children[p.index - 1], children[p.index - 1]->data.size()};
+        return text_anchor {children[p.index - 1], children[p.index - 1]->data().size()};
     return std::nullopt;
 }
 
 std::optional<position> place_of(const doc_state& doc, const std::optional<text_anchor>& a)
 {
-    if (!a || !a->text->parent || !doc.attached(a->text.get()) || a->offset > a->text->data.size())
+    if (!a || !a->text->parent || !doc.attached(a->text.get()) || a->offset > a->text->data().size())
         return std::nullopt;
     return doc.m.normalise({a->text->parent, index_in_parent(*a->text), a->offset});
 }
@@ -1217,7 +1217,7 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
     doc.m.remove_nodes(span.container, span.first, span.last - span.first);
     node* c = span.container;
     std::size_t at = span.first;
-    if (c->kind == node_kind::document || c->name == "HTML") {
+    if (c->kind() == node_kind::document || c->name == "HTML") {
         node* body = doc.body();
         if (!body)
             return;
@@ -1260,7 +1260,7 @@ constexpr std::string_view folding_spaces = " \t\r\n\f";
 
 bool blank_text(const node& n)
 {
-    return n.is_text() && n.data.view().find_first_not_of(folding_spaces) == std::string_view::npos;
+    return n.is_text() && n.data().view().find_first_not_of(folding_spaces) == std::string_view::npos;
 }
 
 // A block the caret can go into: an element that holds lines, not a void, a raw-text or a
@@ -1303,7 +1303,7 @@ position into_shown_block(position q)
 }
 
 // A comment or blank text: nothing a reader sees on its own.
-bool unseen(const node& n) { return n.kind == node_kind::comment || blank_text(n); }
+bool unseen(const node& n) { return n.kind() == node_kind::comment || blank_text(n); }
 
 // The place of the first thing shown from a place on, into the elements that begin there
 // (past blanks and comments between blocks): what a selection starting there starts with.
@@ -1554,9 +1554,9 @@ beside_text shown_beside(const node& text, bool after)
         look_at_sibling = true;
         if (n->is_text()) {
             // Blanks after it show only between words, where a space of its own shows too.
-            if (n->data.empty() || (after && blank_text(*n)))
+            if (n->data().empty() || (after && blank_text(*n)))
                 continue;
-            const char c = after ? n->data[0] : n->data[n->data.size() - 1];
+            const char c = after ? n->data()[0] : n->data()[n->data().size() - 1];
             return folding_spaces.find(c) != std::string_view::npos ? beside_text::folding_space : beside_text::shown;
         }
         if (!n->is_element() || info_of(*n).raw)
@@ -1643,7 +1643,7 @@ std::size_t set_typed_data(doc_state& doc, node* text, std::string_view data, st
     const bool folded_before = shown_beside(*text, false) != beside_text::shown;
     const bool line_ends_after = shown_beside(*text, true) == beside_text::line_edge;
     std::string balanced = balanced_spaces(data, start, end, folded_before, line_ends_after);
-    if (balanced != text->data.view())
+    if (balanced != text->data().view())
         doc.m.set_data(text, std::move(balanced));
     return end;
 }
@@ -1655,7 +1655,7 @@ void balance_spaces_before(doc_state& doc, node* c, std::size_t index)
 {
     if (index > 0 && c->children[index - 1]->is_text()) {
         node* before = c->children[index - 1].get();
-        set_typed_data(doc, before, before->data, before->data.size(), before->data.size());
+        set_typed_data(doc, before, before->data(), before->data().size(), before->data().size());
     }
 }
 
@@ -1669,7 +1669,7 @@ void balance_spaces_at_caret(doc_state& doc)
     node* c = caret.container;
     if (caret.offset > 0) {
         node* text = c->children[caret.index].get();
-        const std::size_t end = set_typed_data(doc, text, text->data, caret.offset, caret.offset);
+        const std::size_t end = set_typed_data(doc, text, text->data(), caret.offset, caret.offset);
         if (end != caret.offset) {
             const position moved = doc.m.normalise({c, caret.index, end});
             doc.select(moved, moved);
@@ -1679,7 +1679,7 @@ void balance_spaces_at_caret(doc_state& doc)
     balance_spaces_before(doc, c, caret.index);
     if (caret.index < c->children.size() && c->children[caret.index]->is_text()) {
         node* after = c->children[caret.index].get();
-        set_typed_data(doc, after, after->data, 0, 0);
+        set_typed_data(doc, after, after->data(), 0, 0);
     }
 }
 
@@ -1690,7 +1690,7 @@ position into_blank_cell(doc_state& doc, position q)
 {
     node* cell = q.container;
     if (!cell->is_element() || (cell->name != "TD" && cell->name != "TH") || cell->children.size() != 1
-        || !cell->children[0]->is_text() || cell->children[0]->data != no_break_space)
+        || !cell->children[0]->is_text() || cell->children[0]->data() != no_break_space)
         return q;
     doc.m.remove_nodes(cell, 0, 1);
     return {cell, 0, 0};
@@ -1722,14 +1722,14 @@ void insert_text_at(doc_state& doc, position q, std::string_view text, const std
     }
     if (q.offset > 0) {
         node* t = c->children[q.index].get();
-        std::string data = t->data;
+        std::string data = t->data();
         data.insert(q.offset, text);
         const std::size_t end = set_typed_data(doc, t, data, q.offset, q.offset + text.size());
         position after = doc.m.normalise({c, q.index, end});
         doc.select(after, after);
     } else if (q.index > 0 && c->children[q.index - 1]->is_text()) {
         node* t = c->children[q.index - 1].get();
-        set_typed_data(doc, t, t->data + std::string(text), t->data.size(), t->data.size() + text.size());
+        set_typed_data(doc, t, t->data() + std::string(text), t->data().size(), t->data().size() + text.size());
         doc.select({c, q.index, 0}, {c, q.index, 0});
     } else {
         doc.m.insert_nodes(c, q.index, {make_text(std::string(text))});
@@ -1862,7 +1862,7 @@ void insert_typed_text(doc_state& doc, std::string_view text)
     position q = s.empty() ? s.first : doc.sel_first();
     if (!editable(q))
         return;
-    if (q.container->kind == node_kind::document || q.container->name == "HTML" || q.container->name == "HEAD") {
+    if (q.container->kind() == node_kind::document || q.container->name == "HTML" || q.container->name == "HEAD") {
         node* body = doc.body();
         if (!body)
             return;
@@ -1932,7 +1932,7 @@ bool first_item(const node& item)
 // not a character found by walking out of the formatting and over it.
 position caret_out_of_formatting_edges(position p, bool forward)
 {
-    if (p.offset != 0 && p.index < p.container->children.size() && p.offset == p.container->children[p.index]->data.size())
+    if (p.offset != 0 && p.index < p.container->children.size() && p.offset == p.container->children[p.index]->data().size())
         p = {p.container, p.index + 1, 0};
     while (p.offset == 0 && p.container->is_element() && p.container->parent && p.container->parent->is_element()
         && (forward ? p.index == p.container->children.size() : p.index == 0)) {
@@ -2076,7 +2076,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
                 if ((forward && i >= c->children.size()) || (!forward && i == 0))
                     break;
                 node* item = c->children[look].get();
-                if (item->kind == node_kind::comment) {
+                if (item->kind() == node_kind::comment) {
                     i = forward ? i + 1 : i - 1;
                     continue;
                 }

@@ -67,7 +67,7 @@ void for_each_descendant(const node& top, F&& f)
             continue;
         }
         const node_ptr& c = n->children[i++];
-        if (c->is_element() || c->kind == node_kind::comment)
+        if (c->is_element() || c->kind() == node_kind::comment)
             f(c);
         if (!c->children.empty())
             stack.emplace_back(c.get(), 0);
@@ -155,7 +155,7 @@ std::string css_name(std::string_view property)
 
 hresult set_attribute_on(doc_state& doc, node& n, std::string_view name, std::string text, bool bare = false)
 {
-    std::vector<attribute> attrs = n.attributes;
+    std::vector<attribute> attrs = n.attributes();
     bool found = false;
     for (attribute& a : attrs)
         if (equal_ignoring_case(a.name, name)) {
@@ -172,7 +172,7 @@ hresult set_attribute_on(doc_state& doc, node& n, std::string_view name, std::st
 
 bool remove_attribute_on(doc_state& doc, node& n, std::string_view name)
 {
-    std::vector<attribute> attrs = n.attributes;
+    std::vector<attribute> attrs = n.attributes();
     auto before = attrs.size();
     std::erase_if(attrs, [&](const attribute& a) { return equal_ignoring_case(a.name, name); });
     if (attrs.size() == before)
@@ -227,6 +227,8 @@ private:
     }
     hresult write(const std::vector<std::pair<std::string, std::string>>& decls)
     {
+        if (!n_->is_element())
+            return E_INVALIDARG; // a comment has no attribute to keep a style in
         unit_guard unit(doc_->m);
         if (decls.empty()) {
             remove_attribute_on(*doc_, *n_, "style");
@@ -447,7 +449,7 @@ public:
     element_ptr parent() const override
     {
         node* p = n_->parent;
-        if (!p || p->kind == node_kind::document || p->name == "#FRAGMENT")
+        if (!p || p->kind() == node_kind::document || p->name == "#FRAGMENT")
             return nullptr;
         return doc_->wrap(p);
     }
@@ -455,7 +457,7 @@ public:
     {
         std::vector<node_ptr> out;
         for (const node_ptr& c : n_->children)
-            if (c->is_element() || c->kind == node_kind::comment)
+            if (c->is_element() || c->kind() == node_kind::comment)
                 out.push_back(c);
         return make_collection(doc_, std::move(out));
     }
@@ -490,7 +492,7 @@ public:
     hresult put_outer_html(std::string_view html) override
     {
         node* p = n_->parent;
-        if (!p || !doc_->attached(n_.get()) || p->kind == node_kind::document)
+        if (!p || !doc_->attached(n_.get()) || p->kind() == node_kind::document)
             return E_UNEXPECTED;
         unit_guard unit(doc_->m);
         std::size_t at = index_in_parent(*n_);
@@ -524,7 +526,7 @@ public:
         case adjacency::before_begin:
         case adjacency::after_end: {
             node* p = n_->parent;
-            if (!p || !doc_->attached(n_.get()) || p->kind == node_kind::document)
+            if (!p || !doc_->attached(n_.get()) || p->kind() == node_kind::document)
                 return E_UNEXPECTED;
             std::size_t at = index_in_parent(*n_) + (where == adjacency::after_end ? 1 : 0);
             doc_->m.insert_nodes(p, at, std::move(nodes));
@@ -558,7 +560,7 @@ public:
             bool after_param = false;
             for (const node_ptr& c : n_->children) {
                 const bool param = c->is_element() && (c->name == "PARAM" || c->name == "EMBED");
-                const bool blank = c->is_text() && c->data.view().find_first_not_of(" \t\r\n") == std::string::npos;
+                const bool blank = c->is_text() && c->data().view().find_first_not_of(" \t\r\n") == std::string::npos;
                 if (!param && !(after_param && blank))
                     html += serialise(*c, true);
                 after_param = param || (after_param && blank);
@@ -570,7 +572,7 @@ public:
             std::string text;
             for (const node_ptr& c : n_->children)
                 if (c->is_text())
-                    text += c->data;
+                    text += c->data();
             out = value(std::move(text));
             return S_OK;
         }
@@ -970,7 +972,7 @@ private:
                 std::size_t i = p.index;
                 while (i < c->children.size() && c->children[i]->is_text()) {
                     if (text)
-                        *text += std::string_view(c->children[i]->data).substr(i == p.index ? p.offset : 0);
+                        *text += std::string_view(c->children[i]->data()).substr(i == p.index ? p.offset : 0);
                     ++i;
                 }
                 next = {c, i, 0};
@@ -995,7 +997,7 @@ private:
                     --i;
                 next = {c, i, 0};
                 for (std::size_t k = i; text && k <= last; ++k)
-                    *text += std::string_view(c->children[k]->data).substr(0, k == last && p.offset > 0 ? p.offset : std::string::npos);
+                    *text += std::string_view(c->children[k]->data()).substr(0, k == last && p.offset > 0 ? p.offset : std::string::npos);
             } else if (p.index > 0) {
                 item = c->children[p.index - 1].get();
                 bool scoped = item->is_element() && !info_of(*item).is_void;
@@ -1091,7 +1093,7 @@ public:
         if (!n || !n->parent || !doc().attached(n.get()))
             return E_UNEXPECTED;
         node* p = n->parent;
-        if (p->kind == node_kind::document || n->name == "BODY" || n->name == "HTML")
+        if (p->kind() == node_kind::document || n->name == "BODY" || n->name == "HTML")
             return E_INVALIDARG;
         unit_guard unit(doc().m);
         std::size_t at = index_in_parent(*n);
@@ -1572,7 +1574,7 @@ private:
             head = html_el->children[0].get();
         }
         node_ptr meta = make_element("META");
-        meta->attributes = {{"http-equiv", "Content-Type", false}, {"content", content, false}};
+        meta->change_attributes() = {{"http-equiv", "Content-Type", false}, {"content", content, false}};
         state_->m.insert_nodes(head, 0, {meta});
     }
 
@@ -1598,7 +1600,7 @@ bool doc_state::attached(const node* n) const { return n && is_ancestor_or_self(
 
 element_ptr doc_state::wrap(const node_ptr& n)
 {
-    if (!n || !(n->is_element() || n->kind == node_kind::comment))
+    if (!n || !(n->is_element() || n->kind() == node_kind::comment))
         return nullptr;
     auto& handle = handles[n.get()];
     if (handle)
@@ -1702,7 +1704,7 @@ std::string check_headless_document(document& d)
         work.pop_back();
         if (!seen.insert(n).second)
             return "a node appears twice";
-        bool leaf = !n->is_element() && n->kind != node_kind::document;
+        bool leaf = !n->is_element() && n->kind() != node_kind::document;
         if ((leaf || (n->is_element() && info_of(*n).is_void)) && !n->children.empty())
             return "childless node has children: " + n->name;
         bool text_only = n->is_element() && (info_of(*n).raw || info_of(*n).escapable_raw);
@@ -1722,9 +1724,9 @@ std::string check_headless_document(document& d)
         if (p->at.index > c->children.size())
             return "pointer past its container's end";
         if (p->at.offset > 0 && (p->at.index >= c->children.size() || !c->children[p->at.index]->is_text()
-                || p->at.offset > c->children[p->at.index]->data.size()))
+                || p->at.offset > c->children[p->at.index]->data().size()))
             return "pointer inside something that is not its text";
-        if (!c->is_element() && c->kind != node_kind::document)
+        if (!c->is_element() && c->kind() != node_kind::document)
             return "pointer inside a leaf";
     }
     return {};

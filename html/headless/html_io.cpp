@@ -150,7 +150,7 @@ bool is_boundary(const node* n)
 {
     if (!n)
         return true;
-    if (n->kind == node_kind::declaration || n->kind == node_kind::document)
+    if (n->kind() == node_kind::declaration || n->kind() == node_kind::document)
         return true;
     return n->is_element() && (info_of(*n).block || n->name == "#FRAGMENT");
 }
@@ -179,9 +179,7 @@ class tree_builder {
 public:
     tree_builder(bool fragment) : fragment_(fragment)
     {
-        root_ = new_node();
-        root_->kind = fragment ? node_kind::element : node_kind::document;
-        root_->name = fragment ? "#FRAGMENT" : "";
+        root_ = fragment ? make_element("#FRAGMENT") : make_document();
         stack_.push_back(root_.get());
     }
 
@@ -202,10 +200,7 @@ public:
             return;
         }
         case token::kind::declaration: {
-            auto n = new_node();
-            n->kind = node_kind::declaration;
-            n->data = std::move(t.data);
-            append(n);
+            append(make_declaration(node_text(t.data)));
             return;
         }
         case token::kind::start:
@@ -257,7 +252,7 @@ private:
         }
         // Text split by ignored tags is one text.
         if (!c->children.empty() && c->children.back()->is_text()) {
-            c->children.back()->data += data;
+            c->children.back()->change_data() += data;
             return;
         }
         if (whitespace_only(data)) {
@@ -381,7 +376,7 @@ private:
             if (name == "HTML") {
                 if (!html_) {
                     ensure_html();
-                    html_->attributes = std::move(t.attributes);
+                    html_->change_attributes() = std::move(t.attributes);
                 }
                 return;
             }
@@ -393,7 +388,7 @@ private:
             if (name == "BODY") {
                 if (!body_) {
                     ensure_body();
-                    body_->attributes = std::move(t.attributes);
+                    body_->change_attributes() = std::move(t.attributes);
                 }
                 return;
             }
@@ -440,7 +435,7 @@ private:
                     pop();
         }
         auto n = make_element(t.name);
-        n->attributes = std::move(t.attributes);
+        n->change_attributes() = std::move(t.attributes);
         node* made = push(std::move(n));
         if (t.self_closing && current() == made)
             pop();
@@ -894,7 +889,7 @@ void write_start(std::string& out, const node& n)
 {
     out += '<';
     out += n.name;
-    for (const attribute& a : n.attributes) {
+    for (const attribute& a : n.attributes()) {
         out += ' ';
         const std::size_t at = out.size();
         out += a.name;
@@ -937,7 +932,7 @@ public:
             if (a->is_element() && info_of(*a).preserve)
                 ++preserve;
         if (self) {
-            if (container.kind != node_kind::element) {
+            if (container.kind() != node_kind::element) {
                 item(container, preserve, true);
                 return;
             }
@@ -997,31 +992,31 @@ private:
     void item(const node& n, int preserve, bool top)
     {
         (void)top;
-        switch (n.kind) {
+        switch (n.kind()) {
         case node_kind::document:
             return;
         case node_kind::text: {
             const node* p = n.parent;
             // A text longer than the room left gets it in one step, with some to spare for
             // what follows, rather than through a series of doublings.
-            if (n.data.size() > out.capacity() - out.size())
-                out.reserve(out.size() + n.data.size() + n.data.size() / 8 + 256);
+            if (n.data().size() > out.capacity() - out.size())
+                out.reserve(out.size() + n.data().size() + n.data().size() / 8 + 256);
             if (p && p->is_element() && info_of(*p).raw)
-                out += n.data;
+                out += n.data();
             else
-                escape_text(out, n.data);
+                escape_text(out, n.data());
             last_boundary_ = false;
             return;
         }
         case node_kind::comment:
             out += "<!";
-            out += n.data;
+            out += n.data();
             out += '>';
             last_boundary_ = false;
             return;
         case node_kind::declaration:
             gap(true, preserve);
-            out += n.data;
+            out += n.data();
             last_boundary_ = true;
             return;
         case node_kind::element: {
@@ -1044,7 +1039,7 @@ private:
         std::string text;
         for (const node_ptr& c : n.children)
             if (c->is_text())
-                text += c->data;
+                text += c->data();
         std::string closing = "</" + n.name;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '<' && i + closing.size() <= text.size()
@@ -1083,7 +1078,7 @@ std::string serialise(const node& n, bool include_self, std::size_t expected_siz
     // One allocation of about the right size costs far less than a chain of doublings.
     if (expected_size > 0)
         w.out.reserve(expected_size + expected_size / 8 + 4096);
-    w.run(n, 0, n.children.size(), include_self && n.kind != node_kind::document);
+    w.run(n, 0, n.children.size(), include_self && n.kind() != node_kind::document);
     return std::move(w.out);
 }
 
@@ -1092,7 +1087,7 @@ bool serialise_to(const node& n, const std::function<bool(std::string_view)>& si
     writer w;
     w.sink = &sink;
     w.out.reserve(writer::piece_size + writer::piece_size / 4);
-    w.run(n, 0, n.children.size(), n.kind != node_kind::document);
+    w.run(n, 0, n.children.size(), n.kind() != node_kind::document);
     w.hand_over();
     return !w.refused;
 }
@@ -1111,7 +1106,7 @@ class text_builder {
 public:
     void enter(const node& n)
     {
-        if (n.kind == node_kind::comment)
+        if (n.kind() == node_kind::comment)
             return;
         if (!n.is_element())
             return;

@@ -112,6 +112,18 @@ const node_name::entry* node_name::empty_entry()
 
 node_name::node_name() : entry_(empty_entry()) { }
 
+node_name::node_name(node_kind kind)
+{
+    // In the order of node_kind; never destroyed: nodes may outlive static objects.
+    static const auto* names = new std::array<entry, 5> {entry {"", {}, false, node_kind::document}, *empty_entry(),
+        entry {"", {}, false, node_kind::text}, entry {"!", {}, false, node_kind::comment},
+        entry {"", {}, false, node_kind::declaration}};
+    const auto at = static_cast<std::size_t>(kind);
+    if (at >= names->size() || (*names)[at].kind != kind)
+        throw std::invalid_argument("no such node kind");
+    entry_ = kind == node_kind::element ? empty_entry() : &(*names)[at];
+}
+
 node_name::node_name(std::string_view upper_name)
 {
     if (upper_name.empty())
@@ -451,17 +463,53 @@ void attribute_list::release()
     block_ = nullptr;
 }
 
+node::node(node_name name) : name(std::move(name))
+{
+    if (is_element())
+        ::new (&attributes_) attribute_list;
+    else
+        ::new (&data_) node_text;
+}
+
+const node_text& node::no_data()
+{
+    static const auto* none = new node_text; // never destroyed: nodes may outlive static objects
+    return *none;
+}
+
+const attribute_list& node::no_attributes()
+{
+    static const auto* none = new attribute_list; // never destroyed: nodes may outlive static objects
+    return *none;
+}
+
+node_text& node::change_data()
+{
+    if (is_element())
+        throw std::logic_error("an element has no characters");
+    return data_;
+}
+
+attribute_list& node::change_attributes()
+{
+    if (!is_element())
+        throw std::logic_error("only an element has attributes");
+    return attributes_;
+}
+
 const attribute* node::find(std::string_view attribute_name) const
 {
-    for (const attribute& a : attributes)
+    for (const attribute& a : attributes())
         if (equal_ignoring_case(a.name, attribute_name))
             return &a;
     return nullptr;
 }
 
-attribute* node::find(std::string_view attribute_name)
+void node::set_serial(std::uint64_t serial)
 {
-    return const_cast<attribute*>(static_cast<const node*>(this)->find(attribute_name));
+    if (serial > last_serial)
+        throw std::out_of_range("node serial " + std::to_string(serial) + " past the last one");
+    serial_and_hint_ = (serial << hint_bits) | (serial_and_hint_ & last_hint);
 }
 
 node::~node()
@@ -471,7 +519,7 @@ node::~node()
     // which keeps the next tree read as compact in memory as this one. Children held
     // elsewhere become roots.
     node* n = this;
-    while (true) {
+    while (n != this || !n->children.empty()) {
         if (!n->children.empty()) {
             node_ptr& last = n->children.back();
             if (last.use_count() == 1) {
@@ -482,12 +530,14 @@ node::~node()
             }
             continue;
         }
-        if (n == this)
-            return;
         node* up = n->parent;
         up->children.pop_back(); // frees n, now childless
         n = up;
     }
+    if (is_element())
+        std::destroy_at(&attributes_);
+    else
+        std::destroy_at(&data_);
 }
 
 namespace {
@@ -558,19 +608,29 @@ node_pool& pool()
 
 }
 
-node_ptr new_node()
+std::uint64_t take_serial(std::atomic<std::uint64_t>& last_given)
+{
+    // Once used up the counter stays past the last serial, so every later node fails too.
+    const std::uint64_t serial = last_given.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (serial > node::last_serial)
+        throw std::overflow_error("no node serial is left to give");
+    return serial;
+}
+
+node_ptr new_node(node_name name)
 {
     static std::atomic<std::uint64_t> last_serial {0};
+    const std::uint64_t serial = take_serial(last_serial);
     auto* block = static_cast<unsigned char*>(pool().take());
     ::new (static_cast<void*>(block)) node::counts;
     node* n;
     try {
-        n = ::new (static_cast<void*>(block + sizeof(node::counts))) node;
+        n = ::new (static_cast<void*>(block + sizeof(node::counts))) node(std::move(name));
     } catch (...) {
         pool().give(block);
         throw;
     }
-    n->serial = last_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+    n->set_serial(serial);
     return node_ptr::adopt(n);
 }
 
@@ -592,19 +652,17 @@ node_ptr make_element(std::string_view upper_name) { return make_element(node_na
 
 node_ptr make_element(const node_name& name)
 {
-    auto n = new_node();
-    n->kind = node_kind::element;
-    n->name = name;
-    return n;
+    if (name.kind() != node_kind::element)
+        throw std::logic_error("an element needs an element's name");
+    return new_node(name);
 }
 
 node_ptr make_text(std::string text) { return make_text(node_text(text)); }
 
 node_ptr make_text(node_text text)
 {
-    auto n = new_node();
-    n->kind = node_kind::text;
-    n->data = std::move(text);
+    auto n = new_node(node_name(node_kind::text));
+    n->change_data() = std::move(text);
     return n;
 }
 
@@ -612,16 +670,23 @@ node_ptr make_comment(std::string text) { return make_comment(node_text(text)); 
 
 node_ptr make_comment(node_text text)
 {
-    auto n = new_node();
-    n->kind = node_kind::comment;
-    n->name = "!";
-    n->data = std::move(text);
+    auto n = new_node(node_name(node_kind::comment));
+    n->change_data() = std::move(text);
     return n;
 }
 
+node_ptr make_declaration(node_text markup)
+{
+    auto n = new_node(node_name(node_kind::declaration));
+    n->change_data() = std::move(markup);
+    return n;
+}
+
+node_ptr make_document() { return new_node(node_name(node_kind::document)); }
+
 std::size_t set_hint(const node& n, std::size_t index)
 {
-    n.index_hint = static_cast<std::uint32_t>(index); // a wrong hint costs a search only
+    n.set_index_hint(index); // a wrong hint costs a search only
     return index;
 }
 
@@ -631,7 +696,7 @@ std::size_t index_in_parent(const node& n)
     if (!p)
         return 0;
     const auto& kids = p->children;
-    std::size_t hint = n.index_hint;
+    const std::size_t hint = n.index_hint();
     // Edits shift a node by a few places at a time: look near the last known place first.
     for (std::size_t d = 0; d < 4; ++d) {
         if (hint + d < kids.size() && kids[hint + d].get() == &n)
@@ -657,11 +722,11 @@ bool is_ancestor_or_self(const node* ancestor, const node* n)
 
 node_ptr clone_shell(const node& n)
 {
-    auto copy = new_node();
-    copy->kind = n.kind;
-    copy->name = n.name;
-    copy->data = n.data;
-    copy->attributes = n.attributes;
+    auto copy = new_node(n.name);
+    if (n.is_element())
+        copy->change_attributes() = n.attributes();
+    else
+        copy->change_data() = n.data();
     return copy;
 }
 
@@ -730,7 +795,7 @@ struct model::step {
     std::string data;
 };
 
-model::model() : root(new_node()) { root->kind = node_kind::document; }
+model::model() : root(make_document()) { }
 model::~model() = default;
 
 void model::untrack(tracked* p) { std::erase(pointers_, p); }
@@ -868,7 +933,7 @@ void model::restore_selection(const kept_selection& kept)
         if (!c || place.index > c->children.size())
             return false;
         if (place.offset > 0 && (place.index == c->children.size() || !c->children[place.index]->is_text()
-                                    || place.offset > c->children[place.index]->data.size()))
+                                    || place.offset > c->children[place.index]->data().size()))
             return false;
         while (c->parent)
             c = c->parent;
@@ -904,10 +969,10 @@ void model::apply(step& s)
         node* c = s.container.get();
         node& left = *c->children[s.index];
         node& right = *c->children[s.index + 1];
-        std::size_t left_size = left.data.size();
+        std::size_t left_size = left.data().size();
         if (observer)
             observer->joining(*c, s.index);
-        std::string joined = left.data + right.data;
+        std::string joined = left.data() + right.data();
         for (tracked* p : pointers_) {
             if (!p->positioned || p->at.container != c)
                 continue;
@@ -919,7 +984,7 @@ void model::apply(step& s)
         node_ptr kept = c->children[s.index + 1];
         right.parent = nullptr;
         c->children.erase(s.index + 1, 1);
-        left.data = std::move(joined);
+        left.change_data() = std::move(joined);
         auto inverse = std::make_unique<step>();
         inverse->what = step::kind::split;
         inverse->container = c->shared_from_this();
@@ -1057,11 +1122,11 @@ void model::split_text(node* container, std::size_t index, std::size_t offset, n
 {
     node& text = *container->children[index];
     if (tail)
-        tail->data = text.data.substr(offset);
+        tail->change_data() = text.data().substr(offset);
     else
-        tail = make_text(text.data.substr(offset));
+        tail = make_text(text.data().substr(offset));
     tail->parent = container;
-    text.data.resize(offset);
+    text.change_data().resize(offset);
     container->children.insert(index + 1, tail);
     if (observer)
         observer->split(*container, index);
@@ -1085,8 +1150,8 @@ void model::set_attributes(node* target, std::vector<attribute> attributes)
     auto inverse = std::make_unique<step>();
     inverse->what = step::kind::attributes;
     inverse->container = target->shared_from_this();
-    inverse->attributes = target->attributes.take();
-    target->attributes = std::move(attributes);
+    inverse->attributes = target->change_attributes().take();
+    target->change_attributes() = std::move(attributes);
     if (observer)
         observer->attributes_set(*target);
     record(std::move(inverse));
@@ -1097,14 +1162,14 @@ void model::set_data(node* target, std::string data)
     auto inverse = std::make_unique<step>();
     inverse->what = step::kind::data;
     inverse->container = target->shared_from_this();
-    inverse->data = std::move(target->data);
-    target->data = std::move(data);
+    inverse->data = std::move(target->change_data());
+    target->change_data() = std::move(data);
     if (observer)
         observer->data_set(*target, inverse->data);
     if (target->parent && target->is_text()) {
         std::size_t at = index_in_parent(*target);
         for (tracked* p : pointers_)
-            if (p->positioned && p->at.container == target->parent && p->at.index == at && p->at.offset >= target->data.size())
+            if (p->positioned && p->at.container == target->parent && p->at.index == at && p->at.offset >= target->data().size())
                 p->at = {target->parent, at + 1, 0};
     }
     record(std::move(inverse));
@@ -1114,7 +1179,7 @@ position model::normalise(position p) const
 {
     if (p.offset > 0 && p.index < p.container->children.size()) {
         const node& t = *p.container->children[p.index];
-        if (!t.is_text() || p.offset >= t.data.size())
+        if (!t.is_text() || p.offset >= t.data().size())
             p = {p.container, p.index + 1, 0};
     } else {
         p.offset = 0;
@@ -1137,9 +1202,9 @@ void model::split_element(node* target, std::size_t at)
     std::size_t place = index_in_parent(*target);
     node_ptr copy = clone_shell(*target);
     // Its id belongs to the first part only.
-    auto attributes = copy->attributes.take();
+    auto attributes = copy->change_attributes().take();
     std::erase_if(attributes, [](const attribute& a) { return equal_ignoring_case(a.name, "id"); });
-    copy->attributes = std::move(attributes);
+    copy->change_attributes() = std::move(attributes);
     insert_nodes(parent, place + 1, {copy});
     move_nodes(target, at, target->children.size() - at, copy.get(), 0);
 }
@@ -1194,7 +1259,7 @@ long advance_characters(position& p, long count, bool forward, const node* limit
             if (q.index < c->children.size()) {
                 node& child = *c->children[q.index];
                 if (child.is_text()) {
-                    const std::string_view d = child.data;
+                    const std::string_view d = child.data();
                     std::size_t o = q.offset;
                     while (o < d.size() && moved < count) {
                         ++o;
@@ -1217,7 +1282,7 @@ long advance_characters(position& p, long count, bool forward, const node* limit
         } else {
             if (q.offset > 0 || (q.index > 0 && c->children[q.index - 1]->is_text())) {
                 std::size_t at = q.offset > 0 ? q.index : q.index - 1;
-                const std::string_view d = c->children[at]->data;
+                const std::string_view d = c->children[at]->data();
                 std::size_t o = q.offset > 0 ? q.offset : d.size();
                 while (o > 0 && moved < count) {
                     --o;
@@ -1250,11 +1315,11 @@ bool step_character(position& p, bool forward)
         if (forward) {
             if (q.index < c->children.size()) {
                 node& child = *c->children[q.index];
-                if (child.is_text() && q.offset < child.data.size()) {
+                if (child.is_text() && q.offset < child.data().size()) {
                     std::size_t o = q.offset + 1;
-                    while (o < child.data.size() && (static_cast<unsigned char>(child.data[o]) & 0xC0) == 0x80)
+                    while (o < child.data().size() && (static_cast<unsigned char>(child.data()[o]) & 0xC0) == 0x80)
                         ++o;
-                    q = o >= child.data.size() ? position {c, q.index + 1, 0} : position {c, q.index, o};
+                    q = o >= child.data().size() ? position {c, q.index + 1, 0} : position {c, q.index, o};
                     p = q;
                     return true;
                 }
@@ -1272,7 +1337,7 @@ bool step_character(position& p, bool forward)
             if (q.offset > 0) {
                 node& child = *c->children[q.index];
                 std::size_t o = q.offset - 1;
-                while (o > 0 && (static_cast<unsigned char>(child.data[o]) & 0xC0) == 0x80)
+                while (o > 0 && (static_cast<unsigned char>(child.data()[o]) & 0xC0) == 0x80)
                     --o;
                 q = {c, q.index, o};
                 p = q;
@@ -1280,8 +1345,8 @@ bool step_character(position& p, bool forward)
             }
             if (q.index > 0) {
                 node& child = *c->children[q.index - 1];
-                if (child.is_text() && !child.data.empty()) {
-                    q = {c, q.index - 1, child.data.size()};
+                if (child.is_text() && !child.data().empty()) {
+                    q = {c, q.index - 1, child.data().size()};
                     continue;
                 }
                 if (child.is_element() && !info_of(child).is_void)

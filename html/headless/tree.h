@@ -109,6 +109,7 @@ struct attribute {
 };
 
 struct node;
+class node_name;
 
 // A counted reference to a node. The counts sit in the node's pool block just before the
 // node, so a node costs one word beside its fields and a child slot one pointer.
@@ -143,7 +144,7 @@ public:
 private:
     friend struct node;
     friend class weak_node_ptr;
-    friend node_ptr new_node();
+    friend node_ptr new_node(node_name name);
     // Takes over one count already taken for `p`.
     static node_ptr adopt(node* p)
     {
@@ -420,10 +421,17 @@ public:
     bool operator==(const std::string& other) const { return entry_->name == other; }
     bool operator==(const node_name& other) const { return entry_ == other.entry_ || entry_->name == other.entry_->name; }
 
+    // The name of a node that is no element: a text's, a declaration's and a document's are
+    // empty, a comment's is "!". Node kind element gives the empty element name.
+    explicit node_name(node_kind kind);
+    // Every name of an element says element; the names of other nodes say their kind.
+    node_kind kind() const { return entry_->kind; }
+
     struct entry {
         std::string name;
         tag_info info;
         bool owned = false;
+        node_kind kind = node_kind::element;
     };
 
 private:
@@ -484,24 +492,46 @@ struct node {
     node(const node&) = delete;
     node& operator=(const node&) = delete;
 
-    node_kind kind = node_kind::element;
-    // Where it stood in its parent when last seen; only a hint, checked before use.
-    mutable std::uint32_t index_hint = 0;
-    // Names the node for views that mirror the tree: given when the node is made, never
-    // given again (a pooled node's block is reused; its serial is not). 0 names none.
-    std::uint64_t serial = 0;
-    node_name name; // element: upper case
-    // text: its characters (UTF-8); comment: what stands between "<!" and ">";
-    // declaration: the whole markup; SCRIPT and STYLE content is a text child.
-    node_text data;
-    attribute_list attributes;
+    // element: upper case. Its entry says the node's kind too, which the node keeps for life.
+    const node_name name;
     node* parent = nullptr;
     child_list children;
 
-    bool is_element() const { return kind == node_kind::element; }
-    bool is_text() const { return kind == node_kind::text; }
+    node_kind kind() const { return name.kind(); }
+    bool is_element() const { return kind() == node_kind::element; }
+    bool is_text() const { return kind() == node_kind::text; }
+
+    // text: its characters (UTF-8); comment: what stands between "<!" and ">";
+    // declaration: the whole markup; SCRIPT and STYLE content is a text child. An element
+    // has none.
+    const node_text& data() const { return is_element() ? no_data() : data_; }
+    // The characters to be changed; an element has none to change (std::logic_error).
+    node_text& change_data();
+    // An element's attributes; other nodes have none.
+    const attribute_list& attributes() const { return is_element() ? attributes_ : no_attributes(); }
+    // The attributes to be changed; only an element has them (std::logic_error).
+    attribute_list& change_attributes();
     const attribute* find(std::string_view attribute_name) const;
-    attribute* find(std::string_view attribute_name);
+
+    // Names the node for views that mirror the tree: given when the node is made, never
+    // given again (a pooled node's block is reused; its serial is not). 0 names none.
+    std::uint64_t serial() const { return serial_and_hint_ >> hint_bits; }
+    // For a copy that stands for the node of this serial in a mirror of the tree; a serial
+    // past the last one there can be is refused (std::out_of_range).
+    void set_serial(std::uint64_t serial);
+    // Where it stood in its parent when last seen; only a hint, checked before use.
+    std::size_t index_hint() const { return serial_and_hint_ & last_hint; }
+    // Notes the place as the hint; a place past the hints' range is not hinted.
+    void set_index_hint(std::size_t index) const
+    {
+        if (index <= last_hint)
+            serial_and_hint_ = (serial_and_hint_ & ~last_hint) | index;
+    }
+    static constexpr unsigned hint_bits = 24;
+    static constexpr std::uint64_t last_hint = (std::uint64_t {1} << hint_bits) - 1;
+    // A million nodes a second would take twelve days to use them all.
+    static constexpr std::uint64_t last_serial = ~std::uint64_t {0} >> hint_bits;
+
     // Another reference to this node, which is always kept by some node_ptr.
     node_ptr shared_from_this()
     {
@@ -522,13 +552,24 @@ struct node {
     }
 
 private:
-    friend node_ptr new_node();
-    node() = default;
+    friend node_ptr new_node(node_name name);
+    explicit node(node_name name);
+    static const node_text& no_data();
+    static const attribute_list& no_attributes();
+
+    // The serial in the high bits, the index hint in the low ones: one word for both.
+    mutable std::uint64_t serial_and_hint_ = 0;
+    // An element's attributes or another node's characters, as its kind says: a node never
+    // has both.
+    union {
+        node_text data_;
+        attribute_list attributes_;
+    };
 };
 static_assert(sizeof(node::counts) % alignof(node) == 0);
 // What a node costs with its counts, so that a change that makes every node of a large page
 // larger is seen.
-static_assert(sizeof(node) == 56 && sizeof(node::counts) + sizeof(node) == 64);
+static_assert(sizeof(node) == 40 && sizeof(node::counts) + sizeof(node) == 48);
 
 // Frees a node whose last reference went, and its block once no weak reference is left.
 void dispose_node(node* n);
@@ -572,15 +613,20 @@ inline node_ptr weak_node_ptr::lock() const
     return nullptr;
 }
 
-// A new empty node; nodes come from a pool of equal blocks, which keeps reading a large
-// page from spending its time in the general allocator.
-node_ptr new_node();
+// A new empty node of the name's kind; nodes come from a pool of equal blocks, which keeps
+// reading a large page from spending its time in the general allocator. Fails
+// (std::overflow_error) rather than give a serial again once they are used up.
+node_ptr new_node(node_name name);
+// The serial after `last_given`, which it becomes; std::overflow_error past node::last_serial.
+std::uint64_t take_serial(std::atomic<std::uint64_t>& last_given);
 node_ptr make_element(std::string_view upper_name);
 node_ptr make_element(const node_name& name);
 node_ptr make_text(std::string text);
 node_ptr make_text(node_text text);
 node_ptr make_comment(std::string text);
 node_ptr make_comment(node_text text);
+node_ptr make_declaration(node_text markup);
+node_ptr make_document();
 
 // The place of a node among its parent's children.
 std::size_t index_in_parent(const node& n);
@@ -621,11 +667,11 @@ void walk_range(const position& start, const position& end, Visitor& v)
         if (p.index < c->children.size()) {
             node& child = *c->children[p.index];
             if (child.is_text()) {
-                std::size_t stop = child.data.size();
+                std::size_t stop = child.data().size();
                 if (end.container == c && end.index == p.index && end.offset > p.offset)
                     stop = end.offset;
-                v.text(*c, std::string_view(child.data).substr(p.offset, stop - p.offset));
-                if (stop < child.data.size())
+                v.text(*c, std::string_view(child.data()).substr(p.offset, stop - p.offset));
+                if (stop < child.data().size())
                     return;
                 p = {c, p.index + 1, 0};
                 continue;

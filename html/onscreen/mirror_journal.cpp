@@ -54,7 +54,7 @@ node_ptr copy_with_serials(const node& n)
     while (!open.empty()) {
         auto [from, to] = open.back();
         open.pop_back();
-        to->serial = from->serial;
+        to->set_serial(from->serial());
         for (std::size_t i = 0; i < from->children.size(); ++i)
             open.emplace_back(from->children[i].get(), to->children[i].get());
     }
@@ -97,7 +97,7 @@ std::vector<mirror_op> mirror_journal::take()
 
 bool mirror_journal::shown(const node& n) const
 {
-    auto found = page_->nodes.find(n.serial);
+    auto found = page_->nodes.find(n.serial());
     return found != page_->nodes.end() && found->second == &n;
 }
 
@@ -105,13 +105,13 @@ std::uint64_t mirror_journal::next_shown(const node& container, std::size_t inde
 {
     for (; index < container.children.size(); ++index)
         if (shown(*container.children[index]))
-            return container.children[index]->serial;
+            return container.children[index]->serial();
     return 0;
 }
 
 void mirror_journal::learn(node& top)
 {
-    weigh(each_node(top, [this](node& n) { page_->nodes.emplace(n.serial, &n); }));
+    weigh(each_node(top, [this](node& n) { page_->nodes.emplace(n.serial(), &n); }));
 }
 
 void mirror_journal::weigh(std::size_t nodes)
@@ -135,7 +135,7 @@ void mirror_journal::inserted(node& container, std::size_t index, std::size_t co
         if (!op.trees.empty() || !op.serials.empty())
             ops_.push_back(std::move(op));
         op = mirror_op {};
-        op.target = container.serial;
+        op.target = container.serial();
         op.other = before;
     };
     flush();
@@ -149,7 +149,7 @@ void mirror_journal::inserted(node& container, std::size_t index, std::size_t co
         op.what = kind;
         if (kind == mirror_op::kind::move) {
             // Back on the page: no longer held off it.
-            op.serials.push_back(child.serial);
+            op.serials.push_back(child.serial());
             held_ -= std::min(held_, each_node(child, [](node&) { }));
             weigh(1);
         } else {
@@ -169,14 +169,14 @@ bool mirror_journal::put_back(node& container, std::size_t index, std::size_t co
     if (ops_.empty())
         return false;
     const mirror_op& last = ops_.back();
-    if (last.what != mirror_op::kind::remove || last.target != container.serial || last.other != before)
+    if (last.what != mirror_op::kind::remove || last.target != container.serial() || last.other != before)
         return false;
     std::size_t matched = 0;
     for (std::size_t i = index; i < index + count; ++i) {
         node& child = *container.children[i];
         if (!mirrored(container, child))
             continue;
-        if (matched == last.serials.size() || last.serials[matched] != child.serial || !shown(child))
+        if (matched == last.serials.size() || last.serials[matched] != child.serial() || !shown(child))
             return false;
         ++matched;
     }
@@ -194,7 +194,7 @@ bool mirror_journal::put_back(node& container, std::size_t index, std::size_t co
 void mirror_journal::removing(node& container, std::size_t index, std::size_t count)
 {
     if (!whole_ && shown(container))
-        remove_shown(container, index, count, container.serial, next_shown(container, index + count));
+        remove_shown(container, index, count, container.serial(), next_shown(container, index + count));
 }
 
 void mirror_journal::remove_shown(node& container, std::size_t index, std::size_t count, std::uint64_t from, std::uint64_t next)
@@ -207,7 +207,7 @@ void mirror_journal::remove_shown(node& container, std::size_t index, std::size_
         node& child = *container.children[i];
         if (!shown(child))
             continue;
-        op.serials.push_back(child.serial);
+        op.serials.push_back(child.serial());
         held_ += each_node(child, [](node&) { });
         weigh(1);
     }
@@ -233,7 +233,7 @@ void mirror_journal::moved(node& from, node& to, std::size_t index, std::size_t 
     }
     mirror_op op;
     op.what = mirror_op::kind::move;
-    op.target = to.serial;
+    op.target = to.serial();
     op.other = next_shown(to, index + count);
     for (std::size_t i = index; i < index + count; ++i) {
         node& child = *to.children[i];
@@ -243,7 +243,7 @@ void mirror_journal::moved(node& from, node& to, std::size_t index, std::size_t 
             return;
         }
         if (shown(child))
-            op.serials.push_back(child.serial);
+            op.serials.push_back(child.serial());
     }
     weigh(op.serials.size());
     if (!whole_ && !op.serials.empty())
@@ -258,10 +258,10 @@ void mirror_journal::split(node& container, std::size_t index)
     node& tail = *container.children[index + 1];
     mirror_op op;
     op.what = mirror_op::kind::split;
-    op.target = head.serial;
-    op.other = tail.serial;
-    op.units = utf16_units_before(head.data, head.data.size());
-    page_->nodes.emplace(tail.serial, &tail);
+    op.target = head.serial();
+    op.other = tail.serial();
+    op.units = utf16_units_before(head.data(), head.data().size());
+    page_->nodes.emplace(tail.serial(), &tail);
     weigh(1);
     if (!whole_)
         ops_.push_back(std::move(op));
@@ -275,9 +275,9 @@ void mirror_journal::joining(node& container, std::size_t index)
         return;
     mirror_op op;
     op.what = mirror_op::kind::join;
-    op.target = head.serial;
-    op.other = next.serial;
-    page_->nodes.erase(next.serial);
+    op.target = head.serial();
+    op.other = next.serial();
+    page_->nodes.erase(next.serial());
     weigh(1);
     if (!whole_)
         ops_.push_back(std::move(op));
@@ -289,8 +289,8 @@ void mirror_journal::attributes_set(node& target)
         return;
     mirror_op op;
     op.what = mirror_op::kind::attributes;
-    op.target = target.serial;
-    op.attributes = target.attributes;
+    op.target = target.serial();
+    op.attributes = target.attributes();
     op.element = target.name.str();
     weigh(1);
     if (!whole_)
@@ -303,8 +303,8 @@ void mirror_journal::data_set(node& target, std::string_view before)
         return;
     mirror_op op;
     op.what = mirror_op::kind::data;
-    op.target = target.serial;
-    describe_change(page_text(target.kind, before), page_text(target), op);
+    op.target = target.serial();
+    describe_change(page_text(target.kind(), before), page_text(target), op);
     weigh(1);
     if (!whole_)
         ops_.push_back(std::move(op));

@@ -17,7 +17,7 @@ void mirror_twin::learn(node& top)
     while (!open.empty()) {
         node* n = open.back();
         open.pop_back();
-        nodes_[n->serial] = n;
+        nodes_[n->serial()] = n;
         for (const auto& child : n->children)
             open.push_back(child.get());
     }
@@ -29,7 +29,7 @@ void mirror_twin::forget(node& top)
     while (!open.empty()) {
         node* n = open.back();
         open.pop_back();
-        nodes_.erase(n->serial);
+        nodes_.erase(n->serial());
         for (const auto& child : n->children)
             open.push_back(child.get());
     }
@@ -46,7 +46,7 @@ node& mirror_twin::find(std::uint64_t serial) const
 node_ptr mirror_twin::detach(node& n)
 {
     if (!n.parent)
-        throw std::invalid_argument("node " + std::to_string(n.serial) + " has no parent");
+        throw std::invalid_argument("node " + std::to_string(n.serial()) + " has no parent");
     node* parent = n.parent;
     const std::size_t index = headless::index_in_parent(n);
     node_ptr kept = parent->children[index];
@@ -61,7 +61,7 @@ void mirror_twin::place(node& container, std::uint64_t before, node_ptr n)
     if (before) {
         node& next = find(before);
         if (next.parent != &container)
-            throw std::invalid_argument("node " + std::to_string(before) + " is not in " + std::to_string(container.serial));
+            throw std::invalid_argument("node " + std::to_string(before) + " is not in " + std::to_string(container.serial()));
         index = headless::index_in_parent(next);
     }
     if (headless::is_ancestor_or_self(n.get(), &container))
@@ -118,11 +118,11 @@ void mirror_twin::apply(const mirror_op& op)
         node& text = find(op.target);
         if (!text.is_text() || !text.parent)
             throw std::invalid_argument("split of a node that is no text in a parent");
-        const std::size_t at = utf8_bytes_before(text.data, op.units);
-        node_ptr tail = headless::make_text(text.data.substr(at));
-        tail->serial = op.other;
-        text.data.resize(at);
-        nodes_[tail->serial] = tail.get();
+        const std::size_t at = utf8_bytes_before(text.data(), op.units);
+        node_ptr tail = headless::make_text(text.data().substr(at));
+        tail->set_serial(op.other);
+        text.change_data().resize(at);
+        nodes_[tail->serial()] = tail.get();
         node* parent = text.parent;
         tail->parent = parent;
         parent->children.insert(headless::index_in_parent(text) + 1, std::move(tail));
@@ -133,7 +133,7 @@ void mirror_twin::apply(const mirror_op& op)
         node& next = find(op.other);
         if (!text.is_text() || !next.is_text())
             throw std::invalid_argument("join of a node that is no text");
-        text.data += next.data;
+        text.change_data() += next.data();
         forget(next);
         detach(next);
         return;
@@ -142,7 +142,7 @@ void mirror_twin::apply(const mirror_op& op)
         node& element = find(op.target);
         if (!element.is_element())
             throw std::invalid_argument("attributes of a node that is no element");
-        element.attributes = op.attributes;
+        element.change_attributes() = op.attributes;
         return;
     }
     case mirror_op::kind::data: {
@@ -156,8 +156,8 @@ void mirror_twin::apply(const mirror_op& op)
             throw std::out_of_range("a replaced span that ends before it starts");
         shown.replace(from, to - from, op.text);
         // A comment keeps the dashes it was written with around the page's text.
-        const bool dashed = page_text(n).size() != n.data.size();
-        n.data = dashed ? "--" + shown + "--" : shown;
+        const bool dashed = page_text(n).size() != n.data().size();
+        n.change_data() = dashed ? "--" + shown + "--" : shown;
         return;
     }
     }

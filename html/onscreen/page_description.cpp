@@ -40,9 +40,9 @@ void append_json_string(std::string& out, std::string_view text)
 
 bool mirrored(const node& parent, const node& child)
 {
-    if (parent.kind != node_kind::document)
+    if (parent.kind() != node_kind::document)
         return true;
-    return child.is_element() || child.kind == node_kind::comment;
+    return child.is_element() || child.kind() == node_kind::comment;
 }
 
 std::string_view page_text(node_kind kind, std::string_view data)
@@ -115,8 +115,8 @@ namespace {
 // whose children and closing follow.
 bool open_node(std::string& out, page_nodes& nodes, node& n)
 {
-    nodes.emplace(n.serial, &n);
-    const std::string serial = std::to_string(n.serial);
+    nodes.emplace(n.serial(), &n);
+    const std::string serial = std::to_string(n.serial());
     if (!n.is_element()) {
         out += n.is_text() ? "[0," : "[1,";
         out += serial;
@@ -130,7 +130,7 @@ bool open_node(std::string& out, page_nodes& nodes, node& n)
     out += ',';
     out += serial;
     out += ',';
-    append_attributes(out, n.name.str(), {n.attributes.begin(), n.attributes.size()});
+    append_attributes(out, n.name.str(), {n.attributes().begin(), n.attributes().size()});
     out += ",[";
     return true;
 }
@@ -166,8 +166,8 @@ void describe_node(std::string& out, page_nodes& nodes, node& top)
 page_description describe_tree(node& root)
 {
     page_description page;
-    page.nodes.emplace(root.serial, &root);
-    page.json = "[" + std::to_string(root.serial) + ",[";
+    page.nodes.emplace(root.serial(), &root);
+    page.json = "[" + std::to_string(root.serial()) + ",[";
     bool first = true;
     for (const auto& child : root.children) {
         if (!mirrored(root, *child))
@@ -186,8 +186,8 @@ std::optional<page_place> page_place_of(const page_description& page, const head
     if (!at.container)
         return std::nullopt;
     auto number = [&page](const node* n) -> std::optional<std::uint64_t> {
-        auto found = page.nodes.find(n->serial);
-        return found == page.nodes.end() || found->second != n ? std::nullopt : std::optional<std::uint64_t>(n->serial);
+        auto found = page.nodes.find(n->serial());
+        return found == page.nodes.end() || found->second != n ? std::nullopt : std::optional<std::uint64_t>(n->serial());
     };
     const node& c = *at.container;
     if (at.index < c.children.size()) {
@@ -196,7 +196,7 @@ std::optional<page_place> page_place_of(const page_description& page, const head
         if (!n)
             return std::nullopt;
         if (child.is_text())
-            return page_place {0, *n, utf16_units_before(child.data, at.offset)};
+            return page_place {0, *n, utf16_units_before(child.data(), at.offset)};
         return page_place {1, *n, 0};
     }
     auto n = number(&c);
@@ -212,7 +212,7 @@ namespace {
 // them when a text or the container's start precedes them; between two elements it stays.
 std::size_t outside_comments(const node& container, std::size_t index)
 {
-    const auto comment = [&container](std::size_t i) { return container.children[i]->kind == headless::node_kind::comment; };
+    const auto comment = [&container](std::size_t i) { return container.children[i]->kind() == headless::node_kind::comment; };
     std::size_t first = index;
     while (first > 0 && comment(first - 1))
         --first;
@@ -245,7 +245,7 @@ std::optional<headless::position> position_of(const page_description& page, cons
         return headless::position {n->parent, outside_comments(*n->parent, index), 0};
     if (!n->is_text())
         return headless::position {n->parent, index, 0};
-    return headless::position {n->parent, index, utf8_bytes_before(n->data, at.offset)};
+    return headless::position {n->parent, index, utf8_bytes_before(n->data(), at.offset)};
 }
 
 }

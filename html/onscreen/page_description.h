@@ -39,7 +39,7 @@ void describe_node(std::string& out, page_nodes& nodes, headless::node& top);
 bool mirrored(const headless::node& parent, const headless::node& child);
 // The characters the page holds for a text or a comment (a comment without its dashes).
 std::string_view page_text(headless::node_kind kind, std::string_view data);
-inline std::string_view page_text(const headless::node& n) { return page_text(n.kind, n.data); }
+inline std::string_view page_text(const headless::node& n) { return page_text(n.kind(), n.data()); }
 // The scheme of the addresses through which the page asks the document for a picture on
 // the web: the page itself loads nothing from the network.
 inline constexpr std::string_view web_picture_scheme = "talverin-web";

@@ -30,9 +30,9 @@ constexpr gint64 restart_interval_us = 10'000'000;
 std::string doctype_of(const headless::node& root)
 {
     for (const auto& child : root.children) {
-        if (child->kind != headless::node_kind::declaration)
+        if (child->kind() != headless::node_kind::declaration)
             continue;
-        const std::string& markup = child->data;
+        const std::string& markup = child->data();
         if (markup.size() > 9 && headless::equal_ignoring_case(std::string_view(markup).substr(0, 9), "<!DOCTYPE")
             && markup.find('>') == markup.size() - 1)
             return markup;
@@ -669,14 +669,14 @@ std::string web_mirror::add_selection(GVariantBuilder* arguments)
 {
     state_.ensure_selection();
     auto control = state_.selected_control();
-    const bool shown = control && page_.nodes.contains(control->serial);
+    const bool shown = control && page_.nodes.contains(control->serial());
     // The document keeps its selection's ends in order; one the user made backwards on the
     // page goes back as it was, so Shift and an arrow go on moving the same end.
     const bool backward = backward_ && headless::compare(backward_->first, state_.sel_start.at) == 0
         && headless::compare(backward_->second, state_.sel_end.at) == 0;
     const std::string anchor = place_text(page_place_of(page_, backward ? state_.sel_end.at : state_.sel_start.at));
     const std::string focus = place_text(page_place_of(page_, backward ? state_.sel_start.at : state_.sel_end.at));
-    const double selected = shown ? static_cast<double>(control->serial) : -1;
+    const double selected = shown ? static_cast<double>(control->serial()) : -1;
     if (arguments) {
         g_variant_builder_add(arguments, "{sv}", "generation", g_variant_new_int32(static_cast<gint32>(generation_)));
         g_variant_builder_add(arguments, "{sv}", "anchor", g_variant_new_string(anchor.c_str()));

@@ -127,7 +127,7 @@ void walk_our_tree(std::string_view page, Sink& out)
         }
         const node& c = *f.n->children[f.i++];
         if (c.is_text()) {
-            out.text(c.data);
+            out.text(c.data());
         } else if (c.is_element()) {
             out.start(c.name);
             if (info(c.name).is_void)

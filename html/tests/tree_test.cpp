@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,7 +82,7 @@ TEST(child_list, a_deep_tree_goes_without_recursion_and_children_held_elsewhere_
     top.reset();
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(kept->parent, nullptr);
-    EXPECT_EQ(kept->data, "x");
+    EXPECT_EQ(kept->data(), "x");
 }
 
 TEST(node_ptr, references_count_and_a_weak_one_keeps_the_block_but_not_the_node)
@@ -108,6 +111,87 @@ TEST(node_ptr, references_count_and_a_weak_one_keeps_the_block_but_not_the_node)
     }
     weak.reset();
     EXPECT_EQ(make_element("I").get(), address);
+}
+
+// A node's name says its kind, and a node holds an element's attributes or another node's
+// characters in one slot: each reads the other as empty and refuses to change it.
+TEST(node, the_kind_comes_with_the_name_and_the_slot_holds_what_the_kind_has)
+{
+    const struct {
+        const char* what;
+        node_ptr made;
+        node_kind kind;
+        std::string_view name;
+    } cases[] = {
+        {"element", make_element("P"), node_kind::element, "P"},
+        {"element of an unknown name", make_element("X-CARD"), node_kind::element, "X-CARD"},
+        {"text", make_text("words"), node_kind::text, ""},
+        {"comment", make_comment(node_text("-- note --")), node_kind::comment, "!"},
+        {"declaration", make_declaration(node_text("<!DOCTYPE html>")), node_kind::declaration, ""},
+        {"document", make_document(), node_kind::document, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        node& n = *c.made;
+        if (n.is_element())
+            n.change_attributes() = std::vector<attribute>(1, {"class", "lead", false});
+        const std::string data(n.data());
+        for (const node_ptr& copy : {clone_shell(n), clone_tree(n)}) {
+            EXPECT_EQ(copy->kind(), c.kind);
+            EXPECT_EQ(std::string_view(copy->name), c.name);
+            EXPECT_EQ(copy->data(), data);
+            EXPECT_EQ(copy->attributes().size(), n.attributes().size());
+        }
+        EXPECT_EQ(n.kind(), c.kind);
+        if (n.is_element()) {
+            EXPECT_TRUE(n.data().empty());
+            EXPECT_THROW(n.change_data() = "x", std::logic_error);
+            ASSERT_NE(n.find("CLASS"), nullptr);
+            EXPECT_EQ(n.find("CLASS")->value, "lead");
+        } else {
+            EXPECT_TRUE(n.attributes().empty());
+            EXPECT_EQ(n.find("class"), nullptr);
+            EXPECT_THROW(n.change_attributes() = std::vector<attribute>(1, {"id", "a", false}), std::logic_error);
+        }
+        EXPECT_EQ(n.data(), data) << "a refused change leaves the node as it was";
+    }
+    EXPECT_THROW(make_element(node_name(node_kind::text)), std::logic_error);
+}
+
+// The serial and the place hint share a word: neither may spill into the other, and a place
+// past the hints' range is simply not hinted.
+TEST(node, the_index_hint_never_touches_the_serial)
+{
+    node_ptr parent = make_element("DIV");
+    for (int i = 0; i < 6; ++i) {
+        parent->children.push_back(make_text(std::to_string(i)));
+        parent->children.back()->parent = parent.get();
+    }
+    node& child = *parent->children[4];
+    const std::uint64_t serial = child.serial();
+    for (std::size_t hint : {std::size_t {0}, std::size_t {4}, std::size_t {node::last_hint}, std::size_t {node::last_hint + 1},
+             std::size_t {1} << 40, SIZE_MAX}) {
+        SCOPED_TRACE(hint);
+        set_hint(child, hint);
+        EXPECT_EQ(child.serial(), serial);
+        EXPECT_EQ(index_in_parent(child), 4u);
+        EXPECT_EQ(child.index_hint(), 4u) << "the search notes the place found";
+    }
+    child.set_serial(node::last_serial);
+    EXPECT_EQ(child.serial(), node::last_serial);
+    EXPECT_EQ(child.index_hint(), 4u);
+    EXPECT_THROW(child.set_serial(node::last_serial + 1), std::out_of_range);
+    EXPECT_EQ(child.serial(), node::last_serial);
+    EXPECT_EQ(index_in_parent(child), 4u);
+}
+
+TEST(node, serials_are_never_given_twice_making_fails_once_they_are_used_up)
+{
+    std::atomic<std::uint64_t> last_given {node::last_serial - 1};
+    EXPECT_EQ(take_serial(last_given), node::last_serial);
+    EXPECT_THROW(take_serial(last_given), std::overflow_error);
+    EXPECT_THROW(take_serial(last_given), std::overflow_error) << "and every time after";
+    EXPECT_LT(make_text("a")->serial(), make_text("b")->serial());
 }
 
 #include "html/headless/named_references.inc"

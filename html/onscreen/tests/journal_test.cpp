@@ -65,7 +65,7 @@ protected:
         }
         return nullptr;
     }
-    std::string s(const node* n) { return std::to_string(n->serial); }
+    std::string s(const node* n) { return std::to_string(n->serial()); }
 
     headless::model m_;
     mirror_journal journal_;
@@ -270,12 +270,12 @@ TEST(Serials, APooledNodesBlockComesBackUnderANewSerial)
             first_address = n.get();
         else if (n.get() == first_address)
             address_reused = true;
-        seen.push_back(n->serial);
+        seen.push_back(n->serial());
     }
     EXPECT_TRUE(address_reused) << "the pool hands a freed block out again";
     for (std::size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i], seen[i - 1]);
-    EXPECT_NE(headless::clone_tree(*headless::make_element("P"))->serial, 0u);
+    EXPECT_NE(headless::clone_tree(*headless::make_element("P"))->serial(), 0u);
 }
 
 TEST(Journal, TypingEnterCommandsPasteAndUndoToTheStartAndRedoAreFollowed)

@@ -59,7 +59,7 @@ TEST(Description, NamesNodesBySerialAndPlacesRoundTrip)
     page_description page = describe_tree(*root);
     const auto n = in_order(*root); // document, doctype, HTML, BODY, P, text, B, text, comment
     ASSERT_EQ(n.size(), 9u);
-    auto serial = [&n](std::size_t i) { return std::to_string(n[i]->serial); };
+    auto serial = [&n](std::size_t i) { return std::to_string(n[i]->serial()); };
     EXPECT_EQ(page.json,
         "[" + serial(0) + ",[[\"HTML\"," + serial(2) + ",[],[[\"BODY\"," + serial(3) + ",[],[[\"P\"," + serial(4)
             + ",[\"id\",\"a\",\"title\",\"x\\\"y\"],[[0," + serial(5) + ",\"caf\xC3\xA9\\n\"],[\"B\"," + serial(6)
@@ -73,10 +73,10 @@ TEST(Description, NamesNodesBySerialAndPlacesRoundTrip)
         page_place place;
     };
     const row rows[] = {
-        {"inside a text, after the accent", {p, 0, 5}, {0, n[5]->serial, 4}},
-        {"after the surrogate pair", {emoji->parent, 0, 4}, {0, emoji->serial, 2}},
-        {"before an element", {p, 1, 0}, {1, n[6]->serial, 0}},
-        {"at a container's end", {p, 3, 0}, {2, p->serial, 0}},
+        {"inside a text, after the accent", {p, 0, 5}, {0, n[5]->serial(), 4}},
+        {"after the surrogate pair", {emoji->parent, 0, 4}, {0, emoji->serial(), 2}},
+        {"before an element", {p, 1, 0}, {1, n[6]->serial(), 0}},
+        {"at a container's end", {p, 3, 0}, {2, p->serial(), 0}},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(page_place_of(page, r.at), r.place) << r.name;
@@ -84,8 +84,8 @@ TEST(Description, NamesNodesBySerialAndPlacesRoundTrip)
         ASSERT_TRUE(back) << r.name;
         EXPECT_EQ(*back, r.at) << r.name;
     }
-    EXPECT_FALSE(position_of(page, {0, n[8]->serial + 1000, 0})) << "a serial the page does not hold";
-    EXPECT_FALSE(position_of(page, {7, n[5]->serial, 0})) << "no such kind of place";
+    EXPECT_FALSE(position_of(page, {0, n[8]->serial() + 1000, 0})) << "a serial the page does not hold";
+    EXPECT_FALSE(position_of(page, {7, n[5]->serial(), 0})) << "no such kind of place";
     EXPECT_FALSE(page_place_of(page, {root.get(), 0, 0})) << "before the doctype, which the page does not hold";
 }
 
@@ -121,7 +121,7 @@ TEST(Description, APlaceAmongCommentsIsTakenToTheTextBesideThem)
     };
     for (const auto& r : rows) {
         headless::node* p = paragraphs[r.paragraph];
-        auto at = position_of(page, {1, p->children[r.reported]->serial, 0});
+        auto at = position_of(page, {1, p->children[r.reported]->serial(), 0});
         ASSERT_TRUE(at) << r.name;
         EXPECT_EQ(*at, (headless::position {p, r.taken, 0})) << r.name;
     }
