@@ -572,11 +572,13 @@ bool CTalverinDoc::SaveModified()
 void CTalverinDoc::report_save_failure(const std::string& reason)
 {
     TRACE_LOG("CTalverinDoc::DoSave() - %s\n", reason.c_str());
+    save_failed_ = true;
     context_.services.ui.message_box(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR, {reason});
 }
 
 bool CTalverinDoc::DoSave(const std::string& path, bool replace)
 {
+    save_failed_ = false;
     auto* message_view = view();
     if (!message_view || !message_view->has_page())
         return false;
