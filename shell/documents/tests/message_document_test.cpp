@@ -1,6 +1,7 @@
 #include "message_document_fixture.h"
 
 #include "platform/ui/testing/scripted_host.h"
+#include "shell/documents/document_layout.h"
 #include "shell/documents/save_options_panel.h"
 #include "shell/package/job_commands.h"
 #include "platform/ui/frame_resources.h"
@@ -404,6 +405,26 @@ TEST_F(message_document, a_body_saved_in_its_editor_stays_with_the_message)
     ASSERT_TRUE(open(path("letter.htm")));
     EXPECT_EQ(manager().save_mask(), 5);
     EXPECT_TRUE(doc().HasMessageParts());
+}
+
+// A message whose kept save choice is gone (the settings lost or reset) opens with the bodies it
+// has, and its next save keeps them.
+TEST_F(message_document, a_message_whose_save_mask_is_not_kept_keeps_the_bodies_it_has)
+{
+    manager().set_save_mask(3);
+    ASSERT_TRUE(save_as("letter.htm", page_1));
+    const auto lite = message_part_path(path("letter"), 1, "");
+    ASSERT_TRUE(fs::exists(lite));
+    const auto name = flat_document_name(path("letter"));
+    ASSERT_TRUE(name);
+    ASSERT_EQ(profile.replace_section("SaveSettings\\" + *name, {}), platform::registry::status::ok);
+
+    new_document();
+    ASSERT_TRUE(open(path("letter.htm")));
+    EXPECT_EQ(manager().save_mask(), 3);
+    view.page = page_2;
+    ASSERT_TRUE(doc().DoFileSave());
+    EXPECT_TRUE(fs::exists(lite)) << "the HTML-lite body is kept";
 }
 
 // The HTML-lite and text bodies a save creates follow the page while the user never saved
