@@ -159,6 +159,8 @@ bool broadcast_launch::dial_up(const std::string& configuration)
     }
     if (state != dial_connected) {
         services_.ui.message_box(1150, MB_OK | MB_ICONERROR);
+        if (services_.board)
+            services_.board->post_failed_before_sending();
         return false;
     }
     return true;

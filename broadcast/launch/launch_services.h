@@ -94,7 +94,8 @@ struct launch_services {
     // A status dialog registers itself with the main frame while it is open, and
     // unregisters (null) when it closes; absent: nothing is registered.
     std::function<void(registered_broadcast_dialog*)> register_dialog {};
-    // The program's record of outcomes, which the Simple MAPI worker reports to.
+    // The program's record of outcomes, which the Simple MAPI worker reports to and which hears
+    // of a broadcast stopped by a line that would not connect.
     outcome_board* board = nullptr;
 };
 

@@ -25,6 +25,12 @@ void outcome_board::post(const std::string& transport_word, const std::string& j
     announce_(line);
 }
 
+void outcome_board::post_failed_before_sending()
+{
+    std::lock_guard guard(mutex_);
+    last_ = outcome_kind::failed;
+}
+
 void outcome_board::tell_entry_lost(const std::string& log_path, const std::string& cause)
 {
     if (announce_)

@@ -26,6 +26,9 @@ public:
     explicit outcome_board(std::function<void(const std::string& line)> announce = {}) : announce_(std::move(announce)) { }
 
     void post(const std::string& transport_word, const std::string& job_name, const outcome& result);
+    // A broadcast that failed before any transport started (its save failed, its job could not
+    // be made): nothing was sent, and the user was told why where it happened.
+    void post_failed_before_sending();
     // Announces that a broadcast's entry could not be written to the log, naming it and the cause.
     void tell_entry_lost(const std::string& log_path, const std::string& cause);
     std::optional<outcome_kind> last() const;

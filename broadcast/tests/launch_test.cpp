@@ -57,6 +57,7 @@ protected:
     std::vector<std::string> ran; // "settings", "FTP", "SMTP", "HTTP" with " stopped" for a stopped job
     bool cancel_settings = false;
     std::function<void()> during_transport;
+    outcome_board board;
 
     launch_services services()
     {
@@ -76,7 +77,7 @@ protected:
                 if (cancel_settings)
                     throw platform::ui::command_aborted();
             },
-            FAKE_GREETINGS_EDITOR, {}, {}};
+            FAKE_GREETINGS_EDITOR, {}, {}, {}, &board};
     }
 
     broadcast_ref job_with_bodies(std::vector<int> kinds)
@@ -167,6 +168,8 @@ TEST_F(BroadcastLaunch, DialsWhenAskedAndGoesOnOnlyOverAConnectedLine)
         EXPECT_EQ(dialup.calls, r.calls) << r.what;
         EXPECT_EQ(ran.size(), r.refused ? 1u : 2u) << r.what;
         EXPECT_EQ(posted_to_main.size(), r.refused ? 0u : 1u) << r.what;
+        // A line that would not connect fails the broadcast: a run without a screen ends with its status.
+        EXPECT_EQ(board.last(), r.refused ? std::optional(outcome_kind::failed) : std::nullopt) << r.what;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "conversion/vocabulary/vocabulary_texts.h"
 #include "core/markup/ascii.h"
 #include "core/markup/escape.h"
+#include "core/markup/script_literal.h"
 #include "core/util/strings.h"
 #include "core/vocab/pull_placeholders.h"
 
@@ -36,12 +37,33 @@ std::vector<std::string> required_field_names(const html::collection_ptr& all)
     return names;
 }
 
+bool is_script_identifier(std::string_view name)
+{
+    if (name.empty() || core::is_ascii_digit(name.front()))
+        return false;
+    for (char c : name) {
+        if (!core::is_ascii_letter(c) && !core::is_ascii_digit(c) && c != '_' && c != '$')
+            return false;
+    }
+    return true;
+}
+
+// The form's field as the script reads it: a name that is an identifier as a member, any
+// other (a blank, a hyphen, a quote) as a quoted key, so that no name breaks the script or
+// runs as code of its own.
+std::string field_reference(const std::string& name)
+{
+    const std::string form(conversion::wrapper_form_name);
+    return is_script_identifier(name) ? form + "." + name : form + "[" + core::script_string_literal(name) + "]";
+}
+
 std::string validation_script(const std::vector<std::string>& names)
 {
     std::string function = "function " + std::string(conversion::validation_function) + "()\n{\n";
     for (const auto& name : names) {
-        function += "if (!" + std::string(conversion::wrapper_form_name) + "." + name + ".value.length){\n";
-        function += "alert(\"" + core::format_resource_cstring(IDS_FIELD_REQUIRED, name.c_str()) + "\");\n";
+        function += "if (!" + field_reference(name) + ".value.length){\n";
+        function += "alert(" + core::script_string_literal(core::format_resource_cstring(IDS_FIELD_REQUIRED, name.c_str()))
+            + ");\n";
         function += "return false;\n}\n";
     }
     function += "return true;\n}";

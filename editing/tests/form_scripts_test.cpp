@@ -50,6 +50,32 @@ TEST_F(form_scripts, required_named_fields_get_one_check_each_in_page_order)
     EXPECT_NE(text.find("return true;\n}"), std::string::npos) << text;
 }
 
+// A name that is no identifier is read as a quoted key, and the message quotes it safely: no
+// name breaks the script, closes its element or runs as code.
+TEST_F(form_scripts, a_required_name_that_is_no_identifier_is_quoted_in_the_script)
+{
+    struct row {
+        const char* markup;
+        std::string check;
+    } rows[] = {
+        {"e-mail", "if (!quorbis_form[\"e-mail\"].value.length){\n"
+                   "alert(\"Error submitting: 'e-mail' field is required.\");\n"},
+        {"first name", "if (!quorbis_form[\"first name\"].value.length){\n"},
+        {"a&quot;);alert(1);//", "if (!quorbis_form[\"a\\\");alert(1);//\"].value.length){\n"
+                                 "alert(\"Error submitting: 'a\\\");alert(1);//' field is required.\");\n"},
+        {"x&lt;/script&gt;\\", "if (!quorbis_form[\"x\\x3C/script>\\\\\"].value.length){\n"},
+        {"_ok$2", "if (!quorbis_form._ok$2.value.length){\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.markup);
+        load(std::string("<body><form><input name=\"") + r.markup + "\" quorbis_required></form></body>");
+        ASSERT_TRUE(insert_form_validation_script(pair()));
+        const auto text = script_text("quorbis_validation_script");
+        EXPECT_NE(text.find(r.check), std::string::npos) << text;
+        EXPECT_EQ(text.find("</script"), std::string::npos) << text;
+    }
+}
+
 TEST_F(form_scripts, a_page_without_required_fields_loses_its_validation_script)
 {
     load("<body><script id=\"quorbis_validation_script\">old()</script><input name=\"a\"></body>");

@@ -203,7 +203,8 @@ void ProgramLaunch::register_broadcast_command(platform::ui::Application& app)
         auto* manager = dynamic_cast<CTalverinDocManager*>(app.doc_manager());
         if (!document || !manager)
             return;
-        on_broadcast(*document, {services_.context, *manager, *launch_, *form_site_, [this](bool) { return launch_->busy(); }});
+        on_broadcast(*document,
+            {services_.context, *manager, *launch_, *form_site_, [this](bool) { return launch_->busy(); }, services_.board});
     });
     // Only an HTML message is broadcast; a text or HTML-lite body part goes with its message.
     app.commands().on_update(ID_FILE_BROADCAST, [&app](platform::ui::CmdUI& state) {

@@ -9,12 +9,18 @@
 
 namespace shell {
 
+// A page file imported: the HTML body the editor shows, or, when there is none, why.
+struct page_import {
+    std::optional<std::string> body;
+    std::string problem;
+};
+
 // What the message document hands to other parts of the program, each absent until that
 // part is bound in.
 struct DocumentSeams {
     // A page file turned into the HTML body the editor shows (the HTML importer). Absent:
-    // the file's text is the body as it stands. Nothing: the import failed.
-    std::function<std::optional<std::string>(const std::string& file)> import_page;
+    // the file's text is the body as it stands.
+    std::function<page_import(const std::string& file)> import_page;
     // A broadcast job made from a file. Nothing: it could not be made (the factory told
     // the user why).
     std::function<std::optional<broadcast::broadcast_ref>(const std::string& file)> make_job;

@@ -485,26 +485,42 @@ bool CTalverinDoc::import_file(const std::string& path)
         // aside, and come back only if the import fails.
         auto& dictionary = manager_.dictionary();
         auto earlier = dictionary.SetAside();
-        std::optional<std::string> body;
+        page_import imported;
         if (seams.import_page) {
-            body = seams.import_page(path);
+            imported = seams.import_page(path);
         } else {
             auto page = platform::files::read_regular_file(path, max_page_size);
             if (page.result == platform::files::regular_file::outcome::read)
-                body = std::move(page.bytes);
+                imported.body = std::move(page.bytes);
+            else
+                imported.problem = page.result == platform::files::regular_file::outcome::missing
+                    ? std::string("there is no such file")
+                    : page.problem;
+        }
+        auto& body = imported.body;
+        // The new body is written before the earlier message's bodies go, so that a failed
+        // write (a full working folder) leaves that message as it was.
+        std::string file;
+        if (body) {
+            file = manager_.MakeDocFileName(0);
+            if (file.empty()) {
+                imported.problem = "no body file can be made in " + manager_.GetTempFolder();
+                body.reset();
+            } else if (auto error = platform::files::atomic_write(file, *body, 0600)) {
+                imported.problem = "its body could not be written in " + manager_.GetTempFolder() + ": " + error.message();
+                ::unlink(file.c_str());
+                ::unlink(replace_extension(file, ".tmp").c_str());
+                body.reset();
+            }
         }
         if (!body) {
+            TRACE_LOG("CTalverinDoc::import_file() -- %s: %s\n", path.c_str(), imported.problem.c_str());
             dictionary.PutBack(std::move(earlier));
-            tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
+            tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, imported.problem});
             return false;
         }
         manager_.DeleteDocFiles();
-        auto file = manager_.MakeDocFileName(0);
-        if (file.empty() || !manager_.SetDocFileName(0, file) || platform::files::atomic_write(file, *body, 0600)) {
-            dictionary.PutBack(std::move(earlier));
-            tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
-            return false;
-        }
+        manager_.SetDocFileName(0, file);
         ObjectDictionary::Discard(std::move(earlier));
         doc_path_.clear();
         manager_.SetDocumentName({});
@@ -572,11 +588,13 @@ bool CTalverinDoc::SaveModified()
 void CTalverinDoc::report_save_failure(const std::string& reason)
 {
     TRACE_LOG("CTalverinDoc::DoSave() - %s\n", reason.c_str());
+    save_failed_ = true;
     context_.services.ui.message_box(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR, {reason});
 }
 
 bool CTalverinDoc::DoSave(const std::string& path, bool replace)
 {
+    save_failed_ = false;
     auto* message_view = view();
     if (!message_view || !message_view->has_page())
         return false;

@@ -253,11 +253,28 @@ void CTalverinDocManager::remember_save_mask()
         TRACE_LOG("CTalverinDocManager::remember_save_mask() -- SaveMask not written for %s\n", document_name_.c_str());
 }
 
+namespace {
+
+// The mask of the body parts a saved message has: its HTML body always, and each other body
+// whose file is in its Message_Files folder.
+int mask_of_saved_parts(const std::string& base)
+{
+    int mask = 1;
+    for (int kind = 1; !base.empty() && kind < 3; ++kind) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(message_part_path(base, kind, {}), ignored))
+            mask |= 1 << kind;
+    }
+    return mask;
+}
+
+}
+
 void CTalverinDocManager::SetDocumentName(const std::string& name, const std::string& base)
 {
     document_name_ = name;
     document_base_ = base;
-    save_mask_ = name.empty() ? 1 : read_save_mask(context_.services.profile, name, 1);
+    save_mask_ = name.empty() ? 1 : read_save_mask(context_.services.profile, name, mask_of_saved_parts(base));
 }
 
 BodyScanner CTalverinDocManager::body_scanner(int kind, unsigned flags)

@@ -62,7 +62,8 @@ public:
     // The template index of an extension (blanks around it and case ignored); 3 for none.
     int GetTemplateIndexByExtension(const std::string& extension) const;
     void SetTemplateExtension(int index, const std::string& extension) { set_extension(index, extension); }
-    // The open message's flat name (its save mask is kept under it) and its base path.
+    // The open message's flat name (its save mask is kept under it) and its base path. A
+    // message whose save mask is not kept (the settings lost or reset) keeps the bodies it has.
     void SetDocumentName(const std::string& name, const std::string& base = {});
     const std::string& document_name() const { return document_name_; }
     int GetPendingChange() const { return pending_change_; }

@@ -81,19 +81,19 @@ struct program_importer {
 
 }
 
-std::optional<std::string> import_page_into(AppContext& context, CTalverinDocManager& manager, const std::string& page)
+page_import import_page_into(AppContext& context, CTalverinDocManager& manager, const std::string& page)
 {
     program_importer made(context, manager);
     auto result = made.importer.import_page(page);
     if (!result.ok) {
         TRACE_LOG("import_page_into() -- %s\n", result.reason.c_str());
-        return std::nullopt;
+        return {std::nullopt, std::move(result.reason)};
     }
     for (const std::string& problem : result.problems)
         TRACE_LOG("import_page_into() -- kept as written: %s\n", problem.c_str());
     // The new message's body refers to every object the import placed: a save keeps them.
     manager.dictionary().CollectReferencedObjects(0, result.body);
-    return std::move(result.body);
+    return {std::move(result.body), {}};
 }
 
 std::optional<std::string> PasteFragmentImporter::scan_tags(std::string_view fragment)

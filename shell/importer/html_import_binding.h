@@ -7,6 +7,7 @@
 #include "conversion/importer/html_importer.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/ui_host.h"
+#include "shell/documents/document_seams.h"
 #include "shell/view/clipboard_paste.h"
 
 #include <optional>
@@ -38,8 +39,8 @@ private:
 conversion::importer_settings program_importer_settings(const AppContext& context);
 
 // Imports the page into the manager's HTML objects and working folder with the program's
-// counters and declarations; the body, or nothing (the reason traced) when it failed.
-std::optional<std::string> import_page_into(AppContext& context, CTalverinDocManager& manager, const std::string& page);
+// counters and declarations; the body, or why the import failed.
+page_import import_page_into(AppContext& context, CTalverinDocManager& manager, const std::string& page);
 
 // The paste path: the fragment scanned with forms kept and no question about them.
 class PasteFragmentImporter final : public FragmentImporter {

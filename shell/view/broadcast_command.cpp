@@ -48,13 +48,22 @@ bool pass_form_steps(CTalverinDoc& document, const broadcast_form& form, const B
     return result == registered_broadcast_now;
 }
 
+void post_failure(const BroadcastCommandServices& services)
+{
+    if (services.board)
+        services.board->post_failed_before_sending();
+}
+
 }
 
 void on_broadcast(CTalverinDoc& document, const BroadcastCommandServices& services)
 {
     auto& ui = services.context.services.ui;
-    if (!document.DoSave({}, true))
+    if (!document.DoSave({}, true)) {
+        if (document.save_failed())
+            post_failure(services);
         return;
+    }
     if (auto* view = document.view(); view && view->form_creation_mode()) {
         const auto form = view->broadcast_form(); // a copy, kept while the dialogs run
         if (!pass_form_steps(document, form, services))
@@ -79,6 +88,7 @@ void on_broadcast(CTalverinDoc& document, const BroadcastCommandServices& servic
     } catch (const broadcast_job_error& error) {
         TRACE_LOG("CTalverinView::on_broadcast() -- %s\n", error.what());
         ui.message_box(error.what(), platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+        post_failure(services);
     }
 }
 

@@ -328,6 +328,36 @@ TEST_F(HeadlessBroadcast, SendWithTheSettingsCancelledSendsNothingAndEndsCancell
     EXPECT_EQ(stand_in.records().size(), records_before);
 }
 
+// The Broadcast command saves first: a save that fails (a folder where nothing can be made)
+// stops the broadcast as a failed one, so the run's status tells a script that nothing went;
+// a save the user cancels sends nothing either, and is no failure.
+TEST_F(HeadlessBroadcast, ABroadcastWhoseSaveFailsSendsNothingAndEndsFailed)
+{
+    struct row {
+        const char* what;
+        std::string file_line;
+        int exit_status;
+    } rows[] = {
+        {"the save failed", "file /proc/june-message.htm\n", 3},
+        {"the save cancelled", "", 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        seed(3, {r.what, "", {}, r.exit_status, "", 0});
+        const std::string page = home.file("june.htm");
+        std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+        const std::size_t records_before = stand_in.records().size();
+        const run_result result = run(TALVERIN_PROGRAM, {page},
+            "265 6\ncommand 33002\n" + r.file_line + "box \"Save changes\" no\n",
+            {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost", std::string("PATH=") + std::getenv("PATH")});
+        EXPECT_EQ(result.status, r.exit_status) << result.errors;
+        EXPECT_EQ(result.errors.find("The message could not be saved") != std::string::npos, r.exit_status != 0)
+            << result.errors;
+        EXPECT_EQ(read_file(home.file("data/talverin/Broadcast.log")).find(" broadcast. Job name: "), std::string::npos);
+        EXPECT_EQ(stand_in.records().size(), records_before);
+    }
+}
+
 TEST_F(HeadlessBroadcast, TheTextBodyPartIsThePagesTextSavedWithTheMessageAndSentBesideIt)
 {
     seed(3, {"text body", "", {}, 0, "", 1});

@@ -1,12 +1,16 @@
 #include "message_document_fixture.h"
 
 #include "platform/ui/testing/scripted_host.h"
+#include "shell/documents/document_layout.h"
 #include "shell/documents/save_options_panel.h"
 #include "shell/package/job_commands.h"
 #include "platform/ui/frame_resources.h"
 #include "objects/shell_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sstream>
 
 namespace shell {
@@ -194,11 +198,12 @@ TEST_F(message_document, an_imported_page_is_a_new_message_without_the_objects_o
     ASSERT_TRUE(save_as("a.htm", page_1));
     const auto attachment_copy = manager().dictionary().push_files().at(0).path;
 
-    // An import that fails keeps the open message's objects.
+    // An import that fails keeps the open message's objects, and the user is told why.
     write_file(path("plain.htm"), "<html><body><p><a href=\"index.html\">Up</a></p></body></html>");
-    context.document_seams.import_page = [](const std::string&) { return std::optional<std::string>(); };
+    context.document_seams.import_page = [](const std::string&) { return page_import {std::nullopt, "it is broken"}; };
     host.expect_dialog(265, [](DialogDriver& d) { d.click(6); });
-    host.expect_message(text(34982), platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+    host.expect_message(text(34986, {path("plain.htm"), "it is broken"}), platform::ui::MB_OK | platform::ui::MB_ICONERROR,
+        platform::ui::IDOK);
     EXPECT_FALSE(open(path("plain.htm")));
     EXPECT_EQ(manager().dictionary().push_files().size(), 1u);
     EXPECT_EQ(manager().dictionary().known(0).clicktos.count(1), 1u);
@@ -217,6 +222,56 @@ TEST_F(message_document, an_imported_page_is_a_new_message_without_the_objects_o
     EXPECT_TRUE(fs::is_empty(files.companion + "/Push_Files"));
     EXPECT_EQ(read_file(files.manifest).find("agenda.pdf"), std::string::npos);
     EXPECT_EQ(read_file(path("a_files/Push_Files/agenda.pdf")), "pdf") << "the earlier message keeps its own";
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+// Files may grow only to this size while it lives: a write beyond it fails as on a full disk.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit before_ {};
+    void (*previous_signal_)(int) = SIG_DFL;
+};
+
+TEST_F(message_document, an_import_whose_body_cannot_be_written_says_why_and_keeps_the_open_message)
+{
+    ASSERT_TRUE(save_as("a.htm", page_1));
+    const auto body = manager().GetDocFileName(0, true);
+    ASSERT_EQ(read_file(body), page_1);
+    const auto working = fs::path(body).parent_path();
+    const auto files_before = std::distance(fs::directory_iterator(working), fs::directory_iterator());
+
+    write_file(path("large.htm"), "<html><body><p>" + std::string(256 * 1024, 'x') + "</p></body></html>");
+    host.expect_dialog(265, [](DialogDriver& d) { d.click(6); });
+    host.expect_message(text(21077), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION, platform::ui::IDOK);
+    host.expect_message(text(34986, {path("large.htm"), "its body could not be written in " + manager().GetTempFolder()
+                                                            + ": " + std::generic_category().message(EFBIG)}),
+        platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+    {
+        file_size_limit limit(64 * 1024);
+        EXPECT_FALSE(open(path("large.htm")));
+    }
+    EXPECT_EQ(manager().GetDocFileName(0, true), body);
+    EXPECT_EQ(read_file(body), page_1) << "the open message's body is kept";
+    EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), files_before)
+        << "nothing of the failed import is left";
+    EXPECT_EQ(doc().base_path(), path("a"));
     EXPECT_EQ(host.pending(), 0u);
 }
 
@@ -350,6 +405,26 @@ TEST_F(message_document, a_body_saved_in_its_editor_stays_with_the_message)
     ASSERT_TRUE(open(path("letter.htm")));
     EXPECT_EQ(manager().save_mask(), 5);
     EXPECT_TRUE(doc().HasMessageParts());
+}
+
+// A message whose kept save choice is gone (the settings lost or reset) opens with the bodies it
+// has, and its next save keeps them.
+TEST_F(message_document, a_message_whose_save_mask_is_not_kept_keeps_the_bodies_it_has)
+{
+    manager().set_save_mask(3);
+    ASSERT_TRUE(save_as("letter.htm", page_1));
+    const auto lite = message_part_path(path("letter"), 1, "");
+    ASSERT_TRUE(fs::exists(lite));
+    const auto name = flat_document_name(path("letter"));
+    ASSERT_TRUE(name);
+    ASSERT_EQ(profile.replace_section("SaveSettings\\" + *name, {}), platform::registry::status::ok);
+
+    new_document();
+    ASSERT_TRUE(open(path("letter.htm")));
+    EXPECT_EQ(manager().save_mask(), 3);
+    view.page = page_2;
+    ASSERT_TRUE(doc().DoFileSave());
+    EXPECT_TRUE(fs::exists(lite)) << "the HTML-lite body is kept";
 }
 
 // The HTML-lite and text bodies a save creates follow the page while the user never saved

@@ -64,6 +64,7 @@ private:
 struct broadcast_command : message_document_fixture {
     recording_dispatcher dispatcher;
     scripted_form_site form_site;
+    broadcast::outcome_board board;
     bool running = false;
     std::vector<bool> running_asked;
 
@@ -72,7 +73,8 @@ struct broadcast_command : message_document_fixture {
         on_broadcast(doc(), {context, manager(), dispatcher, form_site, [this](bool activate) {
                                  running_asked.push_back(activate);
                                  return running;
-                             }});
+                             },
+            &board});
     }
 
     std::string text(unsigned id) { return host.strings().text(id); }
@@ -131,6 +133,7 @@ TEST(BroadcastCommand, ACancelledSaveOrARunningBroadcastSendsNothing)
     f.run();
     EXPECT_TRUE(f.dispatcher.jobs.empty());
     EXPECT_TRUE(f.running_asked.empty()) << "nothing after a cancelled save";
+    EXPECT_EQ(f.board.last(), std::nullopt) << "the user's cancel is no failure";
 
     f.running = true;
     f.host.expect_file_dialog({{}, {f.path("news.htm")}});
@@ -141,6 +144,23 @@ TEST(BroadcastCommand, ACancelledSaveOrARunningBroadcastSendsNothing)
 
 // A save set to create the text body, never made in its editor: the save makes it from the
 // page, and the job sends it beside the HTML body.
+// A save that fails stops the broadcast as a failed one, so that a run without a screen ends
+// with a failure's status.
+TEST(BroadcastCommand, AFailedSaveSendsNothingAndIsAFailedBroadcast)
+{
+    broadcast_command f;
+    f.view.page = "<html><body><p>Never saved</p></body></html>";
+    f.doc().set_save_step_hook([](save_step) { return false; });
+    f.host.expect_file_dialog({{}, {f.path("news.htm")}});
+    f.host.expect_message(ui::format_message(f.text(34985), {"the save was stopped before step 0"}),
+        ui::MB_OK | ui::MB_ICONERROR, ui::IDOK);
+    f.run();
+    EXPECT_TRUE(f.dispatcher.jobs.empty());
+    EXPECT_TRUE(f.running_asked.empty());
+    EXPECT_EQ(f.board.last(), broadcast::outcome_kind::failed);
+    EXPECT_EQ(f.host.pending(), 0u);
+}
+
 TEST(BroadcastCommand, ABodyTheSaveCreatesThatWasNeverEditedIsMadeFromThePageAndSent)
 {
     broadcast_command f;
