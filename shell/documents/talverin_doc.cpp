@@ -689,8 +689,10 @@ bool CTalverinDoc::Serialize(const std::string& path)
     if (!message_view || !message_view->write_page_text(page_flags_store, {{}, [&](std::string_view piece) {
             saved_page.add(piece);
             page.write(piece);
-        }}))
+        }})) {
+        report_save_failure("the page could not be read from the editor");
         return false;
+    }
     const auto base = document_base_path(path, current_folder());
     const auto files = files_for(base);
     if (!files) {

@@ -22,13 +22,15 @@ public:
     bool submit = true;
     int redirect_updates = 0;
     shell::broadcast_form form;
+    // The editor holds a page but cannot give it (its reading failed).
+    bool page_unreadable = false;
 
     bool has_page() const override { return page.has_value(); }
     bool write_page_text(unsigned, const page_output& output) override
     {
-        if (page)
+        if (page && !page_unreadable)
             output.write(*page);
-        return page.has_value();
+        return page.has_value() && !page_unreadable;
     }
     void show_page(std::string html) override
     {

@@ -427,6 +427,25 @@ TEST_F(message_document, a_message_whose_save_mask_is_not_kept_keeps_the_bodies_
     EXPECT_TRUE(fs::exists(lite)) << "the HTML-lite body is kept";
 }
 
+// An editor that holds a page but cannot give it fails the save, and says so: the message
+// on disk stays as it was and the edit stays unsaved.
+TEST_F(message_document, a_page_the_editor_cannot_give_fails_the_save_and_says_so)
+{
+    ASSERT_TRUE(save_as("letter.htm", page_1));
+    const auto files = files_of(path("letter"));
+    const auto before = snapshot_document(files);
+    view.page = page_2;
+    view.page_unreadable = true;
+    doc().SetModifiedFlag(true);
+    host.expect_message(text(34985, {"the page could not be read from the editor"}),
+        platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+    EXPECT_FALSE(doc().DoFileSave());
+    EXPECT_TRUE(doc().save_failed());
+    EXPECT_TRUE(doc().IsModified());
+    EXPECT_EQ(snapshot_document(files), before);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 // The HTML-lite and text bodies a save creates follow the page while the user never saved
 // them from their editors: each save makes them from the page again, after the message was
 // closed and opened too. A body saved from its editor is the user's and is kept as it is.
