@@ -11,7 +11,8 @@ namespace shell {
 
 std::string windows_package_text(std::string_view bytes)
 {
-    return core::valid_utf8(bytes) ? std::string(bytes) : core::to_utf8(bytes, "WINDOWS-1252");
+    std::string decoded;
+    return core::decode_unmarked_text(bytes, nullptr, decoded) ? decoded : std::string(bytes);
 }
 
 namespace {
