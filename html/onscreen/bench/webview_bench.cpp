@@ -7,10 +7,13 @@
 //     the last;
 //   - the same keys, each after the last one's frame (as a typist types), to the page updated
 //     and to the next frame painted, beside the engine's insert and its next frame, and our
-//     side's part of it, and the engine typing at its own caret to its frame;
+//     side's part of it, and the engine typing at its own caret, back to back and to its
+//     frame (a caret that follows the typing is what costs the engine most);
 //   - select all, delete and undo on it, to the page updated, beside the engine's own
 //     commands doing the same: the two edits in one batch, and as keys make them, the page
-//     following each before the next; each begun on a page that has painted the last;
+//     following each before the next; each begun on a page that has painted the last; and
+//     the engine alone drawing the whole page selected and its content put back, which no
+//     editing of ours can spare;
 //   - the memory (PSS) of all the processes showing that message, beside the engine's
 //     showing the same markup, each once the script engines have collected what the
 //     opening left behind (the figure stops falling).
@@ -343,7 +346,17 @@ void measure(GtkWidget* slot, const std::string& page)
     // The engine typing itself at its own caret, which moves with each character: what a
     // caret that follows the typing costs the engine, the same keys to their frames.
     peer->run("const t = document.body.firstChild.firstChild; document.getSelection().collapse(t, 12);");
+    // Back to back first, each key as soon as the engine answered the last, as our first rows.
     std::vector<double> peer_typed;
+    for (int key = 0; key < 60; ++key) {
+        start = clock_type::now();
+        peer->run("document.execCommand('insertText', false, 'x');");
+        peer_typed.push_back(milliseconds(clock_type::now() - start));
+    }
+    std::printf("  the engine typing at its own caret, back to back, to the page updated: median %.2f ms, p99 %.2f ms\n",
+        median(peer_typed), percentile(peer_typed, 0.99));
+    peer->run(next_frame);
+    peer_typed.clear();
     for (int key = 0; key < 30; ++key) {
         start = clock_type::now();
         peer->run("document.execCommand('insertText', false, 'x');");
@@ -389,6 +402,22 @@ void measure(GtkWidget* slot, const std::string& page)
     std::printf("  of which the document's own select all, delete and undo: %.2f ms\n", ours_document);
     report("the same, the page following each edit", ours_apart, peer_all, 400);
     std::printf("  of which select all and delete: %.2f ms\n", ours_deleted);
+    // What no editing of ours can spare: the engine drawing the whole page selected, and
+    // laying out and drawing the page's content put back whole, each to its frame painted.
+    peer->run("document.getSelection().collapse(document.body, 0); window.kept = Array.from(document.body.childNodes);");
+    peer->run(next_frame);
+    start = clock_type::now();
+    peer->run("document.execCommand('selectAll');");
+    peer->run(next_frame);
+    const double peer_selected = milliseconds(clock_type::now() - start);
+    peer->run("document.getSelection().collapse(document.body, 0); document.body.replaceChildren();");
+    peer->run(next_frame);
+    start = clock_type::now();
+    peer->run("document.body.append(...window.kept);");
+    peer->run(next_frame);
+    const double peer_put_back = milliseconds(clock_type::now() - start);
+    std::printf("  the engine alone: the whole page selected %.2f ms, its content put back %.2f ms, to the frame painted\n",
+        peer_selected, peer_put_back);
     const auto counts = html::onscreen_counts(*shown->doc);
     std::printf("  the page was built %d times and followed %d batches\n", counts.builds, counts.batches);
 
