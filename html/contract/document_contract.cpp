@@ -1812,6 +1812,37 @@ TEST_P(DocumentContract, typed_spaces_show_as_typed)
         doc->input().type_text("Z");
         EXPECT_EQ(body_html(), d.typed) << d.page;
     }
+    // So does a selection taken out by Delete, Backspace or Cut: the space it leaves at the
+    // line's start or end, or beside another, shows, so the next key acts on what is seen.
+    // Typed over, it leaves the plain spaces beside the typing.
+    struct removed {
+        const char* page;
+        const char* before;
+        const char* selected;
+        std::function<void()> remove;
+        const char* after_removal;
+        const char* typed; // after "Z" typed then
+    };
+    const auto key = [this](int code) { return [this, code] { doc->input().key_down(code); }; };
+    const removed removals[] = {
+        {"<p>We meet on Monday</p>", "", "We meet", key(46), "<P>&nbsp;on Monday</P>", "<P>Z&nbsp;on Monday</P>"},
+        {"<p>a b c</p>", "a ", "b", key(8), "<P>a &nbsp;c</P>", "<P>a Z&nbsp;c</P>"},
+        {"<p>word xy</p>", "word ", "xy", [this] { ASSERT_EQ(exec(command::cut), S_OK); }, "<P>word&nbsp;</P>",
+            "<P>word Z</P>"},
+        {"<p>a b c</p>", "a ", "b", [this] { doc->input().type_text("Y"); }, "<P>a Y c</P>", "<P>a YZ c</P>"},
+    };
+    for (const removed& r : removals) {
+        load(r.page);
+        select_text(r.before, r.selected);
+        r.remove();
+        EXPECT_EQ(body_html(), r.after_removal) << r.page;
+        ASSERT_EQ(exec(command::undo), S_OK);
+        EXPECT_EQ(body_html(), "<P>" + std::string(r.page).substr(3, std::strlen(r.page) - 7) + "</P>") << r.page;
+        ASSERT_EQ(exec(command::redo), S_OK);
+        EXPECT_EQ(body_html(), r.after_removal) << r.page << " redone";
+        doc->input().type_text("Z");
+        EXPECT_EQ(body_html(), r.typed) << r.page;
+    }
     // Spaces of the page's source layout beside the typing or a deletion stay as they are.
     const std::pair<const char*, const char*> typed_beside_source[] = {
         {"x", "<P><SPAN id=\"s\">a    x</SPAN>b</P>"},

@@ -1659,8 +1659,9 @@ void balance_spaces_before(doc_state& doc, node* c, std::size_t index)
     }
 }
 
-// After a character's removal, the spaces it leaves side by side or at the line's end show
-// as they stand, as typed ones do; the removal may have left them in two text nodes.
+// After a character's removal, or a selection's by a key or Cut, the spaces it leaves side by
+// side or at the line's end show as they stand, as typed ones do, so that the next key acts on
+// what the user sees; the removal may have left them in two text nodes.
 void balance_spaces_at_caret(doc_state& doc)
 {
     const position caret = doc.sel_first();
@@ -2020,6 +2021,7 @@ void act_on_key(doc_state& doc, int key, bool shift)
     case 46: { // Backspace, Delete
         if (!s.empty()) {
             remove_selection(doc, s.first, s.last);
+            balance_spaces_at_caret(doc);
             return;
         }
         bool forward = key == 46;
@@ -2291,8 +2293,10 @@ hresult run_command(doc_state& doc, int id, const value* in, value* out)
         doc.ports.clip->clear();
         doc.ports.clip->set(html_clipboard_format, make_html_format(copied_markup(s.first, s.last)));
         doc.ports.clip->set(text_clipboard_format, plain_text(s.first, s.last));
-        if (id == 31)
+        if (id == 31) {
             remove_selection(doc, s.first, s.last);
+            balance_spaces_at_caret(doc);
+        }
         return S_OK;
     }
     case 50: {

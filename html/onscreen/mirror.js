@@ -6,7 +6,7 @@
 (function () {
     "use strict";
     // Messages are words and numbers: "ready", "stray <generation>", "painted <generation>",
-    // "selection <generation> <kind> <node> <offset> <kind> <node> <offset>".
+    // "selection <generation> <number> <kind> <node> <offset> <kind> <node> <offset>".
     const post = (message) => window.webkit.messageHandlers.talverin.postMessage(message);
     // serial → node, for the nodes the page holds. A build lists its nodes instead, and they
     // go into the map once its page has been painted, or before a change needs them: filling
@@ -16,6 +16,8 @@
     const serialKey = Symbol("serial"); // on each node of ours: its serial
     let generation = 0;        // of the page's last change from the document
     let placed = "";           // the selection the document made, which is not reported back
+    let told = 0;              // selection reports made: numbered, since our messages and the
+                               // answers to the program's calls may cross on their way
     // The element selected as a whole (a form field, a table) wears an outline while it is,
     // since the engine draws no selection over it; its own style attribute is kept to put back.
     let outlined = null;
@@ -532,7 +534,7 @@
             outline(undefined);
         placed = current();
         const places = JSON.parse(placed);
-        return places[0] && places[1] ? generation + " " + places[0].join(" ") + " " + places[1].join(" ") : "";
+        return places[0] && places[1] ? generation + " " + ++told + " " + places[0].join(" ") + " " + places[1].join(" ") : "";
     }
 
     document.addEventListener("selectionchange", () => {
@@ -545,7 +547,7 @@
             outline(undefined);
         const places = JSON.parse(now);
         if (places[0] && places[1])
-            post("selection " + generation + " " + places[0].join(" ") + " " + places[1].join(" "));
+            post("selection " + generation + " " + ++told + " " + places[0].join(" ") + " " + places[1].join(" "));
     });
 
     window.talverin = {

@@ -310,10 +310,8 @@ struct web_mirror::glue {
         call_script(*m, "return talverin.selection(given);", g_variant_builder_end(&arguments), [asked](web_mirror& m, JSCValue* value) {
             if (asked != m.queries_asked_ || !m.query_timeout_)
                 return;
-            if (value && jsc_value_is_string(value)) {
-                std::istringstream words(string_of(value));
-                m.take_selection(words);
-            }
+            if (value && jsc_value_is_string(value))
+                m.take_selection(string_of(value));
             m.query_answered();
         });
         return G_SOURCE_REMOVE;
@@ -710,14 +708,18 @@ void web_mirror::on_message(const std::string& message)
     words >> kind;
     if (kind == "ready") {
         ready_ = true;
-        inputs_given_ = 0; // the page's script counts from its start
+        inputs_given_ = 0; // the page's script counts from its start, and numbers its reports
+        told_ = 0;
+        newest_report_.clear();
         check_sandbox();
         built_edits_ = -1;
         sync(true);
         return;
     }
     if (kind == "selection") {
-        take_selection(words);
+        std::string report;
+        std::getline(words >> std::ws, report);
+        take_selection(report);
         return;
     }
     long generation = 0;
@@ -743,7 +745,7 @@ void web_mirror::on_message(const std::string& message)
     }
 }
 
-void web_mirror::take_selection(std::istringstream& words)
+void web_mirror::take_selection(const std::string& report)
 {
     // Not the user's while a modal window stands over the page: the web engine lets its
     // selection go when a dialog's field takes the primary selection. The document's stays,
@@ -753,12 +755,23 @@ void web_mirror::take_selection(std::istringstream& words)
         selection_let_go_ = true;
         return;
     }
+    std::istringstream words(report);
+    long generation = 0;
+    long number = 0;
+    const bool numbered = static_cast<bool>(words >> generation >> number);
+    // The page's messages and its answers to our calls may cross on their way: a report
+    // older than one taken already is not the page's selection any more.
+    if (numbered && number < told_)
+        return;
+    if (numbered) {
+        told_ = number;
+        newest_report_ = report;
+    }
     // The user moved the page's selection: unknown, unless the report is taken below.
     page_selection_.clear();
-    long generation = 0;
     page_place anchor;
     page_place focus;
-    if (!(words >> generation >> anchor.kind >> anchor.node >> anchor.offset >> focus.kind >> focus.node >> focus.offset))
+    if (!numbered || !(words >> anchor.kind >> anchor.node >> anchor.offset >> focus.kind >> focus.node >> focus.offset))
         return;
     if (generation != generation_ || built_edits_ != state_.m.edits)
         return; // about a page the document has moved on from: it is being rebuilt
@@ -809,8 +822,8 @@ void web_mirror::query_element(int x, int y, std::function<void(element_at_point
 {
     if (held_)
         flush();
-    // A button held (a drag, a right click) may have moved the page's selection meanwhile.
-    page_selection_.clear();
+    // A drag moves the page's selection, and the page reports it: the document's, taken from
+    // an earlier report, is not placed over it meanwhile.
     if (!ready_) {
         done({});
         return;
@@ -844,9 +857,16 @@ void web_mirror::query_caret(std::function<void(std::optional<caret_box>)> done)
 
 void web_mirror::take_click_selection()
 {
-    std::istringstream words(click_selection_);
+    std::string report = std::move(click_selection_);
     click_selection_.clear();
-    take_selection(words);
+    // The press moved the document's caret. A report the page made after its answer (a drag
+    // that went on past the press, told before the answer came) is the page's selection.
+    std::istringstream words(report);
+    long generation = 0;
+    long number = 0;
+    if (words >> generation >> number && number < told_)
+        report = newest_report_;
+    take_selection(report);
 }
 
 bool web_mirror::given_back(const GdkEventKey* key) const

@@ -134,8 +134,9 @@ private:
     // control), added to `arguments` when given; answers them as one text.
     std::string add_selection(GVariantBuilder* arguments);
     void on_message(const std::string& message);
-    // "generation kind node offset kind node offset": the user's selection on the page.
-    void take_selection(std::istringstream& words);
+    // "generation number kind node offset kind node offset": the user's selection on the page,
+    // the page numbering its reports in the order it made them.
+    void take_selection(const std::string& report);
     void query_answered();
     // "number x y ...", as the script's `at` answers, about the page as it stands.
     element_at_point element_answered(const std::string& answer) const;
@@ -182,6 +183,8 @@ private:
     std::function<void()> query_done_;
     std::optional<std::pair<int, int>> query_point_;   // of the click asked about
     std::string click_selection_;                      // the page's answer to it
+    long told_ = 0;                 // the number of the newest selection report taken from the page
+    std::string newest_report_;     // that report
     element_at_point clicked_;
     long inputs_given_ = 0;   // keys and button presses the web engine got since the page's script started
     // The last key presses the web engine got, as the events that carried them: one given

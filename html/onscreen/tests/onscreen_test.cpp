@@ -814,6 +814,29 @@ TEST_F(onscreen_fixture, AClickPlacesTheCaretForTheKeysThatFollowAndAMiddleClick
     expect_page_shows_document();
 }
 
+// A drag across text whose press, moves and release all come before the page has answered
+// where the press put the caret (a quick flick of the mouse): the selection the web engine
+// made is the one the keys then act on.
+TEST_F(onscreen_fixture, AQuickDragSelectsWhatItCrossedForTheKeysThatFollow)
+{
+    const std::string text = "first second third";
+    load("<body style='margin: 0'><p id=t style='margin: 0'>" + text + "</p></body>");
+    GtkWidget* view = onscreen_view(*doc_);
+    events::pointer_event(view, GDK_ENTER_NOTIFY, 2, 8);
+    events::pointer_event(view, GDK_BUTTON_PRESS, 2, 8, 1);
+    events::pointer_event(view, GDK_MOTION_NOTIFY, 60, 8, 0, GDK_BUTTON1_MASK);
+    events::pointer_event(view, GDK_MOTION_NOTIFY, 90, 8, 0, GDK_BUTTON1_MASK);
+    events::pointer_event(view, GDK_BUTTON_RELEASE, 90, 8, 1, GDK_BUTTON1_MASK);
+    ASSERT_TRUE(pump_until([this] { return onscreen_settled(*doc_); }));
+    const std::string selected = run_script("return String(document.getSelection());");
+    ASSERT_FALSE(selected.empty()) << "the page selected nothing";
+    EXPECT_EQ(doc_->selection()->type(), "Text");
+    type("|");
+    EXPECT_EQ(body_html(), "<P id=\"t\" style=\"margin: 0\">|" + text.substr(selected.size()) + "</P>")
+        << "selected on the page: \"" << selected << "\"";
+    expect_page_shows_document();
+}
+
 // Left from the text after a picture stops the page's caret right after the picture, before
 // the comment that ends the picture's object (Home, before the picture, after the one that
 // starts it); what is typed there goes with the text beside the comments, where the user sees
