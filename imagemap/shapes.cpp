@@ -74,10 +74,13 @@ bool CGrabHandle::contains(point p) const
 
 void CGrabHandle::draw(platform::gfx::painter& painter) const
 {
-    // The outline's pixels run from x-3 to x+2, the white inside from x-2 to x+1.
-    const paint_point ring[] {{at_.x - 3, at_.y - 3}, {at_.x + 2, at_.y - 3}, {at_.x + 2, at_.y + 2}, {at_.x - 3, at_.y + 2}};
+    // The outline's pixels run from x-3 to x+2, the white inside from x-2 to x+1; a handle at
+    // the ends of int (a map's far corner) is held there.
+    const auto x = [this](int by) { return saturated(static_cast<long long>(at_.x) + by); };
+    const auto y = [this](int by) { return saturated(static_cast<long long>(at_.y) + by); };
+    const paint_point ring[] {{x(-3), y(-3)}, {x(2), y(-3)}, {x(2), y(2)}, {x(-3), y(2)}};
     painter.outline(ring, black);
-    painter.fill_rect({at_.x - 2, at_.y - 2, at_.x + 2, at_.y + 2}, platform::gfx::opaque(white));
+    painter.fill_rect({x(-2), y(-2), x(2), y(2)}, platform::gfx::opaque(white));
 }
 
 void CGrabHandle::move_to(point p)

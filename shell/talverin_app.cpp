@@ -477,11 +477,17 @@ DocManager::Outcome CTalverinApp::OpenDocumentFile(const std::string& named)
     return opened;
 }
 
-void CTalverinApp::open_or_tell(const std::string& path)
+DocManager::Outcome CTalverinApp::open_or_tell(const std::string& path)
 {
-    // A failure the document told in its own words is not told again.
-    if (OpenDocumentFile(path) == DocManager::Outcome::failed && !context_.open_failure_told)
-        host().message_box("Cannot open \"" + path + "\".", platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
+    // A failure the document told in its own words is not told again; else the file's own
+    // state says why, where it can.
+    const auto opened = OpenDocumentFile(path);
+    if (opened == DocManager::Outcome::failed && !context_.open_failure_told) {
+        const auto why = open_refusal(platform::files::full_path(path));
+        host().message_box("Cannot open \"" + path + "\"" + (why.empty() ? "." : ": " + why + "."),
+            platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION);
+    }
+    return opened;
 }
 
 void CTalverinApp::OnOpenRecentFile(int command_id)
@@ -490,7 +496,8 @@ void CTalverinApp::OnOpenRecentFile(int command_id)
     int index = command_id - ID_FILE_MRU_FILE1;
     if (!recent || index < 0 || index >= recent->size() || (*recent)[index].empty())
         return;
-    if (OpenDocumentFile(recent_file_to_open((*recent)[index])) == DocManager::Outcome::failed)
+    // An entry that no longer opens is dropped, and the user is told why.
+    if (open_or_tell(recent_file_to_open((*recent)[index])) == DocManager::Outcome::failed)
         recent->Remove(index);
 }
 

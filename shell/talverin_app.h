@@ -64,8 +64,8 @@ public:
     bool CloseWhenIdle();
 
 private:
-    // Opens the file; a failure is told the user.
-    void open_or_tell(const std::string& path);
+    // Opens the file; a failure is told the user, with its cause where the file shows it.
+    platform::ui::DocManager::Outcome open_or_tell(const std::string& path);
 
     AppContext& context_;
     std::vector<std::string> arguments_;

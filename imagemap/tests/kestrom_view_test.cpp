@@ -201,3 +201,28 @@ TEST(KestromView, PaintsThePictureStretchedTheAreasBlendedAndTheSelectedHandles)
     k.click(150, 45); // deselects
     EXPECT_NE(k.painted().pixel(60, 40), (platform::gfx::color {255, 255, 255}));
 }
+
+TEST(KestromView, AreasAtTheEndsOfIntAreSelectedAndPaintedWithTheirHandles)
+{
+    // A hand-written map may put corners anywhere an int reaches; the ones on the picture show.
+    const struct {
+        const char* area;
+        int x, y; // a visible corner, and its handle
+    } maps[] = {
+        {"<area shape=rect coords=\"-2147483648,-2147483648,150,80\" nohref>", 150, 80},
+        {"<area shape=rect coords=\"20,20,2147483647,2147483647\" nohref>", 20, 20},
+        {"<area shape=poly coords=\"-2147483648,0,150,0,150,80,2147483647,2147483647\" nohref>", 150, 80},
+    };
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.area);
+        kestrom_fixture k;
+        std::ofstream(k.map_path()) << map.area;
+        k.start({"-i" + k.white_picture(), "-f" + k.map_path()});
+        k.click(100, 50);
+        ASSERT_NE(k.view().selected_shape(), nullptr);
+        const auto& canvas = k.painted();
+        EXPECT_EQ(canvas.pixel(map.x, map.y), (platform::gfx::color {255, 255, 255})) << "the handle's white square";
+        EXPECT_EQ(canvas.pixel(map.x - 3, map.y), (platform::gfx::color {0, 0, 0})) << "its ring";
+        EXPECT_FALSE(k.modified());
+    }
+}

@@ -23,7 +23,14 @@ regular_file system_failure(const char* what)
     return unusable(std::string(what) + ": " + std::strerror(errno));
 }
 
-std::string kind_problem(mode_t mode)
+std::string too_large(std::size_t max_bytes)
+{
+    return "is larger than the limit of " + std::to_string(max_bytes) + " bytes";
+}
+
+}
+
+std::string file_kind_problem(mode_t mode)
 {
     if (S_ISDIR(mode))
         return "is a folder, not a file";
@@ -36,13 +43,6 @@ std::string kind_problem(mode_t mode)
     return "is not a regular file";
 }
 
-std::string too_large(std::size_t max_bytes)
-{
-    return "is larger than the limit of " + std::to_string(max_bytes) + " bytes";
-}
-
-}
-
 regular_file read_regular_file(const std::string& path, std::size_t max_bytes)
 {
     struct stat info {};
@@ -52,7 +52,7 @@ regular_file read_regular_file(const std::string& path, std::size_t max_bytes)
         return system_failure("cannot be read");
     }
     if (!S_ISREG(info.st_mode))
-        return unusable(kind_problem(info.st_mode));
+        return unusable(file_kind_problem(info.st_mode));
     if (static_cast<std::uintmax_t>(info.st_size) > max_bytes)
         return unusable(too_large(max_bytes));
 
@@ -66,7 +66,7 @@ regular_file read_regular_file(const std::string& path, std::size_t max_bytes)
     if (::fstat(fd.get(), &info) != 0)
         return system_failure("cannot be read");
     if (!S_ISREG(info.st_mode))
-        return unusable(kind_problem(info.st_mode));
+        return unusable(file_kind_problem(info.st_mode));
 
     regular_file file {regular_file::outcome::read, {}, {}};
     file.bytes.reserve(static_cast<std::size_t>(info.st_size));

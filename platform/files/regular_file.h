@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 namespace platform::files {
 
@@ -18,5 +19,9 @@ struct regular_file {
 // error) is unusable and is never waited on: FIFOs and devices are not even opened for
 // reading. A path that names nothing is missing.
 regular_file read_regular_file(const std::string& path, std::size_t max_bytes);
+
+// What a file of that mode is when it is no regular file, as the user is told after its
+// name: "is a folder, not a file", "is a named pipe, not a file", "is a device, not a file"...
+std::string file_kind_problem(mode_t mode);
 
 }

@@ -1,11 +1,15 @@
 #include "platform/gfx/bitmap.h"
 
+#include "platform/files/regular_file.h"
+#include "platform/files/unique_fd.h"
+
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace platform::gfx {
 
@@ -37,9 +41,16 @@ std::string size_reason(long long width, long long height)
 
 std::optional<bitmap> bitmap::load(const std::string& path, picture_load_error& error)
 {
-    // A file that cannot be opened says why in the system's words.
-    if (!std::ifstream(path, std::ios::binary))
-        return refuse(error, errno, path + ": " + std::strerror(errno));
+    // A file that cannot be opened says why in the system's words. Anything but a regular
+    // file is refused: the decoder would wait on a named pipe until someone wrote to it.
+    {
+        const files::unique_fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
+            return refuse(error, errno, path + ": " + std::strerror(errno));
+        if (!S_ISREG(info.st_mode))
+            return refuse(error, EINVAL, path + ": " + files::file_kind_problem(info.st_mode));
+    }
     int width = 0;
     int height = 0;
     // The size from the header first, so an oversized picture is never decoded.

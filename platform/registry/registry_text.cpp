@@ -89,6 +89,9 @@ parse_outcome parse_registry_text(std::string_view text, std::string_view file_n
     parse_outcome outcome;
     std::optional<registry_tree::key_writer> current_key;
     bool seen_header = false;
+    // A UTF-8 byte-order mark, which some editors put before the first line, is no part of it.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     text::line_reader lines(text);
 
     auto fail = [&](const std::string& reason) {

@@ -4,6 +4,8 @@
 #include "core/util/folders.h"
 #include "platform/strings/string_table.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,14 +14,16 @@ namespace shell {
 
 namespace {
 
-// The file opens for reading (a plain read open: nothing here locks files).
-bool readable(const std::string& path)
+// Why the file does not open for reading (a plain read open: nothing here locks files), as
+// errno tells it; 0 when it opens. A named pipe is not waited on: the open that follows says
+// what it is.
+int read_open_error(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno;
     ::close(fd);
-    return true;
+    return 0;
 }
 
 }
@@ -48,11 +52,15 @@ std::optional<platform::ui::FileChoice> CFileDialogEx::DoModal()
 bool CFileDialogEx::OnFileNameOK(const std::string& path)
 {
     using namespace platform::ui;
-    const bool opens = readable(path);
     if (open_) {
-        if (opens)
+        const int error = read_open_error(path);
+        if (error == 0)
             return false;
-        host_.message_box(IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, {path});
+        // A file that is there but may not be read is told so, not as one not found.
+        if (error == ENOENT || error == ENOTDIR)
+            host_.message_box(IDS_FILE_NOT_FOUND, MB_OK | MB_ICONEXCLAMATION, {path});
+        else
+            host_.message_box(IDS_FILE_UNREADABLE, MB_OK | MB_ICONEXCLAMATION, {path, std::strerror(error)});
         return true;
     }
     // The page the save writes: a name typed without the message's extension gets it there.

@@ -11,6 +11,7 @@ namespace shell {
 
 // Strings of the file dialogs.
 inline constexpr unsigned IDS_FILE_NOT_FOUND = 33110;      // "%1\n File not found..."
+inline constexpr unsigned IDS_FILE_UNREADABLE = 33118;     // "%1\n The file cannot be read: %2."
 inline constexpr unsigned IDS_REPLACE_IN_USE = 33111;      // replace, attachments in use
 inline constexpr unsigned IDS_REPLACE_EXISTING = 33112;    // "%1 already exists..."
 inline constexpr unsigned IDS_FILE_IN_FOLDER_PLACE = 33114; // "%1 is a file where the message's folder goes..."

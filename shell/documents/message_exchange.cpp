@@ -169,6 +169,7 @@ bool CTalverinDocManager::SaveBodyParts(const std::string& path) const
 std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyParts(const std::string& path)
 {
     DeleteDocFiles();
+    load_problem_.clear();
     std::optional<ConversionServices::generated_page> html_page;
     std::optional<std::string> html_section;
     for (int kind = 0; kind < 3; ++kind) {
@@ -182,12 +183,16 @@ std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyP
         else if (text == html_section)
             continue;
         const auto made = MakeDocFileName(kind);
-        if (made.empty() || !SetDocFileName(kind, made))
+        if (made.empty() || !SetDocFileName(kind, made)) {
+            load_problem_ = "no body file can be made in " + working_folder_;
             return std::nullopt;
+        }
         if (!conversion_.replace_generated_text(text)) {
             DeleteDocFile(kind);
-            if (kind == 0)
+            if (kind == 0) {
+                load_problem_ = "its HTML body could not be read from " + path;
                 return std::nullopt;
+            }
             continue;
         }
         relocate_working_copies(text, working_folder_);
@@ -197,6 +202,7 @@ std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyP
                 html_page = conversion_.generate_meta_and_form(text);
                 if (!html_page) {
                     DeleteDocFile(kind);
+                    load_problem_ = "its HTML body could not be read from " + path;
                     return std::nullopt;
                 }
                 continue;
@@ -212,8 +218,10 @@ std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyP
         } catch (const std::exception& e) {
             TRACE_LOG("CTalverinDocManager::LoadBodyParts() -- %s\n", e.what());
             DeleteDocFile(kind);
-            if (kind == 0)
+            if (kind == 0) {
+                load_problem_ = e.what();
                 return std::nullopt;
+            }
         }
     }
     return html_page.value_or(ConversionServices::generated_page {});

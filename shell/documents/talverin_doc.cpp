@@ -28,6 +28,9 @@
 #include "objects/shell_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -50,7 +53,6 @@ namespace {
 
 constexpr unsigned IDS_IMPORT_PROMPT = 20015;
 constexpr unsigned IDS_MESSAGE_FOLDER_MISSING = 34981;
-constexpr unsigned IDS_FAILED_TO_OPEN = 34982;
 constexpr unsigned IDS_OBJECT_FILES_UNREAD = 34988;
 constexpr unsigned IDS_OBJECT_FILES_LEFT_OUT = 34990;
 constexpr unsigned IDS_CLICKTO_CHANGED = 34983;
@@ -81,6 +83,23 @@ bool is_folder(const std::string& path)
 }
 
 std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
+
+// Why a file that could not be read is unreadable, as the user is told after its name.
+std::string unread_cause(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "cannot be read: " + std::string(std::strerror(errno));
+    ::close(fd);
+    return "cannot be read";
+}
+
+// Why a page was not read, as the user is told after "cannot be opened".
+std::string unread_page_cause(const platform::files::regular_file& page)
+{
+    return page.result == platform::files::regular_file::outcome::missing ? std::string("there is no such file")
+                                                                          : page.problem;
+}
 
 // The first bytes of a file, where a page says what it is.
 std::string head_of(const std::string& path)
@@ -328,7 +347,7 @@ bool CTalverinDoc::OnOpenDocument(const std::string& path)
     case 2: {
         auto page = platform::files::read_regular_file(path, max_page_size);
         if (page.result != platform::files::regular_file::outcome::read) {
-            tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
+            tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {path, unread_page_cause(page)});
             return false;
         }
         doc_path_ = path;
@@ -385,11 +404,19 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
         }
         // A body read from a file cut short is only its beginning, and a save would put it
         // over the message's good body: the message is not opened and its files stay as they are.
-        if (const auto parts = read_body_parts_text(files->body_parts); parts && body_parts_cut_short(*parts)) {
+        // So it is with a file that cannot be read at all, which would open as an empty message.
+        const auto parts = read_body_parts_text(files->body_parts);
+        if (!parts) {
+            tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
+                {path, "its body-parts file " + files->body_parts + " " + unread_cause(files->body_parts)});
+            return false;
+        }
+        if (body_parts_cut_short(*parts)) {
             tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
                 {path, "its body-parts file " + files->body_parts + " is cut short"});
             return false;
-        } else if (parts && body_parts_damaged(*parts)) {
+        }
+        if (body_parts_damaged(*parts)) {
             const std::string why = parts->empty() ? "it is empty" : "it holds no body part";
             tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR,
                 {path, "its body-parts file " + files->body_parts + " is damaged: " + why});
@@ -418,9 +445,11 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     if (!files)
         return false;
     (void)GetDocumentFilePath(true);
-    auto body = load_body(page_path, *files);
+    std::string why;
+    auto body = load_body(page_path, *files, why);
     if (!body) {
-        tell_not_opened(IDS_FAILED_TO_OPEN, MB_OK | MB_ICONERROR);
+        TRACE_LOG("CTalverinDoc::common_load() -- %s: %s\n", page_path.c_str(), why.c_str());
+        tell_not_opened(IDS_CANNOT_OPEN, MB_OK | MB_ICONERROR, {page_path, why});
         return false;
     }
     if (context_.edit_mode == 0)
@@ -436,26 +465,52 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     return true;
 }
 
-std::optional<CTalverinDoc::loaded_body> CTalverinDoc::load_body(const std::string& page_path, const document_files& files)
+std::string CTalverinDoc::write_new_body(std::string_view page, std::string& file)
+{
+    file = manager_.MakeDocFileName(0);
+    if (file.empty())
+        return "no body file can be made in " + manager_.GetTempFolder();
+    if (auto error = platform::files::atomic_write(file, page, 0600)) {
+        ::unlink(file.c_str());
+        ::unlink(replace_extension(file, ".tmp").c_str());
+        return "its body could not be written in " + manager_.GetTempFolder() + ": " + error.message();
+    }
+    return {};
+}
+
+std::optional<CTalverinDoc::loaded_body> CTalverinDoc::load_body(const std::string& page_path, const document_files& files,
+    std::string& why)
 {
     if (!is_file(files.body_parts)) {
         // A page never saved as a message (a greetings page): its text is the HTML body.
         auto page = platform::files::read_regular_file(page_path, max_page_size);
-        if (page.result != platform::files::regular_file::outcome::read)
+        if (page.result != platform::files::regular_file::outcome::read) {
+            why = unread_page_cause(page);
             return std::nullopt;
+        }
         manager_.DeleteDocFiles();
-        auto body = manager_.MakeDocFileName(0);
-        if (body.empty() || !manager_.SetDocFileName(0, body)
-            || platform::files::atomic_write(body, page.bytes, 0600))
+        std::string body;
+        why = write_new_body(page.bytes, body);
+        if (!why.empty())
             return std::nullopt;
+        manager_.SetDocFileName(0, body);
         return loaded_body {std::move(page.bytes)};
     }
     auto generated = manager_.LoadBodyParts(files.body_parts);
-    if (!generated)
+    if (!generated) {
+        why = manager_.load_problem();
         return std::nullopt;
-    auto body = platform::files::read_regular_file(manager_.GetDocFileName(0, true), max_page_size);
-    if (body.result != platform::files::regular_file::outcome::read)
+    }
+    const auto body_file = manager_.GetDocFileName(0, true);
+    if (body_file.empty()) {
+        why = "its body-parts file " + files.body_parts + " holds no HTML body";
         return std::nullopt;
+    }
+    auto body = platform::files::read_regular_file(body_file, max_page_size);
+    if (body.result != platform::files::regular_file::outcome::read) {
+        why = "its body " + body_file + " " + (body.problem.empty() ? "is missing" : body.problem);
+        return std::nullopt;
+    }
     if (!manager_.ExchangeDictionary(0, join_path(files.companion, "Pull_Files"), join_path(files.companion, "Push_Files"),
             files.manifest)) {
         // A file of the message removed by hand leaves its object empty, not the whole message
@@ -493,25 +548,16 @@ bool CTalverinDoc::import_file(const std::string& path)
             if (page.result == platform::files::regular_file::outcome::read)
                 imported.body = std::move(page.bytes);
             else
-                imported.problem = page.result == platform::files::regular_file::outcome::missing
-                    ? std::string("there is no such file")
-                    : page.problem;
+                imported.problem = unread_page_cause(page);
         }
         auto& body = imported.body;
         // The new body is written before the earlier message's bodies go, so that a failed
         // write (a full working folder) leaves that message as it was.
         std::string file;
         if (body) {
-            file = manager_.MakeDocFileName(0);
-            if (file.empty()) {
-                imported.problem = "no body file can be made in " + manager_.GetTempFolder();
+            imported.problem = write_new_body(*body, file);
+            if (!imported.problem.empty())
                 body.reset();
-            } else if (auto error = platform::files::atomic_write(file, *body, 0600)) {
-                imported.problem = "its body could not be written in " + manager_.GetTempFolder() + ": " + error.message();
-                ::unlink(file.c_str());
-                ::unlink(replace_extension(file, ".tmp").c_str());
-                body.reset();
-            }
         }
         if (!body) {
             TRACE_LOG("CTalverinDoc::import_file() -- %s: %s\n", path.c_str(), imported.problem.c_str());

@@ -126,6 +126,8 @@ public:
     // without a body file, as is one whose page is the HTML body (it follows the page, which
     // makes it again when it is wanted).
     std::optional<ConversionServices::generated_page> LoadBodyParts(const std::string& path);
+    // Why the last LoadBodyParts could not make the HTML body.
+    const std::string& load_problem() const { return load_problem_; }
     // Mode 0 (open): the dictionaries and push files read back from the manifest and the
     // object files copied from the message folders into the working folder. Mode 1 (save):
     // the manifest and the object and push files written into the given folders and file
@@ -161,6 +163,7 @@ private:
     std::string document_name_;
     std::string document_base_;
     mutable std::string save_problem_;
+    std::string load_problem_;
     std::vector<std::string> open_problems_;
     std::vector<std::string> left_out_;
     std::int32_t pending_change_ = 0;

@@ -86,6 +86,12 @@ std::string export_job_package(const job_export_request& request)
     if (!core::file_path(request.companion_folder).is_directory() || !core::file_path(request.body_parts_file).exists()
         || !core::file_path(request.manifest_file).exists())
         throw job_package_error("Some of the objects files don't exist");
+    // The import splits a package's name at a backslash, as the Windows program's names are
+    // split: the message could never come back from a package named so.
+    const auto name = std::filesystem::path(request.package).filename().string();
+    if (name.find('\\') != std::string::npos)
+        throw job_package_error("The job package's name " + name
+            + " holds a backslash, which the import takes for a folder separator: choose a name without one");
     core::file_path package(job_package_path(request.package));
     // Built beside the package, a package inside the message's folder would pack itself.
     std::error_code folder_error;

@@ -142,8 +142,12 @@ TEST(RecentFiles, OpenRecentOpensTheEntryAndDropsAFailedOne)
     ASSERT_TRUE(f.start().runs()) << f.app->outcome().reason;
     auto& recent = *f.context.recent_files;
 
-    EXPECT_TRUE(f.app->commands().execute(ID_FILE_MRU_FILE1 + 3)); // "/d/gone.htm" fails
+    // "/d/gone.htm" fails, and the user learns why.
+    f.host.expect_message("Cannot open \"/d/gone.htm\": there is no such file.",
+        platform::prompts::MB_OK | platform::prompts::MB_ICONEXCLAMATION, platform::prompts::IDOK);
+    EXPECT_TRUE(f.app->commands().execute(ID_FILE_MRU_FILE1 + 3));
     EXPECT_EQ(recent[3], "");
+    EXPECT_EQ(f.host.pending(), 0u);
     f.app->commands().execute(ID_FILE_MRU_FILE1 + 2);
     EXPECT_EQ(recent[0], "/d/x.quorbis_txt"); // opened as stored, now first
     f.app->commands().execute(ID_FILE_MRU_FILE1 + 2);

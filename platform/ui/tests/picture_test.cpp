@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fstream>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace platform::gfx;
 
@@ -100,6 +101,25 @@ TEST(PictureFile, RefusesMissingBrokenAndOversizedPicturesWithAReason)
         error = {};
         EXPECT_FALSE(bitmap::load(folder.file("huge.png"), error)) << width << "x" << height;
         EXPECT_EQ(error.code, E2BIG) << error.reason;
+    }
+}
+
+TEST(PictureFile, RefusesWhatIsNoFileWithoutWaitingOnIt)
+{
+    platform::testing::temporary_folder folder;
+    ASSERT_EQ(::mkfifo(folder.file("pipe.gif").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string told;
+    } places[] = {
+        {folder.file("pipe.gif"), "is a named pipe, not a file"}, // no one writes to it
+        {folder.path(), "is a folder, not a file"},
+        {"/dev/zero", "is a device, not a file"},
+    };
+    for (const auto& [path, told] : places) {
+        picture_load_error error;
+        EXPECT_FALSE(bitmap::load(path, error)) << path;
+        EXPECT_EQ(error.reason, path + ": " + told);
     }
 }
 

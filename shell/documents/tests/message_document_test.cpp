@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <sstream>
 
 namespace shell {
@@ -143,6 +145,79 @@ TEST_F(message_document, damaged_body_parts_are_not_opened_and_the_message_stays
         EXPECT_EQ(snapshot_document(files), before);
         EXPECT_EQ(read_file(files.companion + "/Message_Files/Message_Body.htm"), page_1);
     }
+}
+
+TEST_F(message_document, a_body_parts_file_that_cannot_be_read_is_not_opened_as_an_empty_message)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads any file";
+    ASSERT_TRUE(save_as("news.htm", page_1));
+    const auto files = files_of(path("news"));
+    new_document();
+    const auto before = snapshot_document(files);
+    fs::permissions(files.body_parts, fs::perms::none);
+    host.expect_message(
+        text(34986, {files.anchor, "its body-parts file " + files.body_parts + " cannot be read: Permission denied"}),
+        platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+    EXPECT_FALSE(open(files.anchor));
+    fs::permissions(files.body_parts, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(doc().base_path(), "");
+    EXPECT_EQ(snapshot_document(files), before);
+}
+
+TEST_F(message_document, a_message_whose_body_cannot_be_loaded_says_why)
+{
+    ASSERT_TRUE(save_as("news.htm", page_1));
+    const auto files = files_of(path("news"));
+    const auto working = manager().GetTempFolder();
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        std::string told;
+        std::function<void()> mend;
+    } causes[] = {
+        {"working folder gone", [&] { fs::remove_all(working); }, "no body file can be made in " + working,
+            [&] { fs::create_directories(working); }},
+        {"no HTML body",
+            [&] {
+                write_file(files.body_parts, std::string(body_part_marker(2, false)) + "\ntext\n"
+                        + std::string(body_part_marker(2, true)) + "\n");
+            },
+            "its body-parts file " + files.body_parts + " holds no HTML body", [] {}},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        new_document();
+        cause.damage();
+        host.expect_message(text(34986, {files.anchor, cause.told}), platform::ui::MB_OK | platform::ui::MB_ICONERROR,
+            platform::ui::IDOK);
+        EXPECT_FALSE(open(files.anchor));
+        EXPECT_EQ(doc().base_path(), "");
+        cause.mend();
+    }
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+TEST_F(message_document, a_page_the_child_editors_cannot_read_is_not_opened_and_says_why)
+{
+    fs::create_directories(path("folder.greetings"));
+    const struct {
+        int mode;
+        std::string page;
+        std::string told;
+    } pages[] = {
+        {2, path("missing.htm"), "there is no such file"},
+        {2, folder_path, "is a folder, not a file"},
+        {1, path("folder.greetings"), "is a folder, not a file"},
+    };
+    for (const auto& [mode, page, told] : pages) {
+        SCOPED_TRACE(page);
+        context.edit_mode = mode;
+        host.expect_message(text(34986, {page, told}), platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+        EXPECT_FALSE(open(page));
+    }
+    context.edit_mode = 0;
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 TEST_F(message_document, a_message_whose_object_file_was_removed_opens_without_it_and_says_so)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace shell;
@@ -282,20 +283,43 @@ TEST(SaveDialog, ReplacingAMessageAsksFirst)
     ::close(holder);
 }
 
-TEST(SaveDialog, OpenWantsAFileItCanRead)
+TEST(SaveDialog, OpenWantsAFileItCanReadAndSaysWhyAnotherIsRefused)
 {
     save_dialog_fixture f;
     const auto missing = f.folder() + "/missing.htm";
+    const auto locked = f.folder() + "/locked.htm";
     const auto there = f.folder() + "/there.htm";
+    doc_manager_fixture::write(locked, "anchor");
+    ::chmod(locked.c_str(), 0);
     doc_manager_fixture::write(there, "anchor");
+    std::vector<std::pair<std::string, std::string>> refused {
+        {missing, missing + "\n File not found.\nPlease verify the correct file name was given."}};
+    // A file that is there but may not be read is told so (the superuser reads any file).
+    if (::geteuid() != 0)
+        refused.emplace_back(locked, locked + "\n The file cannot be read: Permission denied.");
     ScriptedHost::FileDialogScript script;
-    script.names = {missing, there};
+    for (const auto& [name, told] : refused)
+        script.names.push_back(name);
+    script.names.push_back(there);
     f.host.expect_file_dialog(script);
-    f.host.expect_message(missing + "\n File not found.\nPlease verify the correct file name was given.",
-        platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
+    for (const auto& [name, told] : refused)
+        f.host.expect_message(told, platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
     std::string name;
     ASSERT_EQ(f.open(name), answer::chosen);
     EXPECT_EQ(name, there);
+}
+
+TEST(SaveDialog, OpenTakesANamedPipeWithoutWaitingForAWriter)
+{
+    save_dialog_fixture f;
+    const auto pipe = f.folder() + "/pipe.htm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ScriptedHost::FileDialogScript script;
+    script.names = {pipe};
+    f.host.expect_file_dialog(script);
+    std::string name;
+    ASSERT_EQ(f.open(name), answer::chosen);
+    EXPECT_EQ(name, pipe);
 }
 
 TEST(SaveDialog, ANameWhoseFolderOrBodyPartsAnotherMessageLeftAsksBeforeReplacingThem)

@@ -122,6 +122,21 @@ TEST(JobPackage, AFailedExportLeavesThePackageAndTheMessageAsTheyWere)
     EXPECT_EQ(snapshot(f.root.path()), before);
 }
 
+TEST(JobPackage, ANameWithABackslashIsRefusedSayingWhyAndNothingIsWritten)
+{
+    package_fixture f;
+    auto request = f.message("news", f.docs + "/my\\news.gz");
+    auto before = snapshot(f.root.path());
+    try {
+        shell::export_job_package(request);
+        ADD_FAILURE() << "exported under a name the import cannot read";
+    } catch (const shell::job_package_error& error) {
+        EXPECT_STREQ(error.what(), "The job package's name my\\news.gz holds a backslash, which the import takes for a "
+                                   "folder separator: choose a name without one");
+    }
+    EXPECT_EQ(snapshot(f.root.path()), before);
+}
+
 TEST(JobPackage, ImportsAPackageRenamedBeforeExportButNotOneRenamedAfter)
 {
     package_fixture f;
