@@ -172,9 +172,13 @@ const tag_info& info(std::string_view upper_name)
 
 void child_list::insert(std::size_t at, value_type n)
 {
+    if (word() == 0) {
+        ::new (static_cast<void*>(word_)) value_type(std::move(n));
+        return;
+    }
     make_gap(at, 1);
     head& h = head_of();
-    ::new (static_cast<void*>(data_ + h.gap)) value_type(std::move(n));
+    ::new (static_cast<void*>(slots() + h.gap)) value_type(std::move(n));
     ++h.gap;
     ++h.size;
 }
@@ -183,16 +187,28 @@ void child_list::erase(std::size_t at, std::size_t count)
 {
     if (count == 0)
         return;
+    if (!holds_array()) {
+        take_single();
+        return;
+    }
     move_gap(at);
     // The removed children stand right after the gap: they join it. Each leaves the list
     // before it is released, so whatever its release does sees a consistent list.
     for (std::size_t i = 0; i < count; ++i) {
         head& h = head_of();
-        value_type* slot = data_ + h.gap + (h.room - h.size);
+        value_type* slot = slots() + h.gap + (h.room - h.size);
         value_type removed = std::move(*slot);
         std::destroy_at(slot);
         --head_of().size;
     }
+}
+
+child_list::value_type child_list::take_single()
+{
+    value_type child = std::move(single());
+    std::destroy_at(&single());
+    set_word(0);
+    return child;
 }
 
 std::vector<child_list::value_type> child_list::slice(std::size_t at, std::size_t count) const
@@ -243,15 +259,16 @@ void free_children(child_list::value_type* slots)
 void child_list::move_gap(std::size_t at)
 {
     head& h = head_of();
+    value_type* slots = this->slots();
     const std::size_t gap_size = h.room - h.size;
     // Slide the children between the old and the new place across the gap.
     if (gap_size > 0) {
         if (at < h.gap) {
             for (std::size_t i = h.gap; i-- > at;)
-                relocate(data_ + i, data_ + i + gap_size);
+                relocate(slots + i, slots + i + gap_size);
         } else {
             for (std::size_t i = h.gap; i < at; ++i)
-                relocate(data_ + i + gap_size, data_ + i);
+                relocate(slots + i + gap_size, slots + i);
         }
     }
     h.gap = static_cast<std::uint32_t>(at);
@@ -259,9 +276,10 @@ void child_list::move_gap(std::size_t at)
 
 void child_list::make_gap(std::size_t at, std::size_t count)
 {
-    const std::size_t room = data_ ? head_of().room : 0;
+    const bool array = holds_array();
     const std::size_t size = this->size();
-    if (room - size >= count) {
+    const std::size_t room = array ? head_of().room : size;
+    if (array && room - size >= count) {
         move_gap(at);
         return;
     }
@@ -271,46 +289,60 @@ void child_list::make_gap(std::size_t at, std::size_t count)
         throw std::length_error("too many children");
     const std::size_t grown = std::max<std::size_t>(needed, std::min<std::size_t>(2 * room, UINT32_MAX));
     value_type* fresh = allocate_children(grown, size, at);
-    if (data_) {
+    const auto place = [&](std::size_t i) { return fresh + (i < at ? i : i + (grown - size)); };
+    if (array) {
+        value_type* slots = this->slots();
         const std::size_t gap = head_of().gap, gap_size = room - size;
-        for (std::size_t i = 0; i < size; ++i) {
-            value_type* from = data_ + (i < gap ? i : i + gap_size);
-            relocate(from, fresh + (i < at ? i : i + (grown - size)));
-        }
-        free_children(data_);
+        for (std::size_t i = 0; i < size; ++i)
+            relocate(slots + (i < gap ? i : i + gap_size), place(i));
+        free_children(slots);
+    } else if (size == 1) {
+        relocate(&single(), place(0));
     }
-    data_ = fresh;
+    set_slots(fresh);
 }
 
 void child_list::shrink_to_fit()
 {
-    const std::size_t size = this->size();
-    if (!data_ || head_of().room - size < 2)
+    if (!holds_array())
         return;
+    const std::size_t size = this->size();
     if (size == 0) {
         release();
         return;
     }
+    value_type* slots = this->slots();
+    if (size == 1) {
+        value_type child = std::move((*this)[0]);
+        release();
+        ::new (static_cast<void*>(word_)) value_type(std::move(child));
+        return;
+    }
+    if (head_of().room - size < 2)
+        return;
     move_gap(size);
     value_type* fresh = allocate_children(size, size, size);
     for (std::size_t i = 0; i < size; ++i)
-        relocate(data_ + i, fresh + i);
-    free_children(data_);
-    data_ = fresh;
+        relocate(slots + i, fresh + i);
+    free_children(slots);
+    set_slots(fresh);
 }
 
 void child_list::release()
 {
-    if (!data_)
+    if (!holds_array()) {
+        if (word() != 0)
+            take_single();
         return;
+    }
     // Children taken out first, then released, so the list is empty while they go.
-    value_type* data = data_;
+    value_type* slots = this->slots();
     const head h = head_of();
     const std::size_t gap_size = h.room - h.size;
-    data_ = nullptr;
+    set_word(0);
     for (std::size_t i = 0; i < h.size; ++i)
-        std::destroy_at(data + (i < h.gap ? i : i + gap_size));
-    free_children(data);
+        std::destroy_at(slots + (i < h.gap ? i : i + gap_size));
+    free_children(slots);
 }
 
 void short_text::assign(std::string_view text)

@@ -261,6 +261,8 @@ std::ostream& operator<<(std::ostream& out, const node_text& text);
 // runs of edits at one place (removing many children of one container from the last, or
 // inserting at its front again and again) cost in proportion to the distance between them
 // rather than to the number of children. Children are counted from 0 as in any array.
+// A single child is kept in place of the array's address: an element with one child (a
+// link's text, a heading's, an item's) needs no array.
 class child_list {
 public:
     using value_type = node_ptr;
@@ -308,10 +310,14 @@ public:
     child_list(const child_list&) = delete;
     child_list& operator=(const child_list&) = delete;
 
-    std::size_t size() const { return data_ ? head_of().size : 0; }
+    std::size_t size() const
+    {
+        const std::uintptr_t w = word();
+        return w & array_bit ? head_of().size : w != 0;
+    }
     bool empty() const { return size() == 0; }
-    value_type& operator[](std::size_t i) { return data_[slot(i)]; }
-    const value_type& operator[](std::size_t i) const { return data_[slot(i)]; }
+    value_type& operator[](std::size_t i) { return holds_array() ? slots()[slot(i)] : single(); }
+    const value_type& operator[](std::size_t i) const { return holds_array() ? slots()[slot(i)] : single(); }
     value_type& front() { return (*this)[0]; }
     value_type& back() { return (*this)[size() - 1]; }
     const value_type& front() const { return (*this)[0]; }
@@ -335,10 +341,15 @@ public:
         const std::size_t count = static_cast<std::size_t>(std::distance(first, last));
         if (count == 0)
             return;
+        if (count == 1) {
+            insert(at, value_type(*first));
+            return;
+        }
         make_gap(at, count);
         head& h = head_of();
+        value_type* slots = this->slots();
         for (; first != last; ++first) {
-            ::new (static_cast<void*>(data_ + h.gap)) value_type(*first);
+            ::new (static_cast<void*>(slots + h.gap)) value_type(*first);
             ++h.gap;
             ++h.size;
         }
@@ -351,11 +362,11 @@ public:
     std::vector<value_type> take_all();
     void clear() { release(); }
     // Gives back the room beyond the children, when that is more than one slot (a heap block
-    // is seldom smaller for one slot less).
+    // is seldom smaller for one slot less); a single child leaves its array.
     void shrink_to_fit();
 
     // The array's room, count and gap, in the 16 bytes before its first slot: a list costs
-    // a node one pointer, and a node without children no more.
+    // a node one pointer, and a node without children or with one no more.
     struct head {
         std::uint32_t room;
         std::uint32_t size;
@@ -369,8 +380,28 @@ private:
     // Moves the gap of an array to `at`.
     void move_gap(std::size_t at);
     void release();
+    // Takes the single child out, leaving the list empty.
+    value_type take_single();
 
-    head& head_of() const { return reinterpret_cast<head*>(data_)[-1]; }
+    // The word in place: 0 without children; a single child's own node_ptr; else the
+    // array's address with its lowest bit set, which the slots' alignment leaves free.
+    static constexpr std::uintptr_t array_bit = 1;
+    std::uintptr_t word() const
+    {
+        std::uintptr_t w;
+        std::memcpy(&w, word_, sizeof w);
+        return w;
+    }
+    void set_word(std::uintptr_t w) { std::memcpy(word_, &w, sizeof w); }
+    bool holds_array() const { return (word() & array_bit) != 0; }
+    value_type* slots() const { return reinterpret_cast<value_type*>(word() & ~array_bit); }
+    void set_slots(value_type* slots) { set_word(reinterpret_cast<std::uintptr_t>(slots) | array_bit); }
+    value_type& single() const
+    {
+        return *std::launder(reinterpret_cast<value_type*>(const_cast<unsigned char*>(word_)));
+    }
+
+    head& head_of() const { return reinterpret_cast<head*>(slots())[-1]; }
     // Slots [0, gap) and [gap + room - size, room) hold children; the gap's slots are raw memory.
     std::size_t slot(std::size_t i) const
     {
@@ -378,9 +409,11 @@ private:
         return i < h.gap ? i : i + (h.room - h.size);
     }
 
-    value_type* data_ = nullptr;
+    alignas(value_type) unsigned char word_[sizeof(value_type)] = {};
 };
-static_assert(sizeof(child_list) == sizeof(void*));
+static_assert(sizeof(child_list) == sizeof(void*) && sizeof(child_list::value_type) == sizeof(std::uintptr_t));
+// The array's address leaves its lowest bit free to mark it.
+static_assert(alignof(child_list::value_type) >= 2);
 
 struct tag_info {
     bool is_void = false;    // never has content, no end tag

@@ -22,6 +22,7 @@ TEST(child_list, edits_anywhere_keep_the_order_an_array_would)
     std::vector<node_ptr> model;
     auto same = [&] {
         ASSERT_EQ(list.size(), model.size());
+        ASSERT_EQ(list.empty(), model.empty());
         for (std::size_t i = 0; i < model.size(); ++i)
             ASSERT_EQ(list[i], model[i]) << "child " << i;
         std::size_t i = 0;
