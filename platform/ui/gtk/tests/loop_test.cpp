@@ -140,7 +140,11 @@ TEST(Loop, PostsAndTimersRunInALoopOfTheToolkitsOwn)
     options.handler = [&](const message& received) -> std::intptr_t {
         if (received.id == WM_USER + 3)
             ++posts;
-        if (received.id == WM_TIMER && ++ticks == 2)
+        if (received.id == WM_TIMER)
+            ++ticks;
+        // The worker's thread may start after the timer's ticks on a busy machine: the loop
+        // ends once both came.
+        if (posts == 1 && ticks >= 2)
             g_main_loop_quit(foreign);
         return 0;
     };
@@ -152,7 +156,7 @@ TEST(Loop, PostsAndTimersRunInALoopOfTheToolkitsOwn)
     worker.join();
     g_main_loop_unref(foreign);
     EXPECT_EQ(posts, 1);
-    EXPECT_EQ(ticks, 2);
+    EXPECT_GE(ticks, 2);
     fixture.queue().destroy_window(target);
 }
 
