@@ -407,7 +407,8 @@ void measure(GtkWidget* slot, const std::string& page)
     peer->run("document.getSelection().collapse(document.body, 0); window.kept = Array.from(document.body.childNodes);");
     peer->run(next_frame);
     start = clock_type::now();
-    peer->run("document.execCommand('selectAll');");
+    // As our page places a selection: the engine's select-all command takes longer still.
+    peer->run("const b = document.body; document.getSelection().setBaseAndExtent(b, 0, b, b.childNodes.length);");
     peer->run(next_frame);
     const double peer_selected = milliseconds(clock_type::now() - start);
     peer->run("document.getSelection().collapse(document.body, 0); document.body.replaceChildren();");
