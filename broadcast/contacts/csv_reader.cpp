@@ -21,6 +21,11 @@ constexpr int next_email = -1;
 // A family name has no field of its own: with the given name it makes the full name, as a
 // book that has only the two columns shows its people.
 constexpr int family_name = -3;
+constexpr int no_field = -2;
+// A column no heading names, in a book where no heading names an e-mail column either (its
+// header is in another language, or its exporter has headings of its own): the addresses its
+// cells hold are the contact's.
+constexpr int addresses_if_any = -4;
 constexpr column_alias column_aliases[] = {
     {"Name", full_name}, {"Display Name", full_name}, {"E-mail Address", next_email}, {"E-mail", next_email},
     {"Email", next_email}, {"Primary Email", next_email}, {"E-mail 2 Address", next_email},
@@ -43,7 +48,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The field a heading stands for: a display name or a known export heading; -2 for none.
+// The field a heading stands for: a display name or a known export heading; no_field for none.
 int field_of_heading(std::string_view heading)
 {
     heading = trimmed(heading);
@@ -55,7 +60,23 @@ int field_of_heading(std::string_view heading)
         if (equal_ignoring_case(heading, alias.heading))
             return alias.field;
     }
-    return -2;
+    return no_field;
+}
+
+// Adds the addresses a cell of a column without a heading of its own holds, each once: some
+// exports join several in one cell with ":::". False when it holds none.
+bool add_addresses_in(contact_fields& card, std::string_view cell)
+{
+    bool added = false;
+    for (std::size_t start = 0; start <= cell.size();) {
+        const std::size_t end = std::min(cell.find(":::", start), cell.size());
+        const std::string address = book_mail_address(cell.substr(start, end - start));
+        const auto same = [&](int slot) { return equal_ignoring_case(card[static_cast<std::size_t>(slot)], address); };
+        if (is_internet_address(address) && !same(email1) && !same(email2) && !same(email3))
+            added = add_email(card, address) || added;
+        start = end + 3;
+    }
+    return added;
 }
 
 // The delimiter the header row (the first line that is not blank) uses most, outside quotes
@@ -199,6 +220,8 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
             have_header = true;
             for (const auto& heading : fields)
                 column_fields.push_back(field_of_heading(heading));
+            if (std::find(column_fields.begin(), column_fields.end(), next_email) == column_fields.end())
+                std::replace(column_fields.begin(), column_fields.end(), no_field, addresses_if_any);
             continue;
         }
         contact_fields card;
@@ -207,8 +230,12 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
         for (std::size_t i = 0; i < fields.size() && i < column_fields.size(); ++i) {
             std::string value(trimmed(fields[i]));
             std::erase(value, '\0');
-            if (value.empty() || column_fields[i] == -2)
+            if (value.empty() || column_fields[i] == no_field)
                 continue;
+            if (column_fields[i] == addresses_if_any) {
+                any = add_addresses_in(card, value) || any;
+                continue;
+            }
             any = true;
             if (column_fields[i] == next_email)
                 add_email(card, std::move(value));

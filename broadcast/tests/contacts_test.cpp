@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace broadcast::contacts {
 namespace {
@@ -476,6 +478,42 @@ TEST(ContactsCsv, ABookFileWithBlankLinesAHashHeadingOrWesternBytesShowsItsConta
         ASSERT_EQ(result.cards.size(), 1u);
         EXPECT_EQ(result.cards[0].field(full_name), book.full_name);
         EXPECT_EQ(result.cards[0].field(email1), book.email);
+    }
+}
+
+// Exports whose headings name no e-mail column (a header in another language, an exporter's
+// own headings): the addresses the other columns hold are the contact's, each once, and a
+// book that names its e-mail column takes addresses from it alone.
+TEST(ContactsCsv, AddressesAreFoundWhereNoHeadingNamesTheEmailColumn)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::vector<std::string>> cards; // the full name, then the addresses
+    } books[] = {
+        {"German headings", "Vorname;Nachname;E-Mail-Adresse;E-Mail: Angezeigter Name\r\n"
+                            "Anna;Schmidt;anna@example.de;Anna Schmidt (anna@example.de)\r\n"
+                            "Jens;Bauer;;\r\n"
+                            "Uwe;Roth;Uwe Roth <uwe@example.de>;uwe@example.de\r\n",
+            {{"", "anna@example.de"}, {"", "uwe@example.de"}}},
+        {"labelled columns, several addresses in a cell",
+            "Name,Given Name,Family Name,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,E-mail 2 - Value\n"
+            "Ann Lee,Ann,Lee,* Home,ann@example.org ::: ann.lee@example.org,Work,ANN@example.org\n",
+            {{"Ann Lee", "ann@example.org", "ann.lee@example.org"}}},
+        {"a named e-mail column", "Name,Email,Notes\nAnn,ann@example.org,bob@example.org\n", {{"Ann", "ann@example.org"}}},
+    };
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        const auto result = read_contacts_csv(book.bytes);
+        ASSERT_EQ(result.cards.size(), book.cards.size());
+        for (std::size_t i = 0; i < book.cards.size(); ++i) {
+            const auto& card = result.cards[i];
+            const auto& wanted = book.cards[i];
+            EXPECT_EQ(card.field(full_name), wanted[0]);
+            const int slots[] = {email1, email2, email3};
+            for (std::size_t slot = 0; slot < 3; ++slot)
+                EXPECT_EQ(card.field(slots[slot]), slot + 1 < wanted.size() ? wanted[slot + 1] : "") << i << " " << slot;
+        }
     }
 }
 
