@@ -411,6 +411,22 @@ TEST(Ldif, RecordsWithBase64FoldingAndSkippedParts)
     EXPECT_EQ(limited.skipped[1].line, 4u);
 }
 
+// Each "dn:" is a record of its own, also where the blank line before it holds blanks or is
+// missing: no record takes the next one's address.
+TEST(Ldif, EachDnBeginsARecordOfItsOwn)
+{
+    for (const std::string separator : {"\n", " \n", "\t\n", ""}) {
+        SCOPED_TRACE("separator \"" + separator + "\"");
+        const auto result = read_ldif("dn: cn=Ann\ncn: Ann\nmail: ann@x\n" + separator + "dn: cn=Bob\ncn: Bob\nmail: bob@x\n");
+        ASSERT_EQ(result.cards.size(), 2u);
+        EXPECT_EQ(result.cards[0].field(full_name), "Ann");
+        EXPECT_EQ(result.cards[0].field(email1), "ann@x");
+        EXPECT_EQ(result.cards[0].field(email2), "");
+        EXPECT_EQ(result.cards[1].field(full_name), "Bob");
+        EXPECT_EQ(result.cards[1].field(email1), "bob@x");
+    }
+}
+
 // A book with given and family names in columns of their own shows its people by name.
 TEST(ContactsCsv, GivenAndFamilyNamesMakeTheFullName)
 {
