@@ -93,6 +93,7 @@ TEST(VCards, DamagedCardsLoseOnlyTheirBadPart)
         {"CR alone", "BEGIN:VCARD\rFN:A\rEND:VCARD\rBEGIN:VCARD\rFN:B\rEND:VCARD\r", 2, 0},
         {"NUL bytes", "BEGIN:VCARD\nFN:A\0B\nEND:VCARD\n"s, 1, 0},
         {"lines outside cards", "junk\n\nBEGIN:VCARD\nFN:A\nEND:VCARD\ntrailer", 1, 0},
+        {"blanks after VCARD", "BEGIN:VCARD \r\nFN:A\r\nEND:VCARD\t\r\nBEGIN:VCARD\r\nFN:B\r\nEND: VCARD \r\n", 2, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
