@@ -220,9 +220,14 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
             have_header = true;
             for (const auto& heading : fields)
                 column_fields.push_back(field_of_heading(heading));
-            if (std::find(column_fields.begin(), column_fields.end(), next_email) == column_fields.end())
+            const bool names_email = std::find(column_fields.begin(), column_fields.end(), next_email) != column_fields.end();
+            if (!names_email)
                 std::replace(column_fields.begin(), column_fields.end(), no_field, addresses_if_any);
-            continue;
+            // A list without a header row begins with a contact: a first row that holds an
+            // address is read as one.
+            const auto holds_address = [](const std::string& field) { return is_internet_address(book_mail_address(field)); };
+            if (names_email || std::none_of(fields.begin(), fields.end(), holds_address))
+                continue;
         }
         contact_fields card;
         std::string family;

@@ -499,8 +499,8 @@ TEST(ContactsCsv, ABookFileWithBlankLinesAHashHeadingOrWesternBytesShowsItsConta
 }
 
 // Exports whose headings name no e-mail column (a header in another language, an exporter's
-// own headings): the addresses the other columns hold are the contact's, each once, and a
-// book that names its e-mail column takes addresses from it alone.
+// own headings, a list without a header row): the addresses the other columns hold are the
+// contact's, each once, and a book that names its e-mail column takes addresses from it alone.
 TEST(ContactsCsv, AddressesAreFoundWhereNoHeadingNamesTheEmailColumn)
 {
     const struct {
@@ -518,6 +518,7 @@ TEST(ContactsCsv, AddressesAreFoundWhereNoHeadingNamesTheEmailColumn)
             "Ann Lee,Ann,Lee,* Home,ann@example.org ::: ann.lee@example.org,Work,ANN@example.org\n",
             {{"Ann Lee", "ann@example.org", "ann.lee@example.org"}}},
         {"a named e-mail column", "Name,Email,Notes\nAnn,ann@example.org,bob@example.org\n", {{"Ann", "ann@example.org"}}},
+        {"no header row", "Ann Lee,ann@example.org\nBob,<bob@example.org>\n", {{"", "ann@example.org"}, {"", "bob@example.org"}}},
     };
     for (const auto& book : books) {
         SCOPED_TRACE(book.name);
