@@ -63,18 +63,35 @@ int field_of_heading(std::string_view heading)
     return no_field;
 }
 
-// Adds the addresses a cell of a column without a heading of its own holds, each once: some
-// exports join several in one cell with ":::". False when it holds none.
-bool add_addresses_in(contact_fields& card, std::string_view cell)
+// The addresses a cell holds: one, or several joined by ",", ";" or ":::" as lists and some
+// exports write them; none when a piece is no address (a name around an address may hold a
+// comma).
+std::vector<std::string> addresses_in(std::string_view cell)
+{
+    std::string text(cell);
+    for (std::size_t at; (at = text.find(":::")) != std::string::npos;)
+        text.replace(at, 3, ";");
+    std::vector<std::string> addresses;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find_first_of(",;", start), text.size());
+        std::string address = book_mail_address(std::string_view(text).substr(start, end - start));
+        if (!address.empty() && !is_internet_address(address))
+            return {};
+        if (!address.empty())
+            addresses.push_back(std::move(address));
+        start = end + 1;
+    }
+    return addresses;
+}
+
+// Adds each of the addresses the card does not hold yet; false when none was added.
+bool add_new_addresses(contact_fields& card, std::vector<std::string> addresses)
 {
     bool added = false;
-    for (std::size_t start = 0; start <= cell.size();) {
-        const std::size_t end = std::min(cell.find(":::", start), cell.size());
-        const std::string address = book_mail_address(cell.substr(start, end - start));
+    for (auto& address : addresses) {
         const auto same = [&](int slot) { return equal_ignoring_case(card[static_cast<std::size_t>(slot)], address); };
-        if (is_internet_address(address) && !same(email1) && !same(email2) && !same(email3))
-            added = add_email(card, address) || added;
-        start = end + 3;
+        if (!same(email1) && !same(email2) && !same(email3))
+            added = add_email(card, std::move(address)) || added;
     }
     return added;
 }
@@ -238,13 +255,16 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
             if (value.empty() || column_fields[i] == no_field)
                 continue;
             if (column_fields[i] == addresses_if_any) {
-                any = add_addresses_in(card, value) || any;
+                any = add_new_addresses(card, addresses_in(value)) || any;
                 continue;
             }
             any = true;
-            if (column_fields[i] == next_email)
-                add_email(card, std::move(value));
-            else if (column_fields[i] == family_name) {
+            if (column_fields[i] == next_email) {
+                if (auto addresses = addresses_in(value); !addresses.empty())
+                    add_new_addresses(card, std::move(addresses));
+                else
+                    add_email(card, std::move(value));
+            } else if (column_fields[i] == family_name) {
                 if (family.empty())
                     family = std::move(value);
             } else if (auto& slot = card[static_cast<std::size_t>(column_fields[i])]; slot.empty())

@@ -500,7 +500,8 @@ TEST(ContactsCsv, ABookFileWithBlankLinesAHashHeadingOrWesternBytesShowsItsConta
 
 // Exports whose headings name no e-mail column (a header in another language, an exporter's
 // own headings, a list without a header row): the addresses the other columns hold are the
-// contact's, each once, and a book that names its e-mail column takes addresses from it alone.
+// contact's, and a book that names its e-mail column takes addresses from it alone; a cell may
+// hold several, and each address is the contact's once.
 TEST(ContactsCsv, AddressesAreFoundWhereNoHeadingNamesTheEmailColumn)
 {
     const struct {
@@ -518,6 +519,10 @@ TEST(ContactsCsv, AddressesAreFoundWhereNoHeadingNamesTheEmailColumn)
             "Ann Lee,Ann,Lee,* Home,ann@example.org ::: ann.lee@example.org,Work,ANN@example.org\n",
             {{"Ann Lee", "ann@example.org", "ann.lee@example.org"}}},
         {"a named e-mail column", "Name,Email,Notes\nAnn,ann@example.org,bob@example.org\n", {{"Ann", "ann@example.org"}}},
+        {"several addresses in named columns",
+            "Name,E-mail Address,E-mail 2 Address\nAnn,\"ann@example.org, ann2@example.org\",ANN@example.org\n"
+            "Carl,\"\"\"Carl, Jr\"\" <carl@example.org>\",carl@example.org;\n",
+            {{"Ann", "ann@example.org", "ann2@example.org"}, {"Carl", "carl@example.org"}}},
         {"no header row", "Ann Lee,ann@example.org\nBob,<bob@example.org>\n", {{"", "ann@example.org"}, {"", "bob@example.org"}}},
     };
     for (const auto& book : books) {
