@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace broadcast::contacts {
@@ -420,12 +421,18 @@ std::size_t vcard_reader::read(std::string_view text, bool last)
         const std::string_view value(logical_.data() + value_at + 1, logical_.size() - value_at - 1);
         // Blanks some writers leave around "VCARD" do not hide where a card begins or ends.
         const std::string_view bare = core::trim_view(value);
+        const bool agent_before = std::exchange(agent_follows_, equal_ignoring_case(name, "AGENT") && bare.empty());
         if (equal_ignoring_case(name, "BEGIN") && equal_ignoring_case(bare, "VCARD")) {
             if (!open_) {
                 open_ = true;
                 card_->reset(first_line);
-            } else {
+            } else if (nesting_ > 0 || agent_before) {
                 ++nesting_;
+            } else {
+                // The open card lacks its END: it is left out as one cut short at the end is,
+                // and this card is read.
+                result_.skipped.push_back({card_->start_line, "a card without \"END:VCARD\""});
+                card_->reset(first_line);
             }
             continue;
         }

@@ -94,6 +94,7 @@ TEST(VCards, DamagedCardsLoseOnlyTheirBadPart)
         {"NUL bytes", "BEGIN:VCARD\nFN:A\0B\nEND:VCARD\n"s, 1, 0},
         {"lines outside cards", "junk\n\nBEGIN:VCARD\nFN:A\nEND:VCARD\ntrailer", 1, 0},
         {"blanks after VCARD", "BEGIN:VCARD \r\nFN:A\r\nEND:VCARD\t\r\nBEGIN:VCARD\r\nFN:B\r\nEND: VCARD \r\n", 2, 0},
+        {"no END before the next card", "BEGIN:VCARD\nFN:cut\nBEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n", 2, 1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
