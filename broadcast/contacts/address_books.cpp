@@ -168,6 +168,12 @@ std::vector<book_entry> entries_of(const std::vector<contact_card>& cards, const
     return entries;
 }
 
+// A vCard file by its extension, in any case: exports name them ".vcf" and ".VCF" alike.
+bool is_vcard_name(const std::filesystem::path& path)
+{
+    return core::equal_ignoring_case(path.extension().string(), ".vcf");
+}
+
 // A folder holds contacts when it has ".vcf" files or a "displayname" file.
 bool is_contact_folder(const std::filesystem::path& folder)
 {
@@ -175,7 +181,7 @@ bool is_contact_folder(const std::filesystem::path& folder)
     if (std::filesystem::is_regular_file(folder / "displayname", error))
         return true;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().extension() == ".vcf" && it->is_regular_file(error) && !it->is_symlink(error))
+        if (is_vcard_name(it->path()) && it->is_regular_file(error) && !it->is_symlink(error))
             return true;
     }
     return false;
@@ -188,7 +194,7 @@ std::vector<std::filesystem::path> sorted_children(const std::filesystem::path& 
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (it->is_symlink(error))
             continue;
-        if (folders ? it->is_directory(error) : (it->is_regular_file(error) && it->path().extension() == ".vcf"))
+        if (folders ? it->is_directory(error) : (it->is_regular_file(error) && is_vcard_name(it->path())))
             children.push_back(it->path());
     }
     std::sort(children.begin(), children.end());

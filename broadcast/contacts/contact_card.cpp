@@ -3,6 +3,7 @@
 #include "core/markup/ascii.h"
 #include "core/markup/html_tag.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace broadcast::contacts {
@@ -29,6 +30,17 @@ std::string book_mail_address(std::string_view value)
     if (core::starts_with_ignoring_case(value, "mailto:"))
         value = core::trim_view(value.substr(7));
     return std::string(value);
+}
+
+bool is_internet_address(std::string_view text)
+{
+    const auto at = text.find('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 == text.size() || text.find('@', at + 1) != std::string_view::npos
+        || text[0] == '-')
+        return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '<' || c == '>' || c == ',' || c == ';' || c == '"' || c == 0x7F;
+    });
 }
 
 bool add_email(contact_fields& fields, std::string address)

@@ -30,6 +30,9 @@ using contact_fields = std::array<std::string, field_count>;
 // The address a book's e-mail value gives: without blanks around it, a "mailto:" in front or
 // a name around it ("Carl, Jr" <carl@example.org>, as some books write their addresses).
 std::string book_mail_address(std::string_view value);
+// A plain internet address: one "@" with text on both sides, no blank, control character,
+// "<", ">", ",", ";" or quote, and no leading "-".
+bool is_internet_address(std::string_view text);
 // Sets the first empty one of the three e-mail fields to the address of `value` (nothing for
 // a value that gives none); false when all are set.
 bool add_email(contact_fields& fields, std::string address);

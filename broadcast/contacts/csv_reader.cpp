@@ -21,6 +21,11 @@ constexpr int next_email = -1;
 // A family name has no field of its own: with the given name it makes the full name, as a
 // book that has only the two columns shows its people.
 constexpr int family_name = -3;
+constexpr int no_field = -2;
+// A column no heading names, in a book where no heading names an e-mail column either (its
+// header is in another language, or its exporter has headings of its own): the addresses its
+// cells hold are the contact's.
+constexpr int addresses_if_any = -4;
 constexpr column_alias column_aliases[] = {
     {"Name", full_name}, {"Display Name", full_name}, {"E-mail Address", next_email}, {"E-mail", next_email},
     {"Email", next_email}, {"Primary Email", next_email}, {"E-mail 2 Address", next_email},
@@ -43,7 +48,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The field a heading stands for: a display name or a known export heading; -2 for none.
+// The field a heading stands for: a display name or a known export heading; no_field for none.
 int field_of_heading(std::string_view heading)
 {
     heading = trimmed(heading);
@@ -55,7 +60,40 @@ int field_of_heading(std::string_view heading)
         if (equal_ignoring_case(heading, alias.heading))
             return alias.field;
     }
-    return -2;
+    return no_field;
+}
+
+// The addresses a cell holds: one, or several joined by ",", ";" or ":::" as lists and some
+// exports write them; none when a piece is no address (a name around an address may hold a
+// comma).
+std::vector<std::string> addresses_in(std::string_view cell)
+{
+    std::string text(cell);
+    for (std::size_t at; (at = text.find(":::")) != std::string::npos;)
+        text.replace(at, 3, ";");
+    std::vector<std::string> addresses;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find_first_of(",;", start), text.size());
+        std::string address = book_mail_address(std::string_view(text).substr(start, end - start));
+        if (!address.empty() && !is_internet_address(address))
+            return {};
+        if (!address.empty())
+            addresses.push_back(std::move(address));
+        start = end + 1;
+    }
+    return addresses;
+}
+
+// Adds each of the addresses the card does not hold yet; false when none was added.
+bool add_new_addresses(contact_fields& card, std::vector<std::string> addresses)
+{
+    bool added = false;
+    for (auto& address : addresses) {
+        const auto same = [&](int slot) { return equal_ignoring_case(card[static_cast<std::size_t>(slot)], address); };
+        if (!same(email1) && !same(email2) && !same(email3))
+            added = add_email(card, std::move(address)) || added;
+    }
+    return added;
 }
 
 // The delimiter the header row (the first line that is not blank) uses most, outside quotes
@@ -199,7 +237,14 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
             have_header = true;
             for (const auto& heading : fields)
                 column_fields.push_back(field_of_heading(heading));
-            continue;
+            const bool names_email = std::find(column_fields.begin(), column_fields.end(), next_email) != column_fields.end();
+            if (!names_email)
+                std::replace(column_fields.begin(), column_fields.end(), no_field, addresses_if_any);
+            // A list without a header row begins with a contact: a first row that holds an
+            // address is read as one.
+            const auto holds_address = [](const std::string& field) { return is_internet_address(book_mail_address(field)); };
+            if (names_email || std::none_of(fields.begin(), fields.end(), holds_address))
+                continue;
         }
         contact_fields card;
         std::string family;
@@ -207,12 +252,19 @@ read_result read_contacts_csv(std::string_view bytes, const read_limits& limits)
         for (std::size_t i = 0; i < fields.size() && i < column_fields.size(); ++i) {
             std::string value(trimmed(fields[i]));
             std::erase(value, '\0');
-            if (value.empty() || column_fields[i] == -2)
+            if (value.empty() || column_fields[i] == no_field)
                 continue;
+            if (column_fields[i] == addresses_if_any) {
+                any = add_new_addresses(card, addresses_in(value)) || any;
+                continue;
+            }
             any = true;
-            if (column_fields[i] == next_email)
-                add_email(card, std::move(value));
-            else if (column_fields[i] == family_name) {
+            if (column_fields[i] == next_email) {
+                if (auto addresses = addresses_in(value); !addresses.empty())
+                    add_new_addresses(card, std::move(addresses));
+                else
+                    add_email(card, std::move(value));
+            } else if (column_fields[i] == family_name) {
                 if (family.empty())
                     family = std::move(value);
             } else if (auto& slot = card[static_cast<std::size_t>(column_fields[i])]; slot.empty())

@@ -144,6 +144,11 @@ read_result read_ldif(std::string_view bytes, const read_limits& limits)
             name = name.substr(0, options);
         if (equal_ignoring_case(name, "version") && !open)
             continue;
+        // A "dn:" begins a record even where the blank line before it is missing or holds
+        // blanks (read as the continuation of the line above): the record before it ends
+        // there, its addresses kept apart from the next one's.
+        if (equal_ignoring_case(name, "dn") && open && open->has_dn && !close())
+            return result;
         if (!open) {
             open.emplace();
             open->start_line = first_line;

@@ -2,6 +2,7 @@
 // QUOTED-PRINTABLE with soft line breaks, escaped text and structured values.
 #include "broadcast/contacts/vcard_reader.h"
 #include "broadcast/contacts/text_lines.h"
+#include "core/markup/html_tag.h"
 #include "core/markup/page_charset.h"
 #include "core/util/base64.h"
 #include "core/util/utf8.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace broadcast::contacts {
@@ -417,20 +419,28 @@ std::size_t vcard_reader::read(std::string_view text, bool last)
             continue;
         }
         const std::string_view value(logical_.data() + value_at + 1, logical_.size() - value_at - 1);
-        if (equal_ignoring_case(name, "BEGIN") && equal_ignoring_case(value, "VCARD")) {
+        // Blanks some writers leave around "VCARD" do not hide where a card begins or ends.
+        const std::string_view bare = core::trim_view(value);
+        const bool agent_before = std::exchange(agent_follows_, equal_ignoring_case(name, "AGENT") && bare.empty());
+        if (equal_ignoring_case(name, "BEGIN") && equal_ignoring_case(bare, "VCARD")) {
             if (!open_) {
                 open_ = true;
                 card_->reset(first_line);
-            } else {
+            } else if (nesting_ > 0 || agent_before) {
                 ++nesting_;
+            } else {
+                // The open card lacks its END: it is left out as one cut short at the end is,
+                // and this card is read.
+                result_.skipped.push_back({card_->start_line, "a card without \"END:VCARD\""});
+                card_->reset(first_line);
             }
             continue;
         }
-        if (equal_ignoring_case(name, "AGENT") && open_ && equal_ignoring_case(value, "BEGIN:VCARD")) {
+        if (equal_ignoring_case(name, "AGENT") && open_ && equal_ignoring_case(bare, "BEGIN:VCARD")) {
             ++nesting_;
             continue;
         }
-        if (equal_ignoring_case(name, "END") && equal_ignoring_case(value, "VCARD")) {
+        if (equal_ignoring_case(name, "END") && equal_ignoring_case(bare, "VCARD")) {
             if (nesting_ > 0) {
                 --nesting_;
             } else if (open_) {

@@ -37,6 +37,7 @@ private:
     std::unique_ptr<vcard_builder> card_; // the card being read, reused from card to card
     bool open_ = false;
     int nesting_ = 0;                     // cards inside the open one (an agent's), which are skipped
+    bool agent_follows_ = false;          // the last line was "AGENT:": the card that follows is its value
     std::size_t lines_before_ = 0;        // lines of the pieces read before
     std::string logical_;                 // the content line being read
 };

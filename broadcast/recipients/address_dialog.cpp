@@ -31,17 +31,6 @@ public:
 
 }
 
-bool is_internet_address(const std::string& text)
-{
-    const auto at = text.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == text.size() || text.find('@', at + 1) != std::string::npos
-        || text[0] == '-')
-        return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == '<' || c == '>' || c == ',' || c == ';' || c == '"' || c == 0x7F;
-    });
-}
-
 std::string listed_text(const std::string& display_name, const std::string& email)
 {
     if (display_name.empty() || display_name == email)

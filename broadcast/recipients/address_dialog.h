@@ -45,9 +45,7 @@ private:
     std::vector<std::size_t> shown_entries_; // indices into the book's entries, as listed
 };
 
-// A plain internet address: one "@" with text on both sides, no blank, control character,
-// "<", ">", ",", ";" or quote, and no leading "-".
-bool is_internet_address(const std::string& text);
+using contacts::is_internet_address;
 
 // The text an entry is listed with: "Name <address>", or the address alone.
 std::string listed_text(const std::string& display_name, const std::string& email);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace broadcast::contacts {
 namespace {
@@ -91,6 +93,8 @@ TEST(VCards, DamagedCardsLoseOnlyTheirBadPart)
         {"CR alone", "BEGIN:VCARD\rFN:A\rEND:VCARD\rBEGIN:VCARD\rFN:B\rEND:VCARD\r", 2, 0},
         {"NUL bytes", "BEGIN:VCARD\nFN:A\0B\nEND:VCARD\n"s, 1, 0},
         {"lines outside cards", "junk\n\nBEGIN:VCARD\nFN:A\nEND:VCARD\ntrailer", 1, 0},
+        {"blanks after VCARD", "BEGIN:VCARD \r\nFN:A\r\nEND:VCARD\t\r\nBEGIN:VCARD\r\nFN:B\r\nEND: VCARD \r\n", 2, 0},
+        {"no END before the next card", "BEGIN:VCARD\nFN:cut\nBEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n", 2, 1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -409,6 +413,22 @@ TEST(Ldif, RecordsWithBase64FoldingAndSkippedParts)
     EXPECT_EQ(limited.skipped[1].line, 4u);
 }
 
+// Each "dn:" is a record of its own, also where the blank line before it holds blanks or is
+// missing: no record takes the next one's address.
+TEST(Ldif, EachDnBeginsARecordOfItsOwn)
+{
+    for (const std::string separator : {"\n", " \n", "\t\n", ""}) {
+        SCOPED_TRACE("separator \"" + separator + "\"");
+        const auto result = read_ldif("dn: cn=Ann\ncn: Ann\nmail: ann@x\n" + separator + "dn: cn=Bob\ncn: Bob\nmail: bob@x\n");
+        ASSERT_EQ(result.cards.size(), 2u);
+        EXPECT_EQ(result.cards[0].field(full_name), "Ann");
+        EXPECT_EQ(result.cards[0].field(email1), "ann@x");
+        EXPECT_EQ(result.cards[0].field(email2), "");
+        EXPECT_EQ(result.cards[1].field(full_name), "Bob");
+        EXPECT_EQ(result.cards[1].field(email1), "bob@x");
+    }
+}
+
 // A book with given and family names in columns of their own shows its people by name.
 TEST(ContactsCsv, GivenAndFamilyNamesMakeTheFullName)
 {
@@ -476,6 +496,48 @@ TEST(ContactsCsv, ABookFileWithBlankLinesAHashHeadingOrWesternBytesShowsItsConta
         ASSERT_EQ(result.cards.size(), 1u);
         EXPECT_EQ(result.cards[0].field(full_name), book.full_name);
         EXPECT_EQ(result.cards[0].field(email1), book.email);
+    }
+}
+
+// Exports whose headings name no e-mail column (a header in another language, an exporter's
+// own headings, a list without a header row): the addresses the other columns hold are the
+// contact's, and a book that names its e-mail column takes addresses from it alone; a cell may
+// hold several, and each address is the contact's once.
+TEST(ContactsCsv, AddressesAreFoundWhereNoHeadingNamesTheEmailColumn)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::vector<std::string>> cards; // the full name, then the addresses
+    } books[] = {
+        {"German headings", "Vorname;Nachname;E-Mail-Adresse;E-Mail: Angezeigter Name\r\n"
+                            "Anna;Schmidt;anna@example.de;Anna Schmidt (anna@example.de)\r\n"
+                            "Jens;Bauer;;\r\n"
+                            "Uwe;Roth;Uwe Roth <uwe@example.de>;uwe@example.de\r\n",
+            {{"", "anna@example.de"}, {"", "uwe@example.de"}}},
+        {"labelled columns, several addresses in a cell",
+            "Name,Given Name,Family Name,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,E-mail 2 - Value\n"
+            "Ann Lee,Ann,Lee,* Home,ann@example.org ::: ann.lee@example.org,Work,ANN@example.org\n",
+            {{"Ann Lee", "ann@example.org", "ann.lee@example.org"}}},
+        {"a named e-mail column", "Name,Email,Notes\nAnn,ann@example.org,bob@example.org\n", {{"Ann", "ann@example.org"}}},
+        {"several addresses in named columns",
+            "Name,E-mail Address,E-mail 2 Address\nAnn,\"ann@example.org, ann2@example.org\",ANN@example.org\n"
+            "Carl,\"\"\"Carl, Jr\"\" <carl@example.org>\",carl@example.org;\n",
+            {{"Ann", "ann@example.org", "ann2@example.org"}, {"Carl", "carl@example.org"}}},
+        {"no header row", "Ann Lee,ann@example.org\nBob,<bob@example.org>\n", {{"", "ann@example.org"}, {"", "bob@example.org"}}},
+    };
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        const auto result = read_contacts_csv(book.bytes);
+        ASSERT_EQ(result.cards.size(), book.cards.size());
+        for (std::size_t i = 0; i < book.cards.size(); ++i) {
+            const auto& card = result.cards[i];
+            const auto& wanted = book.cards[i];
+            EXPECT_EQ(card.field(full_name), wanted[0]);
+            const int slots[] = {email1, email2, email3};
+            for (std::size_t slot = 0; slot < 3; ++slot)
+                EXPECT_EQ(card.field(slots[slot]), slot + 1 < wanted.size() ? wanted[slot + 1] : "") << i << " " << slot;
+        }
     }
 }
 

@@ -461,6 +461,8 @@ TEST(FileAddressBooks, ContactFoldersPersonalBooksAndSpecialFiles)
     write_file(top / "family" / "displayname", "Family\n");
     write_file(top / "family" / "cousins" / "c.vcf", "BEGIN:VCARD\nFN:Cy\nEMAIL:cy@x\nEND:VCARD\n");
     write_file(top / "mail" / "inner" / "d.vcf", "BEGIN:VCARD\nFN:Hidden\nEMAIL:hidden@x\nEND:VCARD\n");
+    write_file(top / "work" / "Bo.VCF", "BEGIN:VCARD\nFN:Bo\nEMAIL:bo@work\nEND:VCARD\n");
+    write_file(top / "work" / "Di.Vcf", "BEGIN:VCARD\nFN:Di\nEMAIL:di@work\nEND:VCARD\n");
     std::filesystem::create_directory_symlink(top, top / "family" / "loop");
     contacts::file_address_books books({root.path() + "/personal.ldif", top.string()});
 
@@ -468,12 +470,16 @@ TEST(FileAddressBooks, ContactFoldersPersonalBooksAndSpecialFiles)
     std::vector<contacts::contact_card> cards;
     std::string problem;
     ASSERT_TRUE(books.read_contact_store(folders, cards, problem));
-    ASSERT_EQ(folders.size(), 2u);
+    ASSERT_EQ(folders.size(), 3u);
     EXPECT_EQ(folders[0].name, "Family");
     EXPECT_EQ(folders[1].name, "  cousins");
     EXPECT_EQ(folders[1].id, "family/cousins");
-    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(folders[2].name, "work");
+    ASSERT_EQ(cards.size(), 4u);
     EXPECT_EQ(cards[1].folder_id, "family/cousins");
+    // Files named ".VCF" are vCards as ".vcf" ones are.
+    EXPECT_EQ(cards[2].first_email(), "bo@work");
+    EXPECT_EQ(cards[3].first_email(), "di@work");
     EXPECT_TRUE(books.opens(3));
     // The contact view's entry ids name the same contacts in the store's book.
     auto store_book = books.open(3, problem);
