@@ -69,8 +69,8 @@ TEST(FileStore, ReadsHandEditsCommentsAndCrLf)
     // A change made by another writer is seen on the next read.
     write_file(path, "talverin-registry 1\n[Software\\X]\n\"a\"=dword:7\n");
     EXPECT_EQ(std::get<std::uint32_t>(registry.read(user, "Software\\X", "a").data), 7u);
-    // An editor that starts its UTF-8 files with a byte-order mark (Windows Notepad) leaves
-    // the file readable.
+    // A file that an editor began with a UTF-8 byte-order mark, as some Windows editors do,
+    // stays readable.
     write_file(path, "\xEF\xBB\xBFtalverin-registry 1\r\n[Software\\X]\r\n\"a\"=dword:8\r\n");
     auto read = registry.read(user, "Software\\X", "a");
     ASSERT_EQ(read.code, status::ok) << registry.unusable_reason();
