@@ -402,21 +402,21 @@ void measure(GtkWidget* slot, const std::string& page)
     std::printf("  of which the document's own select all, delete and undo: %.2f ms\n", ours_document);
     report("the same, the page following each edit", ours_apart, peer_all, 400);
     std::printf("  of which select all and delete: %.2f ms\n", ours_deleted);
-    // What no editing of ours can spare: the engine drawing the whole page selected, and
-    // laying out and drawing the page's content put back whole, each to its frame painted.
+    // What no editing of ours can spare: the engine drawing the whole page selected (asked as
+    // our page places a selection), and laying out and drawing the page's content put back
+    // whole, each to its frame painted.
+    const auto to_frame = [&](const char* script) {
+        peer->run(next_frame);
+        const auto begun = clock_type::now();
+        peer->run(script);
+        peer->run(next_frame);
+        return milliseconds(clock_type::now() - begun);
+    };
     peer->run("document.getSelection().collapse(document.body, 0); window.kept = Array.from(document.body.childNodes);");
-    peer->run(next_frame);
-    start = clock_type::now();
-    // As our page places a selection: the engine's select-all command takes longer still.
-    peer->run("const b = document.body; document.getSelection().setBaseAndExtent(b, 0, b, b.childNodes.length);");
-    peer->run(next_frame);
-    const double peer_selected = milliseconds(clock_type::now() - start);
+    const double peer_selected
+        = to_frame("const b = document.body; document.getSelection().setBaseAndExtent(b, 0, b, b.childNodes.length);");
     peer->run("document.getSelection().collapse(document.body, 0); document.body.replaceChildren();");
-    peer->run(next_frame);
-    start = clock_type::now();
-    peer->run("document.body.append(...window.kept);");
-    peer->run(next_frame);
-    const double peer_put_back = milliseconds(clock_type::now() - start);
+    const double peer_put_back = to_frame("document.body.append(...window.kept);");
     std::printf("  the engine alone: the whole page selected %.2f ms, its content put back %.2f ms, to the frame painted\n",
         peer_selected, peer_put_back);
     const auto counts = html::onscreen_counts(*shown->doc);
