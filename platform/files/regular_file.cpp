@@ -43,6 +43,12 @@ std::string file_kind_problem(mode_t mode)
     return "is not a regular file";
 }
 
+int read_open_error(const std::string& path)
+{
+    const unique_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return fd.get() < 0 ? errno : 0;
+}
+
 regular_file read_regular_file(const std::string& path, std::size_t max_bytes)
 {
     struct stat info {};

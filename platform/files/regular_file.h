@@ -24,4 +24,8 @@ regular_file read_regular_file(const std::string& path, std::size_t max_bytes);
 // name: "is a folder, not a file", "is a named pipe, not a file", "is a device, not a file"...
 std::string file_kind_problem(mode_t mode);
 
+// Why the file does not open for reading, as errno tells it; 0 when it opens. A named pipe is
+// not waited on for a writer.
+int read_open_error(const std::string& path);
+
 }

@@ -2,31 +2,15 @@
 
 #include "core/files/file_path.h"
 #include "core/util/folders.h"
+#include "platform/files/regular_file.h"
 #include "platform/strings/string_table.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
-
-namespace {
-
-// Why the file does not open for reading (a plain read open: nothing here locks files), as
-// errno tells it; 0 when it opens. A named pipe is not waited on: the open that follows says
-// what it is.
-int read_open_error(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
-}
-
-}
 
 std::string companion_folder(const std::string& file_path, const char* inner)
 {
@@ -53,7 +37,7 @@ bool CFileDialogEx::OnFileNameOK(const std::string& path)
 {
     using namespace platform::ui;
     if (open_) {
-        const int error = read_open_error(path);
+        const int error = platform::files::read_open_error(path);
         if (error == 0)
             return false;
         // A file that is there but may not be read is told so, not as one not found.

@@ -28,9 +28,7 @@
 #include "objects/shell_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -87,11 +85,8 @@ std::string file_name_of(const std::string& path) { return fs::path(path).filena
 // Why a file that could not be read is unreadable, as the user is told after its name.
 std::string unread_cause(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "cannot be read: " + std::string(std::strerror(errno));
-    ::close(fd);
-    return "cannot be read";
+    const int error = platform::files::read_open_error(path);
+    return error ? "cannot be read: " + std::string(std::strerror(error)) : "cannot be read";
 }
 
 // Why a page was not read, as the user is told after "cannot be opened".
