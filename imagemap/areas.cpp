@@ -13,12 +13,25 @@ namespace {
 constexpr std::array<std::string_view, 5> kind_words {"", "hyperlink", "pullfile", "clickto", "mailto"};
 constexpr std::array<int, 5> object_kinds {-1, 4, 2, 3, 5};
 
+bool is_blank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-int read_coord(std::string_view piece)
+// A number begins at `at`: a digit, or a sign and a digit.
+bool starts_number(std::string_view text, std::size_t at)
+{
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    return at < text.size() && core::is_ascii_digit(text[at]);
+}
+
+// One number as atoi reads it from the start of `piece`: blanks skipped, a sign, digits up
+// to the first other character, held at the ends of int; `end` is set past its digits.
+int read_number(std::string_view piece, std::size_t& end)
 {
     std::size_t at = 0;
-    while (at < piece.size() && (piece[at] == ' ' || (piece[at] >= '\t' && piece[at] <= '\r')))
+    while (at < piece.size() && is_blank(piece[at]))
         ++at;
     bool negative = false;
     if (at < piece.size() && (piece[at] == '-' || piece[at] == '+'))
@@ -29,9 +42,18 @@ int read_coord(std::string_view piece)
         if (value > static_cast<long long>(INT_MAX) + 1)
             value = static_cast<long long>(INT_MAX) + 1; // held here, so it never overflows
     }
+    end = at;
     if (negative)
         return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+}
+
+int read_coord(std::string_view piece)
+{
+    std::size_t end = 0;
+    return read_number(piece, end);
 }
 
 namespace {
@@ -97,7 +119,20 @@ std::vector<int> read_coords(std::string_view text, std::size_t limit)
     std::vector<int> numbers;
     for (std::size_t start = 0; numbers.size() < limit;) {
         const auto comma = text.find(',', start);
-        numbers.push_back(read_coord(text.substr(start, comma == std::string_view::npos ? text.size() - start : comma - start)));
+        auto piece = text.substr(start, comma == std::string_view::npos ? text.size() - start : comma - start);
+        std::size_t end = 0;
+        numbers.push_back(read_number(piece, end));
+        // Blanks between two numbers part them as a comma does ("10 20 60 50", "1,1 50,1"),
+        // as pages read them; anything else after a number ends its piece.
+        while (numbers.size() < limit && end > 0 && core::is_ascii_digit(piece[end - 1])) {
+            auto next = end;
+            while (next < piece.size() && is_blank(piece[next]))
+                ++next;
+            if (next == end || !starts_number(piece, next))
+                break;
+            piece.remove_prefix(next);
+            numbers.push_back(read_number(piece, end));
+        }
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;

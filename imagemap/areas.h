@@ -62,8 +62,8 @@ inline constexpr std::size_t every_coord = static_cast<std::size_t>(-1);
 // character, held at the ends of int.
 int read_coord(std::string_view piece);
 // The numbers of a coords text: each piece (from the start, then after each ",") read as
-// atoi reads, blanks skipped, a sign, digits, saturating at the ends of int; at most
-// `limit` of them.
+// atoi reads, blanks skipped, a sign, digits, saturating at the ends of int, and a further
+// number after blanks in the piece read as one more; at most `limit` of them.
 std::vector<int> read_coords(std::string_view text, std::size_t limit = max_coords);
 // The nth number of a coords text, 0 when there are fewer.
 int coord_at(const std::vector<int>& numbers, std::size_t index);

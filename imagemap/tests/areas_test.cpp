@@ -8,7 +8,7 @@
 
 using namespace imagemap;
 
-TEST(Coords, EachPieceIsReadAsAtoiReadsItAndHeldAtTheEndsOfInt)
+TEST(Coords, EachNumberIsReadAsAtoiReadsItAndHeldAtTheEndsOfInt)
 {
     const struct {
         const char* text;
@@ -16,7 +16,12 @@ TEST(Coords, EachPieceIsReadAsAtoiReadsItAndHeldAtTheEndsOfInt)
     } cases[] = {
         {"1,2,3", {1, 2, 3}},
         {" 10, 20", {10, 20}},
-        {"+7,-8,\t9x,12 13", {7, -8, 9, 12}},
+        {"+7,-8,\t9x 5,12", {7, -8, 9, 12}},
+        // Blanks part numbers as commas do, as pages read them.
+        {"10 20 60 50", {10, 20, 60, 50}},
+        {"1,1 50,1\t25 , 40", {1, 1, 50, 1, 25, 40}},
+        {"3 -4 +5 - 6 x 7", {3, -4, 5}},
+        {"- 5,x 6", {0, 0}},
         {"99999999999,-99999999999", {INT_MAX, INT_MIN}},
         {"2147483647,-2147483648,2147483648", {INT_MAX, INT_MIN, INT_MAX}},
         {"", {0}},
