@@ -114,6 +114,11 @@ std::string_view shape_word(shape_kind kind)
     return {};
 }
 
+std::string area_shape(std::string written)
+{
+    return written.empty() ? std::string(shape_word(shape_kind::rectangle)) : written;
+}
+
 std::vector<int> read_coords(std::string_view text, std::size_t limit)
 {
     std::vector<int> numbers;

@@ -51,6 +51,8 @@ enum class shape_kind { none, rectangle, circle, polygon };
 shape_kind shape_kind_from_word(std::string_view word);
 // "rect", "circ", "poly"; empty for none.
 std::string_view shape_word(shape_kind kind);
+// An AREA's shape attribute as pages take it: one it lacks, or leaves empty, is "rect".
+std::string area_shape(std::string written);
 
 // The most numbers the hit test reads from one coords text, and the most points of a polygon
 // it tests; the editor reads and keeps every number (every_coord).

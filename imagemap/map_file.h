@@ -23,7 +23,8 @@ std::string write_area_tag(const area_record& record, std::string_view quorbis_i
 
 // Every AREA tag of the text (names, the tag and the kind word in any case; values quoted
 // with either quote or unquoted, decoded, kept as written otherwise) with a shape word of
-// one of the three shapes, in order. Anything else is skipped.
+// one of the three shapes or "default", in order; one without a shape word is a "rect".
+// Anything else is skipped.
 std::vector<area_record> read_map_file(std::string_view text);
 
 // A map file's bytes read: decoded by its byte-order mark, else line by line as UTF-8 or else

@@ -155,6 +155,32 @@ TEST(KestromApp, AMapInUtf16ShowsItsAreasAndIsWrittenBackInUtf8)
     EXPECT_TRUE(k.warnings.empty());
 }
 
+// A map written by hand or by another program: each area a page would show comes back
+// from a save where it was, with its link.
+TEST(KestromApp, AHandWrittenMapKeepsEveryAreaThroughASave)
+{
+    kestrom_fixture k;
+    std::ofstream(k.map_path(), std::ios::binary) << "<MAP NAME=\"m\">\r\n"
+                                                      "<AREA HREF=\"a.htm\" COORDS=\"10 20 60 50\" SHAPE=\"RECT\">\r\n"
+                                                      "<area shape=poly coords=\"1,1 50,1 25,40\" href=b.htm>\r\n"
+                                                      "<area coords=\"5,5,15,15\" href=\"c.htm\">\r\n"
+                                                      "<area shape=\"rect\" coords=\"500,500,900,900\" href=\"d.htm\">\r\n"
+                                                      "<area shape=\"default\" href=\"e.htm\" alt=\"elsewhere\">\r\n"
+                                                      "</MAP>\r\n";
+    k.start({"-i" + k.white_picture(), "-f" + k.map_path()});
+    k.command(ID_TOOL_CIRCLE);
+    k.drag(100, 50, 103, 54);
+    k.command(ID_FILE_SAVE_AND_EXIT);
+    EXPECT_EQ(read_file(k.map_path()), "<map name=\"imagemap\">\r\n"
+                                       "<area shape=\"rect\" coords=\"10,20,60,50\" href=\"a.htm\" alt=\"\">\r\n"
+                                       "<area shape=\"poly\" coords=\"1,1,50,1,25,40\" href=\"b.htm\" alt=\"\">\r\n"
+                                       "<area shape=\"rect\" coords=\"5,5,15,15\" href=\"c.htm\" alt=\"\">\r\n"
+                                       "<area shape=\"rect\" coords=\"500,500,900,900\" href=\"d.htm\" alt=\"\">\r\n"
+                                       "<area shape=\"default\" coords=\"\" href=\"e.htm\" alt=\"elsewhere\">\r\n"
+                                       "<area shape=\"circ\" coords=\"100,50,5\" nohref>\r\n"
+                                       "</map>\r\n");
+}
+
 // A file there that gives no map (here a map in UTF-32, which is not read) is said so at
 // start, and a save replaces it only when the user answers Yes.
 TEST(KestromApp, AMapFileThatGivesNoMapIsReplacedOnlyWhenTheUserSaysSo)

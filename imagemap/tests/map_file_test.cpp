@@ -78,11 +78,13 @@ TEST(MapFile, ReadsNamesAndWordsInAnyCaseUnquotedOrSingleQuotedWithLfOnly)
                                     "<area coords=0,0,1,1>\n"
                                     "<area shape=rect shape=circ coords=0,0,9,9 href=\"a&amp;b&#39;c&quot;\">\n"
                                     "</MAP>\n");
-    ASSERT_EQ(read.size(), 4u);
+    ASSERT_EQ(read.size(), 6u);
     EXPECT_EQ(read[0], (area_record {"RECT", "1,2,3,4", "It", "http://a.example/B", hyperlink}));
     EXPECT_EQ(read[1], (area_record {"Circle", " 5, 6, 7", "Go there", "http://c.example", click_to}));
     EXPECT_EQ(read[2], (area_record {"polygon", "1,1,5,1,1,5", "a > b", "", no_link}));
-    EXPECT_EQ(read[3], (area_record {"rect", "0,0,9,9", "", "a&b'c\"", no_link})) << "the first of a name counts";
+    EXPECT_EQ(read[3], (area_record {"default", "", "", "x", no_link})) << "the rest of the picture keeps its link";
+    EXPECT_EQ(read[4], (area_record {"rect", "0,0,1,1", "", "", no_link})) << "without a shape, a rectangle";
+    EXPECT_EQ(read[5], (area_record {"rect", "0,0,9,9", "", "a&b'c\"", no_link})) << "the first of a name counts";
 }
 
 // Maps saved on Windows: in its code page (perhaps with lines added in UTF-8 since), or as

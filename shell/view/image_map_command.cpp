@@ -172,7 +172,7 @@ void CTalverinView::OnEditImageMap()
             auto area = children->item(i);
             if (!area || !core::equal_ignoring_case(area->tag_name(), "AREA"))
                 continue;
-            imagemap::area_record record {attribute_of(area, "shape"), attribute_of(area, "coords"),
+            imagemap::area_record record {imagemap::area_shape(attribute_of(area, "shape")), attribute_of(area, "coords"),
                 attribute_of(area, "alt"), attribute_of(area, "href"), imagemap::kind_from_word(attribute_of(area, "qbo"))};
             if (record.kind == imagemap::click_to) {
                 const auto id = core::parse_object_id(attribute_of(area, "quorbis_id"));

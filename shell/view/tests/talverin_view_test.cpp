@@ -808,6 +808,27 @@ TEST_F(image_map_editing, a_map_named_in_another_case_is_the_pictures_own_and_an
     EXPECT_NE(html.find("usemap=\"#logo_gif\""), std::string::npos) << html;
 }
 
+// An area without a shape (a rectangle to a page) and the one for the rest of the picture
+// go to the editor and come back from it.
+TEST_F(image_map_editing, areas_without_a_drawn_shape_go_out_and_come_back)
+{
+    page_with_picture("<map name=\"logo_gif\"><area coords=\"0,0,5,5\" href=\"a.htm\">"
+                      "<area shape=\"default\" href=\"b.htm\" alt=\"elsewhere\"></map>"
+                      "<img src=\"logo.gif\" usemap=\"#logo_gif\">");
+    editor_writes("<area shape=\"rect\" coords=\"0,0,5,5\" href=\"a.htm\" alt=\"\">\r\n"
+                  "<area shape=\"circ\" coords=\"9,9,3\" nohref>\r\n"
+                  "<area shape=\"default\" coords=\"\" href=\"http://rest.example/\" alt=\"elsewhere\" qbo=\"hyperlink\">");
+    run_command();
+    const auto out = read_file(handed);
+    EXPECT_NE(out.find("<area shape=\"rect\" coords=\"0,0,5,5\" href=\"a.htm\""), std::string::npos) << out;
+    EXPECT_NE(out.find("<area shape=\"default\" coords=\"\" href=\"b.htm\" alt=\"elsewhere\""), std::string::npos) << out;
+    const auto html = page();
+    EXPECT_NE(html.find("href=\"a.htm\" shape=\"rect\""), std::string::npos) << html;
+    EXPECT_NE(html.find("href=\"http://rest.example/\" shape=\"default\" qbo=\"hyperlink\" quorbis_id=\"hyperlink"),
+        std::string::npos)
+        << html;
+}
+
 TEST_F(image_map_editing, a_side_given_as_a_share_of_the_page_is_left_to_the_picture)
 {
     page_with_picture("<img src=\"logo.gif\" width=\"50%\" height=\"40\">");
