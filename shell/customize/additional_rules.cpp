@@ -1,5 +1,9 @@
 #include "shell/customize/additional_rules.h"
 
+#include "broadcast/smtp/smtp_settings.h"
+
+#include <algorithm>
+
 namespace shell {
 
 int shown_address_book(int stored, bool mapi_book_opens, bool windows_book_opens)
@@ -29,6 +33,14 @@ AdditionalEnables additional_enables(const AdditionalChoices& choices)
     enables.settings = choices.dialup_usable && choices.dialup_selected;
     enables.view = choices.mapi_book_selected && choices.contacts_path;
     return enables;
+}
+
+bool usable_smtp_server(std::string_view setting)
+{
+    constexpr std::size_t longest_host_name = 253;
+    const auto server = broadcast::smtp::parse_smtp_server(setting);
+    return server && server->host.size() <= longest_host_name
+        && std::all_of(server->host.begin(), server->host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace shell {
 
 // The decisions of the Additional page, apart from its controls.
@@ -31,5 +33,10 @@ struct AdditionalChoices {
 };
 
 AdditionalEnables additional_enables(const AdditionalChoices& choices);
+
+// An SMTP server setting a broadcast can reach: "host" or "host:port" as the SMTP broadcast
+// reads it (a port 1-65535), its host in ASCII and at most 253 characters, as names are
+// looked up.
+bool usable_smtp_server(std::string_view setting);
 
 }

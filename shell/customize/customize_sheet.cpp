@@ -28,6 +28,7 @@ constexpr int IDC_FTP = 1149;
 constexpr int IDC_SMTP_MAPI = 1151;
 constexpr int IDC_HTTP = 1152;
 constexpr int IDC_SMTP_SERVER = 1011;
+constexpr int smtp_native_transport = 1;
 constexpr int IDC_SMTP_TIMEOUT = 1153;
 constexpr int IDC_SMTP_TIMEOUT_SPIN = 1154;
 constexpr int IDC_SECURE = 1084;
@@ -227,6 +228,12 @@ CCstmzAdditionalPage::CCstmzAdditionalPage(CCustomizeSheet& sheet) : Configurati
 
 void CCstmzAdditionalPage::DoDataExchange(DataExchange& exchange)
 {
+    exchange.text(IDC_SMTP_SERVER, smtp_server_);
+    // The SMTP transport needs a server it can reach; the page keeps what was typed.
+    if (exchange.saving() && selected_transport() == smtp_native_transport && !usable_smtp_server(smtp_server_)) {
+        host().message_box(IDS_INVALID_SMTP_SERVER, MB_OK | MB_ICONEXCLAMATION);
+        exchange.Fail();
+    }
     exchange.text(IDC_SMTP_TIMEOUT, smtp_timeout_);
     exchange.int_range(smtp_timeout_, 1, 32767);
     exchange.text(IDC_DISPLAY_DELAY, display_delay_);
@@ -289,7 +296,7 @@ void CCstmzAdditionalPage::loadCurrentConfig()
     for (int radio = IDC_FTP; radio <= IDC_HTTP; ++radio)
         CheckDlgButton(radio, radio - IDC_FTP == transport);
 
-    SetDlgItemText(IDC_SMTP_SERVER, config->GetSMTPServer());
+    smtp_server_ = config->GetSMTPServer();
     smtp_timeout_ = config->GetSMTPWaitTimeout();
     item(IDC_SMTP_TIMEOUT_SPIN).position = std::clamp(smtp_timeout_, 1, 32767);
     CheckDlgButton(IDC_SECURE, config->GetHTTPUseSecure() != 0);
@@ -318,7 +325,7 @@ bool CCstmzAdditionalPage::saveCurrentConfig()
         return true;
     config->SetABookProvider(IsDlgButtonChecked(IDC_WINDOWS_BOOK) ? 2 : IsDlgButtonChecked(IDC_MAPI_BOOK) ? 3 : 0);
     config->SetTransportProtocol(selected_transport());
-    config->SetSMTPServer(GetDlgItemText(IDC_SMTP_SERVER));
+    config->SetSMTPServer(smtp_server_);
     config->SetSMTPWaitTimeout(smtp_timeout_);
     config->SetHTTPUseSecure(IsDlgButtonChecked(IDC_SECURE) ? 1 : 0);
     config->SetConnection(IsDlgButtonChecked(IDC_DIALUP) ? 1 : 0);

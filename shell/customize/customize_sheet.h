@@ -17,6 +17,7 @@ inline constexpr unsigned IDS_CONFIG_EXISTS = 1157;
 inline constexpr unsigned IDS_DELETE_CONFIG = 1158;
 inline constexpr unsigned IDS_MESSAGE_FILES_FILTER = 20079;
 inline constexpr unsigned IDS_INVALID_CONFIG_NAME = 33160;
+inline constexpr unsigned IDS_INVALID_SMTP_SERVER = 33162;
 inline constexpr int customize_help_context = 345;
 
 class CCustomizeSheet;
@@ -82,6 +83,7 @@ private:
     void update_enables();
     int selected_transport() const;
 
+    std::string smtp_server_;
     int smtp_timeout_ = 25;
     int display_delay_ = 1;
 };

@@ -156,6 +156,28 @@ TEST(AdditionalRules, EnableStates)
         EXPECT_EQ(additional_enables(c.choices), c.enables) << c.choices.transport;
 }
 
+TEST(AdditionalRules, UsableSmtpServers)
+{
+    const struct {
+        std::string setting;
+        bool usable;
+    } cases[] = {
+        {"mail.example.com", true},
+        {"mail.example.com:587", true},
+        {"[::1]:2525", true},
+        {std::string(253, 'a'), true},
+        {"", false},
+        {"mail.example.com:abc", false},
+        {"mail.example.com:70000", false},
+        {"mail.example.com:0", false},
+        {"mail example.com", false},
+        {std::string(254, 'a'), false},
+        {"m\xC3\xA4il.example.com", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(usable_smtp_server(c.setting), c.usable) << c.setting;
+}
+
 TEST(CustomizeSheet, CancelLeavesTheStoreByteIdenticalAndTakesAddedFoldersAway)
 {
     sheet_fixture f;
@@ -439,6 +461,7 @@ TEST(CustomizeSheet, OutOfRangeNumbersKeepThePageAndRefuseOk)
         sheet_fixture f;
         f.stored_config("Work");
         f.put("Work", "Transport Protocol", std::uint32_t {1});
+        f.put("Work", "SMTP Server", std::string("mail.example.com"));
         auto before = f.store.snapshot();
         f.run([&](DialogDriver& d) {
             f.host.expect_message(c.message, MB_OK | MB_ICONEXCLAMATION, IDOK);
@@ -453,6 +476,53 @@ TEST(CustomizeSheet, OutOfRangeNumbersKeepThePageAndRefuseOk)
         });
         EXPECT_EQ(f.store.snapshot(), before);
     }
+}
+
+// The SMTP transport with a server it cannot reach is refused at the page, which keeps what
+// was typed; a server is not asked of the other transports.
+TEST(CustomizeSheet, AnSmtpServerThatCannotBeReachedKeepsThePageAndRefusesOk)
+{
+    const std::string message = "Please enter the SMTP server as a host name or address, with \":\" and a port from 1 "
+                                "to 65535 when it is not 25 (for example mail.example.com:587). A host name is written "
+                                "in ASCII letters, digits, \"-\" and \".\", at most 253 characters.";
+    for (const std::string typed : {"", "mail.example.com:abc", "mail.example.com:70000"}) {
+        sheet_fixture f;
+        f.stored_config("Work");
+        f.put("Work", "Transport Protocol", std::uint32_t {1});
+        f.put("Work", "SMTP Server", std::string("mail.example.com"));
+        const auto before = f.store.snapshot();
+        f.run([&](DialogDriver& d) {
+            f.host.expect_message(message, MB_OK | MB_ICONEXCLAMATION, IDOK);
+            f.host.expect_message(message, MB_OK | MB_ICONEXCLAMATION, IDOK);
+            d.switch_page(additional_page);
+            d.type(smtp_server, typed);
+            d.switch_page(general_page);
+            EXPECT_EQ(d.sheet()->active_index(), additional_page) << typed;
+            d.ok();
+            EXPECT_FALSE(d.sheet()->ended()) << typed;
+            EXPECT_EQ(d.current().GetDlgItemText(smtp_server), typed);
+            d.cancel();
+        });
+        EXPECT_EQ(f.store.snapshot(), before) << typed;
+    }
+
+    sheet_fixture f;
+    f.stored_config("Work");
+    f.put("Work", "Transport Protocol", std::uint32_t {1});
+    EXPECT_EQ(f.run([&](DialogDriver& d) {
+        d.switch_page(additional_page);
+        d.type(smtp_server, "mail.example.com:587");
+        d.ok();
+    }),
+        IDOK);
+    EXPECT_EQ(f.load("Work").GetSMTPServer(), "mail.example.com:587");
+    f.put("Work", "Transport Protocol", std::uint32_t {3});
+    f.put("Work", "SMTP Server", std::string("mail.example.com:abc"));
+    EXPECT_EQ(f.run([&](DialogDriver& d) {
+        d.switch_page(additional_page);
+        d.ok();
+    }),
+        IDOK);
 }
 
 TEST(CustomizeSheet, BrowseReplacesTheTemplateFileAndCancelLeavesIt)
