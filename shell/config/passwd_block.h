@@ -18,6 +18,11 @@ inline constexpr int password_offset_max = 20;
 
 using password_fill = std::array<std::uint8_t, password_block_size>;
 
+// The longest login and password, in bytes, that are stored whole and read back whole: the
+// login with its terminating zero within the block, the password after the furthest offset.
+inline constexpr std::size_t longest_login = password_block_size - 1;
+inline constexpr std::size_t longest_password = password_block_size - password_offset_max;
+
 // Lays the password into the block: fill bytes, the offset in byte 3, the key at
 // offset - 5, the length (32-bit little-endian) at offset - 4 and the password XORed with
 // the key from the offset on. The length is cut to block size - offset. Answers the bytes

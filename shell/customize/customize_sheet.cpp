@@ -4,6 +4,7 @@
 #include "broadcast/recipients/recipient_selection.h"
 #include "core/log/trace_log.h"
 #include "platform/ui/messages.h"
+#include "shell/config/passwd_block.h"
 #include "shell/customize/additional_rules.h"
 
 #include <algorithm>
@@ -78,6 +79,26 @@ CCstmzGeneralPage::CCstmzGeneralPage(CCustomizeSheet& sheet)
 {
 }
 
+void CCstmzGeneralPage::DoDataExchange(DataExchange& exchange)
+{
+    if (!exchange.saving())
+        return;
+    // What the store cannot hold whole is refused here rather than cut there.
+    const struct {
+        int control;
+        std::size_t longest;
+        unsigned message;
+    } fields[] = {{IDC_USER_ID, longest_login, IDS_LOGIN_TOO_LONG}, {IDC_PASSWORD, longest_password, IDS_PASSWORD_TOO_LONG}};
+    for (const auto& field : fields) {
+        std::string typed;
+        exchange.text(field.control, typed);
+        if (typed.size() > field.longest) {
+            host().message_box(field.message, MB_OK | MB_ICONEXCLAMATION);
+            exchange.Fail();
+        }
+    }
+}
+
 bool CCstmzGeneralPage::OnInitDialog()
 {
     if (!PropertyPage::OnInitDialog())
@@ -104,8 +125,7 @@ bool CCstmzGeneralPage::OnSetActive()
 
 bool CCstmzGeneralPage::OnKillActive()
 {
-    store_credentials();
-    return PropertyPage::OnKillActive();
+    return store_credentials();
 }
 
 void CCstmzGeneralPage::show_current(const std::string& name)
@@ -124,12 +144,15 @@ void CCstmzGeneralPage::show_current(const std::string& name)
     loading_ = false;
 }
 
-void CCstmzGeneralPage::store_credentials()
+bool CCstmzGeneralPage::store_credentials()
 {
+    if (!UpdateData(true))
+        return false;
     if (auto* current = sheet_.set().GetCurrentConfig()) {
         current->SetLogin(GetDlgItemText(IDC_USER_ID));
         current->SetPassword(GetDlgItemText(IDC_PASSWORD));
     }
+    return true;
 }
 
 void CCstmzGeneralPage::add_new()
@@ -149,7 +172,8 @@ void CCstmzGeneralPage::add_new()
         host().message_box(IDS_CONFIG_EXISTS, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    store_credentials();
+    if (!store_credentials())
+        return;
     loading_ = true;
     SetDlgItemText(IDC_USER_ID, "");
     SetDlgItemText(IDC_PASSWORD, "");
@@ -186,7 +210,11 @@ void CCstmzGeneralPage::OnCommand(int control, int code)
             SetModified();
     } else if (control == IDC_CONFIG_NAME && code == CBN_SELCHANGE) {
         SetModified();
-        store_credentials();
+        if (!store_credentials()) {
+            // The configuration whose credentials were refused stays chosen.
+            set_cur_sel(IDC_CONFIG_NAME, static_cast<int>(sheet_.set().current_index().value_or(0)));
+            return;
+        }
         int selected = get_cur_sel(IDC_CONFIG_NAME);
         if (selected >= 0)
             show_current(item(IDC_CONFIG_NAME).items[static_cast<std::size_t>(selected)]);

@@ -18,6 +18,8 @@ inline constexpr unsigned IDS_DELETE_CONFIG = 1158;
 inline constexpr unsigned IDS_MESSAGE_FILES_FILTER = 20079;
 inline constexpr unsigned IDS_INVALID_CONFIG_NAME = 33160;
 inline constexpr unsigned IDS_INVALID_SMTP_SERVER = 33162;
+inline constexpr unsigned IDS_LOGIN_TOO_LONG = 33163;
+inline constexpr unsigned IDS_PASSWORD_TOO_LONG = 33164;
 inline constexpr int customize_help_context = 345;
 
 class CCustomizeSheet;
@@ -36,6 +38,7 @@ private:
 class CCstmzGeneralPage final : public platform::ui::PropertyPage {
 public:
     explicit CCstmzGeneralPage(CCustomizeSheet& sheet);
+    void DoDataExchange(platform::ui::DataExchange& exchange) override;
     bool OnInitDialog() override;
     void OnOK() override;
     bool OnSetActive() override;
@@ -44,7 +47,8 @@ public:
 
 private:
     void show_current(const std::string& name);
-    void store_credentials();
+    // False, the user told why, when the typed login or password cannot be stored whole.
+    bool store_credentials();
     void add_new();
     void remove();
 

@@ -250,6 +250,64 @@ TEST(CustomizeSheet, OkSavesTheSetAndMakesTheChosenConfigurationTheProgramsOwn)
     EXPECT_EQ(f.program_current.GetLogin(), "h-typed");
 }
 
+// A login or password longer than the store holds whole is refused where it was typed, before
+// OK, a switch of configuration or an added one could store it cut; one that fits comes back whole.
+TEST(CustomizeSheet, CredentialsTooLongToStoreWholeKeepThePage)
+{
+    const std::string login_text = "The user ID is longer than the 259 bytes it can be stored in (a letter beyond ASCII "
+                                   "takes two to four of them). Please shorten it.";
+    const std::string password_text = "The password is longer than the 240 bytes it can be stored in (a letter beyond "
+                                      "ASCII takes two to four of them). Please shorten it.";
+    std::string wide_login;
+    for (int i = 0; i < 130; ++i)
+        wide_login += "\xC3\xBC"; // 130 letters, 260 bytes
+    const struct {
+        int control;
+        std::string typed;
+        const std::string& message;
+    } cases[] = {{user_id, wide_login, login_text}, {password, std::string(241, 'p'), password_text}};
+    for (const auto& c : cases) {
+        sheet_fixture f;
+        f.stored_config("Home", "h");
+        f.stored_config("Work", "w");
+        f.active("Work");
+        const auto before = f.store.snapshot();
+        f.run([&](DialogDriver& d) {
+            f.host.expect_message(c.message, MB_OK | MB_ICONEXCLAMATION, IDOK);
+            f.host.expect_message(c.message, MB_OK | MB_ICONEXCLAMATION, IDOK);
+            d.type(c.control, c.typed);
+            d.ok();
+            EXPECT_FALSE(d.sheet()->ended());
+            d.select(combo, "Home");
+            EXPECT_EQ(d.current().get_cur_sel(combo), 1) << "Work stays chosen";
+            f.host.expect_dialog(251, [](DialogDriver& added) {
+                added.type(1021, "New");
+                added.ok();
+            });
+            f.host.expect_message(c.message, MB_OK | MB_ICONEXCLAMATION, IDOK);
+            d.click(add_new);
+            EXPECT_EQ(combo_items(d), (std::vector<std::string> {"Home", "Work"}));
+            EXPECT_EQ(d.current().GetDlgItemText(c.control), c.typed) << "what was typed stays";
+            d.cancel();
+        });
+        EXPECT_EQ(f.store.snapshot(), before);
+        EXPECT_EQ(f.host.pending(), 0u);
+    }
+
+    sheet_fixture f;
+    f.stored_config("Work");
+    const std::string longest_login(259, 'l');
+    const std::string longest_password(240, 'p');
+    EXPECT_EQ(f.run([&](DialogDriver& d) {
+        d.type(user_id, longest_login);
+        d.type(password, longest_password);
+        d.ok();
+    }),
+        IDOK);
+    EXPECT_EQ(f.load("Work").GetLogin(), longest_login);
+    EXPECT_EQ(f.load("Work").GetPassword(), longest_password);
+}
+
 TEST(CustomizeSheet, AddNewRefusesTakenAndInvalidNamesAndAddsNothing)
 {
     struct name_case {
