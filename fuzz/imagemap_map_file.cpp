@@ -1,6 +1,6 @@
-// Any bytes as an image map file: the reader gives records of the three shapes; what is
-// written from them reads back to the same records; every coords text reads into a bounded
-// list of numbers and points, which the hit tests take.
+// Any bytes as an image map file: the reader gives records of the three shapes and of the
+// rest of the picture ("default"); what is written from them reads back to the same records;
+// every coords text reads into a bounded list of numbers and points, which the hit tests take.
 #include "imagemap/areas.h"
 #include "imagemap/map_file.h"
 
@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto records = imagemap::read_map_file(text);
     for (const auto& record : records) {
-        if (imagemap::shape_kind_from_word(record.shape) == imagemap::shape_kind::none)
+        if (imagemap::shape_kind_from_word(record.shape) == imagemap::shape_kind::none
+            && !imagemap::is_default_shape(record.shape))
             std::abort();
         const auto numbers = imagemap::read_coords(record.coords);
         if (numbers.empty() || numbers.size() > imagemap::max_coords)

@@ -119,6 +119,11 @@ std::string area_shape(std::string written)
     return written.empty() ? std::string(shape_word(shape_kind::rectangle)) : written;
 }
 
+bool is_default_shape(std::string_view word)
+{
+    return core::equal_ignoring_case(word, "default");
+}
+
 std::vector<int> read_coords(std::string_view text, std::size_t limit)
 {
     std::vector<int> numbers;

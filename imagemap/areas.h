@@ -53,6 +53,8 @@ shape_kind shape_kind_from_word(std::string_view word);
 std::string_view shape_word(shape_kind kind);
 // An AREA's shape attribute as pages take it: one it lacks, or leaves empty, is "rect".
 std::string area_shape(std::string written);
+// "default", case ignored: the area for the rest of the picture, which has no geometry.
+bool is_default_shape(std::string_view word);
 
 // The most numbers the hit test reads from one coords text, and the most points of a polygon
 // it tests; the editor reads and keeps every number (every_coord).

@@ -173,8 +173,7 @@ std::vector<area_record> read_map_file(std::string_view text)
         // An area without a shape is a rectangle, as pages take it; one for the rest of the
         // picture ("default") has no shape to draw but is kept, so that a save keeps its link.
         attributes.shape = area_shape(std::move(attributes.shape));
-        if (shape_kind_from_word(attributes.shape) == shape_kind::none
-            && !core::equal_ignoring_case(attributes.shape, "default"))
+        if (shape_kind_from_word(attributes.shape) == shape_kind::none && !is_default_shape(attributes.shape))
             return true;
         area_record record;
         record.shape = std::move(attributes.shape);
