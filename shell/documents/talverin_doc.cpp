@@ -639,8 +639,18 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
     auto* message_view = view();
     if (!message_view || !message_view->has_page())
         return false;
-    if (message_view->form_creation_mode() && !ask_form_name())
+    // The form's name as the page held it before this save named it again.
+    const bool names_form = message_view->form_creation_mode();
+    const std::string earlier_name = names_form ? message_view->form_field("KDV-form") : std::string();
+    const std::string earlier_database = names_form ? message_view->form_field("KDV-db") : std::string();
+    if (names_form && !ask_form_name())
         return false;
+    // A save that writes nothing leaves the form named as the saved page names it: the
+    // Broadcast command registers that page and records the name it carries.
+    const auto keep_earlier_name = [&] {
+        if (names_form)
+            restore_form_name(earlier_name, earlier_database);
+    };
     platform::ui::WaitCursor wait(context_.services.ui);
     if (context_.edit_mode == 2)
         return save_clickto_page(path.empty() ? doc_path_ : path);
@@ -654,8 +664,10 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
         const auto* first = manager_.templates().empty() ? nullptr : manager_.templates().front().get();
         switch (manager_.DoPromptFileName(name, replace ? AFX_IDS_SAVEFILE : AFX_IDS_SAVEFILECOPY, false, first)) {
         case CTalverinDocManager::prompt_answer::cancelled:
+            keep_earlier_name();
             return false;
         case CTalverinDocManager::prompt_answer::skipped:
+            keep_earlier_name();
             return true; // the user chose, in this very dialog, to leave the document as it is
         case CTalverinDocManager::prompt_answer::chosen:
             break;
@@ -971,6 +983,14 @@ bool CTalverinDoc::ask_form_name()
     if (!message_view->has_submit_input())
         ui.message_box(IDS_NO_SUBMIT_BUTTON, MB_OK | MB_ICONEXCLAMATION);
     return true;
+}
+
+void CTalverinDoc::restore_form_name(const std::string& name, const std::string& database)
+{
+    auto* message_view = view();
+    if (!name.empty())
+        message_view->set_form_registration(name, database);
+    message_view->set_broadcast_form({name, is_recent_form(context_.services.profile, name) ? 1 : 0});
 }
 
 void install_message_document(AppContext& context, std::function<platform::ui::DocManager*()> manager)

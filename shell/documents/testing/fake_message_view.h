@@ -16,9 +16,9 @@ public:
     std::string shown;
     int start_pages = 0;
     bool form_mode = false;
+    // The page's hidden inputs "KDV-form" and "KDV-db".
     std::string form_name_in_page;
-    std::string registered_form;
-    std::string registered_database;
+    std::string database_in_page;
     bool submit = true;
     int redirect_updates = 0;
     shell::broadcast_form form;
@@ -49,11 +49,14 @@ public:
     {
         return page && (saved_page.is(*page) || (saved_page.empty() && *page == start_page));
     }
-    std::string form_field(std::string_view name) override { return name == "KDV-form" ? form_name_in_page : ""; }
+    std::string form_field(std::string_view name) override
+    {
+        return name == "KDV-form" ? form_name_in_page : name == "KDV-db" ? database_in_page : "";
+    }
     void set_form_registration(const std::string& form_name, const std::string& database) override
     {
-        registered_form = form_name;
-        registered_database = database;
+        form_name_in_page = form_name;
+        database_in_page = database;
     }
     bool has_submit_input() override { return submit; }
     const shell::broadcast_form& broadcast_form() const override { return form; }
