@@ -217,10 +217,11 @@ void CTalverinDoc::KeepLoadedPage(stored_page loaded)
     awaits_loaded_page_ = false;
 }
 
-void CTalverinDoc::show(std::string page, std::optional<bool> form_mode)
+void CTalverinDoc::show(std::string page, std::optional<bool> form_mode, bool secure_form)
 {
     page_to_show_ = std::move(page);
     form_mode_to_show_ = form_mode;
+    secure_form_to_show_ = secure_form;
     if (auto* message_view = view())
         show_kept_page(*message_view);
 }
@@ -234,8 +235,10 @@ void CTalverinDoc::OnViewAdded(platform::ui::View& added)
 void CTalverinDoc::show_kept_page(MessageView& message_view)
 {
     message_view.show_page(std::move(*page_to_show_));
-    if (form_mode_to_show_)
+    if (form_mode_to_show_) {
         message_view.set_form_creation_mode(*form_mode_to_show_);
+        message_view.set_secure_submission(*form_mode_to_show_ && secure_form_to_show_);
+    }
     page_to_show_.reset();
     form_mode_to_show_.reset();
 }
@@ -456,7 +459,7 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     saved_page_ = stored_page(body->saved);
     awaits_loaded_page_ = true;
     const bool form = body->form_page.has_value();
-    show(form ? std::move(*body->form_page) : std::move(body->saved), form);
+    show(form ? std::move(*body->form_page) : std::move(body->saved), form, body->secure_form);
     return true;
 }
 
@@ -519,7 +522,7 @@ std::optional<CTalverinDoc::loaded_body> CTalverinDoc::load_body(const std::stri
     // A message saved as a form opens in Form Creation mode, its wrapper left to the next save.
     if (!generated->had_form)
         return loaded_body {std::move(body.bytes)};
-    return loaded_body {std::move(body.bytes), std::move(generated->text)};
+    return loaded_body {std::move(body.bytes), std::move(generated->text), generated->secure_form};
 }
 
 bool CTalverinDoc::import_file(const std::string& path)
@@ -572,13 +575,15 @@ bool CTalverinDoc::import_file(const std::string& path)
         // A page whose forms the import gave the service's wrapper is a form, as it will be
         // when the saved message opens again: Form Creation mode, the wrapper left to the save.
         std::optional<bool> form;
+        bool secure = false;
         if (context_.conversion) {
             if (auto generated = context_.conversion->generate_meta_and_form(*body); generated && generated->had_form) {
                 form = true;
+                secure = generated->secure_form;
                 body = std::move(generated->text);
             }
         }
-        show(std::move(*body), form);
+        show(std::move(*body), form, secure);
         SetModifiedFlag(true); // a new message, never saved
         return true;
     }

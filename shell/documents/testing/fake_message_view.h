@@ -16,6 +16,7 @@ public:
     std::string shown;
     int start_pages = 0;
     bool form_mode = false;
+    bool secure = false;
     // The page's hidden inputs "KDV-form" and "KDV-db".
     std::string form_name_in_page;
     std::string database_in_page;
@@ -44,6 +45,7 @@ public:
     }
     bool form_creation_mode() const override { return form_mode; }
     void set_form_creation_mode(bool on) override { form_mode = on; }
+    void set_secure_submission(bool on) override { secure = on; }
     // As the editing view: with no saved page, a page that shows nothing is unchanged.
     bool is_page_unchanged(const shell::stored_page& saved_page) override
     {
