@@ -79,13 +79,10 @@ std::string with_crlf(const std::string& text)
 
 std::string outcome_message(const std::string& text)
 {
-    auto first_line_feed = text.find('\n');
-    if (first_line_feed != std::string::npos) {
-        auto count = static_cast<long long>(text.size()) - static_cast<long long>(first_line_feed) - 2;
-        if (count > 0)
-            return text.substr(text.size() - static_cast<std::size_t>(count));
-    }
-    auto end = text.find_last_not_of('\n');
+    const auto first_line_feed = text.find('\n');
+    if (first_line_feed != std::string::npos && has_text(text.substr(first_line_feed + 1)))
+        return text.substr(first_line_feed + 1);
+    const auto end = text.find_last_not_of('\n');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 

@@ -59,9 +59,9 @@ conversation_step next_conversation_step(conversation_state state, const std::op
 // text from there, WARNING 1, else 2. An empty page is no outcome: 0.
 conversation_end registration_outcome(const std::string& text);
 
-// The message cut from an outcome page: the last (length - first line feed - 2) characters,
-// or the text without trailing line feeds when it has no line feed or the count is not
-// positive.
+// The message cut from an outcome page: the text after its first line (the heading), whole,
+// where the site gives its reasons; a page with nothing after its first line is its own
+// message, without trailing line feeds.
 std::string outcome_message(const std::string& text);
 
 // Every line feed written CR LF (a CR LF stays as it is).

@@ -157,28 +157,35 @@ wizard_validator::wizard_validator(validator_services services, std::string addr
 }
 
 std::string wizard_validator::registerForm(validator_services services, const std::string& address,
-    const std::string& form_file_path)
+    const std::string& form_file_path, std::string* failure)
 {
     TRACE_LOG("wizard_validator::registerForm()\n");
     TRACE_LOG("wizard_validator will submit Registration requests to %s \n", address.c_str());
     wizard_validator validator(std::move(services), address);
-    return validator.postForm(form_file_path);
+    auto reply = validator.postForm(form_file_path);
+    if (failure)
+        *failure = validator.failure();
+    return reply;
+}
+
+std::string wizard_validator::failed(std::string why)
+{
+    TRACE_LOG("wizard_validator::postForm() failed: %s\n", why.c_str());
+    failure_ = std::move(why);
+    return {};
 }
 
 std::string wizard_validator::postForm(const std::string& form_file_path)
 {
     namespace inet = platform::inet;
     TRACE_LOG("wizard_validator::postForm\n");
+    failure_.clear();
     auto url = core::url_parts_init(address_);
-    if (!url.parsed || (url.service != "http" && url.service != "https")) {
-        TRACE_LOG("wizard_validator::postForm() failed: %s is no http address\n", address_.c_str());
-        return {};
-    }
+    if (!url.parsed || (url.service != "http" && url.service != "https"))
+        return failed("The form validator's address \"" + address_ + "\" is no http or https address.");
     std::ostringstream page;
-    if (!preprocess_registration_page(form_file_path, page)) {
-        TRACE_LOG("wizard_validator::postForm() failed: the form page %s cannot be read\n", form_file_path.c_str());
-        return {};
-    }
+    if (!preprocess_registration_page(form_file_path, page))
+        return failed("The form page \"" + form_file_path + "\" cannot be read.");
     std::uint32_t flags = inet::flag_reload | inet::flag_existing_connect | inet::flag_no_cache_write
         | inet::flag_no_auto_redirect;
     if (url.service == "https")
@@ -215,12 +222,14 @@ std::string wizard_validator::postForm(const std::string& form_file_path)
                 }
                 if (status != 200) {
                     TRACE_LOG("wizard_validator::postForm() failed\n");
-                    return {};
+                    return failed("The form validator at " + address_ + " answered HTTP " + std::to_string(status) + ".");
                 }
                 std::string reply;
                 std::string line;
                 while (post->read_string(line, 4096))
                     reply += line;
+                if (reply.empty())
+                    return failed("The form validator at " + address_ + " answered an empty page.");
                 return reply;
             }
         } catch (const inet::internet_exception& error) {

@@ -74,13 +74,21 @@ public:
     // attempts the error box shows and platform::inet::internet_exception is thrown.
     std::string postForm(const std::string& form_file_path);
 
-    // Traces, builds a validator for the address and posts.
+    // Why the last post gave no reply page, in the user's words; empty after a reply.
+    const std::string& failure() const { return failure_; }
+
+    // Traces, builds a validator for the address and posts; `failure`, when given, gets why
+    // the reply is empty.
     static std::string registerForm(validator_services services, const std::string& address,
-        const std::string& form_file_path);
+        const std::string& form_file_path, std::string* failure = nullptr);
 
 private:
+    // Traces the failure and keeps it for failure(); the reply, which is empty.
+    std::string failed(std::string why);
+
     validator_services services_;
     std::string address_;
+    std::string failure_;
 };
 
 // The post's body for a page: the part header naming the file, the page and the closing

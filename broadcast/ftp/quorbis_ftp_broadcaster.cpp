@@ -28,7 +28,6 @@ std::string file_name_of(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-constexpr unsigned IDS_STOPPED_BEFORE_SENDING = 20170;
 constexpr unsigned IDS_EMPTY_ARCHIVE = 20171;
 constexpr unsigned IDS_UNUSABLE_SERVER = 20172;
 constexpr unsigned IDS_LINE_BREAK = 20173;
@@ -219,7 +218,7 @@ outcome quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manage
     hevtools::operation_ref step;
     if (job_->stop_immediately_) {
         BROADCASTER_TRACE("svc() - stop_immediately_, return false\n");
-        return fail(manager, step, failure(IDS_STOPPED_BEFORE_SENDING));
+        return fail(manager, step, {outcome_kind::failed, {}, job_->stopped_summary(), {}});
     }
     // A step is refused once the user stopped the broadcast or the dialog went.
     auto stage_refused = [&] {

@@ -24,7 +24,7 @@ std::string copy_into_subfolder(const std::string& source, const std::string& fo
     const char* what)
 {
     auto failed = [&] {
-        return std::runtime_error(std::string("Cannot copy the form page \"") + source + "\" as the " + what);
+        return std::runtime_error(std::string("Cannot copy the form page \"") + source + "\" as the " + what + ".");
     };
     if (!core::file_path(folder).create_folder())
         throw failed();
@@ -33,6 +33,17 @@ std::string copy_into_subfolder(const std::string& source, const std::string& fo
     if (!core::file_path(source).copy_to(target, true))
         throw failed();
     return target;
+}
+
+// ": " and the last line the child wrote, which tells why it ended; "." when it wrote none.
+std::string with_last_line(const std::string& output)
+{
+    const auto end = output.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos)
+        return ".";
+    const auto before = output.find_last_of("\r\n", end);
+    const auto start = before == std::string::npos ? 0 : before + 1;
+    return ": " + output.substr(start, end + 1 - start);
 }
 
 }
@@ -52,7 +63,7 @@ std::string quorbis_broadcast::make_redirector(const std::string& attachment_nam
 {
     auto page = bodies.find(html_body);
     if (page == bodies.end())
-        throw std::runtime_error("The form has no HTML body to send");
+        throw std::runtime_error("The form has no HTML body to send.");
     auto redirector = copy_into_subfolder(page->second, core::path_combine(temp_folder_, "Redirector"), "",
         "redirector");
     redirector_name_ = core::file_path(redirector).file_name(true);
@@ -67,13 +78,13 @@ std::string quorbis_broadcast::make_redirector(const std::string& attachment_nam
 void quorbis_broadcast::run_greetings_editor(const form_preparation& preparation, const std::string& redirector)
 {
     if (preparation.program.empty() || preparation.program.front() != '/')
-        throw std::runtime_error("The greetings editor \"" + preparation.program + "\" is not named by an absolute path");
+        throw std::runtime_error("The greetings editor \"" + preparation.program + "\" is not named by an absolute path.");
     auto greetings = form_greetings_file(send_form_as_attachment_);
     // An earlier run's bodies must not pass for this run's.
     for (int kind = html_body; kind <= text_body; ++kind) {
         core::file_path body(greetings_body(greetings, kind));
         if (body.exists() && !body.remove())
-            throw std::runtime_error("Cannot remove the earlier greetings body " + body.path());
+            throw std::runtime_error("Cannot remove the earlier greetings body " + body.path() + ".");
     }
     auto arguments = preparation.greetings_arguments(greetings, redirector, send_form_as_attachment_);
     std::string command_line = preparation.program;
@@ -82,11 +93,15 @@ void quorbis_broadcast::run_greetings_editor(const form_preparation& preparation
     TRACE_LOG("quorbis_broadcast::PreprocessForm() -- lpCommandLine: = %s\n", command_line.c_str());
     auto result = preparation.run_child(preparation.program, arguments);
     if (!result.started)
-        throw std::runtime_error("The greetings editor could not be started: " + result.error);
+        throw std::runtime_error("The greetings editor could not be started: " + result.error + ".");
+    if (result.signal != 0)
+        throw std::runtime_error("The greetings editor was ended by signal " + std::to_string(result.signal)
+            + with_last_line(result.output));
     if (result.exit_code != 0)
-        throw std::runtime_error("The greetings editor ended with status " + std::to_string(result.exit_code));
+        throw std::runtime_error("The greetings editor ended with status " + std::to_string(result.exit_code)
+            + with_last_line(result.output));
     if (!form_bodies_ready(greetings))
-        throw std::runtime_error("The greetings editor left a greetings body missing");
+        throw std::runtime_error("The form's greetings page was not saved: its editor was closed without \"Save and Send\".");
 }
 
 void quorbis_broadcast::PreprocessForm(const form_preparation& preparation)
@@ -112,6 +127,7 @@ void quorbis_broadcast::PreprocessForm(const form_preparation& preparation)
                 run_greetings_editor(preparation, make_redirector(options.attachment_name_));
             } catch (const std::exception& failure) {
                 TRACE_LOG("quorbis_broadcast::PreprocessForm() -- %s\n", failure.what());
+                stop_reason_ = failure.what();
                 stop_immediately_ = true;
             }
         }

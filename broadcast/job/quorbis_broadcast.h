@@ -54,6 +54,9 @@ public:
     // Set when form preparation is cancelled or fails; only ever goes from false to true,
     // and any thread may read it.
     std::atomic<bool> stop_immediately_ {false};
+    // Why form preparation stopped the job, in the user's words; empty when the user
+    // cancelled it. Written before the job's worker starts.
+    std::string stop_reason_;
     bool is_form_ = false;
     bool send_form_as_attachment_ = false;
     std::string redirector_name_;
@@ -72,6 +75,8 @@ public:
     const std::vector<pull_file_record>& pull_files() const { return pull_files_; }
 
     const std::string& temp_folder() const { return temp_folder_; }
+    // The outcome's summary for a job stopped before sending: the stop and its reason, if any.
+    std::string stopped_summary() const;
     // "body.htm", "bodylite.htm", "body.txt" for kinds 0-2, else empty; with_folder puts
     // the working folder in front.
     std::string body_file_name(int kind, bool with_folder) const;

@@ -17,7 +17,6 @@ using platform::ui::MB_OK;
 
 constexpr const char* transport_word = "MAPI SMTP";
 constexpr unsigned IDS_SENT = 3098;                    // "Job was sent to the Quorbis server."
-constexpr unsigned IDS_STOPPED_BEFORE_SENDING = 20170;
 constexpr unsigned IDS_NOT_INSTALLED = 1149;
 
 void report(const mapi_send_job& send, const mapi_worker_services& services, const outcome& result)
@@ -68,7 +67,7 @@ std::uint32_t mapi_send_thread(std::unique_ptr<mapi_send_job> send, const mapi_w
     try {
         if (send->job->stop_immediately_) {
             result = E_FAIL;
-            report(*send, services, {outcome_kind::failed, {}, core::load_string_resource(IDS_STOPPED_BEFORE_SENDING), {}});
+            report(*send, services, {outcome_kind::failed, {}, send->job->stopped_summary(), {}});
         } else if (!send->sender || !send->sender->loaded()) {
             result = E_FAIL;
             report(*send, services, {outcome_kind::failed, {}, core::load_string_resource(IDS_NOT_INSTALLED), {}});

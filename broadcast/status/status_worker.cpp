@@ -6,12 +6,6 @@
 
 namespace broadcast {
 
-namespace {
-
-constexpr unsigned IDS_STOPPED_BEFORE_SENDING = 20170; // "The broadcast was stopped before anything was sent."
-
-}
-
 status_worker::status_worker(broadcast_ref job, std::shared_ptr<broadcast_status> status, std::string transport_word,
     outcome_destination destination, const char* quit_trace)
     : job_(std::move(job)), status_(std::move(status)), transport_word_(std::move(transport_word)),
@@ -43,7 +37,7 @@ bool status_worker::job_stopped()
     if (!job_->stop_immediately_)
         return false;
     if (!stopped())
-        finish({outcome_kind::failed, {}, core::load_string_resource(IDS_STOPPED_BEFORE_SENDING), {}});
+        finish({outcome_kind::failed, {}, job_->stopped_summary(), {}});
     return true;
 }
 

@@ -97,6 +97,7 @@ TEST_F(PreprocessForm, CancellingStopsTheJob)
     host.expect_dialog(FormSurveyGreetings::template_id, [](DialogDriver& driver) { driver.cancel(); });
     job.PreprocessForm(preparation());
     EXPECT_TRUE(job.stop_immediately_);
+    EXPECT_EQ(job.stop_reason_, "") << "the user's own cancel needs no reason";
     EXPECT_EQ(editor_runs, 0);
 }
 
@@ -149,13 +150,16 @@ TEST_F(PreprocessForm, AnEditorThatFailsStopsTheJobEvenBesideAnEarlierRunsBodies
         const char* script;
         bool html_body;
         std::string editor; // empty: the fake editor
+        std::string reason; // the start of what the user is told
     } failures[] = {
-        {"two bodies", "bodies=2", true, ""},
-        {"exit 1", "exit=1", true, ""},
-        {"killed", "kill", true, ""},
-        {"missing program", "", true, root.file("bin/no-such-editor")},
-        {"program named for the search path", "", true, "fake_greetings_editor"},
-        {"no page for the redirector", "", false, ""},
+        {"two bodies", "bodies=2", true, "",
+            "The form's greetings page was not saved: its editor was closed without \"Save and Send\"."},
+        {"exit 1", "exit=1", true, "", "The greetings editor ended with status 1."},
+        {"killed", "kill", true, "", "The greetings editor was ended by signal 9."},
+        {"missing program", "", true, root.file("bin/no-such-editor"), "The greetings editor could not be started: "},
+        {"program named for the search path", "", true, "fake_greetings_editor",
+            "The greetings editor \"fake_greetings_editor\" is not named by an absolute path."},
+        {"no page for the redirector", "", false, "", "The form has no HTML body to send."},
     };
     for (const auto& f : failures) {
         quorbis_broadcast job;
@@ -166,6 +170,7 @@ TEST_F(PreprocessForm, AnEditorThatFailsStopsTheJobEvenBesideAnEarlierRunsBodies
         choose(FormSurveyGreetings::send_as_pull_file);
         job.PreprocessForm(preparation());
         EXPECT_TRUE(job.stop_immediately_) << f.what;
+        EXPECT_EQ(job.stop_reason_.substr(0, f.reason.size()), f.reason) << f.what;
         EXPECT_TRUE(queue.is_enabled(main_window)) << f.what;
     }
 }

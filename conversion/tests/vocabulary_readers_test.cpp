@@ -184,6 +184,23 @@ TEST(vocabulary_page_forms, TheWrapperAndWhatFollowsItGo)
     EXPECT_EQ(page, stamped(our_generator, user_form + "<p>a</p><input name=\"q\">"));
 }
 
+// How the wrapper posted is what the page keeps of a Submit button's secure connection.
+TEST(vocabulary_page_forms, TheWrappersActionTellsWhetherItPostsSecurely)
+{
+    const std::string secure_wrapper = "<form method=\"POST\" action=\" HTTPS://f/cgi-bin/qbform\" name=\"quorbis_form\">";
+    const struct {
+        std::string page;
+        bool secure;
+    } cases[] = {
+        {stamped(our_generator, secure_wrapper + "<p>a</p></form>"), true},
+        {stamped(our_generator, wrapper + "<p>a</p></form>"), false},
+        {stamped(our_generator, "<form action=\"https://mine\" name=\"mine\"></form>"), false},
+        {stamped(our_generator, user_form + secure_wrapper + "</form>"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(conversion::wrapper_posts_securely(c.page), c.secure) << c.page;
+}
+
 TEST(vocabulary_page_forms, AFormlessStoredPageComesBackUnchanged)
 {
     auto page = stamped(our_generator, "<p class=x>a &amp; b</p><!-- c -->");

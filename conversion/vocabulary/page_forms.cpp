@@ -3,6 +3,7 @@
 #include "conversion/vocabulary/vocabulary_texts.h"
 #include "core/markup/ascii.h"
 #include "core/markup/copying_callback.h"
+#include "core/markup/html_tag.h"
 
 namespace conversion {
 
@@ -42,17 +43,35 @@ private:
     bool found_ = false;
 };
 
-// Reads the page up to the first FORM that goes, copying nothing.
+// Reads the page up to the first FORM that goes, copying nothing; keeps that FORM's action.
 class form_finder : public hevtools::markup::null_parser_callback {
 public:
     bool found() const { return rule_.found(); }
+    const std::string& action() const { return action_; }
 
-    bool on_empty_tag(core::markup_tag& tag, std::size_t) override { return !rule_.drops(tag); }
-    bool on_start_tag(core::markup_tag& tag, std::size_t) override { return !rule_.drops(tag); }
+    bool on_empty_tag(core::markup_tag& tag, std::size_t) override { return !drops(tag); }
+    bool on_start_tag(core::markup_tag& tag, std::size_t) override { return !drops(tag); }
 
 private:
+    bool drops(const core::markup_tag& tag)
+    {
+        if (!rule_.drops(tag))
+            return false;
+        action_ = core::unquoted_attribute_value(tag, at::action);
+        return true;
+    }
+
     wrapper_form_rule rule_;
+    std::string action_;
 };
+
+form_finder find_wrapper(std::string_view page)
+{
+    form_finder finder;
+    core::markup_parser reader(true);
+    core::run_markup_parser(finder, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), reader);
+    return finder;
+}
 
 class form_remover : public hevtools::markup::copying_parser_callback {
 public:
@@ -84,10 +103,7 @@ private:
 std::optional<std::string> page_without_forms(std::string_view page)
 {
     // Most pages hold no wrapper: they are only read, never copied.
-    form_finder finder;
-    core::markup_parser reader(true);
-    core::run_markup_parser(finder, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), reader);
-    if (!finder.found())
+    if (!find_wrapper(page).found())
         return std::nullopt;
     std::string out;
     out.reserve(page.size());
@@ -95,6 +111,12 @@ std::optional<std::string> page_without_forms(std::string_view page)
     core::markup_parser parser(true);
     core::run_markup_parser(remover, page.data(), page.data() + page.size(), hevtools::markup::html::html_dtd(), parser);
     return out;
+}
+
+bool wrapper_posts_securely(std::string_view page)
+{
+    const auto finder = find_wrapper(page);
+    return finder.found() && core::starts_with_ignoring_case(core::trim_view(finder.action()), "https:");
 }
 
 bool read_page_forms(std::string& page)

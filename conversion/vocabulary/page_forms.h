@@ -14,5 +14,8 @@ bool read_page_forms(std::string& page);
 // The page as read_page_forms leaves it, when it holds the wrapper; nothing, and no copy made,
 // when it holds none.
 std::optional<std::string> page_without_forms(std::string_view page);
+// Whether the page's wrapper form (the first FORM read_page_forms takes out) posts its answers
+// over https, as a Submit button set to a secure connection makes it; false without one.
+bool wrapper_posts_securely(std::string_view page);
 
 }

@@ -51,9 +51,12 @@ std::string ServiceFormSite::post_to_validator(const std::string& body_path)
                                                            ui.message_box(text,
                                                                platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
                                                        }};
-    return broadcast::form_site::wizard_validator::registerForm(std::move(services),
+    std::string failure;
+    auto reply = broadcast::form_site::wizard_validator::registerForm(std::move(services),
         broadcast::form_site::validation_address(context_.services.profile, context_.defaults.gateway_host),
-        body_path);
+        body_path, &failure);
+    // Without a reply page the user is told why, before being asked to try again.
+    return reply.empty() ? failure : reply;
 }
 
 }

@@ -132,7 +132,7 @@ std::optional<ConversionServices::generated_page> ConversionBinding::generate_me
     auto without = conversion::page_without_forms(page);
     if (!without)
         return generated_page {};
-    return generated_page {std::move(*without), true};
+    return generated_page {std::move(*without), true, conversion::wrapper_posts_securely(page)};
 }
 
 std::optional<std::string> ConversionBinding::convert_file_for_aol(const std::string& path)

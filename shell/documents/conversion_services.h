@@ -48,6 +48,7 @@ public:
     struct generated_page {
         std::string text;
         bool had_form = false;
+        bool secure_form = false; // the wrapper posted over https
     };
     // The page rewritten for output: the generator's version, the form wrapper left out.
     virtual std::optional<generated_page> generate_meta_and_form(std::string_view page) = 0;

@@ -45,6 +45,8 @@ public:
     virtual void navigate_to_start_page() = 0;
     virtual bool form_creation_mode() const = 0;
     virtual void set_form_creation_mode(bool on) = 0;
+    // Whether the form posts its answers over https (a Submit button's secure connection).
+    virtual void set_secure_submission(bool secure) = 0;
     // The current page equals the saved one, both reduced to their body.
     virtual bool is_page_unchanged(const stored_page& saved_page) = 0;
     // The value of the page's hidden input of that name; empty when none.

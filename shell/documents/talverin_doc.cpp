@@ -217,10 +217,11 @@ void CTalverinDoc::KeepLoadedPage(stored_page loaded)
     awaits_loaded_page_ = false;
 }
 
-void CTalverinDoc::show(std::string page, std::optional<bool> form_mode)
+void CTalverinDoc::show(std::string page, std::optional<bool> form_mode, bool secure_form)
 {
     page_to_show_ = std::move(page);
     form_mode_to_show_ = form_mode;
+    secure_form_to_show_ = secure_form;
     if (auto* message_view = view())
         show_kept_page(*message_view);
 }
@@ -234,8 +235,10 @@ void CTalverinDoc::OnViewAdded(platform::ui::View& added)
 void CTalverinDoc::show_kept_page(MessageView& message_view)
 {
     message_view.show_page(std::move(*page_to_show_));
-    if (form_mode_to_show_)
+    if (form_mode_to_show_) {
         message_view.set_form_creation_mode(*form_mode_to_show_);
+        message_view.set_secure_submission(*form_mode_to_show_ && secure_form_to_show_);
+    }
     page_to_show_.reset();
     form_mode_to_show_.reset();
 }
@@ -456,7 +459,7 @@ bool CTalverinDoc::common_load(const std::string& page_path)
     saved_page_ = stored_page(body->saved);
     awaits_loaded_page_ = true;
     const bool form = body->form_page.has_value();
-    show(form ? std::move(*body->form_page) : std::move(body->saved), form);
+    show(form ? std::move(*body->form_page) : std::move(body->saved), form, body->secure_form);
     return true;
 }
 
@@ -519,7 +522,7 @@ std::optional<CTalverinDoc::loaded_body> CTalverinDoc::load_body(const std::stri
     // A message saved as a form opens in Form Creation mode, its wrapper left to the next save.
     if (!generated->had_form)
         return loaded_body {std::move(body.bytes)};
-    return loaded_body {std::move(body.bytes), std::move(generated->text)};
+    return loaded_body {std::move(body.bytes), std::move(generated->text), generated->secure_form};
 }
 
 bool CTalverinDoc::import_file(const std::string& path)
@@ -572,13 +575,15 @@ bool CTalverinDoc::import_file(const std::string& path)
         // A page whose forms the import gave the service's wrapper is a form, as it will be
         // when the saved message opens again: Form Creation mode, the wrapper left to the save.
         std::optional<bool> form;
+        bool secure = false;
         if (context_.conversion) {
             if (auto generated = context_.conversion->generate_meta_and_form(*body); generated && generated->had_form) {
                 form = true;
+                secure = generated->secure_form;
                 body = std::move(generated->text);
             }
         }
-        show(std::move(*body), form);
+        show(std::move(*body), form, secure);
         SetModifiedFlag(true); // a new message, never saved
         return true;
     }
@@ -639,8 +644,18 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
     auto* message_view = view();
     if (!message_view || !message_view->has_page())
         return false;
-    if (message_view->form_creation_mode() && !ask_form_name())
+    // The form's name as the page held it before this save named it again.
+    const bool names_form = message_view->form_creation_mode();
+    const std::string earlier_name = names_form ? message_view->form_field("KDV-form") : std::string();
+    const std::string earlier_database = names_form ? message_view->form_field("KDV-db") : std::string();
+    if (names_form && !ask_form_name())
         return false;
+    // A save that writes nothing leaves the form named as the saved page names it: the
+    // Broadcast command registers that page and records the name it carries.
+    const auto keep_earlier_name = [&] {
+        if (names_form)
+            restore_form_name(earlier_name, earlier_database);
+    };
     platform::ui::WaitCursor wait(context_.services.ui);
     if (context_.edit_mode == 2)
         return save_clickto_page(path.empty() ? doc_path_ : path);
@@ -654,8 +669,10 @@ bool CTalverinDoc::DoSave(const std::string& path, bool replace)
         const auto* first = manager_.templates().empty() ? nullptr : manager_.templates().front().get();
         switch (manager_.DoPromptFileName(name, replace ? AFX_IDS_SAVEFILE : AFX_IDS_SAVEFILECOPY, false, first)) {
         case CTalverinDocManager::prompt_answer::cancelled:
+            keep_earlier_name();
             return false;
         case CTalverinDocManager::prompt_answer::skipped:
+            keep_earlier_name();
             return true; // the user chose, in this very dialog, to leave the document as it is
         case CTalverinDocManager::prompt_answer::chosen:
             break;
@@ -971,6 +988,14 @@ bool CTalverinDoc::ask_form_name()
     if (!message_view->has_submit_input())
         ui.message_box(IDS_NO_SUBMIT_BUTTON, MB_OK | MB_ICONEXCLAMATION);
     return true;
+}
+
+void CTalverinDoc::restore_form_name(const std::string& name, const std::string& database)
+{
+    auto* message_view = view();
+    if (!name.empty())
+        message_view->set_form_registration(name, database);
+    message_view->set_broadcast_form({name, is_recent_form(context_.services.profile, name) ? 1 : 0});
 }
 
 void install_message_document(AppContext& context, std::function<platform::ui::DocManager*()> manager)

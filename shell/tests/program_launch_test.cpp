@@ -198,24 +198,29 @@ TEST(BroadcastRoad, TheProgramsFormSiteRegistersThePageWithTheService)
     road.stand_in.script("validator", {{"form", "nodigits"}});
     const auto broken = site.post_to_validator(form_page);
     EXPECT_EQ(read_registration_reply(broken, road.host.strings()).code, std::nullopt) << broken;
+    // A failed post is no blank question: the user reads what the validator answered.
+    road.stand_in.script("validator", {{"http", "500"}});
+    const auto refused = site.post_to_validator(form_page);
+    EXPECT_EQ(read_registration_reply(refused, road.host.strings()).code, std::nullopt) << refused;
+    EXPECT_NE(refused.find("answered HTTP 500"), std::string::npos) << refused;
 
     std::string message = "old";
     EXPECT_EQ(site.register_form_with_service(form_page, "demo", "secret", message), 2) << message;
     EXPECT_EQ(message, "");
-    road.stand_in.wait_for(7);
+    road.stand_in.wait_for(8);
     auto records = road.stand_in.records();
-    ASSERT_EQ(records.size(), 7u);
+    ASSERT_EQ(records.size(), 8u);
     EXPECT_NE(records[0].file("body.bin").find("name=\"FormRegistrationWizard\""), std::string::npos);
-    EXPECT_EQ(records[6].file("request.txt").rfind("POST /cgi-bin/form_validation", 0), 0u);
-    EXPECT_EQ(records[6].file("body.bin"), "demo=" + core::percent_encode(page_text));
-    EXPECT_EQ(records[6].verdict(), "ok\n");
+    EXPECT_EQ(records[7].file("request.txt").rfind("POST /cgi-bin/form_validation", 0), 0u);
+    EXPECT_EQ(records[7].file("body.bin"), "demo=" + core::percent_encode(page_text));
+    EXPECT_EQ(records[7].verdict(), "ok\n");
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.front(), "Connecting to server...");
     EXPECT_EQ(told.back(), "Submitting form...");
 
     EXPECT_THROW(site.register_form_with_service(road.test.root.path() + "/gone.htm", "demo", "secret", message),
         std::runtime_error);
-    EXPECT_EQ(road.stand_in.records().size(), 7u);
+    EXPECT_EQ(road.stand_in.records().size(), 8u);
 }
 
 // The Simple MAPI transport's sender: one message with its files, the mail system's failure

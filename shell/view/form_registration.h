@@ -20,8 +20,9 @@ public:
     // reached.
     virtual std::int32_t register_form_with_service(const std::string& body_path, const std::string& login,
         const std::string& password, std::string& message) = 0;
-    // The validator post of the page file: the reply page, empty when the post failed.
-    // Throws std::runtime_error after its last attempt failed, once the user has been told.
+    // The validator post of the page file: the reply page or, when it gave none, why (the
+    // answer's status, a page that cannot be read), as the user is shown it. Throws
+    // std::runtime_error after its last attempt failed, once the user has been told.
     virtual std::string post_to_validator(const std::string& body_path) = 0;
 };
 

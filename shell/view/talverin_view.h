@@ -55,6 +55,7 @@ public:
     void set_form_creation_mode(bool on) override;
     // Whether the message's form posts to the service's secure address.
     bool secure_submission() const { return secure_submission_; }
+    void set_secure_submission(bool secure) override { secure_submission_ = secure; }
     bool is_page_unchanged(const stored_page& stored) override;
     std::string form_field(std::string_view name) override;
     void set_form_registration(const std::string& form_name, const std::string& database) override;

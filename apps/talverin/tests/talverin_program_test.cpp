@@ -313,6 +313,27 @@ TEST_F(ProgramRun, AFormAndATableAreMadeInANewMessageAndSaved)
     EXPECT_EQ(result.status, 0) << result.errors;
 }
 
+// A Submit button set to a secure connection makes the form post over https; the form opened
+// and saved again keeps posting so, its recipients' answers never sent in the clear.
+TEST_F(ProgramRun, ASecureFormStaysSecureWhenOpenedAndSavedAgain)
+{
+    const std::string anchor = home.file("secure.htm");
+    const auto form_tag = [&] {
+        const auto page = core::ascii_lowercase(read_file(home.file("secure_files/Message_Files/Message_Body.htm")));
+        const auto at = page.find("<form");
+        return at == std::string::npos ? page : page.substr(at, page.find('>', at) - at);
+    };
+    auto result = run(TALVERIN_PROGRAM, {},
+        "command 34003\ncommand 34006\n171 click 1109\n171 check 1084\n171 1\ncommand 57604\n208 type 1096 safe\n"
+        "208 1\nfile " + anchor + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(form_tag().find("action=\"https://"), std::string::npos) << form_tag();
+
+    result = run(TALVERIN_PROGRAM, {anchor}, "command 34004\n150 1\ncommand 57603\n208 1\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(form_tag().find("action=\"https://"), std::string::npos) << form_tag();
+}
+
 TEST_F(ProgramRun, HelpAndVersionAnswerWithoutStarting)
 {
     for (const char* asked : {"--help", "-h", "-bogus"}) {

@@ -100,12 +100,15 @@ TEST(Conversation, OutcomePagesGiveCodeAndMessage)
     const outcome_case cases[] = {
         {"success", "Your form was registered successfully.\n", 2, ""},
         {"unsuccessful over lines", "Form registration Unsuccessful\nReason\tquotes\nField\tname\n", 0,
-            "eason\tquotes\r\nField\tname\r\n"},
+            "Reason\tquotes\r\nField\tname\r\n"},
         {"one-line page", "Registration UNSUCCESSFUL\n", 0, "Registration UNSUCCESSFUL"},
         {"no line feed", "UNSUCCESSFUL", 0, "UNSUCCESSFUL"},
         {"server error mid-page", "Title\nSERVER ERROR while registering\nmore\n", 0,
             "SERVER ERROR while registering\r\nmore\r\n"},
-        {"warning", "WARNING: the form was registered\nReason\tx\n", 1, "eason\tx\r\n"},
+        {"warning", "WARNING: the form was registered\nReason\tx\n", 1, "Reason\tx\r\n"},
+        // The heading's CR stays with it; the reasons begin whole.
+        {"heading ended by CR LF", "Form registration UNSUCCESSFUL\r\nR\n", 0, "R\r\n"},
+        {"nothing after the heading", "Title UNSUCCESSFUL\n\n", 0, "Title UNSUCCESSFUL"},
     };
     for (const auto& c : cases) {
         auto end = registration_outcome(c.text);

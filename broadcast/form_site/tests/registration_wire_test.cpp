@@ -168,9 +168,9 @@ TEST_F(RegistrationWire, OutcomesOfTheConversation)
     const outcome_case cases[] = {
         {"login failed", 2, {{"login", "failed"}}, -1, "", 2},
         {"login unsuccessful", 2, {{"login", "unsuccessful"}}, -1, "", 2},
-        {"refused over lines", 5, {{"outcome", "unsuccessful"}}, 0, "eason\tSome inserts", 5},
+        {"refused over lines", 5, {{"outcome", "unsuccessful"}}, 0, "Reason\tSome inserts", 5},
         {"server error mid-page", 5, {{"outcome", "server_error"}}, 0, "SERVER ERROR while registering the form\r\n", 5},
-        {"warning", 5, {{"outcome", "warning"}}, 1, "eason\tSome inserts", 5},
+        {"warning", 5, {{"outcome", "warning"}}, 1, "Reason\tSome inserts", 5},
         {"500 at validation", 5, {{"http", "500"}}, 0, "Submitting form...: HTTP 500", 5},
         {"empty outcome", 5, {{"empty", "1"}}, 0, "Submitting form...: the form site answered an empty page", 5},
         {"one-line page", 5, {{"page", "Registration UNSUCCESSFUL"}}, 0, "Registration UNSUCCESSFUL", 5},

@@ -76,13 +76,36 @@ TEST_F(ValidatorWire, PostsTheMarkedPageAndReturnsTheReply)
         << body;
 }
 
-TEST_F(ValidatorWire, AnyStatusButOkGivesAnEmptyReply)
+// A post without a reply page says why: the status, an empty page, a page file it could not
+// read, an address it cannot post to.
+TEST_F(ValidatorWire, AnyStatusButOkGivesAnEmptyReplyAndSaysWhy)
 {
-    for (const char* status : {"302", "500"}) {
-        stand_in.script("validator", {{"http", status}});
-        EXPECT_EQ(wizard_validator::registerForm(services(), stand_in.validator_url(), page_file("p.htm", two_forms)), "")
-            << status;
+    const auto page = page_file("p.htm", two_forms);
+    const auto url = stand_in.validator_url();
+    struct failure_case {
+        standin::reply_fields script; // empty: nothing reaches the stand-in
+        std::string address;
+        std::string path;
+        std::string failure;
+    };
+    const failure_case cases[] = {
+        {{{"http", "302"}}, url, page, "The form validator at " + url + " answered HTTP 302."},
+        {{{"http", "500"}}, url, page, "The form validator at " + url + " answered HTTP 500."},
+        {{{"body", ""}}, url, page, "The form validator at " + url + " answered an empty page."},
+        {{}, url, folder.path() + "/gone.htm", "The form page \"" + folder.path() + "/gone.htm\" cannot be read."},
+        {{}, "ftp://127.0.0.1/v", page, "The form validator's address \"ftp://127.0.0.1/v\" is no http or https address."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        if (!c.script.empty())
+            stand_in.script("validator", c.script);
+        std::string failure = "old";
+        EXPECT_EQ(wizard_validator::registerForm(services(), c.address, c.path, &failure), "");
+        EXPECT_EQ(failure, c.failure);
     }
+    std::string failure = "old";
+    EXPECT_NE(wizard_validator::registerForm(services(), url, page, &failure), "");
+    EXPECT_EQ(failure, "") << "a reply page leaves nothing to explain";
 }
 
 TEST_F(ValidatorWire, DroppedConnectionsAreRetriedFiveTimesAtMost)

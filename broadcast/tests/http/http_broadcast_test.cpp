@@ -124,10 +124,15 @@ TEST_F(HttpBroadcast, FailuresEndInStateSixWithTheirCause)
         standin::reply_fields script;
         const char* lines; // the lines after the head, or their start
         bool body_gone = false;
+        const char* stop_reason = "";
     };
     const row rows[] = {
         {"a stopped job", true, {}, "Broadcasting failed or interrupted by user\r\n"
                                     "The broadcast was stopped before anything was sent."},
+        {"a job whose form could not be prepared", true, {},
+            "Broadcasting failed or interrupted by user\r\n"
+            "The broadcast was stopped before anything was sent. The greetings editor ended with status 1.",
+            false, "The greetings editor ended with status 1."},
         // The reply is XML: its references are read ("&amp;" was shown as it came).
         {"the service refuses", false, {{"status", "3"}, {"description", "Your account is suspended & <closed>"}},
             "Broadcasting failed or interrupted by user\r\nThe service refused the job (status 3).\r\n"
@@ -146,6 +151,7 @@ TEST_F(HttpBroadcast, FailuresEndInStateSixWithTheirCause)
         if (!r.script.empty())
             stand_in.script("gateway", r.script);
         job->stop_immediately_ = r.stop_job;
+        job->stop_reason_ = r.stop_reason;
         if (r.body_gone)
             std::filesystem::remove(job->body_file_name(0, true));
         broadcast::http_broadcast_services services {layer_for(stand_in), zone, utc, clock, log_path,

@@ -16,9 +16,10 @@ public:
     std::string shown;
     int start_pages = 0;
     bool form_mode = false;
+    bool secure = false;
+    // The page's hidden inputs "KDV-form" and "KDV-db".
     std::string form_name_in_page;
-    std::string registered_form;
-    std::string registered_database;
+    std::string database_in_page;
     bool submit = true;
     int redirect_updates = 0;
     shell::broadcast_form form;
@@ -44,16 +45,20 @@ public:
     }
     bool form_creation_mode() const override { return form_mode; }
     void set_form_creation_mode(bool on) override { form_mode = on; }
+    void set_secure_submission(bool on) override { secure = on; }
     // As the editing view: with no saved page, a page that shows nothing is unchanged.
     bool is_page_unchanged(const shell::stored_page& saved_page) override
     {
         return page && (saved_page.is(*page) || (saved_page.empty() && *page == start_page));
     }
-    std::string form_field(std::string_view name) override { return name == "KDV-form" ? form_name_in_page : ""; }
+    std::string form_field(std::string_view name) override
+    {
+        return name == "KDV-form" ? form_name_in_page : name == "KDV-db" ? database_in_page : "";
+    }
     void set_form_registration(const std::string& form_name, const std::string& database) override
     {
-        registered_form = form_name;
-        registered_database = database;
+        form_name_in_page = form_name;
+        database_in_page = database;
     }
     bool has_submit_input() override { return submit; }
     const shell::broadcast_form& broadcast_form() const override { return form; }

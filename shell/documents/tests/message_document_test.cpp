@@ -664,7 +664,7 @@ TEST_F(message_document, a_registered_form_name_asks_again_in_any_case)
     });
     host.expect_message(text(34984), platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION, platform::ui::IDOK);
     ASSERT_TRUE(save_as("form.htm", page_1));
-    EXPECT_EQ(view.registered_form, "Other1");
+    EXPECT_EQ(view.form_name_in_page, "Other1");
 
     host.expect_dialog(208, [](DialogDriver& d) { d.cancel(); });
     EXPECT_FALSE(doc().DoFileSave());

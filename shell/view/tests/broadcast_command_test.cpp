@@ -207,6 +207,44 @@ TEST(BroadcastCommand, AFormNeverSavedIsNotRegistered)
     EXPECT_TRUE(f.dispatcher.jobs.empty());
 }
 
+// A save that writes nothing after the form was given another name leaves the form named as
+// its saved page names it: the page registered carries "MyForm", and so does the record.
+TEST(BroadcastCommand, ASaveWithoutWritingKeepsTheNameTheSavedFormCarries)
+{
+    for (const bool skipped : {true, false}) {
+        SCOPED_TRACE(skipped ? "skipped" : "cancelled");
+        broadcast_command f;
+        f.view.form_mode = true;
+        f.view.page = "<html><body><form><input type=submit></form></body></html>";
+        f.expect_form_save("MyForm", false);
+        ASSERT_TRUE(f.doc().DoSave({}, true));
+        ASSERT_EQ(f.view.form_name_in_page, "MyForm");
+
+        f.host.expect_dialog(208, [](DialogDriver& d) {
+            d.type(1096, "Other");
+            d.ok();
+        });
+        ui::testing::ScriptedHost::FileDialogScript save;
+        if (skipped)
+            save.panel = [](DialogDriver& d) { d.click(IDC_SKIP_SAVE); };
+        f.host.expect_file_dialog(save);
+        if (skipped) {
+            f.host.expect_dialog(211, [](DialogDriver& d) {
+                d.click(1115);
+                d.ok();
+            });
+            f.host.expect_message(f.text(20046), ui::MB_YESNO | ui::MB_ICONINFORMATION, ui::IDNO);
+            f.form_site.answers = {{0, R"(<input type="hidden" name="ReturnCode1"0>)"}};
+        }
+        f.run();
+        EXPECT_EQ(f.host.pending(), 0u);
+        EXPECT_EQ(f.form_site.attempts.size(), skipped ? 1u : 0u);
+        EXPECT_EQ(f.recorded_forms(), skipped ? std::vector<std::string> {"MyForm=1"} : std::vector<std::string> {});
+        EXPECT_EQ(f.view.form.name, "MyForm");
+        EXPECT_EQ(f.view.form_name_in_page, "MyForm");
+    }
+}
+
 TEST(BroadcastCommand, AWebFormIsOfferedRegistrationBeforeItsBroadcast)
 {
     enum option { cancel_option, broadcast_choice, register_choice };
