@@ -11,6 +11,7 @@
 #include "shell/frames/html_lite_wizard_frame.h"
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/lite_formatting.h"
+#include "shell/lite/lite_twin.h"
 #include "shell/lite/object_commands.h"
 #include "shell/lite/object_identity.h"
 #include "shell/lite/pointed_object.h"
@@ -296,7 +297,12 @@ void CHTMLLiteWizardView::LoadInitialPage()
     }
     program_view_page_source source(context().edit_mode, manager(), document_path(), GetDocumentKind(),
         context().conversion->page_passes());
-    const auto file = initial_page_file(source, shown_page_);
+    // A file of the user's shows its twin only when that page was saved with it: a page of the
+    // same name beside it may be the user's own, or one left before another program rewrote it.
+    const auto own = document_path();
+    const bool own_file = !keeps_loaded_page() && !own.empty()
+        && !lite_twin_file_matches(path_with_extension(own, "htm"), own);
+    const auto file = own_file ? own : initial_page_file(source, shown_page_);
     if (file.empty())
         LoadBlankPage();
     else

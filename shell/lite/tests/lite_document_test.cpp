@@ -66,6 +66,36 @@ TEST_F(lite_document_fixture, TheTwinOpensInsteadOfTheBody)
     EXPECT_EQ(body_html().find("lite body"), std::string::npos);
 }
 
+// A page beside a file of the user's is shown in its place only when it is the twin that file
+// was saved with; opening writes nothing there. A body part in the working folder keeps its
+// loaded page.
+TEST_F(lite_document_fixture, AUsersFileShowsItsOwnTwinOnly)
+{
+    const std::string users_page = "<html><head><title>Mine</title></head><body><table><tr><td>cell</td></tr>"
+                                   "</table><img src=\"x.png\"></body></html>\n";
+    const auto users_file = folder() + "/news.quorbis_lite";
+    const auto users_twin = folder() + "/news.htm";
+    write(users_file, "<html><body><p>Lite news</p></body></html>");
+    write(users_twin, users_page);
+    auto document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("Lite news"), std::string::npos) << body_html();
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(read_file(users_twin), users_page);
+
+    // Saved, the file opens from its twin; rewritten by another program, from itself again.
+    load("<html><body><p id=\"p\">Saved news</p></body></html>");
+    ASSERT_TRUE(document->DoFileSave());
+    document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("Saved news"), std::string::npos) << body_html();
+    write(users_file, "<html><body><p>Rewritten news</p></body></html>");
+    document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("Rewritten news"), std::string::npos) << body_html();
+
+    std::filesystem::remove(twin);
+    auto part = open_lite("<html><body><p>Part</p></body></html>");
+    EXPECT_NE(read_file(twin).find("Part"), std::string::npos);
+}
+
 // An HTML-lite file another program wrote, in any of its encodings: its words show right, and a
 // save of the untouched file writes them in UTF-8 with the page's colour, font and link; the
 // saved message opens and saves the same again.
