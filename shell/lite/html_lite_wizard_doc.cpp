@@ -4,7 +4,6 @@
 #include "shell/documents/page_bodies.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/lite/html_lite_wizard_view.h"
-#include "shell/lite/lite_twin.h"
 
 #include <optional>
 
@@ -45,7 +44,7 @@ bool CHTMLLiteWizardDoc::Serialize(const std::string& path)
         report_save_failure("the HTML-lite body could not be made from the page");
         return false;
     }
-    if (!write_body_files(path, mark_lite_twin(page, *body), *body))
+    if (!write_body_files(path, page, *body))
         return false;
     if (auto* documents = manager())
         documents->dictionary().CollectReferencedObjects(DocumentKind(), *body, true);

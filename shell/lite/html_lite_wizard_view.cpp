@@ -5,13 +5,13 @@
 #include "platform/com/com_error.h"
 #include "platform/ui/sys_colors.h"
 #include "shell/app_context.h"
+#include "shell/documents/body_twin.h"
 #include "shell/documents/page_bodies.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/documents/wizard_doc.h"
 #include "shell/frames/html_lite_wizard_frame.h"
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/lite_formatting.h"
-#include "shell/lite/lite_twin.h"
 #include "shell/lite/object_commands.h"
 #include "shell/lite/object_identity.h"
 #include "shell/lite/pointed_object.h"
@@ -301,7 +301,7 @@ void CHTMLLiteWizardView::LoadInitialPage()
     // same name beside it may be the user's own, or one left before another program rewrote it.
     const auto own = document_path();
     const bool own_file = !keeps_loaded_page() && !own.empty()
-        && !lite_twin_file_matches(path_with_extension(own, "htm"), own);
+        && !twin_file_matches(path_with_extension(own, "htm"), own);
     const auto file = own_file ? own : initial_page_file(source, shown_page_);
     if (file.empty())
         LoadBlankPage();

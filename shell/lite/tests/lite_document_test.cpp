@@ -1,4 +1,5 @@
 #include "../../view/tests/view_fixture.h"
+#include "shell/documents/body_twin.h"
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/html_lite_wizard_view.h"
 
@@ -82,11 +83,25 @@ TEST_F(lite_document_fixture, AUsersFileShowsItsOwnTwinOnly)
     EXPECT_FALSE(document->IsModified());
     EXPECT_EQ(read_file(users_twin), users_page);
 
-    // Saved, the file opens from its twin; rewritten by another program, from itself again.
+    // A save asks before it puts its twin in the place of the user's page: No saves nothing.
     load("<html><body><p id=\"p\">Saved news</p></body></html>");
+    const auto replace = users_twin + " already exists.\nDo you want to replace it?";
+    const auto question = platform::prompts::MB_YESNO | platform::prompts::MB_ICONEXCLAMATION;
+    host.expect_message(replace, question, platform::prompts::IDNO);
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(read_file(users_twin), users_page);
+    EXPECT_EQ(read_file(users_file), "<html><body><p>Lite news</p></body></html>");
+    host.expect_message(replace, question, platform::prompts::IDYES);
     ASSERT_TRUE(document->DoFileSave());
+    // Saved, the file opens from its twin, and saves again without asking; rewritten by
+    // another program, it opens from itself again.
     document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
     EXPECT_NE(body_html().find("Saved news"), std::string::npos) << body_html();
+    load("<html><body><p id=\"p\">Saved news again</p></body></html>");
+    ASSERT_TRUE(document->DoFileSave());
+    document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("Saved news again"), std::string::npos) << body_html();
+    EXPECT_EQ(host.pending(), 0u);
     write(users_file, "<html><body><p>Rewritten news</p></body></html>");
     document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
     EXPECT_NE(body_html().find("Rewritten news"), std::string::npos) << body_html();
@@ -162,18 +177,20 @@ TEST_F(lite_document_fixture, AFailedSaveIsToldAndLeavesBothFilesAsTheyWere)
     expect_failure("\"" + twin + "\": " + is_directory);
     EXPECT_FALSE(document->DoFileSave());
     EXPECT_EQ(read_file(body), page);
-    // A body that cannot be written: its twin is as it was, or not there when it was not.
+    // A body that cannot be written: its twin (an earlier save's) is as it was, or not there
+    // when it was not.
+    const auto old_twin = mark_twin("old twin", "old body");
     for (const bool had_twin : {true, false}) {
         const auto blocked = folder() + (had_twin ? "/blocked.quorbis_lite" : "/blocked2.quorbis_lite");
         const auto blocked_twin = path_with_extension(blocked, "htm");
         std::filesystem::create_directories(blocked + "/inside");
         if (had_twin)
-            write(blocked_twin, "old twin");
+            write(blocked_twin, old_twin);
         expect_failure("\"" + blocked + "\": " + is_directory);
         EXPECT_FALSE(document->DoSave(blocked));
         EXPECT_EQ(std::filesystem::exists(blocked_twin), had_twin);
         if (had_twin)
-            EXPECT_EQ(read_file(blocked_twin), "old twin");
+            EXPECT_EQ(read_file(blocked_twin), old_twin);
     }
     EXPECT_FALSE(manager().DocFileExists(1));
     EXPECT_EQ(host.pending(), 0u);

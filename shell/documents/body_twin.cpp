@@ -1,4 +1,4 @@
-#include "shell/lite/lite_twin.h"
+#include "shell/documents/body_twin.h"
 
 #include "core/util/sha256.h"
 #include "platform/files/regular_file.h"
@@ -9,7 +9,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view mark_open = "<!--lite body sha256=";
+constexpr std::string_view mark_open = "<!--body sha256=";
 constexpr std::string_view mark_close = "-->";
 
 std::string mark_of(std::string_view body)
@@ -40,21 +40,23 @@ std::string_view unmarked(std::string_view page)
 
 }
 
-std::string mark_lite_twin(std::string_view page, std::string_view body)
+std::string mark_twin(std::string_view page, std::string_view body)
 {
     return mark_of(body) + "\r\n" + std::string(unmarked(page));
 }
 
-bool is_lite_twin_of(std::string_view page, std::string_view body) { return page.starts_with(mark_of(body)); }
+bool is_twin_of(std::string_view page, std::string_view body) { return page.starts_with(mark_of(body)); }
 
-bool lite_twin_file_matches(const std::string& page_path, const std::string& body_path)
+bool is_marked_twin(std::string_view page) { return page.starts_with(mark_open); }
+
+bool twin_file_matches(const std::string& page_path, const std::string& body_path)
 {
     constexpr auto any_size = std::numeric_limits<std::size_t>::max();
     const auto page = platform::files::read_regular_file(page_path, any_size);
-    if (page.result != platform::files::regular_file::outcome::read || !page.bytes.starts_with(mark_open))
+    if (page.result != platform::files::regular_file::outcome::read || !is_marked_twin(page.bytes))
         return false;
     const auto body = platform::files::read_regular_file(body_path, any_size);
-    return body.result == platform::files::regular_file::outcome::read && is_lite_twin_of(page.bytes, body.bytes);
+    return body.result == platform::files::regular_file::outcome::read && is_twin_of(page.bytes, body.bytes);
 }
 
 }

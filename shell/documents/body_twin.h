@@ -1,0 +1,26 @@
+#pragma once
+
+// The page a text or HTML-lite file is saved with (its ".htm" twin, which keeps what the body
+// leaves out: the markup, the objects' marks) carries a mark of the body it was saved beside.
+// A page of the same name that is not that twin (one of the user's, or a twin left behind
+// when another program rewrote the body) is told apart by it.
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The page with the mark of `body` at its start, in place of any mark it had.
+std::string mark_twin(std::string_view page, std::string_view body);
+
+// Whether `page` bears the mark of exactly this `body`.
+bool is_twin_of(std::string_view page, std::string_view body);
+
+// Whether `page` bears the mark of any body: a page a save wrote as a twin.
+bool is_marked_twin(std::string_view page);
+
+// Whether the page file is the twin the body file was saved with; false when either cannot
+// be read.
+bool twin_file_matches(const std::string& page_path, const std::string& body_path);
+
+}
