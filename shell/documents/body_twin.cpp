@@ -49,14 +49,14 @@ bool is_twin_of(std::string_view page, std::string_view body) { return page.star
 
 bool is_marked_twin(std::string_view page) { return page.starts_with(mark_open); }
 
-bool twin_file_matches(const std::string& page_path, const std::string& body_path)
+bool twin_file_is_stale(const std::string& page_path, const std::string& body_path)
 {
     constexpr auto any_size = std::numeric_limits<std::size_t>::max();
     const auto page = platform::files::read_regular_file(page_path, any_size);
     if (page.result != platform::files::regular_file::outcome::read || !is_marked_twin(page.bytes))
         return false;
     const auto body = platform::files::read_regular_file(body_path, any_size);
-    return body.result == platform::files::regular_file::outcome::read && is_twin_of(page.bytes, body.bytes);
+    return body.result == platform::files::regular_file::outcome::read && !is_twin_of(page.bytes, body.bytes);
 }
 
 }

@@ -19,8 +19,10 @@ bool is_twin_of(std::string_view page, std::string_view body);
 // Whether `page` bears the mark of any body: a page a save wrote as a twin.
 bool is_marked_twin(std::string_view page);
 
-// Whether the page file is the twin the body file was saved with; false when either cannot
-// be read.
-bool twin_file_matches(const std::string& page_path, const std::string& body_path);
+// Whether the page file is a twin a save wrote beside a body that has since changed (another
+// program rewrote it): the body then stands for itself. A page without a mark (the user's own,
+// or the page an earlier version wrote beside its file) is no stale twin; neither is a file
+// that cannot be read.
+bool twin_file_is_stale(const std::string& page_path, const std::string& body_path);
 
 }

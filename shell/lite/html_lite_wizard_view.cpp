@@ -297,11 +297,11 @@ void CHTMLLiteWizardView::LoadInitialPage()
     }
     program_view_page_source source(context().edit_mode, manager(), document_path(), GetDocumentKind(),
         context().conversion->page_passes());
-    // A file of the user's shows its twin only when that page was saved with it: a page of the
-    // same name beside it may be the user's own, or one left before another program rewrote it.
+    // A file of the user's shows the page beside it, unless that page is a twin a save wrote
+    // for a body another program has rewritten since.
     const auto own = document_path();
     const bool own_file = !keeps_loaded_page() && !own.empty()
-        && !twin_file_matches(path_with_extension(own, "htm"), own);
+        && twin_file_is_stale(path_with_extension(own, "htm"), own);
     const auto file = own_file ? own : initial_page_file(source, shown_page_);
     if (file.empty())
         LoadBlankPage();

@@ -67,10 +67,11 @@ TEST_F(lite_document_fixture, TheTwinOpensInsteadOfTheBody)
     EXPECT_EQ(body_html().find("lite body"), std::string::npos);
 }
 
-// A page beside a file of the user's is shown in its place only when it is the twin that file
-// was saved with; opening writes nothing there. A body part in the working folder keeps its
-// loaded page.
-TEST_F(lite_document_fixture, AUsersFileShowsItsOwnTwinOnly)
+// A page beside a file of the user's is shown in its place (an earlier version's twin has no
+// mark) unless it is a twin saved for a body another program has rewritten since; opening
+// writes nothing there, and a save asks before it replaces a page no save wrote. A body part
+// in the working folder keeps its loaded page.
+TEST_F(lite_document_fixture, AUsersFileShowsItsTwinUnlessTheBodyChangedSince)
 {
     const std::string users_page = "<html><head><title>Mine</title></head><body><table><tr><td>cell</td></tr>"
                                    "</table><img src=\"x.png\"></body></html>\n";
@@ -79,7 +80,7 @@ TEST_F(lite_document_fixture, AUsersFileShowsItsOwnTwinOnly)
     write(users_file, "<html><body><p>Lite news</p></body></html>");
     write(users_twin, users_page);
     auto document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
-    EXPECT_NE(body_html().find("Lite news"), std::string::npos) << body_html();
+    EXPECT_NE(body_html().find("cell"), std::string::npos) << body_html();
     EXPECT_FALSE(document->IsModified());
     EXPECT_EQ(read_file(users_twin), users_page);
 
