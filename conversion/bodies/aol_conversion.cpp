@@ -11,6 +11,7 @@
 #include "platform/files/regular_file.h"
 
 #include <fstream>
+#include <string_view>
 
 namespace conversion {
 
@@ -22,19 +23,22 @@ using hevtools::markup::html::is;
 // Bodies larger than this are not messages; refusing them keeps memory bounded.
 constexpr std::size_t max_body_bytes = std::size_t(1) << 30;
 
-void flatten_line_breaks(std::string& text)
+// Each line end (CR LF, CR or LF) replaced; with `drop_first`, a line end the text opens with
+// goes (the one right after a PRE's start tag is no line of its content).
+void replace_line_ends(std::string& text, std::string_view with, bool drop_first = false)
 {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + text.size() / 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            out += ' ';
-            ++i;
-        } else if (text[i] == '\r' || text[i] == '\n') {
-            out += ' ';
-        } else {
+        if (text[i] != '\r' && text[i] != '\n') {
             out += text[i];
+            continue;
         }
+        const bool dropped = drop_first && i == 0;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        if (!dropped)
+            out += with;
     }
     text.swap(out);
 }
@@ -45,6 +49,8 @@ bool aol_preprocessor::on_start_tag(core::markup_tag& tag, std::size_t position)
 {
     if (is(tag, el::TR))
         in_row_ = true;
+    else if (is(tag, el::PRE))
+        in_pre_ = pre_opened_ = true;
     return null_parser_callback::on_start_tag(tag, position);
 }
 
@@ -52,13 +58,21 @@ bool aol_preprocessor::on_end_tag(core::markup_tag& tag, std::size_t position)
 {
     if (is(tag, el::TR))
         in_row_ = false;
+    else if (is(tag, el::PRE))
+        in_pre_ = false;
     return null_parser_callback::on_end_tag(tag, position);
 }
 
 bool aol_preprocessor::on_text(std::string& text, bool raw, std::size_t position)
 {
-    if (!raw && in_row_ && text.find_first_of("\r\n") != std::string::npos)
-        flatten_line_breaks(text);
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        // The reader shows no PRE: each line of its content ends in a line break.
+        if (raw && in_pre_)
+            replace_line_ends(text, "<br>", pre_opened_);
+        else if (!raw && in_row_)
+            replace_line_ends(text, " ");
+    }
+    pre_opened_ = false;
     return null_parser_callback::on_text(text, raw, position);
 }
 

@@ -13,7 +13,9 @@ namespace conversion {
 
 // Passes every event on; ordinary text inside a table row loses its line breaks (CR LF to
 // one blank, then each CR and LF to a blank). The row flag is a plain flag, not a depth:
-// the end of an inner row clears it for the rest of the outer row.
+// the end of an inner row clears it for the rest of the outer row. The reader shows no PRE,
+// so each line end of a PRE's content becomes a line break, which the policy reads with the
+// rest of that content.
 class aol_preprocessor : public hevtools::markup::null_parser_callback {
 public:
     explicit aol_preprocessor(hevtools::markup::parser_callback* next, bool error_answer = true)
@@ -29,6 +31,8 @@ public:
 
 private:
     bool in_row_ = false;
+    bool in_pre_ = false;
+    bool pre_opened_ = false; // no text since the PRE's start
 };
 
 // The policy file the conversion reads: "aoltag.policy.txt" in the program's folders.

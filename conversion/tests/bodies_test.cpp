@@ -82,7 +82,20 @@ TEST_F(aol_conversion, TableRowTextLosesItsLineBreaksOnlyInsideTheRow)
     EXPECT_NE(outside.find("a\r\nb\rc\nd"), std::string::npos) << outside;
     const std::string pre = conversion::convert_for_aol("<table><tr><td><pre>a\r\nb</pre></td></tr></table>", false,
         passes_, no_policy);
-    EXPECT_NE(pre.find("a\r\nb"), std::string::npos) << pre;
+    EXPECT_NE(pre.find("a<br>b"), std::string::npos) << pre;
+}
+
+// The reader shows no PRE: its lines stay lines, each ending in a line break, whatever ends them.
+TEST_F(aol_conversion, PreformattedLinesStayLines)
+{
+    const std::string policy = resources + "/talverin/aoltag.policy.txt";
+    const std::pair<const char*, const char*> cases[] = {
+        {"<pre>Ann Lee\r\n12 High St\nLeeds\rUK</pre>", "<br>Ann Lee<br>12 High St<br>Leeds<br>UK<br>"},
+        {"<pre>\n<b>a</b>\r\n\r\nb</pre>c\nd", "<br><b>a</b><br><br>b<br>c\nd"},
+    };
+    for (const auto& [page, body] : cases)
+        for (const bool entities : {false, true})
+            EXPECT_EQ(conversion::convert_for_aol(page, entities, passes_, policy), body) << page;
 }
 
 TEST_F(aol_conversion, RowFlagIsAPlainFlagNotADepth)

@@ -460,6 +460,10 @@ TEST_P(DocumentContract, plain_text_follows_one_definition)
         {"a&nbsp;\t<br>\n\n b", "a\r\nb"},
         {"  lots   of\n  space  ", "lots of space"},
         {"<pre>keep   this\nline</pre>", "keep   this\r\nline"},
+        // Preformatted blanks that end a line are its text; a block's edge is not.
+        {"<pre>end   \n  \nlast&nbsp; </pre>", "end   \r\n  \r\nlast  "},
+        {"<pre>x \n</pre><p>y </p>", "x \r\n\r\ny"},
+        {"<pre>one\rtwo\r\nthree\r</pre>", "one\r\ntwo\r\nthree\r\n"},
         {"<pre>\ttab&nbsp;&nbsp;&nbsp;&nbsp;x\n\n&lt;&amp;&gt;</pre>", "\ttab    x\r\n\r\n<&>"},
         // Line ends a text closes with are its own; a last line break only holds a line open.
         {"<pre>ok\n\n</pre>", "ok\r\n\r\n"},

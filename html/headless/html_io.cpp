@@ -1169,9 +1169,10 @@ public:
         for (std::size_t i = 0; i < t.size(); ++i) {
             char c = t[i];
             if (preserve_ > 0) {
-                if (c == '\r')
+                // CR LF, LF and a CR alone each end a line, as a reader of the page takes them.
+                if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
                     continue;
-                if (c == '\n') {
+                if (c == '\n' || c == '\r') {
                     ++breaks_;
                     ++preformatted_breaks_;
                     ends_with_break_ = false;
@@ -1182,9 +1183,10 @@ public:
                 if (c == '\xC2' && i + 1 < t.size() && t[i + 1] == '\xA0') {
                     put(' ');
                     ++i;
-                    continue;
+                } else {
+                    put(c);
                 }
-                put(c);
+                kept_ = out_.size();
                 continue;
             }
             if (is_space(c)) {
@@ -1255,13 +1257,15 @@ private:
         line_has_content_ = true;
     }
 
+    // Blanks that end a line are the edge of a block, but preformatted text keeps its own.
     void trim_line()
     {
-        while (!out_.empty() && out_.back() == ' ')
+        while (out_.size() > kept_ && out_.back() == ' ')
             out_.pop_back();
     }
 
     std::string out_;
+    std::size_t kept_ = 0; // the text up to here is preformatted and stays whole
     int breaks_ = 0;
     int preformatted_breaks_ = 0;
     bool ends_with_break_ = false;

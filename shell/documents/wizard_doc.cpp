@@ -7,6 +7,8 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/ui_host.h"
 #include "shell/app_context.h"
+#include "shell/documents/body_twin.h"
+#include "shell/documents/file_dialog_ex.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/view/wizard_view.h"
 
@@ -161,7 +163,13 @@ bool CWizardDoc::write_body_files(const std::string& path, const std::string& pa
 {
     const auto twin = path_with_extension(path, "htm");
     const auto twin_before = previous_content(twin);
-    if (auto error = platform::files::atomic_write(twin, page, 0644)) {
+    // A page there that no save wrote as a twin, beside a file of the user's, is the user's own.
+    if (twin_before && !is_marked_twin(*twin_before) && twin != path && users_file(path)
+        && context_.services.ui.message_box(IDS_REPLACE_EXISTING,
+               platform::prompts::MB_YESNO | platform::prompts::MB_ICONEXCLAMATION, {twin})
+            != platform::prompts::IDYES)
+        return false;
+    if (auto error = platform::files::atomic_write(twin, mark_twin(page, body), 0644)) {
         report_save_failure("\"" + twin + "\": " + error.message());
         return false;
     }
@@ -173,6 +181,11 @@ bool CWizardDoc::write_body_files(const std::string& path, const std::string& pa
         return false;
     }
     return true;
+}
+
+bool CWizardDoc::users_file(const std::string& path) const
+{
+    return context_.edit_mode == 0 && manager_ && !lies_in_folder(path, manager_->GetTempFolder());
 }
 
 void CWizardDoc::OnCloseDocument()

@@ -70,9 +70,13 @@ protected:
     CTalverinDocManager* manager() const { return manager_; }
     // Tells the user the save failed ("The message could not be saved: <why>").
     void report_save_failure(const std::string& why) const;
-    // The page into P's ".htm" twin, then `body` into P, both or neither (the twin as it was
-    // when P cannot be written); a failure is reported and answers false.
+    // The page, marked as the twin of `body`, into P's ".htm" twin, then `body` into P, both or
+    // neither (the twin as it was when P cannot be written); a failure is reported and answers
+    // false. A page of the user's in the twin's place is replaced only when the user says so.
     bool write_body_files(const std::string& path, const std::string& page, const std::string& body) const;
+    // Whether the path is a file the user names (no body part in the working folder, no file a
+    // child copy edits for its parent).
+    bool users_file(const std::string& path) const;
 
 private:
     std::string body_part_name() const;

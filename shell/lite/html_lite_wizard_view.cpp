@@ -5,6 +5,7 @@
 #include "platform/com/com_error.h"
 #include "platform/ui/sys_colors.h"
 #include "shell/app_context.h"
+#include "shell/documents/body_twin.h"
 #include "shell/documents/page_bodies.h"
 #include "shell/documents/talverin_doc_manager.h"
 #include "shell/documents/wizard_doc.h"
@@ -296,7 +297,12 @@ void CHTMLLiteWizardView::LoadInitialPage()
     }
     program_view_page_source source(context().edit_mode, manager(), document_path(), GetDocumentKind(),
         context().conversion->page_passes());
-    const auto file = initial_page_file(source, shown_page_);
+    // A file of the user's shows the page beside it, unless that page is a twin a save wrote
+    // for a body another program has rewritten since.
+    const auto own = document_path();
+    const bool own_file = !keeps_loaded_page() && !own.empty()
+        && twin_file_is_stale(path_with_extension(own, "htm"), own);
+    const auto file = own_file ? own : initial_page_file(source, shown_page_);
     if (file.empty())
         LoadBlankPage();
     else

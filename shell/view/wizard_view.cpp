@@ -197,12 +197,12 @@ int CWizardView::GetDocumentKind() const
 
 std::string CWizardView::document_path() const { return GetDocument() ? GetDocument()->GetPathName() : std::string(); }
 
-// A text file the user opened on its own keeps no page beside it until it is saved: its
-// folder may hold a page of the same name. The message's own body parts, in the working
-// folder, and the files a child copy edits for its parent keep theirs.
+// A text or HTML-lite file the user opened on its own keeps no page beside it until it is
+// saved: its folder may hold a page of the same name. The message's own body parts, in the
+// working folder, and the files a child copy edits for its parent keep theirs.
 bool CWizardView::keeps_loaded_page() const
 {
-    if (GetDocumentKind() != 2 || context_.edit_mode != 0 || !manager_)
+    if (GetDocumentKind() == 0 || context_.edit_mode != 0 || !manager_)
         return true;
     return lies_in_folder(document_path(), manager_->GetTempFolder());
 }

@@ -210,7 +210,7 @@ TEST_F(ProgramRun, ATextMessageOpensInItsViewAndClosesUnchanged)
     EXPECT_EQ(read_file(page), users_page);
 }
 
-TEST_F(ProgramRun, ASavedTextKeepsItsLastLineEnd)
+TEST_F(ProgramRun, ASavedTextKeepsItsLastLineEndAndItsBlanks)
 {
     const std::string message = home.file("notes.quorbis_txt");
     const struct {
@@ -219,6 +219,8 @@ TEST_F(ProgramRun, ASavedTextKeepsItsLastLineEnd)
         {"Dear reader,\r\nx < y & z\r\n", "Dear reader,\r\nx < y & z\r\n"},
         {"one\ntwo\n\n", "one\r\ntwo\r\n\r\n"},
         {"no end", "no end"},
+        {"Total: \t 5   \r\n   \r\nend  ", "Total: \t 5   \r\n   \r\nend  "},
+        {"one\rtwo\r", "one\r\ntwo\r\n"},
     };
     for (const auto& c : cases) {
         std::ofstream(message, std::ios::binary) << c.text;

@@ -1,4 +1,5 @@
 #include "../../view/tests/view_fixture.h"
+#include "shell/documents/body_twin.h"
 #include "shell/lite/html_lite_wizard_doc.h"
 #include "shell/lite/html_lite_wizard_view.h"
 
@@ -64,6 +65,51 @@ TEST_F(lite_document_fixture, TheTwinOpensInsteadOfTheBody)
     auto document = open_lite("<html><body><p>lite body</p></body></html>");
     EXPECT_NE(body_html().find("From the twin"), std::string::npos);
     EXPECT_EQ(body_html().find("lite body"), std::string::npos);
+}
+
+// A page beside a file of the user's is shown in its place (an earlier version's twin has no
+// mark) unless it is a twin saved for a body another program has rewritten since; opening
+// writes nothing there, and a save asks before it replaces a page no save wrote. A body part
+// in the working folder keeps its loaded page.
+TEST_F(lite_document_fixture, AUsersFileShowsItsTwinUnlessTheBodyChangedSince)
+{
+    const std::string users_page = "<html><head><title>Mine</title></head><body><table><tr><td>cell</td></tr>"
+                                   "</table><img src=\"x.png\"></body></html>\n";
+    const auto users_file = folder() + "/news.quorbis_lite";
+    const auto users_twin = folder() + "/news.htm";
+    write(users_file, "<html><body><p>Lite news</p></body></html>");
+    write(users_twin, users_page);
+    auto document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("cell"), std::string::npos) << body_html();
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(read_file(users_twin), users_page);
+
+    // A save asks before it puts its twin in the place of the user's page: No saves nothing.
+    load("<html><body><p id=\"p\">Saved news</p></body></html>");
+    const auto replace = users_twin + " already exists.\nDo you want to replace it?";
+    const auto question = platform::prompts::MB_YESNO | platform::prompts::MB_ICONEXCLAMATION;
+    host.expect_message(replace, question, platform::prompts::IDNO);
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(read_file(users_twin), users_page);
+    EXPECT_EQ(read_file(users_file), "<html><body><p>Lite news</p></body></html>");
+    host.expect_message(replace, question, platform::prompts::IDYES);
+    ASSERT_TRUE(document->DoFileSave());
+    // Saved, the file opens from its twin, and saves again without asking; rewritten by
+    // another program, it opens from itself again.
+    document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("Saved news"), std::string::npos) << body_html();
+    load("<html><body><p id=\"p\">Saved news again</p></body></html>");
+    ASSERT_TRUE(document->DoFileSave());
+    document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("Saved news again"), std::string::npos) << body_html();
+    EXPECT_EQ(host.pending(), 0u);
+    write(users_file, "<html><body><p>Rewritten news</p></body></html>");
+    document = open<CHTMLLiteWizardDoc, CHTMLLiteWizardView>(users_file);
+    EXPECT_NE(body_html().find("Rewritten news"), std::string::npos) << body_html();
+
+    std::filesystem::remove(twin);
+    auto part = open_lite("<html><body><p>Part</p></body></html>");
+    EXPECT_NE(read_file(twin).find("Part"), std::string::npos);
 }
 
 // An HTML-lite file another program wrote, in any of its encodings: its words show right, and a
@@ -132,18 +178,20 @@ TEST_F(lite_document_fixture, AFailedSaveIsToldAndLeavesBothFilesAsTheyWere)
     expect_failure("\"" + twin + "\": " + is_directory);
     EXPECT_FALSE(document->DoFileSave());
     EXPECT_EQ(read_file(body), page);
-    // A body that cannot be written: its twin is as it was, or not there when it was not.
+    // A body that cannot be written: its twin (an earlier save's) is as it was, or not there
+    // when it was not.
+    const auto old_twin = mark_twin("old twin", "old body");
     for (const bool had_twin : {true, false}) {
         const auto blocked = folder() + (had_twin ? "/blocked.quorbis_lite" : "/blocked2.quorbis_lite");
         const auto blocked_twin = path_with_extension(blocked, "htm");
         std::filesystem::create_directories(blocked + "/inside");
         if (had_twin)
-            write(blocked_twin, "old twin");
+            write(blocked_twin, old_twin);
         expect_failure("\"" + blocked + "\": " + is_directory);
         EXPECT_FALSE(document->DoSave(blocked));
         EXPECT_EQ(std::filesystem::exists(blocked_twin), had_twin);
         if (had_twin)
-            EXPECT_EQ(read_file(blocked_twin), "old twin");
+            EXPECT_EQ(read_file(blocked_twin), old_twin);
     }
     EXPECT_FALSE(manager().DocFileExists(1));
     EXPECT_EQ(host.pending(), 0u);

@@ -1,4 +1,5 @@
 #include "core/util/program_environment.h"
+#include "shell/documents/body_twin.h"
 #include "shell/view/tests/view_fixture.h"
 
 #include "platform/com/com_error.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/messages.h"
 
 #include <cerrno>
+
 #include <gtest/gtest.h>
 
 namespace shell::testing {
@@ -78,15 +80,40 @@ TEST_F(view_fixture, a_text_message_that_cannot_be_written_is_reported_and_its_m
 {
     auto document = open();
     pair().document->input().type_text("typed");
-    // The text's place is taken by a folder: the markup written first is put back.
+    // The text's place is taken by a folder: the markup an earlier save wrote is put back.
     const auto path = folder() + "/notes.quorbis_txt";
-    write(folder() + "/notes.htm", "earlier");
+    const auto earlier = mark_twin("<html><body><pre>earlier</pre></body></html>", "earlier");
+    write(folder() + "/notes.htm", earlier);
     fs::create_directory(path);
     host.expect_message("The message could not be saved: \"" + path + "\": Is a directory",
         MB_OK | platform::prompts::MB_ICONERROR, platform::ui::IDOK);
     EXPECT_FALSE(document->DoSave(path));
     EXPECT_TRUE(document->IsModified());
-    EXPECT_EQ(text_of(folder() + "/notes.htm"), "earlier");
+    EXPECT_EQ(text_of(folder() + "/notes.htm"), earlier);
+    EXPECT_EQ(host.pending(), 0u);
+}
+
+// A page of the user's where a save puts the text's page is replaced only when the user says so.
+TEST_F(view_fixture, a_text_save_asks_before_it_replaces_a_page_of_the_users)
+{
+    auto document = open();
+    pair().document->input().type_text("typed");
+    const auto path = folder() + "/notes.quorbis_txt";
+    const auto page = folder() + "/notes.htm";
+    write(page, "<html><body>My own page</body></html>");
+    const auto question = page + " already exists.\nDo you want to replace it?";
+    const auto yes_no = platform::prompts::MB_YESNO | platform::prompts::MB_ICONEXCLAMATION;
+    host.expect_message(question, yes_no, IDNO);
+    EXPECT_FALSE(document->DoSave(path));
+    EXPECT_EQ(text_of(page), "<html><body>My own page</body></html>");
+    EXPECT_FALSE(fs::exists(path));
+    host.expect_message(question, yes_no, IDYES);
+    ASSERT_TRUE(document->DoSave(path));
+    EXPECT_EQ(text_of(path), "typed");
+    EXPECT_TRUE(is_twin_of(text_of(page), "typed"));
+    // Its own page is replaced without a word.
+    pair().document->input().type_text(" more");
+    ASSERT_TRUE(document->DoSave(path));
     EXPECT_EQ(host.pending(), 0u);
 }
 
@@ -156,6 +183,7 @@ TEST_F(view_fixture, save_modified_follows_the_answer_and_the_mode)
         manager().set_save_mask(1);
         auto path = folder() + "/body.quorbis_txt";
         write(path, "old");
+        fs::remove(folder() + "/body.htm"); // each row starts without the page an earlier one left
         auto document = open(path);
         if (r.modified) {
             pair().document->input().type_text("new");
