@@ -49,7 +49,7 @@ bool inside(const std::string& path, std::string_view folder)
 
 void check_placed(const shell::object_record& record)
 {
-    if (record.pulled == 0 && !record.source.empty() && !inside(record.source, objects_folder))
+    if (record.pulled == 0 && !record.source.empty() && !inside(record.source.str(), objects_folder))
         std::abort();
 }
 

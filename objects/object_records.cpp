@@ -11,17 +11,18 @@ namespace shell {
 
 void init_object_record(object_record& record, std::string_view source, std::int32_t pulled)
 {
-    record.source = std::string(source);
+    record.source = source;
     record.pulled = pulled;
     const core::path_parts parts(source);
     const char* name = parts.name(true);
-    record.title = name ? name : "";
+    std::string title = name ? name : "";
     constexpr auto prefix = core::pull_placeholder_prefix;
-    if (record.title.size() >= prefix.size() && ::strncasecmp(record.title.c_str(), prefix.data(), prefix.size()) == 0) {
-        core::cstring_replace_all(record.title, prefix, "");
-        if (!record.title.empty())
-            record.title.pop_back();
+    if (title.size() >= prefix.size() && ::strncasecmp(title.c_str(), prefix.data(), prefix.size()) == 0) {
+        core::cstring_replace_all(title, prefix, "");
+        if (!title.empty())
+            title.pop_back();
     }
+    record.title = title;
 }
 
 object_record construct_object_record_from_source(std::string_view source, std::int32_t pulled)
@@ -41,7 +42,7 @@ picture_record construct_picture_record_from_source(std::string_view source, std
 {
     picture_record record;
     init_object_record(record, source, pulled);
-    record.alternate_text = std::string(alternate_text);
+    record.alternate_text = alternate_text;
     return record;
 }
 
@@ -66,7 +67,7 @@ clickto_record construct_clickto_record_from_target(bool make_page, std::string_
     clickto_record record;
     static_cast<pullfile_record&>(record)
         = construct_pullfile_record_from_source(source, 0, picture_source, picture_text, picture_pulled, 0);
-    record.target = std::string(core::trim_view(target));
+    record.target = core::trim_view(target);
     return record;
 }
 
@@ -74,7 +75,7 @@ clickto_record construct_clickto_record_from_link(std::string_view source, std::
 {
     clickto_record record;
     static_cast<pullfile_record&>(record) = construct_pullfile_record_from_link(source, pulled);
-    record.target = std::string(source);
+    record.target = source;
     return record;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vocab/object_kinds.h"
+#include "objects/shared_text.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,21 +15,22 @@ using core::object_kind_from_name;
 using core::parse_object_id;
 
 // The records the object dictionary keeps for object kinds 0 to 3 and the manifest writes
-// field by field; the field order is part of that format.
+// field by field; the field order is part of that format. Their texts are shared between
+// copies, which the dictionary makes of every record a body refers to.
 
 // An object's file (a Flash file's record is exactly this).
 struct object_record {
-    std::string title;       // the file-name part of the source
+    shared_text title;       // the file-name part of the source
     std::int32_t pulled = 0; // 0: the file travels with the message; else it stays at its source address
-    std::string source;      // a path or an address
-    std::string copy_folder; // where the file was last copied; empty until then
+    shared_text source;      // a path or an address
+    shared_text copy_folder; // where the file was last copied; empty until then
 
     bool operator==(const object_record&) const = default;
 };
 using flash_record = object_record;
 
 struct picture_record : object_record {
-    std::string alternate_text;
+    shared_text alternate_text;
 
     bool operator==(const picture_record&) const = default;
 };
@@ -44,7 +46,7 @@ struct pullfile_record {
 
 // A click-to: its page as a pull file, its picture, and the target line.
 struct clickto_record : pullfile_record {
-    std::string target;
+    shared_text target;
 
     bool operator==(const clickto_record&) const = default;
 };
@@ -100,7 +102,7 @@ clickto_record construct_clickto_record_from_target(bool make_page, std::string_
 // A click-to linked straight to its source, which is also its target.
 clickto_record construct_clickto_record_from_link(std::string_view source, std::int32_t pulled);
 
-inline std::string get_object_title(const object_record& record) { return record.title; }
-inline std::string get_object_source(const object_record& record) { return record.source; }
+inline std::string get_object_title(const object_record& record) { return record.title.str(); }
+inline std::string get_object_source(const object_record& record) { return record.source.str(); }
 
 }

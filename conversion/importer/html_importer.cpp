@@ -136,7 +136,7 @@ const std::pair<std::string, std::string>& object_markers()
 
 // Sets the object's text-body alternative: the one it carries already when it has one (a
 // pasted object of the message keeps its choice), else the one the import found.
-void set_text_body_alt(core::CHTMLTag& tag, const std::string& found)
+void set_text_body_alt(core::CHTMLTag& tag, std::string_view found)
 {
     std::string own;
     if (!tag.GetAttributes().GetValue(text_body_alt_attribute, own) || own.empty())
@@ -625,7 +625,7 @@ void quorbis_html_importer::close_anchor()
         if (!recorded)
             keep_as_written_link(frame);
     }
-    set_text_body_alt(frame.tag, companion ? companion->alternate_text : "");
+    set_text_body_alt(frame.tag, companion ? companion->alternate_text.view() : "");
     const auto& [start_marker, end_marker] = object_markers();
     pieces_[frame.slot] = frame.bookmark + start_marker + markup_of(frame.tag);
     out() += "</A>";
@@ -661,7 +661,7 @@ void quorbis_html_importer::companion_picture(core::CHTMLTag& tag, anchor_frame&
     frame.picture_taken = true;
     set_id(tag, frame.kind, frame.number);
     auto record = import_resource(tag, "src", core::picture, frame.number, true);
-    set_text_body_alt(tag, record && !record->source.empty() ? record->alternate_text : "");
+    set_text_body_alt(tag, record && !record->source.empty() ? record->alternate_text.view() : "");
     if (record && !record->source.empty()) {
         if (frame.kind == core::pullfile || frame.kind == core::clickto)
             frame.companion = std::move(*record);
@@ -674,7 +674,7 @@ void quorbis_html_importer::companion_picture(core::CHTMLTag& tag, anchor_frame&
 void quorbis_html_importer::picture_pass(core::CHTMLTag& tag)
 {
     auto record = import_resource(tag, "src", core::picture, std::nullopt, false);
-    set_text_body_alt(tag, record && !record->source.empty() ? record->alternate_text : "");
+    set_text_body_alt(tag, record && !record->source.empty() ? record->alternate_text.view() : "");
     out() += wrap_object_markup(markup_of(tag));
 }
 

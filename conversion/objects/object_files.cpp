@@ -94,9 +94,9 @@ std::string place_object_file(shell::object_record& record, const std::string& f
     if (record.pulled != 0) {
         record.title = name;
         record.copy_folder = folder;
-        return record.source;
+        return record.source.str();
     }
-    const auto source = local_source(record.source, "");
+    const auto source = local_source(record.source.str(), "");
     auto chosen = name;
     auto target = core::path_combine(folder, core::make_pull_placeholder(chosen));
     for (int number = 2; exists(target) && !same_file(target, source); ++number) {
@@ -130,7 +130,7 @@ void update_object(shell::object_record& record, const std::string& source, std:
     }
     // The file the object already has, chosen again, keeps its copy and its name.
     if (pulled == 0 && record.pulled == 0 && !record.title.empty() && stored_object_name(local, identity) == record.title
-        && core::same_file_bytes(local, record.source))
+        && core::same_file_bytes(local, record.source.str()))
         return;
     auto updated = record;
     shell::init_object_record(updated, local, pulled);
@@ -178,14 +178,14 @@ std::string take_object_file(shell::object_record& record, const std::string& fo
 
 void move_object_file(shell::pullfile_record& record, const std::string& folder)
 {
-    const auto earlier = local_source(record.file.source, "");
+    const auto earlier = local_source(record.file.source.str(), "");
     auto moved = record;
     place_object_file(moved.file, folder, identity_of(&record.file));
     if (moved.picture.pulled == 0 && !moved.picture.source.empty())
         place_object_file(moved.picture, folder, identity_of(&record.picture));
     record = std::move(moved);
     // Only a file that now has a verified copy elsewhere goes.
-    const auto& now = record.file.source;
+    const auto now = record.file.source.str();
     if (!earlier.empty() && now != earlier && exists(now) && !same_file(now, earlier) && ::unlink(earlier.c_str()) != 0)
         TRACE_LOG("move_object_file() -- %s kept: %s\n", earlier.c_str(), std::strerror(errno));
 }
@@ -216,7 +216,7 @@ void update_flash_record(shell::flash_record& record, const std::string& source,
 void update_pullfile_record(shell::pullfile_record& record, const std::string& picture_source,
     const std::string& picture_text, std::int32_t picture_pulled)
 {
-    update_picture(record.picture, picture_source, picture_text, picture_pulled, record.file.copy_folder,
+    update_picture(record.picture, picture_source, picture_text, picture_pulled, record.file.copy_folder.str(),
         identity_of(&record.picture));
 }
 
@@ -242,7 +242,7 @@ void change_clickto_object(shell::clickto_record& record, int number, const std:
         // The page just written is only the source of the folder's copy.
         struct page_remover {
             const std::string& page;
-            const std::string& placed;
+            const shell::shared_text& placed;
             ~page_remover()
             {
                 if (placed != page)

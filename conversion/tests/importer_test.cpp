@@ -415,9 +415,9 @@ TEST_F(importer, PicturesNamedWithEscapesAreFoundUnderTheNamesTheyStandFor)
         "<img src=\"100%41.gif\"></body></html>");
     ASSERT_TRUE(result.ok) << result.reason;
     ASSERT_EQ(maps_.pictures.size(), 3u);
-    EXPECT_EQ(read(maps_.pictures[1].source), "first");
-    EXPECT_EQ(read(maps_.pictures[2].source), "cafe");
-    EXPECT_EQ(read(maps_.pictures[3].source), "literal");
+    EXPECT_EQ(read(maps_.pictures[1].source.str()), "first");
+    EXPECT_EQ(read(maps_.pictures[2].source.str()), "cafe");
+    EXPECT_EQ(read(maps_.pictures[3].source.str()), "literal");
     EXPECT_EQ(host_.asked, (std::vector<std::string> {"21077"}));
 }
 
@@ -441,11 +441,11 @@ TEST_F(importer, PathsStayWithinThePagesFolderAndOnlyRegularFilesAreTaken)
     fs::current_path(cwd);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(maps_.pictures.size(), 4u);
-    EXPECT_EQ(read(maps_.pictures[1].source), "page-logo");
-    EXPECT_EQ(read(maps_.pictures[2].source), "sub-logo");
+    EXPECT_EQ(read(maps_.pictures[1].source.str()), "page-logo");
+    EXPECT_EQ(read(maps_.pictures[2].source.str()), "sub-logo");
     EXPECT_NE(maps_.pictures[1].source, maps_.pictures[2].source) << "two logo.gif, two copies";
-    EXPECT_EQ(read(maps_.pictures[3].source), "up");
-    EXPECT_EQ(read(maps_.pictures[4].source), "abs");
+    EXPECT_EQ(read(maps_.pictures[3].source.str()), "up");
+    EXPECT_EQ(read(maps_.pictures[4].source.str()), "abs");
     EXPECT_EQ(host_.asked, (std::vector<std::string> {"missing fifo.gif", "missing /dev/zero", "missing dir.gif"}));
 
     auto after = listing(folder_.path());
@@ -454,7 +454,7 @@ TEST_F(importer, PathsStayWithinThePagesFolderAndOnlyRegularFilesAreTaken)
     for (const auto& name : added)
         EXPECT_TRUE(name.rfind("message", 0) == 0 || name == "site/p.htm" || name == "aolincompatible.txt") << name;
     for (const auto& [number, record] : maps_.pictures)
-        EXPECT_EQ(fs::path(record.source).parent_path(), fs::path(message_folder())) << record.source;
+        EXPECT_EQ(fs::path(record.source.str()).parent_path(), fs::path(message_folder())) << record.source.str();
 }
 
 TEST_F(importer, CharsetsDecodeToUtf8)

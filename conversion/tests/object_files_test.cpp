@@ -118,7 +118,7 @@ TEST_F(ObjectFiles, CopiesAreNamedSafelyAndOnePerObject)
         EXPECT_EQ(copy_object_file(record, work), in_work(r.name));
         EXPECT_EQ(record.title, r.name);
         EXPECT_EQ(record.copy_folder, work);
-        EXPECT_EQ(read_file(record.source), r.file);
+        EXPECT_EQ(read_file(record.source.str()), r.file);
     }
     EXPECT_EQ(stored_object_name("/a/", 0xAB), "untitledAB");
 
@@ -129,8 +129,8 @@ TEST_F(ObjectFiles, CopiesAreNamedSafelyAndOnePerObject)
     copy_object_file(second, work);
     EXPECT_EQ(first.title, "logo.gif");
     EXPECT_EQ(second.title, "logo_2.gif");
-    EXPECT_EQ(read_file(first.source), "A");
-    EXPECT_EQ(read_file(second.source), "B");
+    EXPECT_EQ(read_file(first.source.str()), "A");
+    EXPECT_EQ(read_file(second.source.str()), "B");
     // Placing a copy again is no new copy.
     auto again = first;
     EXPECT_EQ(copy_object_file(again, work), first.source);
@@ -145,7 +145,7 @@ TEST_F(ObjectFiles, CopiesAreNamedSafelyAndOnePerObject)
     auto travelling = shell::construct_object_record_from_source("http://example.com/pics/near.gif", 0);
     EXPECT_EQ(copy_object_file(travelling, work), in_work("near.gif"));
     EXPECT_EQ(travelling.title, "near.gif");
-    EXPECT_FALSE(std::filesystem::exists(travelling.source));
+    EXPECT_FALSE(std::filesystem::exists(travelling.source.str()));
 }
 
 TEST_F(ObjectFiles, ATakenFileMovesInUnderTheNameACopyWouldGet)
@@ -153,13 +153,13 @@ TEST_F(ObjectFiles, ATakenFileMovesInUnderTheNameACopyWouldGet)
     auto kept = shell::construct_object_record_from_source(made("a/page.html", "kept"), 0);
     copy_object_file(kept, work);
     auto taken = shell::construct_object_record_from_source(made("b/page.html", "taken"), 0);
-    const auto written = taken.source;
+    const auto written = taken.source.str();
     EXPECT_EQ(take_object_file(taken, work), in_work("page_2.html"));
     EXPECT_EQ(taken.title, "page_2.html");
     EXPECT_EQ(taken.copy_folder, work);
-    EXPECT_EQ(read_file(taken.source), "taken");
+    EXPECT_EQ(read_file(taken.source.str()), "taken");
     EXPECT_FALSE(present(written));
-    EXPECT_EQ(read_file(kept.source), "kept");
+    EXPECT_EQ(read_file(kept.source.str()), "kept");
 
     auto missing = shell::construct_object_record_from_source(root.file("b/gone.html"), 0);
     const auto before = missing;
@@ -203,14 +203,14 @@ TEST_F(ObjectFiles, UpdatesCopyOnlyNewSourcesAndFollowTheFlag)
 {
     auto record = shell::construct_picture_record_from_source(made("a/p.gif", "1"), "", 0);
     copy_object_file(record, work);
-    const auto placed = record.source;
+    const auto placed = record.source.str();
     update_picture_record(record, placed, "alt", 0, work);
     EXPECT_EQ(record.source, placed);
     EXPECT_EQ(record.alternate_text, "alt");
 
     update_picture_record(record, "file://" + made("b/q.gif", "2"), "", 0, work);
     EXPECT_EQ(record.source, in_work("q.gif"));
-    EXPECT_EQ(read_file(record.source), "2");
+    EXPECT_EQ(read_file(record.source.str()), "2");
 
     // The same file chosen again keeps its copy's name; another of that name takes a new one.
     const auto chosen_again = record.source;
@@ -218,7 +218,7 @@ TEST_F(ObjectFiles, UpdatesCopyOnlyNewSourcesAndFollowTheFlag)
     EXPECT_EQ(record.source, chosen_again);
     update_picture_record(record, made("a/q.gif", "3"), "", 0, work);
     EXPECT_EQ(record.source, in_work("q_2.gif"));
-    EXPECT_EQ(read_file(record.source), "3");
+    EXPECT_EQ(read_file(record.source.str()), "3");
 
     update_picture_record(record, "http://example.com/r.gif", "", 1, work);
     EXPECT_EQ(record.source, "http://example.com/r.gif");
@@ -252,7 +252,7 @@ TEST_F(ObjectFiles, AClicktoChangesItsPageOnlyForANewTarget)
     change_clickto_object(record, 4, " www.one.example ", "", "", 0, work, writer);
     ASSERT_EQ(pages, 1);
     EXPECT_EQ(record.target, "www.one.example");
-    const auto first_page = record.file.source;
+    const auto first_page = record.file.source.str();
     EXPECT_EQ(first_page, in_work("http-www.one.example.html"));
     EXPECT_NE(read_file(first_page).find("URL=www.one.example\""), std::string::npos);
     EXPECT_FALSE(present(core::path_combine(core::standard_folder_path(0), "http-www.one.example.html")));
@@ -265,7 +265,7 @@ TEST_F(ObjectFiles, AClicktoChangesItsPageOnlyForANewTarget)
     change_clickto_object(record, 4, "www.two.example", "", "", 0, work, writer);
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(record.file.source, in_work("http-www.two.example.html"));
-    EXPECT_TRUE(present(shared.file.source));
+    EXPECT_TRUE(present(shared.file.source.str()));
 }
 
 TEST_F(ObjectFiles, ATakenPageNameIsNumbered)

@@ -55,7 +55,7 @@ std::string html_generator::producePullfileItem(const shell::pullfile_record& re
     auto item = produceLinkedItem(record.file.source, colour, record.picture.source, record.picture.alternate_text,
         title, id, alternative_text, border);
     if (record.show_size) {
-        const auto comment = produce_pull_size_comment(record.file.title, record.file.source);
+        const auto comment = produce_pull_size_comment(record.file.title, record.file.source.str());
         if (!comment.empty() && !item.empty())
             item += "&nbsp;";
         item += comment;

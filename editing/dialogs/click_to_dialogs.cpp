@@ -195,7 +195,7 @@ std::int32_t CClickToPropDlg::write_click_to_element(const html::element_ptr& an
     if (!stored)
         return 0;
     record = *stored;
-    const auto default_text = object_kind == core::hyperlink ? destination : record.file.title;
+    const auto default_text = object_kind == core::hyperlink ? destination : record.file.title.str();
     (void)anchor->set_attribute("href", html::value(destination));
     write_link_content(anchor, existing_image, object_id, object_kind, alternate_text, default_text);
     return object_id;

@@ -80,7 +80,7 @@ bool CBgImgPropsDlg::ApplyToBody(const html::element_ptr& body)
     }
     detail::take_number(context_.counters, core::picture, picture);
     (void)body->set_attribute("quorbis_id", html::value(detail::object_name(core::picture, picture)));
-    (void)body->put(html::facet::body, "background", html::value(record->source));
+    (void)body->put(html::facet::body, "background", html::value(record->source.str()));
     return true;
 }
 

@@ -324,11 +324,11 @@ std::int32_t CPictureDlg::write_picture_element(const html::element_ptr& image, 
     if (hosted_outside) {
         // The element shows nothing of its own; the address travels for the service.
         (void)image->set_attribute("src", html::value(std::string()));
-        (void)image->set_attribute("quorbis_src_href", html::value(record.source));
+        (void)image->set_attribute("quorbis_src_href", html::value(record.source.str()));
     } else {
         // The copy's path, as the importer writes it: the editor shows the copy, and the
         // body scan finds the record by it.
-        (void)image->set_attribute("src", html::value(record.source));
+        (void)image->set_attribute("src", html::value(record.source.str()));
         set_or_remove(image, "quorbis_src_href", false, {});
     }
     set_or_remove(image, "text_body_alt", include_alternate_text != 0, alternate_text);
@@ -435,7 +435,7 @@ std::int32_t CPullFileDlg::write_pull_file_element(const html::element_ptr& anch
     record = *stored;
     pull_source = record.file.source;
     link_image = record.picture.source;
-    const auto& title = record.file.title;
+    const auto title = record.file.title.str();
     if (pull_outside) {
         (void)anchor->set_attribute("href", html::value(std::string()));
         (void)anchor->set_attribute("quorbis_src_href", html::value(pull_source));

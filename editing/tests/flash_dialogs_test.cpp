@@ -111,7 +111,7 @@ TEST_F(flash_dialogs, a_new_movie_travels_with_the_message_and_reads_back_unchan
         d.ok();
     });
     ASSERT_FALSE(markup.empty());
-    const auto source = store.maps_[0].flashfiles.at(1).source;
+    const auto source = store.maps_[0].flashfiles.at(1).source.str();
     const auto travelling = source + std::string(flash_download_suffix);
     EXPECT_TRUE(markup.starts_with("<object classid=\"" + core::GetFlashClassId() + "\" id=\"ShockwaveFlash1\""))
         << markup;

@@ -84,7 +84,7 @@ private:
     {
         record.title = file_name(source);
         record.pulled = pulled;
-        record.source = pulled != 0 ? source : folder_ + "/[pull name=" + record.title + "]";
+        record.source = pulled != 0 ? source : folder_ + "/[pull name=" + record.title.str() + "]";
     }
     std::string folder_;
 };

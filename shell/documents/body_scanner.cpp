@@ -604,7 +604,7 @@ std::string BodyScanner::scan(int kind, std::string_view body, picture_map& pict
         return result;
     // The pictures, Flash files and pull files of click-to pages belong to the message too.
     for (const auto& [id, clickto] : clicktos) {
-        auto page = core::ReadFileToString(clickto.file.source);
+        auto page = core::ReadFileToString(clickto.file.source.str());
         if (page.empty())
             page = core::ReadFileToString(core::path_combine(context_.pull_folder, object_file_name(clickto.file.title)));
         if (page.empty())

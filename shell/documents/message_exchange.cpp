@@ -260,7 +260,7 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
         each_object(known, [&](int object_kind, std::int32_t, bool picture_part, object_record& record) {
             if (!travels(record))
                 return;
-            const core::file_path source(record.source);
+            const core::file_path source(record.source.str());
             const auto from = core::path_combine(source.parent_folder(), object_file_name(record.title));
             auto copied = copies.find(from);
             if (copied == copies.end()) {

@@ -16,10 +16,10 @@ namespace shell {
 
 namespace {
 
-const std::string& title_of(const object_record& record) { return record.title; }
-const std::string& title_of(const pullfile_record& record) { return record.file.title; }
-const std::string& source_of(const object_record& record) { return record.source; }
-const std::string& source_of(const pullfile_record& record) { return record.file.source; }
+const shared_text& title_of(const object_record& record) { return record.title; }
+const shared_text& title_of(const pullfile_record& record) { return record.file.title; }
+const shared_text& source_of(const object_record& record) { return record.source; }
+const shared_text& source_of(const pullfile_record& record) { return record.file.source; }
 
 // An edit that gave the object another file keeps the version it replaced: the page may
 // name that file again after an Undo.
@@ -365,11 +365,11 @@ std::optional<std::string> ObjectDictionary::known_link_source(int kind, int obj
     const auto& maps = known(kind);
     if (object_kind == 2) {
         auto found = maps.pullfiles.find(id);
-        return found == maps.pullfiles.end() ? std::nullopt : std::optional(found->second.file.source);
+        return found == maps.pullfiles.end() ? std::nullopt : std::optional(found->second.file.source.str());
     }
     if (object_kind == 3) {
         auto found = maps.clicktos.find(id);
-        return found == maps.clicktos.end() ? std::nullopt : std::optional(found->second.file.source);
+        return found == maps.clicktos.end() ? std::nullopt : std::optional(found->second.file.source.str());
     }
     return std::nullopt;
 }
@@ -416,10 +416,10 @@ void ObjectDictionary::CollectReferencedObjects(int kind, std::string_view body,
             break;
         placed_titles.insert(body.substr(start, close - start));
     }
-    auto placed = [&](const std::string& title) {
-        if (title.find(']') == std::string::npos)
+    auto placed = [&](std::string_view title) {
+        if (title.find(']') == std::string_view::npos)
             return placed_titles.contains(title);
-        return body.find(std::string(prefix) + title + "]") != std::string_view::npos;
+        return body.find(std::string(prefix).append(title).append("]")) != std::string_view::npos;
     };
     for (const auto& [id, record] : from.pictures) {
         if (!keep_recorded && placed(record.title))

@@ -43,11 +43,11 @@ std::optional<std::string> ProgramBodyPasses::find_pull_name(int kind, int numbe
     if (kind == core::pullfile) {
         auto found = objects_->pullfiles.find(number);
         if (found != objects_->pullfiles.end())
-            return found->second.file.title;
+            return found->second.file.title.str();
     } else if (kind == core::clickto) {
         auto found = objects_->clicktos.find(number);
         if (found != objects_->clicktos.end())
-            return found->second.file.title;
+            return found->second.file.title.str();
     }
     return std::nullopt;
 }
@@ -58,10 +58,10 @@ std::optional<std::string> ProgramBodyPasses::find_pull_name_by_placeholder(std:
         return std::nullopt;
     for (const auto& [number, record] : objects_->pullfiles)
         if (core::equal_ignoring_case(record.file.title, placeholder))
-            return record.file.title;
+            return record.file.title.str();
     for (const auto& [number, record] : objects_->clicktos)
         if (core::equal_ignoring_case(record.file.title, placeholder))
-            return record.file.title;
+            return record.file.title.str();
     return std::nullopt;
 }
 

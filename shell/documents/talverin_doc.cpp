@@ -924,10 +924,10 @@ void CTalverinDoc::write_picture_results()
     std::string lines;
     for (const auto& [id, picture] : manager_.dictionary().known(0).pictures) {
         if (picture.pulled != 0) {
-            lines += picture.source + "\n1\n";
+            lines.append(picture.source).append("\n1\n");
             continue;
         }
-        const auto& source = picture.source; // the working copy once the message is open
+        const auto source = picture.source.str(); // the working copy once the message is open
         const auto name = free_file_name(object_file_name(picture.title), given);
         const auto copy = join_path(folder, name);
         const auto error = have_folder

@@ -121,7 +121,7 @@ private:
     {
         if (record.pulled != 0 || record.title.empty())
             return;
-        const auto name = checked_file_name(record.title, "object name");
+        const auto name = checked_file_name(record.title.str(), "object name");
         if (!pulled_.insert(lower(name)).second)
             return;
         auto copy = core::path_combine(core::path_combine(job_.temp_folder(), "Pull_Files"), name);

@@ -89,7 +89,7 @@ page_name_refusal check_clickto_page_name(const clickto_map& table, std::int32_t
     }
     if (own == table.end() || own->second.file.source.empty())
         return page_name_refusal::none;
-    const fs::path page(own->second.file.source);
+    const fs::path page(own->second.file.source.str());
     const auto target = page.parent_path() / renamed_page_file(page, name);
     std::error_code ec;
     if (target != page && fs::symlink_status(target, ec).type() != fs::file_type::not_found)
@@ -127,7 +127,7 @@ void OnCustomizeClickToPage(CWizardView& view, AppContext& context, CTalverinDoc
     auto* queue = context.services.ui.ui_queue();
     if (!found || !queue)
         return;
-    const auto page = manager.dictionary().known(found->document_kind).clicktos.at(found->number).file.source;
+    const auto page = manager.dictionary().known(found->document_kind).clicktos.at(found->number).file.source.str();
     if (page.empty())
         return;
     // The hand-back file lives in the program's private folder, where no one else can plant it.
@@ -195,10 +195,10 @@ void OnCustomizeClickToFilename(CWizardView& view, AppContext& context, CTalveri
     case page_name_refusal::none:
         break;
     }
-    const fs::path page(record.file.source);
+    const fs::path page(record.file.source.str());
     const auto copy = (page.parent_path() / renamed_page_file(page, name)).string();
     if (copy != record.file.source) {
-        if (const auto error = platform::files::copy_regular_file(record.file.source, copy,
+        if (const auto error = platform::files::copy_regular_file(record.file.source.str(), copy,
                 platform::files::existing_target::keep)) {
             context.services.ui.message_box(copy + ": " + error.message(), platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
             return;

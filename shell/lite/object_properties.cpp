@@ -181,8 +181,8 @@ void edit_pull_file_area(CWizardView& view, AppContext& context, CTalverinDocMan
             dialog.alternate_text, 1, 0, number);
         if (!made)
             return;
-        source = made->file.source;
-        view.StartPullFileDownload(made->file.source, made->picture.source, normal.address, "", number, false, false);
+        source = made->file.source.str();
+        view.StartPullFileDownload(source, made->picture.source.str(), normal.address, "", number, false, false);
     }
     set_attribute(area, "quorbis_id", core::make_object_name(counters, core::pullfile, number));
     set_attribute(area, "href", source);
@@ -268,8 +268,8 @@ void replace_pull_size_markup(const editing::document_pair& pair, const html::el
         (void)anchor->insert_adjacent_html(html::adjacency::after_end, markup);
 }
 
-const std::string& linked_picture_path(const clickto_record& record) { return record.picture.source; }
-const std::string& linked_picture_path(const picture_record& record) { return record.source; }
+std::string linked_picture_path(const clickto_record& record) { return record.picture.source.str(); }
+std::string linked_picture_path(const picture_record& record) { return record.source.str(); }
 
 // A link object's dialog on its anchor; OK rewrites the link and fetches a picture it shows
 // from an Internet address under the link's kind.
@@ -309,7 +309,7 @@ void edit_marked_object(CWizardView& view, const editing::ObjectDialogContext& d
             return;
         (void)editing::ensure_object_end_marker(pair, object.image);
         if (!outside)
-            view.StartObjectDownload(record.source, address, number, core::picture, false);
+            view.StartObjectDownload(record.source.str(), address, number, core::picture, false);
         return;
     }
     case core::pullfile: {
@@ -324,9 +324,10 @@ void edit_marked_object(CWizardView& view, const editing::ObjectDialogContext& d
             return;
         std::string size_text;
         std::string placeholder;
-        editing::make_pull_size_texts(dialog.show_size != 0, record.file.title, record.file.source, size_text, placeholder);
+        editing::make_pull_size_texts(dialog.show_size != 0, record.file.title.str(), record.file.source.str(), size_text,
+            placeholder);
         replace_pull_size_markup(pair, object.anchor, editing::make_pull_size_markup(placeholder, size_text));
-        view.StartPullFileDownload(record.file.source, record.picture.source, pull_address, picture_address, number,
+        view.StartPullFileDownload(record.file.source.str(), record.picture.source.str(), pull_address, picture_address, number,
             false, false);
         return;
     }

@@ -250,7 +250,7 @@ void CTalverinView::OnEditImageMap()
             area.quorbis_id = core::make_object_name(counters, kind, number);
             if (auto made = dictionary.UpdatePullFile(0, address, local ? 0 : 1, "", link.alt, 1, 0, number)) {
                 link.href = made->file.source;
-                StartPullFileDownload(made->file.source, made->picture.source, address, "", number, local, false);
+                StartPullFileDownload(made->file.source.str(), made->picture.source.str(), address, "", number, local, false);
             }
             break;
         }

@@ -44,8 +44,8 @@ std::string selected_words(const editing::document_pair& pair)
     return std::string(core::trim_view(text));
 }
 
-const std::string& picture_source_of(const picture_record& record) { return record.source; }
-const std::string& picture_source_of(const clickto_record& record) { return record.picture.source; }
+std::string picture_source_of(const picture_record& record) { return record.source.str(); }
+std::string picture_source_of(const clickto_record& record) { return record.picture.source.str(); }
 
 // The write of a link dialog's element: its number, whether it shows a picture, and the
 // download of a picture that travels from an Internet address.
@@ -144,7 +144,7 @@ std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command,
             const auto address = dialog->picture_source;
             picture_record record;
             made.object_id = dialog->write_picture_element(element, record);
-            made.object_download = travelling_download(address, dialog->hosted_outside, record.source);
+            made.object_download = travelling_download(address, dialog->hosted_outside, record.source.str());
             made.has_picture = true;
             return made.object_id != 0;
         };
@@ -165,10 +165,10 @@ std::optional<InsertChoice> ObjectDialogServices::run_insert_dialog(int command,
             made.object_id = dialog->write_pull_file_element(element, nullptr, record);
             if (made.object_id == 0)
                 return false;
-            make_pull_size_texts(dialog->show_size != 0, record.file.title, record.file.source, made.size_text,
+            make_pull_size_texts(dialog->show_size != 0, record.file.title.str(), record.file.source.str(), made.size_text,
                 made.size_placeholder);
-            made.object_download = travelling_download(pull_address, dialog->pull_outside, record.file.source);
-            made.picture_download = travelling_download(picture_address, dialog->image_outside, record.picture.source);
+            made.object_download = travelling_download(pull_address, dialog->pull_outside, record.file.source.str());
+            made.picture_download = travelling_download(picture_address, dialog->image_outside, record.picture.source.str());
             made.has_picture = !record.picture.source.empty();
             return true;
         };

@@ -7,22 +7,22 @@ namespace shell::testing {
 
 std::optional<std::string> RecordingConversion::copy_object_file(object_record& record, const std::string& folder)
 {
-    calls.push_back("copy_object_file " + record.title);
+    calls.push_back("copy_object_file " + record.title.str());
     record.copy_folder = folder;
     if (record.source.empty())
         return std::string(); // a pull file without a picture: nothing to copy, as in the program
     // A pulled object stays at its address, as the program's own copy leaves it.
     if (record.pulled != 0)
-        return record.source;
+        return record.source.str();
     const auto copy = core::path_combine(folder, record.title);
-    if (!core::file_path(record.source).copy_to(copy))
+    if (!core::file_path(record.source.str()).copy_to(copy))
         return std::nullopt;
     return copy;
 }
 
 bool RecordingConversion::move_object_file(pullfile_record& record, const std::string&)
 {
-    calls.push_back("move_object_file " + record.file.title);
+    calls.push_back("move_object_file " + record.file.title.str());
     return true;
 }
 
@@ -71,7 +71,7 @@ bool RecordingConversion::change_clickto_object(clickto_record& record, int, con
 
 bool RecordingConversion::reset_object_record(pullfile_record& record)
 {
-    calls.push_back("reset_object_record " + record.file.title);
+    calls.push_back("reset_object_record " + record.file.title.str());
     record.picture = {};
     return true;
 }

@@ -253,7 +253,7 @@ TEST_F(message_document, a_picture_whose_download_never_arrived_is_left_out_of_t
     manager().dictionary().known(0).pictures = pictures;
     const std::string page = "<html><body><p>two pictures</p><!--Quorbis-object-start--><IMG src=\"" + path("photo.gif")
         + "\" quorbis_id=\"picture1\"><!--Quorbis-object-end--><!--Quorbis-object-start--><IMG src=\""
-        + pictures[2].source + "\" quorbis_id=\"picture2\"><!--Quorbis-object-end--></body></html>";
+        + pictures[2].source.str() + "\" quorbis_id=\"picture2\"><!--Quorbis-object-end--></body></html>";
     host.expect_message(text(34990, {"\nfar.gif"}), platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION,
         platform::ui::IDOK);
     ASSERT_TRUE(save_as("news.htm", page));

@@ -170,8 +170,8 @@ TEST(MessageExchange, NamesThatDifferByCaseKeepTheirOwnFiles)
     ASSERT_TRUE(f.open());
     ASSERT_TRUE(f.save());
     ASSERT_TRUE(f.open());
-    EXPECT_EQ(read_file(dictionary.known(0).pictures.at(1).source), "lower");
-    EXPECT_EQ(read_file(dictionary.known(0).pictures.at(2).source), "upper");
+    EXPECT_EQ(read_file(dictionary.known(0).pictures.at(1).source.str()), "lower");
+    EXPECT_EQ(read_file(dictionary.known(0).pictures.at(2).source.str()), "upper");
 }
 
 TEST(MessageExchange, HostileTitlesStayInsideTheFolders)
@@ -190,7 +190,7 @@ TEST(MessageExchange, HostileTitlesStayInsideTheFolders)
     ASSERT_TRUE(f.save());
     ASSERT_TRUE(f.open());
     for (const auto& [number, record] : dictionary.known(0).pictures)
-        EXPECT_EQ(core::file_path(record.source).parent_folder(), f.manager().GetTempFolder()) << number;
+        EXPECT_EQ(core::file_path(record.source.str()).parent_folder(), f.manager().GetTempFolder()) << number;
     EXPECT_FALSE(present(f.folder() + "/x"));
 }
 
@@ -270,7 +270,7 @@ TEST(MessageExchange, AMessageSavedByTheWindowsProgramOpens)
     const auto& picture = f.dictionary().known(0).pictures.at(7);
     EXPECT_EQ(picture.source, f.working("photo.jpg"));
     EXPECT_EQ(picture.alternate_text, "A photo");
-    EXPECT_EQ(read_file(picture.source), "jpeg");
+    EXPECT_EQ(read_file(picture.source.str()), "jpeg");
     EXPECT_EQ(f.dictionary().referenced(0), f.dictionary().known(0));
     EXPECT_GE(f.context.object_counters.value(0), 7);
 }
@@ -318,8 +318,8 @@ TEST(MessageExchange, AMessageOfAnEndedSessionShowsItsPicturesFromThisSessionsCo
     f.write(f.manifest, one_picture_manifest("3.4.0.1", "[pull name=photo.png]\nphoto.png\nFALSE\n\n1", "\n"));
     ASSERT_TRUE(f.open());
     const auto& picture = f.dictionary().known(0).pictures.at(1);
-    EXPECT_EQ(read_file(picture.source), "png");
-    EXPECT_NE(read_file(f.manager().GetDocFileName(0, true)).find("src=\"" + picture.source + "\""), std::string::npos)
+    EXPECT_EQ(read_file(picture.source.str()), "png");
+    EXPECT_NE(read_file(f.manager().GetDocFileName(0, true)).find("src=\"" + picture.source.str() + "\""), std::string::npos)
         << read_file(f.manager().GetDocFileName(0, true));
 }
 
@@ -342,9 +342,9 @@ TEST(MessageExchange, AClickToPageOfAnEndedSessionNamesThisSessionsCopies)
     f.write(f.manifest, manifest);
     ASSERT_TRUE(f.open());
     const auto& picture = f.dictionary().known(0).pictures.at(1);
-    const auto& page = f.dictionary().known(0).clicktos.at(1).file.source;
-    EXPECT_EQ(read_file(page), "<p><IMG src=\"" + picture.source + "\" quorbis_id=\"picture1\"></p>");
-    EXPECT_EQ(read_file(picture.source), "png");
+    const auto page = f.dictionary().known(0).clicktos.at(1).file.source.str();
+    EXPECT_EQ(read_file(page), "<p><IMG src=\"" + picture.source.str() + "\" quorbis_id=\"picture1\"></p>");
+    EXPECT_EQ(read_file(picture.source.str()), "png");
 }
 
 TEST(MessageExchange, OpeningKeepsAWorkingCopyThatHoldsTheSavedBytesAndRewritesAnyOther)

@@ -230,7 +230,7 @@ TEST(ObjectDictionary, TheProgramsConversionPlacesClicktoPagesInTheWorkingFolder
     ASSERT_TRUE(made);
     EXPECT_EQ(made->target, "www.example.com");
     EXPECT_EQ(made->file.source, manager.GetTempFolder() + "/[pull name=http-www.example.com.html]");
-    const auto page = read_file(made->file.source);
+    const auto page = read_file(made->file.source.str());
     EXPECT_NE(page.find("content=\"7;URL=www.example.com\""), std::string::npos) << page;
     EXPECT_NE(page.find("Please wait for page www.example.com to load..."), std::string::npos) << page;
 
@@ -314,21 +314,21 @@ TEST(ObjectDictionary, AnObjectThatUndoBroughtBackIsSavedWithTheFileAndTargetItN
 
     const unsigned saving = scan_normalise | scan_record | scan_known_first | scan_keep_sources;
     for (const auto* v : {&undone, &redone}) {
-        const auto page = "<p><A href=\"" + v->file->file.source + "\" quorbis_id=\"pullfile4\">get it</A> <A href=\""
-            + v->page->file.source + "\" quorbis_id=\"clickto3\">Go</A><OBJECT classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-"
-            "444553540000\" quorbis_id=\"flashfile5\"><PARAM name=\"Movie\" value=\"" + v->movie->source
+        const auto page = "<p><A href=\"" + v->file->file.source.str() + "\" quorbis_id=\"pullfile4\">get it</A> <A href=\""
+            + v->page->file.source.str() + "\" quorbis_id=\"clickto3\">Go</A><OBJECT classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-"
+            "444553540000\" quorbis_id=\"flashfile5\"><PARAM name=\"Movie\" value=\"" + v->movie->source.str()
             + "?download=yes&amp;cpw=FP\"></OBJECT></p><BGSOUND src loop=\"-1\" quorbis_id=\"pullfile6\" "
-              "quorbis_src_bgsound=\"" + v->sound->file.source + "\"><TABLE background=\"" + v->background->source
+              "quorbis_src_bgsound=\"" + v->sound->file.source.str() + "\"><TABLE background=\"" + v->background->source.str()
             + "\" quorbis_id=\"picture1\"><TR><TD>a</TD></TR></TABLE>";
         const auto body = manager.AdjustDictContent(0, page, saving);
-        EXPECT_NE(body.find("href=\"" + v->file->file.source + "\""), std::string::npos) << v->name << ": " << body;
-        EXPECT_NE(body.find("href=\"" + v->page->file.source + "\""), std::string::npos) << v->name << ": " << body;
+        EXPECT_NE(body.find("href=\"" + v->file->file.source.str() + "\""), std::string::npos) << v->name << ": " << body;
+        EXPECT_NE(body.find("href=\"" + v->page->file.source.str() + "\""), std::string::npos) << v->name << ": " << body;
         const auto& referenced = dictionary.referenced(0);
         ASSERT_EQ(referenced.pullfiles.count(4), 1u) << v->name;
         EXPECT_EQ(referenced.pullfiles.at(4).file.source, v->file->file.source) << v->name;
         ASSERT_EQ(referenced.clicktos.count(3), 1u) << v->name;
         EXPECT_EQ(referenced.clicktos.at(3).target, v->target) << v->name;
-        EXPECT_TRUE(std::filesystem::exists(referenced.clicktos.at(3).file.source)) << v->name;
+        EXPECT_TRUE(std::filesystem::exists(referenced.clicktos.at(3).file.source.str())) << v->name;
         ASSERT_EQ(referenced.flashfiles.count(5), 1u) << v->name;
         EXPECT_EQ(referenced.flashfiles.at(5).source, v->movie->source) << v->name;
         ASSERT_EQ(referenced.pullfiles.count(6), 1u) << v->name;

@@ -75,9 +75,9 @@ public:
     std::optional<std::string> known_link_source(int, int object_kind, std::int32_t id) override
     {
         if (object_kind == 2 && known.pullfiles.contains(id))
-            return known.pullfiles.at(id).file.source;
+            return known.pullfiles.at(id).file.source.str();
         if (object_kind == 3 && known.clicktos.contains(id))
-            return known.clicktos.at(id).file.source;
+            return known.clicktos.at(id).file.source.str();
         return std::nullopt;
     }
 

@@ -39,12 +39,12 @@ TEST_F(page_import, YesImportsThePageWithItsObjectsAndAPasteDrawsAboveItsNumbers
 
     auto& objects = manager().dictionary().known(0);
     ASSERT_EQ(objects.pictures.size(), 1u);
-    EXPECT_EQ(read_file(objects.pictures[1].source), "GIF89a-logo");
+    EXPECT_EQ(read_file(objects.pictures[1].source.str()), "GIF89a-logo");
     EXPECT_EQ(objects.pictures[1].alternate_text, "Logo");
     ASSERT_EQ(objects.pullfiles.size(), 1u);
-    EXPECT_EQ(read_file(objects.pullfiles[1].file.source), "PK-zip");
-    EXPECT_EQ(read_file(objects.pullfiles[1].picture.source), "GIF89a-button");
-    EXPECT_EQ(fs::path(objects.pictures[1].source).parent_path(), fs::path(manager().GetTempFolder()));
+    EXPECT_EQ(read_file(objects.pullfiles[1].file.source.str()), "PK-zip");
+    EXPECT_EQ(read_file(objects.pullfiles[1].picture.source.str()), "GIF89a-button");
+    EXPECT_EQ(fs::path(objects.pictures[1].source.str()).parent_path(), fs::path(manager().GetTempFolder()));
 
     // Saved and opened again, the message has the same objects and their files.
     const auto pictures = objects.pictures.size();
@@ -57,7 +57,7 @@ TEST_F(page_import, YesImportsThePageWithItsObjectsAndAPasteDrawsAboveItsNumbers
     EXPECT_EQ(reopened.pictures.size(), pictures);
     EXPECT_EQ(reopened.pullfiles.size(), pullfiles);
     for (const auto& [number, record] : reopened.pictures)
-        EXPECT_TRUE(fs::is_regular_file(record.source)) << record.source;
+        EXPECT_TRUE(fs::is_regular_file(record.source.str())) << record.source.str();
 
     PasteFragmentImporter paste(context, manager());
     const auto pasted = paste.scan_tags("<img src=\"http://h/x.gif\"><form></form>");

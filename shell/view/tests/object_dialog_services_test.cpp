@@ -280,7 +280,7 @@ TEST(ObjectDialogServices, AnInternetPictureIsFetchedIntoItsPlaceInTheWorkingFol
     const auto& referenced = manager.dictionary().referenced(0).pictures;
     ASSERT_EQ(referenced.count(2), 1u);
     EXPECT_EQ(referenced.at(2).source, manager.GetTempFolder() + "/[pull name=badge.gif]");
-    EXPECT_TRUE(fs::is_regular_file(referenced.at(2).source));
+    EXPECT_TRUE(fs::is_regular_file(referenced.at(2).source.str()));
 }
 
 }

@@ -852,7 +852,7 @@ TEST_F(image_map_editing, a_pull_file_named_by_its_path_travels_with_the_message
     ASSERT_EQ(pullfiles.size(), 2u) << html;
     for (const auto& [number, record] : pullfiles) {
         EXPECT_EQ(record.file.pulled, 0) << record.file.source << " goes with the message";
-        EXPECT_TRUE(fs::exists(manager().GetTempFolder() + "/" + record.file.title)) << record.file.title;
+        EXPECT_TRUE(fs::exists(manager().GetTempFolder() + "/" + record.file.title.str())) << record.file.title.str();
     }
     EXPECT_TRUE(downloads.empty()) << "a file on this machine is copied, not fetched";
 }
