@@ -354,6 +354,10 @@ void short_text::assign(std::string_view text)
         std::memcpy(bytes_, text.data(), text.size());
         return;
     }
+    if (const std::uintptr_t word = text_chunks::put(text)) {
+        std::memcpy(bytes_, &word, sizeof word);
+        return;
+    }
     auto* block = static_cast<far_block*>(::operator new(sizeof(far_block) + text.size()));
     ::new (&block->shares) std::atomic<std::uint32_t>(1);
     std::memcpy(block->bytes(), text.data(), text.size());
@@ -362,7 +366,9 @@ void short_text::assign(std::string_view text)
 
 void short_text::release()
 {
-    if (size_ > sizeof bytes_) {
+    if (size_ > sizeof bytes_ && text_chunks::names_chunk_text(far_word())) {
+        text_chunks::release(far_word());
+    } else if (size_ > sizeof bytes_) {
         far_block* block = far();
         if (block->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::destroy_at(&block->shares);
@@ -399,16 +405,18 @@ void node_text::assign(std::string_view text)
     }
     if (text.size() > UINT32_MAX)
         throw std::length_error("text too long");
-    if (owns_block() && block_->room >= text.size()
-        && (text.data() < block_->bytes() || text.data() >= block_->bytes() + block_->room)) {
-        std::memcpy(block_->bytes(), text.data(), text.size());
-        block_->size = static_cast<std::uint32_t>(text.size());
-        return;
+    if (owns_block()) {
+        block* own = as_block();
+        if (own->room >= text.size() && (text.data() < own->bytes() || text.data() >= own->bytes() + own->room)) {
+            std::memcpy(own->bytes(), text.data(), text.size());
+            own->size = static_cast<std::uint32_t>(text.size());
+            return;
+        }
     }
-    // Read ones get exactly their size.
+    // Set ones get exactly their size.
     block* fresh = new_block(text.size(), text);
     release();
-    block_ = fresh;
+    set_block(fresh);
 }
 
 node_text& node_text::operator+=(std::string_view more)
@@ -418,9 +426,9 @@ node_text& node_text::operator+=(std::string_view more)
     const std::size_t size = this->size(), needed = size + more.size();
     if (needed > UINT32_MAX)
         throw std::length_error("text too long");
-    if (owns_block() && block_->room >= needed) {
-        std::memmove(block_->bytes() + size, more.data(), more.size());
-        block_->size = static_cast<std::uint32_t>(needed);
+    if (owns_block() && as_block()->room >= needed) {
+        std::memmove(as_block()->bytes() + size, more.data(), more.size());
+        as_block()->size = static_cast<std::uint32_t>(needed);
         return *this;
     }
     // Appending grows the room by half again, so a text put together in many pieces is
@@ -430,7 +438,7 @@ node_text& node_text::operator+=(std::string_view more)
     std::memcpy(fresh->bytes() + size, more.data(), more.size());
     fresh->size = static_cast<std::uint32_t>(needed);
     release();
-    block_ = fresh;
+    set_block(fresh);
     return *this;
 }
 
@@ -440,19 +448,26 @@ void node_text::resize(std::size_t size)
         *this += std::string(size - this->size(), '\0');
     else if (size == 0)
         release();
+    else if (in_chunk())
+        word_ = text_chunks::prefix(word_, size); // the same bytes, fewer of them
     else if (owns_block())
-        block_->size = static_cast<std::uint32_t>(size);
+        as_block()->size = static_cast<std::uint32_t>(size);
     else
         assign(view().substr(0, size));
 }
 
 void node_text::release()
 {
-    if (block_ && block_->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        std::destroy_at(&block_->shares);
-        ::operator delete(block_);
+    if (in_chunk()) {
+        text_chunks::release(word_);
+    } else if (word_) {
+        block* own = as_block();
+        if (own->shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::destroy_at(&own->shares);
+            ::operator delete(own);
+        }
     }
-    block_ = nullptr;
+    word_ = 0;
 }
 
 std::ostream& operator<<(std::ostream& out, const node_text& text) { return out << text.view(); }

@@ -6,6 +6,7 @@
 
 #include "core/markup/ascii.h"
 #include "html/document.h"
+#include "html/headless/text_chunks.h"
 
 #include <array>
 #include <atomic>
@@ -26,8 +27,8 @@ namespace html::headless {
 enum class node_kind : unsigned char { document, element, text, comment, declaration };
 
 // An attribute's name or value: up to 12 bytes in place (almost every name and most
-// values), a longer one in a block of exactly its size, which copies share (a style or a
-// link written on many elements). Reads as a std::string_view.
+// values), a longer one in a text chunk (or, when it has none, a block of exactly its size),
+// which copies share (a style or a link written on many elements). Reads as a std::string_view.
 class short_text {
 public:
     short_text() = default;
@@ -37,8 +38,12 @@ public:
     short_text(const short_text& other) : size_(other.size_)
     {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        if (size_ > sizeof bytes_)
-            far()->shares.fetch_add(1, std::memory_order_relaxed);
+        if (size_ > sizeof bytes_) {
+            if (text_chunks::names_chunk_text(far_word()))
+                text_chunks::retain(far_word());
+            else
+                far()->shares.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     short_text(short_text&& other) noexcept : size_(other.size_)
     {
@@ -68,7 +73,13 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const char* data() const { return size_ <= sizeof bytes_ ? bytes_ : far()->bytes(); }
+    const char* data() const
+    {
+        if (size_ <= sizeof bytes_)
+            return bytes_;
+        const std::uintptr_t word = far_word();
+        return text_chunks::names_chunk_text(word) ? text_chunks::bytes_of(word) : far()->bytes();
+    }
     char operator[](std::size_t i) const { return data()[i]; }
     std::string_view view() const { return {data(), size_}; }
     operator std::string_view() const { return view(); }
@@ -87,16 +98,18 @@ private:
         std::atomic<std::uint32_t> shares;
         char* bytes() { return reinterpret_cast<char*>(this + 1); }
     };
-    far_block* far() const
+    // A longer text's word: a chunk text's, or its block's address.
+    std::uintptr_t far_word() const
     {
-        far_block* block;
-        std::memcpy(&block, bytes_, sizeof block);
-        return block;
+        std::uintptr_t word;
+        std::memcpy(&word, bytes_, sizeof word);
+        return word;
     }
+    far_block* far() const { return reinterpret_cast<far_block*>(far_word()); }
     void assign(std::string_view text);
     void release();
     std::uint32_t size_ = 0;
-    char bytes_[12] = {}; // the text, or the address of its block
+    char bytes_[12] = {}; // the text, or the word of its chunk text or block
 };
 // What an attribute's name and value cost an element apiece.
 static_assert(sizeof(short_text) == 16);
@@ -179,17 +192,23 @@ private:
     node* p_ = nullptr;
 };
 
-// A node's characters: one pointer, null when there are none (elements), else a block
-// holding the size, the room, how many texts share it and the bytes. A copy shares the
-// block (a copied tree, a text that repeats another); a change to a shared block is made
-// in a copy of its own. Reads as a std::string_view; copies out to a std::string where one
-// is wanted.
+// A node's characters: one word, 0 when there are none (elements). A new text stands in a
+// text chunk; a changed one (or one no chunk takes) in a block holding the size, the room,
+// how many texts share it and the bytes. A copy shares the chunk text or the block (a copied
+// tree, a text that repeats another); a change to a chunk text or a shared block is made in
+// a block of its own, so typing into a text does not fill chunks with its past versions.
+// Reads as a std::string_view; copies out to a std::string where one is wanted.
 class node_text {
 public:
     node_text() = default;
-    node_text(std::string_view text) { assign(text); }
-    node_text(const node_text& other) : block_(other.block_) { share(); }
-    node_text(node_text&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    node_text(std::string_view text)
+    {
+        word_ = text_chunks::put(text);
+        if (!word_)
+            assign(text);
+    }
+    node_text(const node_text& other) : word_(other.word_) { share(); }
+    node_text(node_text&& other) noexcept : word_(other.word_) { other.word_ = 0; }
     node_text& operator=(std::string_view text) { assign(text); return *this; }
     node_text& operator=(const node_text& other)
     {
@@ -198,14 +217,20 @@ public:
     }
     node_text& operator=(node_text&& other) noexcept
     {
-        std::swap(block_, other.block_);
+        std::swap(word_, other.word_);
         return *this;
     }
     ~node_text() { release(); }
 
-    std::size_t size() const { return block_ ? block_->size : 0; }
+    std::size_t size() const
+    {
+        return in_chunk() ? text_chunks::size_of(word_) : word_ ? as_block()->size : 0;
+    }
     bool empty() const { return size() == 0; }
-    const char* data() const { return block_ ? block_->bytes() : ""; }
+    const char* data() const
+    {
+        return in_chunk() ? text_chunks::bytes_of(word_) : word_ ? as_block()->bytes() : "";
+    }
     char operator[](std::size_t i) const { return data()[i]; }
     std::string_view view() const { return {data(), size()}; }
     operator std::string_view() const { return view(); }
@@ -218,7 +243,7 @@ public:
     node_text& operator+=(std::string_view more);
     void resize(std::size_t size);
     void clear() { release(); }
-    void swap(node_text& other) noexcept { std::swap(block_, other.block_); }
+    void swap(node_text& other) noexcept { std::swap(word_, other.word_); }
 
     friend bool operator==(const node_text& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const node_text& a, const char* b) { return a.view() == b; }
@@ -243,17 +268,25 @@ private:
     // The head before the bytes: every text node of a large page carries one.
     static_assert(sizeof(block) == 12);
     void assign(std::string_view text);
+    bool in_chunk() const { return text_chunks::names_chunk_text(word_); }
+    block* as_block() const { return reinterpret_cast<block*>(word_); }
     void share() const
     {
-        if (block_)
-            block_->shares.fetch_add(1, std::memory_order_relaxed);
+        if (in_chunk())
+            text_chunks::retain(word_);
+        else if (word_)
+            as_block()->shares.fetch_add(1, std::memory_order_relaxed);
     }
-    // Whether the bytes may be changed where they are: no other text shares them.
-    bool owns_block() const { return block_ && block_->shares.load(std::memory_order_acquire) == 1; }
+    // Whether the bytes may be changed where they are: a block no other text shares.
+    bool owns_block() const
+    {
+        return word_ && !in_chunk() && as_block()->shares.load(std::memory_order_acquire) == 1;
+    }
     // A block of `room` holding `size` bytes from `from`, shared by none yet.
     static block* new_block(std::size_t room, std::string_view from);
+    void set_block(block* b) { word_ = reinterpret_cast<std::uintptr_t>(b); }
     void release();
-    block* block_ = nullptr;
+    std::uintptr_t word_ = 0;
 };
 std::ostream& operator<<(std::ostream& out, const node_text& text);
 

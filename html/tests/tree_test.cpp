@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -279,6 +281,51 @@ TEST(node_text, a_copy_keeps_its_characters_when_the_text_it_shares_with_changes
             }
         }
     }
+}
+
+// Texts of many sizes fill chunk after chunk; each text's copies, cut prefixes and attribute
+// values keep their characters while the others go in any order, also from several threads at
+// once (a chunk freed while one of its texts lives would fail here, under the address checker
+// at once).
+TEST(node_text, texts_keep_their_characters_while_the_chunks_they_share_fill_and_empty)
+{
+    const std::size_t sizes[] = {1, 13, 100, text_chunks::longest - 1, text_chunks::longest, text_chunks::longest + 1};
+    auto run = [&](unsigned seed) {
+        std::mt19937 random(seed);
+        struct kept {
+            std::string model;
+            node_text text;
+            std::string full;
+            short_text value;
+        };
+        std::vector<kept> all;
+        for (int i = 0; i < 2000; ++i) {
+            std::string model(sizes[random() % std::size(sizes)], '\0');
+            for (char& c : model)
+                c = static_cast<char>('a' + random() % 26);
+            node_text text(model);
+            all.push_back({model, text, model, short_text(model)});
+            if (random() % 3 == 0) { // the original goes, a shorter copy stays
+                const std::size_t cut = random() % model.size() + 1;
+                all.back().text.resize(cut);
+                all.back().model.resize(cut);
+            }
+        }
+        std::shuffle(all.begin(), all.end(), random);
+        while (!all.empty()) {
+            for (std::size_t i = 0; i < all.size(); i += 7) {
+                ASSERT_EQ(all[i].text.view(), all[i].model);
+                ASSERT_EQ(all[i].value.view(), all[i].full);
+            }
+            all.resize(all.size() * 2 / 3);
+        }
+    };
+    run(1);
+    std::vector<std::thread> threads;
+    for (unsigned seed = 2; seed < 6; ++seed)
+        threads.emplace_back(run, seed);
+    for (std::thread& t : threads)
+        t.join();
 }
 
 TEST(short_text, holds_any_length_in_place_or_in_a_block_through_copies_and_moves)
