@@ -49,6 +49,7 @@ public:
     void navigate_to_start_page() override { }
     bool form_creation_mode() const override { return false; }
     void set_form_creation_mode(bool) override { }
+    void set_secure_submission(bool) override { }
     bool is_page_unchanged(const shell::stored_page& saved) override { return saved.is(page); }
     std::string form_field(std::string_view) override { return {}; }
     void set_form_registration(const std::string&, const std::string&) override { }
