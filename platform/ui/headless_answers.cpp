@@ -112,6 +112,7 @@ const char* control_kind_word(ControlKind kind)
     case ControlKind::list_view: return "list view";
     case ControlKind::date_time: return "date";
     case ControlKind::progress: return "progress bar";
+    case ControlKind::group_box: return "group box";
     }
     return "control";
 }
