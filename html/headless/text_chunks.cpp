@@ -73,8 +73,8 @@ unsigned char* map_chunk()
     const std::uintptr_t chunk = (start + chunk_size - 1) & ~std::uintptr_t {chunk_size - 1};
     if (chunk > start)
         ::munmap(mapped, chunk - start);
-    if (start + 2 * chunk_size > chunk + chunk_size)
-        ::munmap(reinterpret_cast<void*>(chunk + chunk_size), start + 2 * chunk_size - (chunk + chunk_size));
+    // The chunk begins within the first chunk's length, so some of the mapping is left after it.
+    ::munmap(reinterpret_cast<void*>(chunk + chunk_size), start + chunk_size - chunk);
     if (chunk + chunk_size - 1 > address_mask) {
         ::munmap(reinterpret_cast<void*>(chunk), chunk_size);
         return nullptr;

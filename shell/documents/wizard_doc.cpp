@@ -164,7 +164,7 @@ bool CWizardDoc::write_body_files(const std::string& path, const std::string& pa
     const auto twin = path_with_extension(path, "htm");
     const auto twin_before = previous_content(twin);
     // A page there that no save wrote as a twin, beside a file of the user's, is the user's own.
-    if (twin_before && !is_marked_twin(*twin_before) && twin != path && users_file(path)
+    if (twin_before && !is_marked_twin(*twin_before) && twin != path && is_users_file(path, context_.edit_mode, manager_)
         && context_.services.ui.message_box(IDS_REPLACE_EXISTING,
                platform::prompts::MB_YESNO | platform::prompts::MB_ICONEXCLAMATION, {twin})
             != platform::prompts::IDYES)
@@ -183,9 +183,9 @@ bool CWizardDoc::write_body_files(const std::string& path, const std::string& pa
     return true;
 }
 
-bool CWizardDoc::users_file(const std::string& path) const
+bool is_users_file(const std::string& path, int edit_mode, const CTalverinDocManager* manager)
 {
-    return context_.edit_mode == 0 && manager_ && !lies_in_folder(path, manager_->GetTempFolder());
+    return edit_mode == 0 && manager && !lies_in_folder(path, manager->GetTempFolder());
 }
 
 void CWizardDoc::OnCloseDocument()

@@ -74,9 +74,6 @@ protected:
     // neither (the twin as it was when P cannot be written); a failure is reported and answers
     // false. A page of the user's in the twin's place is replaced only when the user says so.
     bool write_body_files(const std::string& path, const std::string& page, const std::string& body) const;
-    // Whether the path is a file the user names (no body part in the working folder, no file a
-    // child copy edits for its parent).
-    bool users_file(const std::string& path) const;
 
 private:
     std::string body_part_name() const;
@@ -100,6 +97,9 @@ std::string path_with_extension(const std::string& path, const std::string& exte
 // Whether the file lies directly in the folder, the folder and the file's folder resolved
 // (links in them followed), the file itself not followed.
 bool lies_in_folder(const std::string& path, const std::string& folder);
+// Whether the path is a file the user names: no body part in the manager's working folder,
+// no file a child copy (edit mode other than 0) edits for its parent.
+bool is_users_file(const std::string& path, int edit_mode, const CTalverinDocManager* manager);
 
 // The factories of the third template: the text document and its view, over the document
 // manager `manager` gives once the application has made it.

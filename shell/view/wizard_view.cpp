@@ -202,9 +202,7 @@ std::string CWizardView::document_path() const { return GetDocument() ? GetDocum
 // working folder, and the files a child copy edits for its parent keep theirs.
 bool CWizardView::keeps_loaded_page() const
 {
-    if (GetDocumentKind() == 0 || context_.edit_mode != 0 || !manager_)
-        return true;
-    return lies_in_folder(document_path(), manager_->GetTempFolder());
+    return GetDocumentKind() == 0 || !is_users_file(document_path(), context_.edit_mode, manager_);
 }
 int CWizardView::edit_mode() const { return context_.edit_mode; }
 bool CWizardView::remove_redirect_link() const { return context_.remove_redirect_link != 0; }
