@@ -1278,6 +1278,20 @@ TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell
         // A rule between the blocks is the thing beside the caret: it goes, the blocks stay.
         {"<p>x</p><hr><p id=y>y</p>", "y", 8, "<P>x</P>\r\n<P id=\"y\">y</P>"},
         {"<p id=x>x</p><hr><p>y</p>", "x", 46, "<P id=\"x\">x</P>\r\n<P>y</P>"},
+        // A block holding only a picture is the next block, not one the text jumps over; so is
+        // one at the page's end.
+        {"<p id=a>a</p><p><img src=b.gif></p><p id=z>z</p>", "a", 46,
+            "<P id=\"a\">a<IMG src=\"b.gif\"></P>\r\n<P id=\"z\">z</P>"},
+        {"<p id=a>a</p><p><img src=b.gif></p><p id=z>z</p>", "z", 8,
+            "<P id=\"a\">a</P>\r\n<P><IMG src=\"b.gif\">z</P>"},
+        {"<p id=a>a</p><ul><li><input></li></ul><p id=z>z</p>", "z", 8,
+            "<P id=\"a\">a</P>\r\n<UL>\r\n<LI><INPUT>z</LI></UL>"},
+        {"<p id=a>a</p><p><img src=b.gif></p>", "a", 46, "<P id=\"a\">a<IMG src=\"b.gif\"></P>"},
+        // Nor does text jump over a table that shows no text.
+        {"<p id=a>a</p><table><tr><td></td></tr></table><p id=z>z</p>", "z", 8,
+            "<P id=\"a\">a</P>\r\n<TABLE>\r\n<TR>\r\n<TD></TD></TR></TABLE>\r\n<P id=\"z\">z</P>"},
+        {"<p id=a>a</p><table><tr><td><img src=b.gif></td></tr></table><p id=z>z</p>", "a", 46,
+            "<P id=\"a\">a</P>\r\n<TABLE>\r\n<TR>\r\n<TD><IMG src=\"b.gif\"></TD></TR></TABLE>\r\n<P id=\"z\">z</P>"},
     };
     for (const sample& s : samples) {
         load(s.page);

@@ -1944,6 +1944,40 @@ position caret_out_of_formatting_edges(position p, bool forward)
     return p;
 }
 
+// What a key's step out of its block passes before the character it reaches: a table's,
+// a row's or a cell's edge, and the blocks that hold no character of their own, only a
+// picture or a field (the one nearest the caret first).
+struct passed_on_the_way {
+    bool table_edge = false;
+    node* block_without_text = nullptr;
+};
+
+passed_on_the_way passed_between(const position& caret, const position& reached, bool forward)
+{
+    struct visitor {
+        passed_on_the_way passed;
+        bool forward;
+        static bool table_part(const node& n)
+        {
+            return n.name == "TABLE" || n.name == "TR" || n.name == "CAPTION" || is_cell(&n) || n.name == "TBODY"
+                || n.name == "THEAD" || n.name == "TFOOT";
+        }
+        void text(node&, std::string_view) { }
+        void enter(node& n)
+        {
+            passed.table_edge = passed.table_edge || table_part(n);
+            if (!n.is_element() || !info_of(n).is_void || !n.parent)
+                return;
+            node* block = text_block_of({n.parent, index_in_parent(n), 0});
+            if (block && (!forward || !passed.block_without_text))
+                passed.block_without_text = block;
+        }
+        void leave(node& n) { passed.table_edge = passed.table_edge || table_part(n); }
+    } v {{}, forward};
+    walk_range(forward ? caret : reached, forward ? reached : caret, v);
+    return v.passed;
+}
+
 void act_on_key(doc_state& doc, int key, bool shift)
 {
     selection_span s = current(doc);
@@ -2100,19 +2134,30 @@ void act_on_key(doc_state& doc, int key, bool shift)
                 break;
             }
         }
-        position q = p;
-        if (!step_character(q, forward))
+        if (!body)
             return;
-        if (!body || !is_ancestor_or_self(body, q.container))
+        // Past the last character, the body's edge: a picture's block may still lie on the way.
+        position q = p;
+        const bool character_reached = step_character(q, forward);
+        if (!character_reached)
+            q = {body, forward ? body->children.size() : 0, 0};
+        if (!is_ancestor_or_self(body, q.container))
             return;
         // A table cell's edge, or its caption's, is not crossed: nothing outside the cell goes,
-        // nor the table.
-        if (cell_or_caption_of(p) != cell_or_caption_of(q))
+        // nor the table; nor is a table the step passes over, its cells empty.
+        const passed_on_the_way passed = passed_between(p, q, forward);
+        if (cell_or_caption_of(p) != cell_or_caption_of(q) || passed.table_edge)
             return;
         // Crossing into another block joins the two: the later one's content goes to the end of
-        // the earlier one, and a list or quote it leaves empty goes with it.
+        // the earlier one, and a list or quote it leaves empty goes with it. A block holding
+        // only a picture or a field is the one crossed into, not passed over.
         node* here = text_block_of(p);
         node* there = text_block_of(q);
+        if (node* between = passed.block_without_text;
+            between && here && !is_ancestor_or_self(between, here) && !is_ancestor_or_self(here, between))
+            there = between;
+        else if (!character_reached)
+            return;
         if (here != there && here && there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here)) {
             // A rule (an element without content) between the two is what stands beside the
             // caret: it goes, and the blocks stay apart.
