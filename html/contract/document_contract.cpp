@@ -308,6 +308,8 @@ TEST_P(DocumentContract, blocks_pasted_into_a_paragraph_split_it_as_a_page_read_
             "<P id=\"p\">ab</P>\r\n<UL>\r\n<LI>one</LI>\r\n<LI>two</LI></UL>\r\n<P>Xcd</P>"},
         {"<p>one</p><p>two</p>", "<P id=\"p\">ab</P>\r\n<P>one</P>\r\n<P>two</P>\r\n<P>Xcd</P>"},
         {"<b>bold</b>", "<P id=\"p\">ab<B>bold</B>Xcd</P>"},
+        {"<table><tr><td>t</td></tr></table>",
+            "<P id=\"p\">ab</P>\r\n<TABLE>\r\n<TR>\r\n<TD>t</TD></TR></TABLE>\r\n<P>Xcd</P>"},
     };
     for (const auto& [fragment, after] : cases) {
         load("<p id=\"p\">abcd</p>");

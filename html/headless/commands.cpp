@@ -1224,11 +1224,10 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
         c = body;
         at = body->children.size();
     }
-    // Blocks pasted inside a paragraph split it, as a page read again would end it there: the
-    // paragraph's text before and after stays in its two halves. (A table may stand inside a
-    // paragraph of a page without a document type, and stays there.)
+    // Blocks pasted inside a paragraph split it, as a page read again would end it there (a
+    // table too): the paragraph's text before and after stays in its two halves.
     const bool ends_a_paragraph = std::any_of(nodes.begin(), nodes.end(), [](const node_ptr& n) {
-        return n->is_element() && info_of(*n).closes_paragraph && n->name != "TABLE";
+        return n->is_element() && info_of(*n).closes_paragraph;
     });
     if (node* paragraph = ends_a_paragraph ? nearest({c, at, 0}, [](const node& n) {
             return n.name == "P"
