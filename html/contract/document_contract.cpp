@@ -787,6 +787,17 @@ TEST_P(DocumentContract, table_commands_act_on_the_current_cell)
     EXPECT_EQ(body_html(), "<TABLE>\r\n<TR>\r\n<TD colspan=\"2\">ab</TD></TR></TABLE>\r\n<P>after</P>");
     ASSERT_EQ(exec(command::table_split_cell), S_OK);
     EXPECT_EQ(body_html(), "<TABLE>\r\n<TR>\r\n<TD>ab</TD>\r\n<TD></TD></TR></TABLE>\r\n<P>after</P>");
+    // Cells spanning different rows do not merge: the rows below would lose their columns.
+    load("<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>");
+    const std::string uneven = body_html();
+    select_text("", "ab");
+    EXPECT_EQ(status(command::table_merge_cells), OLECMDF_SUPPORTED);
+    EXPECT_EQ(exec(command::table_merge_cells), OLECMDERR_E_DISABLED);
+    EXPECT_EQ(body_html(), uneven);
+    select_text("a", "bc");
+    ASSERT_EQ(exec(command::table_merge_cells), S_OK);
+    EXPECT_NE(body_html_on_one_line().find("<TD colspan=\"2\">bc</TD></TR><TR><TD>d</TD><TD>e</TD>"), std::string::npos)
+        << body_html_on_one_line();
     load("<table><tr><td>only</td></tr></table><p>after</p>");
     select_text("", "on");
     ASSERT_EQ(exec(command::table_delete_row), S_OK);

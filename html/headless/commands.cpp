@@ -676,6 +676,15 @@ std::vector<node*> selected_cells(const selection_span& s, const cell_place& at)
     return out;
 }
 
+// Cells side by side merge into one only when they span the same rows: one cell reaching
+// lower than the others would push the cells of the rows below out of their columns.
+bool mergeable(const std::vector<node*>& cells)
+{
+    return cells.size() >= 2 && std::all_of(cells.begin(), cells.end(), [&](const node* c) {
+        return span_of(c, "rowspan") == span_of(cells.front(), "rowspan");
+    });
+}
+
 void set_span(doc_state& doc, node* cell, std::string_view name, std::size_t span)
 {
     if (span > 1)
@@ -774,7 +783,7 @@ hresult table_command(doc_state& doc, int id, bool run)
     cell_place at = current_cell(s.first);
     if (!at.cell)
         return OLECMDERR_E_DISABLED;
-    if (id == 18 && selected_cells(s, at).size() < 2)
+    if (id == 18 && !mergeable(selected_cells(s, at)))
         return OLECMDERR_E_DISABLED;
     if (id == 19 && span_of(at.cell, "colspan") < 2 && span_of(at.cell, "rowspan") < 2)
         return OLECMDERR_E_DISABLED;
