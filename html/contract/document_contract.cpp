@@ -928,6 +928,37 @@ TEST_P(DocumentContract, copy_writes_html_format_and_text)
     }
 }
 
+// A copy from one cell or item into another keeps the table or list around them, so that
+// a paste puts a table or a list where the page can hold it, as the page read again gives it.
+TEST_P(DocumentContract, a_copy_across_cells_or_items_keeps_their_table_or_list)
+{
+    const char* page = "<p id=\"p\">pq</p><table border=\"1\"><tbody><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr>"
+                       "</tbody></table><ol><li>one</li><li>two</li></ol>";
+    const struct {
+        const char* before;
+        const char* selected;
+        const char* fragment;
+    } samples[] = {
+        {"pqa", "1b", "<TABLE border=\"1\"><TBODY><TR><TD>1</TD><TD>b</TD></TR></TBODY></TABLE>"},
+        {"pqa1b", "1a", "<TABLE border=\"1\"><TBODY><TR><TD>1</TD></TR><TR><TD>a</TD></TR></TBODY></TABLE>"},
+        {"pqa1b1a2b2o", "net", "<OL><LI>ne</LI><LI>t</LI></OL>"},
+    };
+    for (const auto& s : samples) {
+        load(page);
+        select_text(s.before, s.selected);
+        ASSERT_EQ(exec(command::copy), S_OK);
+        std::string fragment;
+        ASSERT_TRUE(extract_fragment(*clip->get(html_clipboard_format), fragment));
+        EXPECT_EQ(fragment, s.fragment);
+        select_text("p", "");
+        ASSERT_EQ(exec(command::paste), S_OK);
+        const std::string pasted = body_html();
+        EXPECT_EQ(pasted.rfind("<P id=\"p\">p</P>\r\n<", 0), 0u) << pasted;
+        load(doc->html());
+        EXPECT_EQ(body_html(), pasted) << "the page read again is what was shown";
+    }
+}
+
 TEST_P(DocumentContract, paste_takes_the_fragment_between_the_offsets_else_the_text)
 {
     struct sample {

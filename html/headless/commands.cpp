@@ -497,14 +497,8 @@ std::string serialise_range(const position& start, const position& end)
 // words keeps the formatting and the link the user saw them in (a line's Home and Shift+End
 // select inside its formatting). A bookmark (an A without an address) stays behind: its
 // name would be the page's twice.
-std::vector<const node*> enclosing_inlines(const position& start, const position& end)
+std::vector<const node*> enclosing_inlines(const node* common)
 {
-    std::vector<const node*> above_start;
-    for (const node* n = start.container; n; n = n->parent)
-        above_start.push_back(n);
-    const node* common = end.container;
-    while (common && std::find(above_start.begin(), above_start.end(), common) == above_start.end())
-        common = common->parent;
     std::vector<const node*> chain;
     for (const node* n = common; n && n->is_element() && !info_of(*n).block && n->name != "BODY"; n = n->parent)
         if (n->name != "A" || n->find("href"))
@@ -512,10 +506,37 @@ std::vector<const node*> enclosing_inlines(const position& start, const position
     return chain;
 }
 
-// What a copy puts on the clipboard as markup: the range, inside the formatting holding it.
+bool is_list(const node* n);
+
+// The table or list holding a range that runs from one of its cells or items into another,
+// with the parts between (row, row group), innermost first: cells or items copied without
+// them would stand where no page can hold them.
+std::vector<const node*> enclosing_structure(const node* common)
+{
+    std::vector<const node*> chain;
+    if (is_list(common) || (common && common->name == "DL"))
+        return {common};
+    for (const node* n = common; n && (n->name == "TR" || n->name == "TBODY" || n->name == "THEAD" || n->name == "TFOOT" || n->name == "TABLE"); n = n->parent) {
+        chain.push_back(n);
+        if (n->name == "TABLE")
+            return chain;
+    }
+    return {};
+}
+
+// What a copy puts on the clipboard as markup: the range, inside the formatting, or the
+// table or list, holding it.
 std::string copied_markup(const position& start, const position& end)
 {
-    const auto chain = enclosing_inlines(start, end);
+    std::vector<const node*> above_start;
+    for (const node* n = start.container; n; n = n->parent)
+        above_start.push_back(n);
+    const node* common = end.container;
+    while (common && std::find(above_start.begin(), above_start.end(), common) == above_start.end())
+        common = common->parent;
+    auto chain = enclosing_inlines(common);
+    if (chain.empty())
+        chain = enclosing_structure(common);
     std::string out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         out += start_tag(**it);
@@ -899,7 +920,6 @@ std::optional<position> place_of(const doc_state& doc, const std::optional<text_
     return doc.m.normalise({a->text->parent, index_in_parent(*a->text), a->offset});
 }
 
-bool is_list(const node* n);
 node* sibling_shown(const node& n, bool after);
 hresult make_or_end_list(doc_state& doc, const std::string& list, const selection_span& s, node* item);
 
