@@ -930,7 +930,7 @@ TEST_P(DocumentContract, copy_writes_html_format_and_text)
 
 // A copy from one cell or item into another keeps the table or list around them, so that
 // a paste puts a table or a list where the page can hold it, as the page read again gives it.
-TEST_P(DocumentContract, a_copy_across_cells_or_items_keeps_their_table_or_list)
+TEST_P(DocumentContract, cells_and_items_copied_or_pasted_come_in_a_table_or_list)
 {
     const char* page = "<p id=\"p\">pq</p><table border=\"1\"><tbody><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr>"
                        "</tbody></table><ol><li>one</li><li>two</li></ol>";
@@ -957,6 +957,33 @@ TEST_P(DocumentContract, a_copy_across_cells_or_items_keeps_their_table_or_list)
         load(doc->html());
         EXPECT_EQ(body_html(), pasted) << "the page read again is what was shown";
     }
+    // Another program's items or cells without their list or table get one; items pasted
+    // into an item make a list in it, and right into a list they stay its items.
+    const std::pair<const char*, const char*> theirs[] = {
+        {"<li>x</li> <li>y</li>", "<P id=\"p\">p</P>\r\n<UL>\r\n<LI>x</LI>\r\n<LI>y</LI></UL>\r\n<P>q</P>\r\n"},
+        {"<td>x</td><td>y</td>", "<P id=\"p\">p</P>\r\n<TABLE>\r\n<TR>\r\n<TD>x</TD>\r\n<TD>y</TD></TR></TABLE>\r\n<P>q</P>\r\n"},
+    };
+    for (const auto& [fragment, after] : theirs) {
+        load(page);
+        clip->set_only(html_clipboard_format, make_html_format(fragment));
+        select_text("p", "");
+        ASSERT_EQ(exec(command::paste), S_OK);
+        const std::string pasted = body_html();
+        EXPECT_EQ(pasted.substr(0, pasted.find("<TABLE border")), after) << fragment;
+        load(doc->html());
+        EXPECT_EQ(body_html(), pasted) << fragment;
+    }
+    load("<ul><li id=\"i\">one</li></ul>");
+    select_text("one", "");
+    ASSERT_EQ(doc->selection()->create_range()->paste_html("<li>two</li>"), S_OK);
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI id=\"i\">one<UL>\r\n<LI>two</LI></UL></LI></UL>");
+    load("<ul><li id=\"i\">one</li></ul>");
+    auto after_item = doc->markup().create_pointer();
+    ASSERT_EQ(after_item->move_adjacent_to_element(by_id("i"), adjacency::after_end), S_OK);
+    auto in_list = doc->selection()->create_range();
+    ASSERT_EQ(doc->markup().move_range_to_pointers(*after_item, *after_item, *in_list), S_OK);
+    ASSERT_EQ(in_list->paste_html("<li>two</li>"), S_OK);
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI id=\"i\">one</LI>\r\n<LI>two</LI></UL>");
 }
 
 TEST_P(DocumentContract, paste_takes_the_fragment_between_the_offsets_else_the_text)

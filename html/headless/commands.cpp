@@ -1232,6 +1232,65 @@ bool shows_nothing(const node& n);
 void balance_spaces_before(doc_state& doc, node* c, std::size_t index);
 }
 
+namespace {
+
+bool blank_text(const node& n);
+
+// The element a cell, a row or a list item needs around it to stand in a page.
+std::string_view holder_needed(const node& n)
+{
+    if (!n.is_element())
+        return {};
+    if (is_cell(&n))
+        return "TR";
+    if (n.name == "TR" || n.name == "TBODY" || n.name == "THEAD" || n.name == "TFOOT" || n.name == "CAPTION")
+        return "TABLE";
+    if (n.name == "LI")
+        return "UL";
+    if (n.name == "DT" || n.name == "DD")
+        return "DL";
+    return {};
+}
+
+bool holds(const node& container, std::string_view holder)
+{
+    if (holder == "UL")
+        return is_list(&container);
+    if (holder == "TABLE")
+        return container.name == "TABLE" || container.name == "TBODY" || container.name == "THEAD" || container.name == "TFOOT";
+    return container.name == holder;
+}
+
+// Cells, rows or list items another program put on the clipboard without their table or
+// list (a browser's copy of some items of a list): each run of them goes into the table or
+// list a page read again would give them, unless they go right into one that holds them.
+void give_parts_their_holders(std::vector<node_ptr>& nodes, const node& container)
+{
+    for (int round = 0; round < 2; ++round) { // cells get their row, then rows their table
+        std::vector<node_ptr> out;
+        for (std::size_t i = 0; i < nodes.size();) {
+            const std::string_view holder = holder_needed(*nodes[i]);
+            if (holder.empty() || holds(container, holder)) {
+                out.push_back(std::move(nodes[i++]));
+                continue;
+            }
+            node_ptr made = make_element(holder);
+            std::size_t end = i;
+            for (std::size_t j = i; j < nodes.size() && (holder_needed(*nodes[j]) == holder || blank_text(*nodes[j])); ++j)
+                if (!blank_text(*nodes[j]))
+                    end = j + 1;
+            for (; i < end; ++i) {
+                made->children.push_back(std::move(nodes[i]));
+                made->children.back()->parent = made.get();
+            }
+            out.push_back(std::move(made));
+        }
+        nodes = std::move(out);
+    }
+}
+
+}
+
 void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view html)
 {
     // A selection inside the pasted-over range (a caret at its place too) is replaced by
@@ -1253,6 +1312,7 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
         c = body;
         at = body->children.size();
     }
+    give_parts_their_holders(nodes, *c);
     // Blocks pasted inside a paragraph split it, as a page read again would end it there (a
     // table too): the paragraph's text before and after stays in its two halves.
     const bool ends_a_paragraph = std::any_of(nodes.begin(), nodes.end(), [](const node_ptr& n) {
