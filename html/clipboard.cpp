@@ -139,6 +139,10 @@ std::optional<std::string> clipboard::from_system(std::string_view format) const
         return system_->get(platform::clipboard::text_type);
     if (format != html_clipboard_format)
         return system_->get(format);
+    // Asked only when offered: some programs answer any type with their text, which as markup
+    // would lose its line breaks and spacing.
+    if (!system_->has(platform::clipboard::html_type))
+        return std::nullopt;
     auto markup = system_->get(platform::clipboard::html_type);
     if (!markup)
         return std::nullopt;

@@ -308,6 +308,8 @@ TEST_P(DocumentContract, blocks_pasted_into_a_paragraph_split_it_as_a_page_read_
             "<P id=\"p\">ab</P>\r\n<UL>\r\n<LI>one</LI>\r\n<LI>two</LI></UL>\r\n<P>Xcd</P>"},
         {"<p>one</p><p>two</p>", "<P id=\"p\">ab</P>\r\n<P>one</P>\r\n<P>two</P>\r\n<P>Xcd</P>"},
         {"<b>bold</b>", "<P id=\"p\">ab<B>bold</B>Xcd</P>"},
+        {"<table><tr><td>t</td></tr></table>",
+            "<P id=\"p\">ab</P>\r\n<TABLE>\r\n<TR>\r\n<TD>t</TD></TR></TABLE>\r\n<P>Xcd</P>"},
     };
     for (const auto& [fragment, after] : cases) {
         load("<p id=\"p\">abcd</p>");
@@ -785,6 +787,17 @@ TEST_P(DocumentContract, table_commands_act_on_the_current_cell)
     EXPECT_EQ(body_html(), "<TABLE>\r\n<TR>\r\n<TD colspan=\"2\">ab</TD></TR></TABLE>\r\n<P>after</P>");
     ASSERT_EQ(exec(command::table_split_cell), S_OK);
     EXPECT_EQ(body_html(), "<TABLE>\r\n<TR>\r\n<TD>ab</TD>\r\n<TD></TD></TR></TABLE>\r\n<P>after</P>");
+    // Cells spanning different rows do not merge: the rows below would lose their columns.
+    load("<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>");
+    const std::string uneven = body_html();
+    select_text("", "ab");
+    EXPECT_EQ(status(command::table_merge_cells), OLECMDF_SUPPORTED);
+    EXPECT_EQ(exec(command::table_merge_cells), OLECMDERR_E_DISABLED);
+    EXPECT_EQ(body_html(), uneven);
+    select_text("a", "bc");
+    ASSERT_EQ(exec(command::table_merge_cells), S_OK);
+    EXPECT_NE(body_html_on_one_line().find("<TD colspan=\"2\">bc</TD></TR><TR><TD>d</TD><TD>e</TD>"), std::string::npos)
+        << body_html_on_one_line();
     load("<table><tr><td>only</td></tr></table><p>after</p>");
     select_text("", "on");
     ASSERT_EQ(exec(command::table_delete_row), S_OK);
@@ -913,6 +926,64 @@ TEST_P(DocumentContract, copy_writes_html_format_and_text)
         EXPECT_EQ(fragment, s.fragment);
         EXPECT_EQ(clip->get(text_clipboard_format), std::optional<std::string>(s.selected));
     }
+}
+
+// A copy from one cell or item into another keeps the table or list around them, so that
+// a paste puts a table or a list where the page can hold it, as the page read again gives it.
+TEST_P(DocumentContract, cells_and_items_copied_or_pasted_come_in_a_table_or_list)
+{
+    const char* page = "<p id=\"p\">pq</p><table border=\"1\"><tbody><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr>"
+                       "</tbody></table><ol><li>one</li><li>two</li></ol>";
+    const struct {
+        const char* before;
+        const char* selected;
+        const char* fragment;
+    } samples[] = {
+        {"pqa", "1b", "<TABLE border=\"1\"><TBODY><TR><TD>1</TD><TD>b</TD></TR></TBODY></TABLE>"},
+        {"pqa1b", "1a", "<TABLE border=\"1\"><TBODY><TR><TD>1</TD></TR><TR><TD>a</TD></TR></TBODY></TABLE>"},
+        {"pqa1b1a2b2o", "net", "<OL><LI>ne</LI><LI>t</LI></OL>"},
+    };
+    for (const auto& s : samples) {
+        load(page);
+        select_text(s.before, s.selected);
+        ASSERT_EQ(exec(command::copy), S_OK);
+        std::string fragment;
+        ASSERT_TRUE(extract_fragment(*clip->get(html_clipboard_format), fragment));
+        EXPECT_EQ(fragment, s.fragment);
+        select_text("p", "");
+        ASSERT_EQ(exec(command::paste), S_OK);
+        const std::string pasted = body_html();
+        EXPECT_EQ(pasted.rfind("<P id=\"p\">p</P>\r\n<", 0), 0u) << pasted;
+        load(doc->html());
+        EXPECT_EQ(body_html(), pasted) << "the page read again is what was shown";
+    }
+    // Another program's items or cells without their list or table get one; items pasted
+    // into an item make a list in it, and right into a list they stay its items.
+    const std::pair<const char*, const char*> theirs[] = {
+        {"<li>x</li> <li>y</li>", "<P id=\"p\">p</P>\r\n<UL>\r\n<LI>x</LI>\r\n<LI>y</LI></UL>\r\n<P>q</P>\r\n"},
+        {"<td>x</td><td>y</td>", "<P id=\"p\">p</P>\r\n<TABLE>\r\n<TR>\r\n<TD>x</TD>\r\n<TD>y</TD></TR></TABLE>\r\n<P>q</P>\r\n"},
+    };
+    for (const auto& [fragment, after] : theirs) {
+        load(page);
+        clip->set_only(html_clipboard_format, make_html_format(fragment));
+        select_text("p", "");
+        ASSERT_EQ(exec(command::paste), S_OK);
+        const std::string pasted = body_html();
+        EXPECT_EQ(pasted.substr(0, pasted.find("<TABLE border")), after) << fragment;
+        load(doc->html());
+        EXPECT_EQ(body_html(), pasted) << fragment;
+    }
+    load("<ul><li id=\"i\">one</li></ul>");
+    select_text("one", "");
+    ASSERT_EQ(doc->selection()->create_range()->paste_html("<li>two</li>"), S_OK);
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI id=\"i\">one<UL>\r\n<LI>two</LI></UL></LI></UL>");
+    load("<ul><li id=\"i\">one</li></ul>");
+    auto after_item = doc->markup().create_pointer();
+    ASSERT_EQ(after_item->move_adjacent_to_element(by_id("i"), adjacency::after_end), S_OK);
+    auto in_list = doc->selection()->create_range();
+    ASSERT_EQ(doc->markup().move_range_to_pointers(*after_item, *after_item, *in_list), S_OK);
+    ASSERT_EQ(in_list->paste_html("<li>two</li>"), S_OK);
+    EXPECT_EQ(body_html(), "<UL>\r\n<LI id=\"i\">one</LI>\r\n<LI>two</LI></UL>");
 }
 
 TEST_P(DocumentContract, paste_takes_the_fragment_between_the_offsets_else_the_text)
@@ -1278,6 +1349,20 @@ TEST_P(DocumentContract, delete_and_backspace_join_blocks_but_never_cross_a_cell
         // A rule between the blocks is the thing beside the caret: it goes, the blocks stay.
         {"<p>x</p><hr><p id=y>y</p>", "y", 8, "<P>x</P>\r\n<P id=\"y\">y</P>"},
         {"<p id=x>x</p><hr><p>y</p>", "x", 46, "<P id=\"x\">x</P>\r\n<P>y</P>"},
+        // A block holding only a picture is the next block, not one the text jumps over; so is
+        // one at the page's end.
+        {"<p id=a>a</p><p><img src=b.gif></p><p id=z>z</p>", "a", 46,
+            "<P id=\"a\">a<IMG src=\"b.gif\"></P>\r\n<P id=\"z\">z</P>"},
+        {"<p id=a>a</p><p><img src=b.gif></p><p id=z>z</p>", "z", 8,
+            "<P id=\"a\">a</P>\r\n<P><IMG src=\"b.gif\">z</P>"},
+        {"<p id=a>a</p><ul><li><input></li></ul><p id=z>z</p>", "z", 8,
+            "<P id=\"a\">a</P>\r\n<UL>\r\n<LI><INPUT>z</LI></UL>"},
+        {"<p id=a>a</p><p><img src=b.gif></p>", "a", 46, "<P id=\"a\">a<IMG src=\"b.gif\"></P>"},
+        // Nor does text jump over a table that shows no text.
+        {"<p id=a>a</p><table><tr><td></td></tr></table><p id=z>z</p>", "z", 8,
+            "<P id=\"a\">a</P>\r\n<TABLE>\r\n<TR>\r\n<TD></TD></TR></TABLE>\r\n<P id=\"z\">z</P>"},
+        {"<p id=a>a</p><table><tr><td><img src=b.gif></td></tr></table><p id=z>z</p>", "a", 46,
+            "<P id=\"a\">a</P>\r\n<TABLE>\r\n<TR>\r\n<TD><IMG src=\"b.gif\"></TD></TR></TABLE>\r\n<P id=\"z\">z</P>"},
     };
     for (const sample& s : samples) {
         load(s.page);

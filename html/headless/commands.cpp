@@ -497,14 +497,8 @@ std::string serialise_range(const position& start, const position& end)
 // words keeps the formatting and the link the user saw them in (a line's Home and Shift+End
 // select inside its formatting). A bookmark (an A without an address) stays behind: its
 // name would be the page's twice.
-std::vector<const node*> enclosing_inlines(const position& start, const position& end)
+std::vector<const node*> enclosing_inlines(const node* common)
 {
-    std::vector<const node*> above_start;
-    for (const node* n = start.container; n; n = n->parent)
-        above_start.push_back(n);
-    const node* common = end.container;
-    while (common && std::find(above_start.begin(), above_start.end(), common) == above_start.end())
-        common = common->parent;
     std::vector<const node*> chain;
     for (const node* n = common; n && n->is_element() && !info_of(*n).block && n->name != "BODY"; n = n->parent)
         if (n->name != "A" || n->find("href"))
@@ -512,10 +506,37 @@ std::vector<const node*> enclosing_inlines(const position& start, const position
     return chain;
 }
 
-// What a copy puts on the clipboard as markup: the range, inside the formatting holding it.
+bool is_list(const node* n);
+
+// The table or list holding a range that runs from one of its cells or items into another,
+// with the parts between (row, row group), innermost first: cells or items copied without
+// them would stand where no page can hold them.
+std::vector<const node*> enclosing_structure(const node* common)
+{
+    std::vector<const node*> chain;
+    if (is_list(common) || (common && common->name == "DL"))
+        return {common};
+    for (const node* n = common; n && (n->name == "TR" || n->name == "TBODY" || n->name == "THEAD" || n->name == "TFOOT" || n->name == "TABLE"); n = n->parent) {
+        chain.push_back(n);
+        if (n->name == "TABLE")
+            return chain;
+    }
+    return {};
+}
+
+// What a copy puts on the clipboard as markup: the range, inside the formatting, or the
+// table or list, holding it.
 std::string copied_markup(const position& start, const position& end)
 {
-    const auto chain = enclosing_inlines(start, end);
+    std::vector<const node*> above_start;
+    for (const node* n = start.container; n; n = n->parent)
+        above_start.push_back(n);
+    const node* common = end.container;
+    while (common && std::find(above_start.begin(), above_start.end(), common) == above_start.end())
+        common = common->parent;
+    auto chain = enclosing_inlines(common);
+    if (chain.empty())
+        chain = enclosing_structure(common);
     std::string out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         out += start_tag(**it);
@@ -676,6 +697,15 @@ std::vector<node*> selected_cells(const selection_span& s, const cell_place& at)
     return out;
 }
 
+// Cells side by side merge into one only when they span the same rows: one cell reaching
+// lower than the others would push the cells of the rows below out of their columns.
+bool mergeable(const std::vector<node*>& cells)
+{
+    return cells.size() >= 2 && std::all_of(cells.begin(), cells.end(), [&](const node* c) {
+        return span_of(c, "rowspan") == span_of(cells.front(), "rowspan");
+    });
+}
+
 void set_span(doc_state& doc, node* cell, std::string_view name, std::size_t span)
 {
     if (span > 1)
@@ -774,7 +804,7 @@ hresult table_command(doc_state& doc, int id, bool run)
     cell_place at = current_cell(s.first);
     if (!at.cell)
         return OLECMDERR_E_DISABLED;
-    if (id == 18 && selected_cells(s, at).size() < 2)
+    if (id == 18 && !mergeable(selected_cells(s, at)))
         return OLECMDERR_E_DISABLED;
     if (id == 19 && span_of(at.cell, "colspan") < 2 && span_of(at.cell, "rowspan") < 2)
         return OLECMDERR_E_DISABLED;
@@ -890,7 +920,6 @@ std::optional<position> place_of(const doc_state& doc, const std::optional<text_
     return doc.m.normalise({a->text->parent, index_in_parent(*a->text), a->offset});
 }
 
-bool is_list(const node* n);
 node* sibling_shown(const node& n, bool after);
 hresult make_or_end_list(doc_state& doc, const std::string& list, const selection_span& s, node* item);
 
@@ -1203,6 +1232,65 @@ bool shows_nothing(const node& n);
 void balance_spaces_before(doc_state& doc, node* c, std::size_t index);
 }
 
+namespace {
+
+bool blank_text(const node& n);
+
+// The element a cell, a row or a list item needs around it to stand in a page.
+std::string_view holder_needed(const node& n)
+{
+    if (!n.is_element())
+        return {};
+    if (is_cell(&n))
+        return "TR";
+    if (n.name == "TR" || n.name == "TBODY" || n.name == "THEAD" || n.name == "TFOOT" || n.name == "CAPTION")
+        return "TABLE";
+    if (n.name == "LI")
+        return "UL";
+    if (n.name == "DT" || n.name == "DD")
+        return "DL";
+    return {};
+}
+
+bool holds(const node& container, std::string_view holder)
+{
+    if (holder == "UL")
+        return is_list(&container);
+    if (holder == "TABLE")
+        return container.name == "TABLE" || container.name == "TBODY" || container.name == "THEAD" || container.name == "TFOOT";
+    return container.name == holder;
+}
+
+// Cells, rows or list items another program put on the clipboard without their table or
+// list (a browser's copy of some items of a list): each run of them goes into the table or
+// list a page read again would give them, unless they go right into one that holds them.
+void give_parts_their_holders(std::vector<node_ptr>& nodes, const node& container)
+{
+    for (int round = 0; round < 2; ++round) { // cells get their row, then rows their table
+        std::vector<node_ptr> out;
+        for (std::size_t i = 0; i < nodes.size();) {
+            const std::string_view holder = holder_needed(*nodes[i]);
+            if (holder.empty() || holds(container, holder)) {
+                out.push_back(std::move(nodes[i++]));
+                continue;
+            }
+            node_ptr made = make_element(holder);
+            std::size_t end = i;
+            for (std::size_t j = i; j < nodes.size() && (holder_needed(*nodes[j]) == holder || blank_text(*nodes[j])); ++j)
+                if (!blank_text(*nodes[j]))
+                    end = j + 1;
+            for (; i < end; ++i) {
+                made->children.push_back(std::move(nodes[i]));
+                made->children.back()->parent = made.get();
+            }
+            out.push_back(std::move(made));
+        }
+        nodes = std::move(out);
+    }
+}
+
+}
+
 void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view html)
 {
     // A selection inside the pasted-over range (a caret at its place too) is replaced by
@@ -1224,11 +1312,11 @@ void paste_over(doc_state& doc, tracked& start, tracked& end, std::string_view h
         c = body;
         at = body->children.size();
     }
-    // Blocks pasted inside a paragraph split it, as a page read again would end it there: the
-    // paragraph's text before and after stays in its two halves. (A table may stand inside a
-    // paragraph of a page without a document type, and stays there.)
+    give_parts_their_holders(nodes, *c);
+    // Blocks pasted inside a paragraph split it, as a page read again would end it there (a
+    // table too): the paragraph's text before and after stays in its two halves.
     const bool ends_a_paragraph = std::any_of(nodes.begin(), nodes.end(), [](const node_ptr& n) {
-        return n->is_element() && info_of(*n).closes_paragraph && n->name != "TABLE";
+        return n->is_element() && info_of(*n).closes_paragraph;
     });
     if (node* paragraph = ends_a_paragraph ? nearest({c, at, 0}, [](const node& n) {
             return n.name == "P"
@@ -1944,6 +2032,40 @@ position caret_out_of_formatting_edges(position p, bool forward)
     return p;
 }
 
+// What a key's step out of its block passes before the character it reaches: a table's,
+// a row's or a cell's edge, and the blocks that hold no character of their own, only a
+// picture or a field (the one nearest the caret first).
+struct passed_on_the_way {
+    bool table_edge = false;
+    node* block_without_text = nullptr;
+};
+
+passed_on_the_way passed_between(const position& caret, const position& reached, bool forward)
+{
+    struct visitor {
+        passed_on_the_way passed;
+        bool forward;
+        static bool table_part(const node& n)
+        {
+            return n.name == "TABLE" || n.name == "TR" || n.name == "CAPTION" || is_cell(&n) || n.name == "TBODY"
+                || n.name == "THEAD" || n.name == "TFOOT";
+        }
+        void text(node&, std::string_view) { }
+        void enter(node& n)
+        {
+            passed.table_edge = passed.table_edge || table_part(n);
+            if (!n.is_element() || !info_of(n).is_void || !n.parent)
+                return;
+            node* block = text_block_of({n.parent, index_in_parent(n), 0});
+            if (block && (!forward || !passed.block_without_text))
+                passed.block_without_text = block;
+        }
+        void leave(node& n) { passed.table_edge = passed.table_edge || table_part(n); }
+    } v {{}, forward};
+    walk_range(forward ? caret : reached, forward ? reached : caret, v);
+    return v.passed;
+}
+
 void act_on_key(doc_state& doc, int key, bool shift)
 {
     selection_span s = current(doc);
@@ -2100,19 +2222,30 @@ void act_on_key(doc_state& doc, int key, bool shift)
                 break;
             }
         }
-        position q = p;
-        if (!step_character(q, forward))
+        if (!body)
             return;
-        if (!body || !is_ancestor_or_self(body, q.container))
+        // Past the last character, the body's edge: a picture's block may still lie on the way.
+        position q = p;
+        const bool character_reached = step_character(q, forward);
+        if (!character_reached)
+            q = {body, forward ? body->children.size() : 0, 0};
+        if (!is_ancestor_or_self(body, q.container))
             return;
         // A table cell's edge, or its caption's, is not crossed: nothing outside the cell goes,
-        // nor the table.
-        if (cell_or_caption_of(p) != cell_or_caption_of(q))
+        // nor the table; nor is a table the step passes over, its cells empty.
+        const passed_on_the_way passed = passed_between(p, q, forward);
+        if (cell_or_caption_of(p) != cell_or_caption_of(q) || passed.table_edge)
             return;
         // Crossing into another block joins the two: the later one's content goes to the end of
-        // the earlier one, and a list or quote it leaves empty goes with it.
+        // the earlier one, and a list or quote it leaves empty goes with it. A block holding
+        // only a picture or a field is the one crossed into, not passed over.
         node* here = text_block_of(p);
         node* there = text_block_of(q);
+        if (node* between = passed.block_without_text;
+            between && here && !is_ancestor_or_self(between, here) && !is_ancestor_or_self(here, between))
+            there = between;
+        else if (!character_reached)
+            return;
         if (here != there && here && there && !is_ancestor_or_self(here, there) && !is_ancestor_or_self(there, here)) {
             // A rule (an element without content) between the two is what stands beside the
             // caret: it goes, and the blocks stay apart.

@@ -119,6 +119,24 @@ TEST(clipboard, offers_a_paste_of_markup_with_its_fragment_or_of_text)
     EXPECT_FALSE(bound.offers_paste());
 }
 
+// A program that answers every type it is asked for with its text, whatever types it says
+// it offers, as some command-line clipboard tools do.
+class answers_any_type final : public platform::clipboard::system_clipboard {
+public:
+    std::optional<std::string> get(std::string_view) override { return "one\tTAB\n\nthree"; }
+    bool has(std::string_view format) override { return format == platform::clipboard::text_type; }
+    void set(platform::clipboard::format_map) override { }
+    bool owns() const override { return false; }
+};
+
+TEST(clipboard, text_another_program_offers_alone_is_never_taken_as_markup)
+{
+    clipboard clip(std::make_shared<answers_any_type>());
+    EXPECT_TRUE(clip.offers_paste());
+    EXPECT_EQ(clip.get(html_clipboard_format), std::nullopt);
+    EXPECT_EQ(clip.get(text_clipboard_format), std::optional<std::string>("one\tTAB\n\nthree"));
+}
+
 TEST(html_format, made_text_reads_back_exactly)
 {
     for (const std::string& fragment : {std::string(), std::string("<b>x</b>"), std::string("a\0b", 3)}) {
