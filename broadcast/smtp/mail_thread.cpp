@@ -183,7 +183,7 @@ void CMailThread::OnConnected(std::uintptr_t error)
         return;
     TRACE_LOG("%ssend DATA\n", prefix);
     end_ = smtp_dialogue_end {step::transfer, 0, {}, false, 0};
-    if (socket.SendFile(mail_.message_file) != 0)
+    if (socket.SendFile(mail_.message_file, mail_.progress) != 0)
         return fail();
     if (!command(step::end_marker, "send end marker", "\r\n.\r\n", 250))
         return fail();

@@ -18,6 +18,8 @@ struct smtp_mail {
     std::string from;          // empty: MAIL FROM:<>
     std::string to;
     std::string message_file;  // the MIME message as it goes after DATA
+    // Called on the mail thread as the message file goes out: its bytes sent and its size.
+    send_progress progress;
 };
 
 // Where the SMTP dialogue ended and why, for what the user is told.

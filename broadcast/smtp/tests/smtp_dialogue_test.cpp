@@ -49,7 +49,7 @@ struct smtp_fixture : ::testing::Test {
     smtp_mail mail_to(std::uint16_t port, const std::string& body = message)
     {
         platform::testing::write_file(folder.file("message.eml"), body);
-        return {"127.0.0.1:" + std::to_string(port), "", "jobs@submit.example", folder.file("message.eml")};
+        return {"127.0.0.1:" + std::to_string(port), "", "jobs@submit.example", folder.file("message.eml"), {}};
     }
     void expect_box(unsigned id, unsigned type, int answer) { prompt.expect(strings.text(id), type, answer); }
 };
@@ -118,6 +118,24 @@ TEST_F(smtp_fixture, a_slow_reader_with_a_small_buffer_gets_the_same_bytes)
     std::string received = server.received();
     ASSERT_GT(received.size(), big.size());
     EXPECT_NE(received.find("DATA\r\n" + big + "\r\n.\r\nQUIT\r\n"), std::string::npos);
+}
+
+TEST_F(smtp_fixture, the_message_file_is_reported_as_it_goes_out)
+{
+    const std::string big = "Subject: big\r\n\r\n" + std::string(1024 * 1024, 'Q') + "\r\n";
+    auto script = accepted_script();
+    script[9] = peer::expect(big + "\r\n.\r\n");
+    script.push_back(peer::expect("QUIT\r\n"));
+    script.push_back(peer::send("221 bye\r\n"));
+    peer server(script);
+    auto mail = mail_to(server.port(), big);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    mail.progress = [&](std::uint64_t sent, std::uint64_t total) { reports.emplace_back(sent, total); };
+    EXPECT_EQ(SendViaSMTP(context, mail), 1);
+    ASSERT_GT(reports.size(), 1u);
+    EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t(big.size()), std::uint64_t(big.size())));
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        EXPECT_LT(reports[i - 1].first, reports[i].first);
 }
 
 // A refusal or a broken answer is no time-out: no message box, and the send tells the step,
