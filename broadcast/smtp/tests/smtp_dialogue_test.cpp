@@ -1,5 +1,6 @@
 #include "broadcast/smtp/mail_thread.h"
 #include "broadcast/smtp/smtp_settings.h"
+#include "platform/com/com_error.h"
 #include "platform/inet/inet_constants.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/prompts/message_box.h"
@@ -225,6 +226,27 @@ TEST_F(smtp_fixture, silence_asks_after_the_wait_and_retry_waits_again)
     EXPECT_EQ(server.received(), "HELO client.example\r\n");
     EXPECT_TRUE(end.timed_out);
     EXPECT_EQ(end.at, smtp_dialogue_end::step::helo);
+}
+
+// The program's end abandons a question the mail thread asks (its prompt throws): the
+// dialogue ends as a quit ends it, whichever question it was.
+TEST_F(smtp_fixture, an_abandoned_question_ends_the_dialogue_as_a_quit_does)
+{
+    class abandoning_prompt final : public prompts::prompt {
+    public:
+        using prompts::prompt::message_box;
+        int message_box(const prompts::message_box_request&) override { throw platform::ui::command_aborted(); }
+    } abandoning;
+    smtp_context asking {abandoning, strings, names, 50, std::chrono::milliseconds(1)};
+    // The time-out question after a silent HELO, then the name that cannot be found.
+    peer server({peer::send("220 ready\r\n"), peer::expect("HELO client.example\r\n")});
+    auto silent = mail_to(server.port());
+    auto nowhere = mail_to(0);
+    nowhere.server = "";
+    for (const auto& mail : {silent, nowhere}) {
+        SCOPED_TRACE(mail.server);
+        EXPECT_EQ(SendViaSMTP(asking, mail), -1);
+    }
 }
 
 TEST_F(smtp_fixture, a_quit_during_the_data_sends_no_end_marker)
