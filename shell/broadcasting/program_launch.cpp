@@ -59,18 +59,10 @@ void run_http_broadcast(const ProgramLaunchServices& services, broadcast::broadc
         broadcast::broadcast_log_path(), core::standard_folder_path(0), services.board};
     const broadcast::broadcast_dialog_services dialog_services {context.services.ui, context.services.dialogs,
         services.clock, broadcast::broadcast_log_path(), services.board};
-    auto status = std::make_shared<broadcast::broadcast_status>();
     std::jthread worker;
-    const std::string name = job->name;
-    {
-        broadcast::CHTTPBroadcastDlg dialog(std::move(job), status, dialog_services, std::move(settings), transfer,
-            worker);
-        dialog.DoModal();
-    }
-    // A dialog the program's end closed leaves a broadcast that is stopped here and told.
-    if (status->cancel())
-        broadcast::report_outcome({services.clock, broadcast::broadcast_log_path(), services.board}, "HTTP", name,
-            broadcast::outcome {broadcast::outcome_kind::cancelled, {}, {}, {}}, broadcast::outcome_layout::status_dialog);
+    broadcast::CHTTPBroadcastDlg dialog(std::move(job), std::make_shared<broadcast::broadcast_status>(),
+        dialog_services, std::move(settings), transfer, worker);
+    dialog.DoModal();
 }
 
 // The Simple MAPI worker's sender: one session of the mail system's classes, their

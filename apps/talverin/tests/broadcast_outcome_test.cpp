@@ -282,30 +282,44 @@ namespace {
 // A terminate (or Ctrl+C) while the gateway's answer is awaited ends the run as a quit: the
 // broadcast is told interrupted, and no work file, the request with its password least of
 // all, is left behind.
-TEST_F(HeadlessBroadcast, ATerminateWhileTheAnswerIsAwaitedEndsTheRunAndLeavesNoWorkFiles)
+// A terminate while the server keeps the job waiting ends the run at once under every
+// transport: the broadcast logged as interrupted, its worker stopped, no work files left.
+TEST_F(HeadlessBroadcast, ATerminateWhileTheServerIsAwaitedEndsTheRunAndLeavesNoWorkFiles)
 {
-    broadcast_case c {"terminated", "gateway", {{"status", "0"}, {"job", "4711"}}, 143, "", 0};
-    seed(3, c);
-    const std::string page = home.file("june.htm");
-    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
-    stand_in.script("gateway", c.script);
-    stand_in.hold("gateway");
-    const std::vector<std::string> environment {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost",
-        std::string("PATH=") + std::getenv("PATH")};
-    const auto result = run(TALVERIN_PROGRAM, {page}, send_and_submit, environment, [&](pid_t pid) {
-        stand_in.wait_event("held gateway");
-        ::kill(pid, SIGTERM);
-    });
-    stand_in.release("gateway");
-    EXPECT_EQ(result.status, 143) << result.errors;
-    const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
-    EXPECT_NE(log.find("HTTP broadcast. Job name: june. Broadcasting interrupted\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
-    const auto work = home.file("talverin-" + std::to_string(::geteuid()));
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(work)) {
-        if (entry.is_regular_file())
-            EXPECT_EQ(read_file(entry.path().string()).find(c.password), std::string::npos) << entry.path();
-        EXPECT_EQ(entry.path().filename().string().rfind("tfc", 0), std::string::npos) << entry.path();
+    struct row {
+        std::uint32_t transport;
+        const char* word;
+        const char* held; // the stand-in's service that keeps the run waiting
+    };
+    for (const row& r : {row {3, "HTTP", "gateway"}, row {1, "Native SMTP", "smtp"}, row {0, "FTP", "ftp"}}) {
+        SCOPED_TRACE(r.word);
+        for (const char* folder : {"data", "config", "home"})
+            std::filesystem::remove_all(home.file(folder));
+        broadcast_case c {"terminated", "gateway", {{"status", "0"}, {"job", "4711"}}, 143, "", 0};
+        seed(r.transport, c);
+        const std::string page = home.file("june.htm");
+        std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+        stand_in.script("gateway", c.script);
+        stand_in.hold(r.held);
+        const std::vector<std::string> environment {"SSL_CERT_FILE=" + stand_in.ca_file(),
+            "no_proxy=127.0.0.1,localhost", std::string("PATH=") + std::getenv("PATH")};
+        const auto result = run(TALVERIN_PROGRAM, {page}, send_and_submit, environment, [&](pid_t pid) {
+            stand_in.wait_event(std::string("held ") + r.held);
+            ::kill(pid, SIGTERM);
+        });
+        stand_in.release(r.held);
+        EXPECT_EQ(result.status, 143) << result.errors;
+        const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
+        EXPECT_NE(log.find(std::string(r.word) + " broadcast. Job name: june. Broadcasting interrupted"),
+            std::string::npos) << log;
+        EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
+        const auto work = home.file("talverin-" + std::to_string(::geteuid()));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(work)) {
+            if (entry.is_regular_file())
+                EXPECT_EQ(read_file(entry.path().string()).find(c.password), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().rfind("tfc", 0), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().rfind("msg", 0), std::string::npos) << entry.path();
+        }
     }
 }
 
