@@ -199,9 +199,11 @@ void ProgramLaunch::register_broadcast_command(platform::ui::Application& app)
             {services_.context, *manager, *launch_, *form_site_, [this](bool) { return launch_->busy(); }, services_.board});
     });
     // Only an HTML message is broadcast; a text or HTML-lite body part goes with its message.
-    app.commands().on_update(ID_FILE_BROADCAST, [&app](platform::ui::CmdUI& state) {
+    // While a broadcast runs (the mail system's send has no dialog) no second one may start.
+    app.commands().on_update(ID_FILE_BROADCAST, [this, &app](platform::ui::CmdUI& state) {
         auto* manager = app.doc_manager();
-        state.Enable(manager && dynamic_cast<CTalverinDoc*>(manager->current_document()) != nullptr);
+        state.Enable(manager && dynamic_cast<CTalverinDoc*>(manager->current_document()) != nullptr
+            && !launch_->busy());
     });
 }
 

@@ -260,6 +260,30 @@ TEST_F(HeadlessBroadcast, TheMailSystemsOutcomeIsPrintedAndLogged)
         });
 }
 
+// The mail system's send runs on without a dialog: while it does, Broadcast is greyed, as no
+// second broadcast may start; before, a click saved the message and then did nothing. The
+// mail system here keeps the send going until the run has said so.
+TEST_F(HeadlessBroadcast, BroadcastIsGreyedWhileTheMailSystemSends)
+{
+    broadcast_case c {"greyed", "", {}, 0, "", 0};
+    seed(2, c);
+    const std::string page = home.file("june.htm");
+    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+    const std::string waiting = home.file("waiting-sendmail");
+    std::ofstream(waiting) << "#!/bin/sh\ncat > /dev/null\ni=0\n"
+                              "while [ $i -lt 100 ] && ! grep -q 'is greyed here' '" << home.file("stderr.txt")
+                           << "'; do sleep 0.1; i=$((i + 1)); done\n";
+    std::filesystem::permissions(waiting, std::filesystem::perms::owner_all);
+    const auto result = run(TALVERIN_PROGRAM, {page},
+        "265 6\ncommand 33002\nfile " + home.file("june-message.htm") + "\n195 type 1087 June news\n"
+        "195 type 1021 friend@example.org\n195 1225\ncommand 33002\n",
+        {"TALVERIN_SENDMAIL=" + waiting, std::string("PATH=") + std::getenv("PATH")});
+    EXPECT_NE(result.errors.find("command 33002 is greyed here, so the run stops"), std::string::npos) << result.errors;
+    const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
+    EXPECT_NE(log.find("MAPI SMTP broadcast. Job name: june-message. "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
+}
+
 // The answers cancel the status dialog half-way through a 30 MB upload the stand-in reads
 // slowly: the run ends cancelled (status 4) and the stand-in keeps no job.
 TEST_F(HeadlessBroadcast, CancelHalfWayThroughAnUploadEndsCancelled)
