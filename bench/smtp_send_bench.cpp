@@ -122,7 +122,7 @@ int main()
     platform::strings::string_table strings;
     platform::net::system_host_names names;
     broadcast::smtp::smtp_context context {prompt, strings, names};
-    broadcast::smtp::smtp_mail mail {server, "", destination, path};
+    broadcast::smtp::smtp_mail mail {server, "", destination, path, {}};
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::string url = "smtp://" + server;
 

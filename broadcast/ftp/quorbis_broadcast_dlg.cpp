@@ -4,6 +4,7 @@
 #include "broadcast/status/status_template.h"
 #include "core/log/trace_log.h"
 #include "core/util/strings.h"
+#include "platform/ui/message_queue.h"
 
 namespace broadcast {
 
@@ -87,13 +88,27 @@ bool CQuorbisBroadcastDlg::OnInitDialog()
     item(control_picture).image = picture_working;
     channel()->attach(*this);
     broadcaster_->broadcast(job_, credentials(), port(), this);
+    // Closed by the program's end (a quit, Ctrl+C, a terminate): an end already queued is
+    // told; a task still running is stopped and told as interrupted, as a Cancel would have it.
+    after_end([this] {
+        const auto* queue = services_.host.ui_queue();
+        if (!queue || !queue->quit_pending())
+            return;
+        follow_channel();
+        if (!finished_ && channel()->stop())
+            report_interrupted();
+    });
     return true;
 }
 
 void CQuorbisBroadcastDlg::OnMessage(std::uint32_t id, std::uintptr_t, std::intptr_t)
 {
-    if (id != ftp_status_channel::message || ended())
-        return;
+    if (id == ftp_status_channel::message && !ended())
+        follow_channel();
+}
+
+void CQuorbisBroadcastDlg::follow_channel()
+{
     for (auto& event : channel()->take_events()) {
         if (finished_)
             break;
@@ -133,6 +148,13 @@ void CQuorbisBroadcastDlg::operation_ended(bool success)
         outcome_layout::ftp_dialog);
 }
 
+void CQuorbisBroadcastDlg::report_interrupted()
+{
+    TRACE_LOG("CQuorbisBroadcastDlg::OnCancel() - broadcast interrupted by the user\n");
+    report_outcome({services_.clock, services_.log_path, services_.board}, transport_word, job_->name,
+        outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::ftp_dialog);
+}
+
 void CQuorbisBroadcastDlg::OnCancel()
 {
     // An end already queued is shown and logged first: that broadcast was not interrupted.
@@ -141,9 +163,7 @@ void CQuorbisBroadcastDlg::OnCancel()
     EndDialog(platform::ui::IDCANCEL);
     if (finished_)
         return;
-    TRACE_LOG("CQuorbisBroadcastDlg::OnCancel() - broadcast interrupted by the user\n");
-    report_outcome({services_.clock, services_.log_path, services_.board}, transport_word, job_->name,
-        outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::ftp_dialog);
+    report_interrupted();
     after_end([this] {
         services_.host.message_box(core::load_string_resource(20039), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
     });

@@ -52,7 +52,8 @@ private:
 // text that grows line by line, a second line and a picture. It hands the task its
 // manager when it opens; when the task ends it shows the result with the job number,
 // turns Cancel into Close and logs the outcome. Cancel before the end stops the upload at
-// its next progress report, logs the interruption and warns that it may have come late.
+// its next progress report, logs the interruption and warns that it may have come late; the
+// program's end closing the dialog stops and logs it the same way, without the warning.
 class CQuorbisBroadcastDlg : public platform::ui::Dialog, public progressdlg_dopmanager {
 public:
     static constexpr int template_id = 177;
@@ -79,7 +80,10 @@ public:
     const std::string& last_status_text() const { return last_status_; }
 
 private:
+    // Shows the task's queued changes and, at its end, the outcome.
+    void follow_channel();
     void operation_ended(bool success);
+    void report_interrupted();
 
     broadcast_dialog_services services_;
     broadcast_ref job_;

@@ -102,14 +102,16 @@ outcome upload_outcome(const platform::ftp::ftp_result& result)
 }
 
 quorbis_ftp_connection::quorbis_ftp_connection(const platform::ftp::ftp_endpoint& endpoint,
-    const platform::ftp::ftp_session_factory& sessions)
+    const platform::ftp::ftp_session_factory& sessions, std::stop_token stop)
 {
     CONNECTION_TRACE("quorbis_ftp_connection() - start\n");
     session_ = sessions(endpoint);
-    const platform::ftp::ftp_result login = session_->login();
+    const platform::ftp::ftp_result login = session_->login([&stop] { return !stop.stop_requested(); });
     if (!login.transferred()) {
         CONNECTION_TRACE("quorbis_ftp_connection() - (connection == 0): %s %s\n", login.error.c_str(),
             login.reply.c_str());
+        if (stop.stop_requested())
+            throw ftp_failure({outcome_kind::cancelled, {}, {}, {}});
         if (login.reply_code >= 400 && login.reply_code <= 599)
             throw ftp_failure({outcome_kind::refused, {},
                 core::format_resource_cstring(IDS_CONNECTION_FAILED, endpoint.host.c_str()), quote_server_text(login.reply)});
@@ -272,8 +274,11 @@ outcome quorbis_ftp_broadcaster::run(hevtools::durable_operation_manager& manage
         return fail(manager, step, failure(IDS_LINE_BREAK));
     std::optional<quorbis_ftp_connection> connection;
     try {
-        connection.emplace(platform::ftp::ftp_endpoint {*host, *port, user_, password_}, services_.sessions);
+        connection.emplace(platform::ftp::ftp_endpoint {*host, *port, user_, password_}, services_.sessions,
+            manager.stop_token());
     } catch (const ftp_failure& error) {
+        if (error.result().kind == outcome_kind::cancelled)
+            return stage_refused();
         return fail(manager, step, error.result());
     }
 

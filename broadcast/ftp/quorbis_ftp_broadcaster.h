@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <stdexcept>
 #include <string>
 
@@ -57,9 +58,10 @@ private:
 class quorbis_ftp_connection {
 public:
     // Logs in; throws ftp_failure when the server cannot be reached (the network's cause)
-    // or refuses the account (20029 naming the host, with the server's reply).
+    // or refuses the account (20029 naming the host, with the server's reply). A stop
+    // requested through `stop` gives the login up at once (error_internet_operation_cancelled).
     quorbis_ftp_connection(const platform::ftp::ftp_endpoint& endpoint,
-        const platform::ftp::ftp_session_factory& sessions);
+        const platform::ftp::ftp_session_factory& sessions, std::stop_token stop = {});
     ~quorbis_ftp_connection();
     quorbis_ftp_connection(const quorbis_ftp_connection&) = delete;
     quorbis_ftp_connection& operator=(const quorbis_ftp_connection&) = delete;

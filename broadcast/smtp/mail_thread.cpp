@@ -3,6 +3,7 @@
 #include "broadcast/smtp/smtp_settings.h"
 #include "broadcast/smtp/socket_ex.h"
 #include "core/log/trace_log.h"
+#include "platform/com/com_error.h"
 #include "platform/inet/inet_constants.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/prompts/message_box.h"
@@ -68,18 +69,24 @@ void CMailThread::join()
 void CMailThread::run()
 {
     threads::attach_thread_queue(id_);
-    if (InitInstance()) {
-        // The message loop: the connect notice runs the dialogue, a quit ends the thread.
-        for (;;) {
-            threads::wait(threads::INFINITE_WAIT);
-            auto next = threads::peek(0, 0, true);
-            if (!next)
-                continue;
-            if (next->id == threads::WM_QUIT)
-                break;
-            if (next->id == WM_CONNECTED)
-                OnConnected(next->wparam);
+    try {
+        if (InitInstance()) {
+            // The message loop: the connect notice runs the dialogue, a quit ends the thread.
+            for (;;) {
+                threads::wait(threads::INFINITE_WAIT);
+                auto next = threads::peek(0, 0, true);
+                if (!next)
+                    continue;
+                if (next->id == threads::WM_QUIT)
+                    break;
+                if (next->id == WM_CONNECTED)
+                    OnConnected(next->wparam);
+            }
         }
+    } catch (const platform::ui::command_aborted&) {
+        // A question the program's end abandoned: the dialogue ends as a quit ends it.
+        TRACE_LOG("CMailThread::run() - a question was abandoned, the dialogue ends\n");
+        abandoned_ = true;
     }
     ExitInstance();
     std::uint64_t one = 1;
@@ -183,7 +190,7 @@ void CMailThread::OnConnected(std::uintptr_t error)
         return;
     TRACE_LOG("%ssend DATA\n", prefix);
     end_ = smtp_dialogue_end {step::transfer, 0, {}, false, 0};
-    if (socket.SendFile(mail_.message_file) != 0)
+    if (socket.SendFile(mail_.message_file, mail_.progress) != 0)
         return fail();
     if (!command(step::end_marker, "send end marker", "\r\n.\r\n", 250))
         return fail();
@@ -247,7 +254,7 @@ int SendViaSMTP(const smtp_context& context, const smtp_mail& mail, smtp_dialogu
         *end = thread.end();
     int result = thread.send_result();
     TRACE_LOG("CMIMEMsg::SendViaSMTP() returned: = %d\n", result);
-    if (interrupted)
+    if (interrupted || thread.abandoned())
         return -1;
     return result != 0 ? 1 : 0;
 }

@@ -18,6 +18,8 @@ struct smtp_mail {
     std::string from;          // empty: MAIL FROM:<>
     std::string to;
     std::string message_file;  // the MIME message as it goes after DATA
+    // Called on the mail thread as the message file goes out: its bytes sent and its size.
+    send_progress progress;
 };
 
 // Where the SMTP dialogue ended and why, for what the user is told.
@@ -51,6 +53,9 @@ public:
     int send_result() const { return send_result_.load(); }
     // Where the dialogue ended; read once the thread has ended.
     const smtp_dialogue_end& end() const { return end_; }
+    // True once a question to the user was abandoned (the program is ending): the dialogue
+    // stopped there, as a quit stops it.
+    bool abandoned() const { return abandoned_.load(); }
 
 private:
     void run();
@@ -65,6 +70,7 @@ private:
     int ended_ = -1;
     std::unique_ptr<CSocketEx> m_pSocket;
     std::atomic<int> send_result_ {0};
+    std::atomic<bool> abandoned_ {false};
     smtp_dialogue_end end_;
     std::thread thread_;
 };
@@ -72,8 +78,9 @@ private:
 // Sends the message file to the SMTP server on a mail thread while the calling thread waits,
 // forwarding a WM_QUIT posted to the caller. 1 when the server accepted the message, 0 when
 // the send failed (an unusable address or an unreadable message file fail at once, for the
-// caller to report), -1 when a quit arrived. Only a server that cannot be found (1146) and
-// a time-out (1147) are told by message box; `end` gets where the dialogue ended.
+// caller to report), -1 when a quit arrived or a question was abandoned. Only a server that
+// cannot be found (1146) and a time-out (1147) are told by message box; `end` gets where the
+// dialogue ended.
 int SendViaSMTP(const smtp_context& context, const smtp_mail& mail, smtp_dialogue_end* end = nullptr);
 
 }

@@ -108,8 +108,12 @@ void smtp_worker::run()
     const smtp::smtp_context context {services_.prompt, services_.strings, services_.names, settings_.wait_timeout,
         services_.tick};
     smtp::smtp_dialogue_end end;
-    const int sent =
-        smtp::SendViaSMTP(context, {settings_.server, "", settings_.destination, message.GetTmpMessageFile()}, &end);
+    // The upload fills the bar's last quarter, as the HTTP(S) transport's does.
+    const auto status = status_;
+    const int sent = smtp::SendViaSMTP(context,
+        {settings_.server, "", settings_.destination, message.GetTmpMessageFile(),
+            [status](std::uint64_t done, std::uint64_t total) { status->set_sent(done, total); }},
+        &end);
     if (sent < 0 || stopped())
         return;
     status_->set_state(4);

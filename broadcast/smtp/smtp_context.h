@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 
 namespace platform::net {
 class host_names;
@@ -13,6 +15,9 @@ class string_table;
 }
 
 namespace broadcast::smtp {
+
+// Hears the bytes of the message file sent so far and its size.
+using send_progress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
 
 // Message boxes of the SMTP dialogue.
 inline constexpr unsigned smtp_time_out_question = 1145;  // Retry or Cancel

@@ -5,10 +5,12 @@
 #include "platform/prompts/message_box.h"
 #include "platform/threads/thread_queue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace broadcast::smtp {
@@ -165,13 +167,16 @@ bool CSocketEx::SendText(std::string_view text)
     return send_all(text);
 }
 
-int CSocketEx::SendFile(const std::string& path)
+int CSocketEx::SendFile(const std::string& path, const send_progress& progress)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
+    struct stat status {};
+    if (!file || ::fstat(::fileno(file.get()), &status) != 0) {
         TRACE_LOG("CSocketEx::SendFile() - can't open source file, %s", path.c_str());
         return -1;
     }
+    const auto total = static_cast<std::uint64_t>(status.st_size);
+    std::uint64_t sent = 0;
     // Large blocks: the number of sends, not the copying, bounds the speed.
     std::vector<char> block(64 * 1024);
     std::string stuffed;
@@ -192,6 +197,9 @@ int CSocketEx::SendFile(const std::string& path)
                 TRACE_LOG("CSocketEx::SendFile() - quit message arrived\n");
             return -1;
         }
+        sent += got;
+        if (progress)
+            progress(std::min(sent, total), total);
     }
     if (std::ferror(file.get()))
         return -1;

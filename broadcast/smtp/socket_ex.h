@@ -33,7 +33,8 @@ public:
     // Sends all of the text; false when it cannot.
     bool SendText(std::string_view text);
     // Sends a file's bytes, doubling a "." that begins a line; 0 on success, -1 on failure.
-    int SendFile(const std::string& path);
+    // `progress`, when given, hears the file's bytes sent so far and its size after each block.
+    int SendFile(const std::string& path, const send_progress& progress = {});
 
     // From now on a silence as long as the configured wait ends the wait without asking.
     void stop_asking() { ask_ = false; }

@@ -47,6 +47,9 @@ bool CBroadcastDlg::OnInitDialog()
     SetWindowText(core::load_string_resource(title_id_));
     set_range(control_bar, 0, 4 * bar_steps);
     status_->attach(*this);
+    // Closed by the program's end (a quit, Ctrl+C, a terminate) before the outcome, the
+    // broadcast is stopped and told as interrupted, as a Cancel would have it.
+    after_end([this] { interrupt(); });
     return true;
 }
 
@@ -98,14 +101,21 @@ void CBroadcastDlg::follow_status()
         set_position(control_bar, static_cast<int>(3 * bar_steps + now.sent * bar_steps / now.total));
 }
 
+bool CBroadcastDlg::interrupt()
+{
+    if (!status_->cancel())
+        return false;
+    report_outcome({services_.clock, services_.log_path, services_.board}, transport_word_, job_->name,
+        outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::status_dialog);
+    return true;
+}
+
 void CBroadcastDlg::OnCancel()
 {
-    const bool interrupted = status_->cancel();
+    const bool interrupted = interrupt();
     EndDialog(platform::ui::IDCANCEL);
     if (!interrupted)
         return;
-    report_outcome({services_.clock, services_.log_path, services_.board}, transport_word_, job_->name,
-        outcome {outcome_kind::cancelled, {}, {}, {}}, outcome_layout::status_dialog);
     after_end([this] {
         services_.host.message_box(core::load_string_resource(20039), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
     });

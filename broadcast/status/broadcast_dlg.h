@@ -29,7 +29,8 @@ std::string broadcast_state_text(int state, const std::string& detail);
 
 // The status dialog under which a transport's worker runs (template 177): the worker's
 // state in four steps with a bar, its outcome with a picture, and Cancel, which becomes
-// Close once the outcome is shown. The worker reports through the shared status only;
+// Close once the outcome is shown. Closed by the program's end before the outcome, it stops
+// the worker and logs the broadcast as interrupted, as Cancel does, without the warning. The worker reports through the shared status only;
 // the dialog follows it while it runs and shows the outcome it ends with.
 class CBroadcastDlg : public platform::ui::Dialog {
 public:
@@ -60,6 +61,9 @@ protected:
     const std::string& transport_word() const { return transport_word_; }
 
 private:
+    // Stops a broadcast that has not ended and logs it as interrupted; false when it had
+    // ended or was interrupted before.
+    bool interrupt();
     // Brings the controls up to the status's last report.
     void follow_status();
     // The end: the outcome's text, its picture, Close.

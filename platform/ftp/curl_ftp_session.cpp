@@ -52,16 +52,19 @@ public:
     curl_ftp_session(const curl_ftp_session&) = delete;
     curl_ftp_session& operator=(const curl_ftp_session&) = delete;
 
-    ftp_result login() override
+    using ftp_session::login;
+    ftp_result login(const login_progress& go_on) override
     {
         if (auto refused = refuse_unusable())
             return *refused;
         set_common(base_url());
         curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(easy_, CURLOPT_UPLOAD, 0L);
-        progress_ = nullptr;
+        const upload_progress asked = [&go_on](std::uint64_t, std::uint64_t) { return !go_on || go_on(); };
+        progress_ = &asked;
         total_ = 0;
         const ftp_result result = perform();
+        progress_ = nullptr;
         logged_in_ = result.transferred();
         return result;
     }

@@ -38,12 +38,17 @@ struct ftp_result {
 // upload at once (it then fails with libcurl's "aborted by callback").
 using upload_progress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
+// Asked while the login waits for the server; false gives it up at once (it then fails with
+// libcurl's "aborted by callback").
+using login_progress = std::function<bool()>;
+
 // One FTP control connection: login() opens it and logs in, upload() stores a file on that
 // same connection (passive, binary) under the given name in the login folder.
 class ftp_session {
 public:
     virtual ~ftp_session() = default;
-    virtual ftp_result login() = 0;
+    ftp_result login() { return login(login_progress {}); }
+    virtual ftp_result login(const login_progress& go_on) = 0;
     virtual ftp_result upload(const std::string& path, const std::string& name, const upload_progress& progress) = 0;
 };
 

@@ -59,18 +59,10 @@ void run_http_broadcast(const ProgramLaunchServices& services, broadcast::broadc
         broadcast::broadcast_log_path(), core::standard_folder_path(0), services.board};
     const broadcast::broadcast_dialog_services dialog_services {context.services.ui, context.services.dialogs,
         services.clock, broadcast::broadcast_log_path(), services.board};
-    auto status = std::make_shared<broadcast::broadcast_status>();
     std::jthread worker;
-    const std::string name = job->name;
-    {
-        broadcast::CHTTPBroadcastDlg dialog(std::move(job), status, dialog_services, std::move(settings), transfer,
-            worker);
-        dialog.DoModal();
-    }
-    // A dialog the program's end closed leaves a broadcast that is stopped here and told.
-    if (status->cancel())
-        broadcast::report_outcome({services.clock, broadcast::broadcast_log_path(), services.board}, "HTTP", name,
-            broadcast::outcome {broadcast::outcome_kind::cancelled, {}, {}, {}}, broadcast::outcome_layout::status_dialog);
+    broadcast::CHTTPBroadcastDlg dialog(std::move(job), std::make_shared<broadcast::broadcast_status>(),
+        dialog_services, std::move(settings), transfer, worker);
+    dialog.DoModal();
 }
 
 // The Simple MAPI worker's sender: one session of the mail system's classes, their
@@ -207,9 +199,11 @@ void ProgramLaunch::register_broadcast_command(platform::ui::Application& app)
             {services_.context, *manager, *launch_, *form_site_, [this](bool) { return launch_->busy(); }, services_.board});
     });
     // Only an HTML message is broadcast; a text or HTML-lite body part goes with its message.
-    app.commands().on_update(ID_FILE_BROADCAST, [&app](platform::ui::CmdUI& state) {
+    // While a broadcast runs (the mail system's send has no dialog) no second one may start.
+    app.commands().on_update(ID_FILE_BROADCAST, [this, &app](platform::ui::CmdUI& state) {
         auto* manager = app.doc_manager();
-        state.Enable(manager && dynamic_cast<CTalverinDoc*>(manager->current_document()) != nullptr);
+        state.Enable(manager && dynamic_cast<CTalverinDoc*>(manager->current_document()) != nullptr
+            && !launch_->busy());
     });
 }
 

@@ -260,6 +260,30 @@ TEST_F(HeadlessBroadcast, TheMailSystemsOutcomeIsPrintedAndLogged)
         });
 }
 
+// The mail system's send runs on without a dialog: while it does, Broadcast is greyed, as no
+// second broadcast may start; before, a click saved the message and then did nothing. The
+// mail system here keeps the send going until the run has said so.
+TEST_F(HeadlessBroadcast, BroadcastIsGreyedWhileTheMailSystemSends)
+{
+    broadcast_case c {"greyed", "", {}, 0, "", 0};
+    seed(2, c);
+    const std::string page = home.file("june.htm");
+    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+    const std::string waiting = home.file("waiting-sendmail");
+    std::ofstream(waiting) << "#!/bin/sh\ncat > /dev/null\ni=0\n"
+                              "while [ $i -lt 100 ] && ! grep -q 'is greyed here' '" << home.file("stderr.txt")
+                           << "'; do sleep 0.1; i=$((i + 1)); done\n";
+    std::filesystem::permissions(waiting, std::filesystem::perms::owner_all);
+    const auto result = run(TALVERIN_PROGRAM, {page},
+        "265 6\ncommand 33002\nfile " + home.file("june-message.htm") + "\n195 type 1087 June news\n"
+        "195 type 1021 friend@example.org\n195 1225\ncommand 33002\n",
+        {"TALVERIN_SENDMAIL=" + waiting, std::string("PATH=") + std::getenv("PATH")});
+    EXPECT_NE(result.errors.find("command 33002 is greyed here, so the run stops"), std::string::npos) << result.errors;
+    const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
+    EXPECT_NE(log.find("MAPI SMTP broadcast. Job name: june-message. "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
+}
+
 // The answers cancel the status dialog half-way through a 30 MB upload the stand-in reads
 // slowly: the run ends cancelled (status 4) and the stand-in keeps no job.
 TEST_F(HeadlessBroadcast, CancelHalfWayThroughAnUploadEndsCancelled)
@@ -282,30 +306,44 @@ namespace {
 // A terminate (or Ctrl+C) while the gateway's answer is awaited ends the run as a quit: the
 // broadcast is told interrupted, and no work file, the request with its password least of
 // all, is left behind.
-TEST_F(HeadlessBroadcast, ATerminateWhileTheAnswerIsAwaitedEndsTheRunAndLeavesNoWorkFiles)
+// A terminate while the server keeps the job waiting ends the run at once under every
+// transport: the broadcast logged as interrupted, its worker stopped, no work files left.
+TEST_F(HeadlessBroadcast, ATerminateWhileTheServerIsAwaitedEndsTheRunAndLeavesNoWorkFiles)
 {
-    broadcast_case c {"terminated", "gateway", {{"status", "0"}, {"job", "4711"}}, 143, "", 0};
-    seed(3, c);
-    const std::string page = home.file("june.htm");
-    std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
-    stand_in.script("gateway", c.script);
-    stand_in.hold("gateway");
-    const std::vector<std::string> environment {"SSL_CERT_FILE=" + stand_in.ca_file(), "no_proxy=127.0.0.1,localhost",
-        std::string("PATH=") + std::getenv("PATH")};
-    const auto result = run(TALVERIN_PROGRAM, {page}, send_and_submit, environment, [&](pid_t pid) {
-        stand_in.wait_event("held gateway");
-        ::kill(pid, SIGTERM);
-    });
-    stand_in.release("gateway");
-    EXPECT_EQ(result.status, 143) << result.errors;
-    const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
-    EXPECT_NE(log.find("HTTP broadcast. Job name: june. Broadcasting interrupted\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
-    const auto work = home.file("talverin-" + std::to_string(::geteuid()));
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(work)) {
-        if (entry.is_regular_file())
-            EXPECT_EQ(read_file(entry.path().string()).find(c.password), std::string::npos) << entry.path();
-        EXPECT_EQ(entry.path().filename().string().rfind("tfc", 0), std::string::npos) << entry.path();
+    struct row {
+        std::uint32_t transport;
+        const char* word;
+        const char* held; // the stand-in's service that keeps the run waiting
+    };
+    for (const row& r : {row {3, "HTTP", "gateway"}, row {1, "Native SMTP", "smtp"}, row {0, "FTP", "ftp"}}) {
+        SCOPED_TRACE(r.word);
+        for (const char* folder : {"data", "config", "home"})
+            std::filesystem::remove_all(home.file(folder));
+        broadcast_case c {"terminated", "gateway", {{"status", "0"}, {"job", "4711"}}, 143, "", 0};
+        seed(r.transport, c);
+        const std::string page = home.file("june.htm");
+        std::ofstream(page, std::ios::binary) << "<html><body><p>June news</p></body></html>\n";
+        stand_in.script("gateway", c.script);
+        stand_in.hold(r.held);
+        const std::vector<std::string> environment {"SSL_CERT_FILE=" + stand_in.ca_file(),
+            "no_proxy=127.0.0.1,localhost", std::string("PATH=") + std::getenv("PATH")};
+        const auto result = run(TALVERIN_PROGRAM, {page}, send_and_submit, environment, [&](pid_t pid) {
+            stand_in.wait_event(std::string("held ") + r.held);
+            ::kill(pid, SIGTERM);
+        });
+        stand_in.release(r.held);
+        EXPECT_EQ(result.status, 143) << result.errors;
+        const std::string log = read_file(home.file("data/talverin/Broadcast.log"));
+        EXPECT_NE(log.find(std::string(r.word) + " broadcast. Job name: june. Broadcasting interrupted"),
+            std::string::npos) << log;
+        EXPECT_EQ(log.find(" broadcast. Job name: "), log.rfind(" broadcast. Job name: ")) << "one entry: " << log;
+        const auto work = home.file("talverin-" + std::to_string(::geteuid()));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(work)) {
+            if (entry.is_regular_file())
+                EXPECT_EQ(read_file(entry.path().string()).find(c.password), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().rfind("tfc", 0), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().rfind("msg", 0), std::string::npos) << entry.path();
+        }
     }
 }
 

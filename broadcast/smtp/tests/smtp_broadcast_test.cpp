@@ -104,6 +104,17 @@ TEST_F(SmtpBroadcast, ARefusedMessageFailsWithTheServersWords)
     EXPECT_EQ(prompt.pending(), 0u);
 }
 
+// The upload moves the dialog's bar through its last quarter, as the HTTP(S) upload does.
+TEST_F(SmtpBroadcast, TheStatusFollowsTheMessageToItsLastByte)
+{
+    auto status = std::make_shared<broadcast_status>();
+    sendSMTPbroadcast(job, status, settings(), services);
+    const status_snapshot end = status->snapshot();
+    EXPECT_EQ(end.state, state_succeeded);
+    EXPECT_GT(end.total, 0u);
+    EXPECT_EQ(end.sent, end.total);
+}
+
 TEST_F(SmtpBroadcast, ADestinationThatWouldInjectCommandsIsRefusedBeforeConnecting)
 {
     for (const char* destination : {"submit@standin.test\r\nRCPT TO:<other@x>", "a@b\n.", "<a@b>", ""}) {

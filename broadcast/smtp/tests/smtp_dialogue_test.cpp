@@ -1,5 +1,6 @@
 #include "broadcast/smtp/mail_thread.h"
 #include "broadcast/smtp/smtp_settings.h"
+#include "platform/com/com_error.h"
 #include "platform/inet/inet_constants.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/prompts/message_box.h"
@@ -49,7 +50,7 @@ struct smtp_fixture : ::testing::Test {
     smtp_mail mail_to(std::uint16_t port, const std::string& body = message)
     {
         platform::testing::write_file(folder.file("message.eml"), body);
-        return {"127.0.0.1:" + std::to_string(port), "", "jobs@submit.example", folder.file("message.eml")};
+        return {"127.0.0.1:" + std::to_string(port), "", "jobs@submit.example", folder.file("message.eml"), {}};
     }
     void expect_box(unsigned id, unsigned type, int answer) { prompt.expect(strings.text(id), type, answer); }
 };
@@ -118,6 +119,24 @@ TEST_F(smtp_fixture, a_slow_reader_with_a_small_buffer_gets_the_same_bytes)
     std::string received = server.received();
     ASSERT_GT(received.size(), big.size());
     EXPECT_NE(received.find("DATA\r\n" + big + "\r\n.\r\nQUIT\r\n"), std::string::npos);
+}
+
+TEST_F(smtp_fixture, the_message_file_is_reported_as_it_goes_out)
+{
+    const std::string big = "Subject: big\r\n\r\n" + std::string(1024 * 1024, 'Q') + "\r\n";
+    auto script = accepted_script();
+    script[9] = peer::expect(big + "\r\n.\r\n");
+    script.push_back(peer::expect("QUIT\r\n"));
+    script.push_back(peer::send("221 bye\r\n"));
+    peer server(script);
+    auto mail = mail_to(server.port(), big);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    mail.progress = [&](std::uint64_t sent, std::uint64_t total) { reports.emplace_back(sent, total); };
+    EXPECT_EQ(SendViaSMTP(context, mail), 1);
+    ASSERT_GT(reports.size(), 1u);
+    EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t(big.size()), std::uint64_t(big.size())));
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        EXPECT_LT(reports[i - 1].first, reports[i].first);
 }
 
 // A refusal or a broken answer is no time-out: no message box, and the send tells the step,
@@ -207,6 +226,27 @@ TEST_F(smtp_fixture, silence_asks_after_the_wait_and_retry_waits_again)
     EXPECT_EQ(server.received(), "HELO client.example\r\n");
     EXPECT_TRUE(end.timed_out);
     EXPECT_EQ(end.at, smtp_dialogue_end::step::helo);
+}
+
+// The program's end abandons a question the mail thread asks (its prompt throws): the
+// dialogue ends as a quit ends it, whichever question it was.
+TEST_F(smtp_fixture, an_abandoned_question_ends_the_dialogue_as_a_quit_does)
+{
+    class abandoning_prompt final : public prompts::prompt {
+    public:
+        using prompts::prompt::message_box;
+        int message_box(const prompts::message_box_request&) override { throw platform::ui::command_aborted(); }
+    } abandoning;
+    smtp_context asking {abandoning, strings, names, 50, std::chrono::milliseconds(1)};
+    // The time-out question after a silent HELO, then the name that cannot be found.
+    peer server({peer::send("220 ready\r\n"), peer::expect("HELO client.example\r\n")});
+    auto silent = mail_to(server.port());
+    auto nowhere = mail_to(0);
+    nowhere.server = "";
+    for (const auto& mail : {silent, nowhere}) {
+        SCOPED_TRACE(mail.server);
+        EXPECT_EQ(SendViaSMTP(asking, mail), -1);
+    }
 }
 
 TEST_F(smtp_fixture, a_quit_during_the_data_sends_no_end_marker)

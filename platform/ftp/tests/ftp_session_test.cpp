@@ -1,9 +1,14 @@
 #include "platform/ftp/ftp_session.h"
+#include "platform/inet/inet_constants.h"
 #include "platform/testing/file_contents.h"
 #include "platform/testing/temporary_folder.h"
 #include "standin/fixture/quorbis_stand_in.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace platform::ftp {
 namespace {
@@ -97,6 +102,25 @@ TEST_F(FtpSession, AWrongPasswordFailsTheLogin)
     EXPECT_FALSE(result.transferred());
     EXPECT_EQ(result.reply_code, 530);
     archive(10);
+    EXPECT_FALSE(session->upload(folder.file("job.tar.gz"), "job.tar.gz", {}).transferred());
+}
+
+// A server that keeps its greeting back holds the login until it is asked to stop, not until
+// the connection's time-out.
+TEST_F(FtpSession, AStopAnswerGivesUpALoginTheServerKeepsWaiting)
+{
+    stand_in.hold("ftp");
+    auto session = make_curl_ftp_session(endpoint());
+    std::atomic<bool> held {false};
+    std::thread stopper([&] {
+        stand_in.wait_event("held ftp");
+        held = true;
+    });
+    const ftp_result result = session->login([&] { return !held.load(); });
+    stopper.join();
+    stand_in.release("ftp");
+    EXPECT_EQ(result.curl_code, CURLE_ABORTED_BY_CALLBACK) << result.error;
+    EXPECT_EQ(result.error_number, platform::inet::error_internet_operation_cancelled);
     EXPECT_FALSE(session->upload(folder.file("job.tar.gz"), "job.tar.gz", {}).transferred());
 }
 
