@@ -438,7 +438,7 @@ bool CTalverinApp::InitApplication()
 const object_maps* CTalverinApp::message_objects()
 {
     auto* documents = dynamic_cast<CTalverinDocManager*>(doc_manager());
-    return documents ? &documents->dictionary().known(0) : nullptr;
+    return documents ? documents->conversion_objects() : nullptr;
 }
 
 bool CTalverinApp::InitInstance()

@@ -168,6 +168,11 @@ bool CTalverinDocManager::SaveBodyParts(const std::string& path) const
 
 std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyParts(const std::string& path)
 {
+    loading_bodies_ = true;
+    const struct loaded {
+        bool& loading;
+        ~loaded() { loading = false; }
+    } loaded {loading_bodies_};
     DeleteDocFiles();
     load_problem_.clear();
     std::optional<ConversionServices::generated_page> html_page;

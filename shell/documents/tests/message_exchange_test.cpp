@@ -426,3 +426,23 @@ TEST(MessageExchange, AFileMissingOnOpenIsToldOnceHoweverManyBodiesShowIt)
     ASSERT_EQ(f.manager().open_problems().size(), 1u);
     EXPECT_NE(f.manager().open_problems()[0].find("photo.jpg"), std::string::npos) << f.manager().open_problems()[0];
 }
+
+TEST(MessageExchange, BodiesLoadedBeforeTheirObjectsAreConvertedWithoutAnotherMessagesObjects)
+{
+    message_fixture f;
+    f.body(0, "<html><body><p>page</p></body></html>");
+    f.body(1, "<p>lite</p>");
+    ASSERT_TRUE(f.save());
+    // The message open before had a pull file of the same number.
+    f.dictionary().known(0).pullfiles[1].file.title = "other.pdf";
+    bool converted = false;
+    const object_maps* offered = &f.dictionary().known(0);
+    f.conversion().on_convert_file_for_aol = [&] {
+        converted = true;
+        offered = f.manager().conversion_objects();
+    };
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(offered, nullptr);
+    EXPECT_EQ(f.manager().conversion_objects(), &f.dictionary().known(0));
+}
