@@ -424,14 +424,21 @@ CTalverinApp::~CTalverinApp()
 bool CTalverinApp::InitApplication()
 {
     if (!context_.conversion)
-        context_.conversion = std::make_unique<ConversionBinding>(std::nullopt,
-            [this] { return context_.current_config.GetDisplayDelay(); });
+        context_.conversion = std::make_unique<ConversionBinding>(
+            std::nullopt, [this] { return context_.current_config.GetDisplayDelay(); },
+            [this] { return message_objects(); });
     auto manager = std::make_unique<CTalverinDocManager>(context_, *context_.conversion);
     // "&Yes" of the importing prompt imports the page through the HTML importer.
     if (!context_.document_seams.import_page)
         bind_html_importer(context_, *manager);
     set_doc_manager(std::move(manager));
     return true;
+}
+
+const object_maps* CTalverinApp::message_objects()
+{
+    auto* documents = dynamic_cast<CTalverinDocManager*>(doc_manager());
+    return documents ? documents->conversion_objects() : nullptr;
 }
 
 bool CTalverinApp::InitInstance()

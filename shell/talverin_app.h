@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/application.h"
+#include "objects/object_records.h"
 #include "shell/app_context.h"
 
 #include <string>
@@ -48,6 +49,9 @@ public:
 
     const StartupOutcome& outcome() const { return outcome_; }
     AppContext& context() { return context_; }
+    // The open message's HTML objects, which its bodies' object marks name; null before the
+    // document manager is made.
+    const object_maps* message_objects();
 
     // Opens a file as the document; a file opened is put first in the recent list. A page the
     // import question sent as it is, or left, counts as kept.

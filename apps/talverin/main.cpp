@@ -271,7 +271,7 @@ int main(int argc, char** argv)
         context.conversion = std::make_unique<shell::ConversionBinding>(
             editing::page_services {pages, *services.debug_output, services.strings,
                 services.locations.resources + "/talverin", services.locations.temp, nullptr},
-            [&context] { return context.current_config.GetDisplayDelay(); });
+            [&context] { return context.current_config.GetDisplayDelay(); }, [&app] { return app.message_objects(); });
         bool started = app.InitApplication();
         // A paste into a view brings its pictures and files in through the HTML importer.
         std::optional<shell::PasteFragmentImporter> paste;

@@ -60,9 +60,10 @@ std::string clickto_base_name(std::string_view address, int number)
     else if (name.size() > 5 && core::ends_with_ignoring_case(name, ".html"))
         name.resize(name.size() - 5);
     auto short_name = core::url_to_file_name(name);
-    // Control bytes have no place in a file name.
+    // Control bytes have no place in a file name, nor angle brackets, which would carry
+    // markup into the pull placeholders that name the page in the bodies.
     for (auto& c : short_name) {
-        if (is_control(static_cast<unsigned char>(c)))
+        if (is_control(static_cast<unsigned char>(c)) || c == '<' || c == '>')
             c = '-';
     }
     const auto prefix = core::format_string("clickto%d_", number);

@@ -47,6 +47,7 @@ TEST(ClicktoPage, BaseNamesFollowTheAddressWithinThirtyEightBytes)
         {"//" + std::string(30, 'b'), 4, ("clickto4_--" + std::string(30, 'b')).substr(0, 38)},
         {"a\r\nb", 1, "http-a--b"},
         {"../../etc/passwd", 1, "http-..-..-etc-passwd"},
+        {"a.com/\"><b>x</b>", 1, "http-a.com----b-x--b-"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(clickto_base_name(r.address, r.number), r.base) << r.address;

@@ -81,6 +81,9 @@ TEST(replace_objects_with_links, writes_an_escaped_link_to_the_movie_or_nothing)
     expect_rewrites([](std::string& t) { replace_objects_with_links(t, true); }, {
         {"<object data=x>no end", "<object data=x>no end"},
         {"<object a=1></object <object b=2></object>", "<a quorbis_id=\"\" href=\"\"></a>&nbsp;</object>"},
+        // A movie in the message's working folder shows only its placeholder.
+        {"<object quorbis_id=flashfile1><param name=Movie value=\"/w/f/[pull name=m.swf]?download=yes\"></object>",
+            "<a quorbis_id=\"flashfile1\" href=\"/w/f/[pull name=m.swf]?download=yes\">[pull name=m.swf]</a>&nbsp;"},
     });
 }
 

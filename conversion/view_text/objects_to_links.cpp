@@ -3,6 +3,7 @@
 #include "conversion/vocabulary/object_markup.h"
 #include "core/markup/escape.h"
 #include "core/markup/html_tag.h"
+#include "core/vocab/pull_placeholders.h"
 
 namespace conversion {
 
@@ -28,8 +29,13 @@ void replace_objects_with_links(std::string& text, bool with_links)
         tag.GetAttributes().GetValue("quorbis_id", id);
         const std::string movie = find_flash_movie(std::string_view(text).substr(0, end_tag + 1), after);
         const std::string address = core::escape_attribute_value(movie);
+        // A movie that travels with the message shows its pull placeholder alone, which the
+        // service puts the file's address in place of; the folder of the editor's working
+        // copy before it means nothing to a reader.
+        std::string shown = movie;
+        (void)core::ExtractPullPlaceholder(shown, false);
         out += "<a quorbis_id=\"" + core::escape_attribute_value(id) + "\" href=\"" + address + "\">"
-            + core::escape_text(movie) + "</a>&nbsp;";
+            + core::escape_text(shown) + "</a>&nbsp;";
     }
     out.append(text, from);
     text = std::move(out);

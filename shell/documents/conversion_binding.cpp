@@ -137,18 +137,16 @@ std::optional<ConversionServices::generated_page> ConversionBinding::generate_me
 
 std::optional<std::string> ConversionBinding::convert_file_for_aol(const std::string& path)
 {
-    ProgramBodyPasses passes(page_services_);
     std::optional<std::string> body;
-    if (!done("convert_file_for_aol", [&] { body = conversion::convert_file_for_aol(path, passes); }))
+    if (!done("convert_file_for_aol", [&] { body = conversion::convert_file_for_aol(path, passes_); }))
         return std::nullopt;
     return body;
 }
 
 std::optional<std::string> ConversionBinding::convert_for_aol(const std::string& html, bool entities)
 {
-    ProgramBodyPasses passes(page_services_);
     std::optional<std::string> body;
-    if (!done("convert_for_aol", [&] { body = conversion::convert_for_aol(html, entities, passes); }))
+    if (!done("convert_for_aol", [&] { body = conversion::convert_for_aol(html, entities, passes_); }))
         return std::nullopt;
     return body;
 }

@@ -21,10 +21,13 @@ inline constexpr unsigned IDS_CLICKTO_TO_LOAD = 33155; // "to load..."
 class ConversionBinding final : public ConversionServices {
 public:
     // display_delay: the seconds a click-to page waits before it sends the reader on (the
-    // active configuration's; 1 when none is given).
+    // active configuration's; 1 when none is given). message_objects: the open message's
+    // objects, whose pull files and click-tos the pictures of its HTML-lite and text bodies
+    // are named after (none known without it).
     explicit ConversionBinding(std::optional<editing::page_services> page_services,
-        std::function<int()> display_delay = {})
-        : page_services_(std::move(page_services)), display_delay_(std::move(display_delay))
+        std::function<int()> display_delay = {}, ProgramBodyPasses::object_source message_objects = {})
+        : page_services_(std::move(page_services)), display_delay_(std::move(display_delay)),
+          passes_(page_services_, std::move(message_objects))
     {
     }
 
@@ -57,7 +60,7 @@ private:
 
     std::optional<editing::page_services> page_services_;
     std::function<int()> display_delay_;
-    ProgramBodyPasses passes_ {page_services_};
+    ProgramBodyPasses passes_;
 };
 
 }

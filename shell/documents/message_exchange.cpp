@@ -168,6 +168,11 @@ bool CTalverinDocManager::SaveBodyParts(const std::string& path) const
 
 std::optional<ConversionServices::generated_page> CTalverinDocManager::LoadBodyParts(const std::string& path)
 {
+    loading_bodies_ = true;
+    const struct loaded {
+        bool& loading;
+        ~loaded() { loading = false; }
+    } loaded {loading_bodies_};
     DeleteDocFiles();
     load_problem_.clear();
     std::optional<ConversionServices::generated_page> html_page;
@@ -250,9 +255,11 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
     }
     dictionary_.ClearPushFiles();
     open_problems_.clear();
-    // Working copies made in this exchange: by source, and the names given.
+    // Working copies made in this exchange: by source, and the names given; the sources that
+    // could not be copied, each told once however many kinds name it.
     std::map<std::string, std::string> copies;
     std::set<std::string> given;
+    std::set<std::string> unread;
     for (int kind = 0; kind < 3; ++kind) {
         auto& known = dictionary_.known(kind);
         read_manifest(kind, pull_folder, push_folder, manifest_path, known, dictionary_.push_files(),
@@ -262,6 +269,8 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
                 return;
             const core::file_path source(record.source.str());
             const auto from = core::path_combine(source.parent_folder(), object_file_name(record.title));
+            if (unread.contains(from))
+                return;
             auto copied = copies.find(from);
             if (copied == copies.end()) {
                 const auto name = free_file_name(object_file_name(source.file_name()), given);
@@ -271,6 +280,7 @@ bool CTalverinDocManager::open_dictionary(const std::string& pull_folder, const 
                 if (!core::same_file_bytes(from, to)) {
                     if (auto problem = copy_file_over(from, to); !problem.empty()) {
                         TRACE_LOG("CTalverinDocManager::ExchangeDictionary() -- %s not copied\n", from.c_str());
+                        unread.insert(from);
                         open_problems_.push_back(problem);
                         return;
                     }

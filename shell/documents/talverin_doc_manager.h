@@ -117,6 +117,9 @@ public:
     // The files the last opening ExchangeDictionary could not copy, one reason each (the
     // path and the cause); their records keep pointing into the message folders.
     const std::vector<std::string>& open_problems() const { return open_problems_; }
+    // The HTML objects the message's bodies are converted with; none while a message's
+    // bodies are loaded, before its objects are read (the known ones are another's then).
+    const object_maps* conversion_objects() { return loading_bodies_ ? nullptr : &dictionary_.known(0); }
     // The bodies of the message into a body-parts file: a kind whose body file exists has
     // its section. False when the file could not be written.
     [[nodiscard]] bool SaveBodyParts(const std::string& path) const;
@@ -165,6 +168,7 @@ private:
     mutable std::string save_problem_;
     std::string load_problem_;
     std::vector<std::string> open_problems_;
+    bool loading_bodies_ = false;
     std::vector<std::string> left_out_;
     std::int32_t pending_change_ = 0;
     std::string working_folder_;

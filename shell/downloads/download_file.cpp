@@ -50,7 +50,9 @@ private:
     inet::hinternet handle_;
 };
 
-// The file being written: deleted when the fetch does not end in success.
+// The file being written, under a hidden name of the folder until it is complete, so that
+// a save or broadcast meanwhile never takes a part of it for the file; the hidden name is
+// always removed, and the file stays only under the name it is given once complete.
 class partial_file {
 public:
     partial_file() = default;
@@ -58,18 +60,21 @@ public:
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!kept_ && !path_.empty())
+        if (!path_.empty())
             ::unlink(path_.c_str());
     }
     partial_file(const partial_file&) = delete;
     partial_file& operator=(const partial_file&) = delete;
 
-    void own(int fd, std::string path)
+    bool create_in(const std::string& folder)
     {
-        fd_ = fd;
-        path_ = std::move(path);
+        std::string pattern = core::path_combine(folder, ".download-XXXXXX");
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return false;
+        path_ = std::move(pattern);
+        return true;
     }
-    int fd() const { return fd_; }
     const std::string& path() const { return path_; }
 
     bool write_all(const char* data, std::size_t size)
@@ -86,20 +91,16 @@ public:
         return true;
     }
 
-    bool close_and_keep()
+    bool close()
     {
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0)
-            return false;
-        kept_ = true;
-        return true;
+        return ::close(fd) == 0;
     }
 
 private:
     int fd_ = -1;
     std::string path_;
-    bool kept_ = false;
 };
 
 bool exists(const std::string& path)
@@ -165,8 +166,9 @@ inet::hinternet open_address(inet::internet& layer, inet::hinternet session, con
     return nullptr;
 }
 
-// Creates the first free candidate exclusively, never through a link.
-bool create_local_file(const download_request& request, partial_file& file)
+// Gives the complete file the first free candidate name, made exclusively (a hard link never
+// replaces what is there, a symbolic link included); the name, or "" when none could be made.
+std::string publish(const download_request& request, const partial_file& file)
 {
     const auto name = download_file_name(request.address);
     for (long counter = -1; counter < most_candidates; ++counter) {
@@ -176,18 +178,15 @@ bool create_local_file(const download_request& request, partial_file& file)
         const auto& other = request.pull_format ? plain : placeholder;
         if (exists(other))
             continue;
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            file.own(fd, target);
-            return true;
-        }
+        if (::link(file.path().c_str(), target.c_str()) == 0)
+            return target;
         if (errno != EEXIST) {
             TRACE_LOG("%s: finish, failed to open file: = %s\n", trace_name, target.c_str());
-            return false;
+            return {};
         }
     }
     TRACE_LOG("%s: finish, failed to open file: = %s\n", trace_name, name.c_str());
-    return false;
+    return {};
 }
 
 std::string fetch(inet::internet& layer, inet::hinternet session, const download_request& request)
@@ -241,8 +240,8 @@ std::string fetch(inet::internet& layer, inet::hinternet session, const download
         return failed("the file is no picture");
 
     partial_file local;
-    if (!create_local_file(request, local))
-        return {};
+    if (!local.create_in(request.folder))
+        return failed("the file cannot be made in the download folder");
     if (!local.write_all(head.data(), head.size()))
         return failed("writing the file failed");
     while (!ended) {
@@ -254,11 +253,14 @@ std::string fetch(inet::internet& layer, inet::hinternet session, const download
     }
     if (announced && total != *announced)
         return failed("the file is shorter than announced");
-    if (!local.close_and_keep())
+    if (!local.close())
         return failed("writing the file failed");
     file.reset();
+    auto path = publish(request, local);
+    if (path.empty())
+        return {};
     TRACE_LOG("%s: finish, downloading file complete\n", trace_name);
-    return local.path();
+    return path;
 }
 
 }

@@ -26,10 +26,11 @@ struct download_request {
 };
 
 // Fetches the address through the session into a new file of the folder and returns its
-// path, or "" on any failure (traced; nothing of it is left on disk). The file is named by
-// download_file_name and download_candidate and created exclusively, so concurrent fetches
-// never share a file; a candidate is free only when neither its plain nor its pull form
-// exists. An http(s) answer must be 2xx (a 407 asks the layer's proxy prompt and retries
+// path, or "" on any failure (traced; nothing of it is left on disk). The file is written
+// under a hidden name and only once complete takes its name, by download_file_name and
+// download_candidate, made exclusively: a half-fetched file is never found under it, and
+// concurrent fetches never share a file; a candidate is free only when neither its plain nor
+// its pull form exists. An http(s) answer must be 2xx (a 407 asks the layer's proxy prompt and retries
 // while the user gives a login); a body shorter than announced, longer than the cap, cut,
 // stopped, or (for a picture) not a picture fails. Never throws.
 std::string download_file(platform::inet::internet& layer, platform::inet::hinternet session,

@@ -3,6 +3,7 @@
 #include "core/files/file_path.h"
 #include "core/log/trace_log.h"
 #include "core/markup/ascii.h"
+#include "core/markup/html_tag.h"
 #include "core/util/folders.h"
 #include "shell/app_context.h"
 #include "shell/documents/body_parts.h"
@@ -63,6 +64,49 @@ std::string without_edit_style(std::string page)
     return page;
 }
 
+// The page with the addresses of the objects hosted outside the service in place: while a
+// message is edited, such a picture or link keeps its address in "quorbis_src_href" (a
+// background sound in "quorbis_src_bgsound") and its own source stays empty, which would
+// reach the recipients as a picture or link to nothing. Other tags stay byte for byte.
+std::string with_stored_sources(const std::string& page)
+{
+    std::string sent;
+    std::size_t copied = 0;
+    for (std::size_t at = core::find_ignoring_case(page, "quorbis_src_", 0); at != std::string::npos;
+         at = core::find_ignoring_case(page, "quorbis_src_", at + 1)) {
+        const auto start = page.rfind('<', at);
+        if (start == std::string::npos || start < copied)
+            continue;
+        core::CHTMLTag tag;
+        const auto end = tag.Parse(page, start);
+        if (end <= at)
+            continue;
+        auto& attributes = tag.GetAttributes();
+        std::string address;
+        if (core::equal_ignoring_case(tag.GetName(), "bgsound")) {
+            if (!attributes.GetValue("quorbis_src_bgsound", address))
+                continue;
+            attributes.SetValue("src", address);
+            attributes.RemoveEvery("quorbis_src_bgsound");
+        } else {
+            const bool link = core::equal_ignoring_case(tag.GetName(), "A");
+            if (!(link || core::equal_ignoring_case(tag.GetName(), "IMG"))
+                || !attributes.GetValue("quorbis_src_href", address) || address.empty())
+                continue;
+            attributes.SetValue(link ? "href" : "src", address);
+            attributes.RemoveEvery("quorbis_src_href");
+        }
+        sent.append(page, copied, start - copied);
+        sent += tag.GetText();
+        copied = end;
+        at = end - 1;
+    }
+    if (copied == 0)
+        return page;
+    sent.append(page, copied);
+    return sent;
+}
+
 // Fills one job from the document's folders; each file name is taken once in each of its two
 // folders (an attachment may share its name with a file the message pulls).
 class job_filler {
@@ -103,7 +147,7 @@ public:
         copy_into_job(source, target);
         if (kind == broadcast::html_body) {
             auto body = core::ReadFileToString(target);
-            if (auto sent = without_edit_style(body); sent.size() != body.size())
+            if (auto sent = with_stored_sources(without_edit_style(body)); sent != body)
                 write_string_to_file(sent, target);
         }
         job_.bodies[kind] = target;

@@ -718,6 +718,22 @@ TEST_F(ProgramRun, TheHtmlLiteBodyFollowsTheShippedPolicyAndTheImportReportsTags
     EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
 }
 
+TEST_F(ProgramRun, APictureLinkedToAPullFileNamesThatFileInTheHtmlLiteAndTextBodies)
+{
+    const auto page = home.file("page.htm");
+    std::ofstream(page) << "<html><body><p>Read it: <a href=\"brochure.pdf\"><img src=\"pic.gif\"></a></p></body></html>";
+    std::ofstream(home.file("brochure.pdf"), std::ios::binary) << "%PDF-1.4";
+    std::ofstream(home.file("pic.gif"), std::ios::binary) << "GIF89a";
+    auto result = run(TALVERIN_PROGRAM, {page},
+        "265 6\n175 check 1026\n175 check 1027\ncommand 57604\nfile " + home.file("news.htm") + "\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    // The link shows the file's name, not the address of the picture's working copy.
+    const auto lite = read_file(home.file("news_files/Message_Files/Message_Body-AOL.htm"));
+    EXPECT_NE(lite.find("\">Pull File \"brochure.pdf\":</A>"), std::string::npos) << lite;
+    const auto text = read_file(home.file("news_files/Message_Files/Message_Body.txt"));
+    EXPECT_NE(text.find("Read it: Pull File \"brochure.pdf\": [pull name=brochure.pdf]"), std::string::npos) << text;
+}
+
 TEST_F(ProgramRun, APageNamedByARelativePathBringsThePicturesBesideIt)
 {
     std::ofstream(home.file("page.htm")) << "<html><body><p><img src=\"logo.gif\" alt=\"Logo\"> Hello</p></body></html>";

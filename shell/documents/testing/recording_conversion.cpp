@@ -107,6 +107,8 @@ std::optional<ConversionServices::generated_page> RecordingConversion::generate_
 std::optional<std::string> RecordingConversion::convert_file_for_aol(const std::string& path)
 {
     calls.push_back("convert_file_for_aol");
+    if (on_convert_file_for_aol)
+        on_convert_file_for_aol();
     return core::ReadFileToString(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/documents/conversion_services.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     conversion::body_passes& page_passes() override { return passes; }
 
     conversion::identity_body_passes passes;
+    // Called as convert_file_for_aol begins, when set.
+    std::function<void()> on_convert_file_for_aol;
 };
 
 }

@@ -405,3 +405,44 @@ TEST(MessageExchange, AFailedWriteNamesThePathThatFailedAndWhy)
         f.folder() + "/staged.objects"));
     EXPECT_EQ(f.manager().save_problem(), "\"" + staged_pull + "/pic.gif\" is a folder");
 }
+
+TEST(MessageExchange, AFileMissingOnOpenIsToldOnceHoweverManyBodiesShowIt)
+{
+    message_fixture f;
+    f.context.services.file_version = {3, 4, 0, 1}; // whose manifests keep every body's objects
+    auto& dictionary = f.dictionary();
+    f.write(f.working("photo.jpg"), "jpeg");
+    const auto picture = construct_picture_record_from_source(f.working("photo.jpg"), "A photo", 0);
+    for (int kind = 0; kind < 3; ++kind) {
+        dictionary.referenced(kind).pictures[1] = picture;
+        dictionary.known(kind) = dictionary.referenced(kind);
+    }
+    f.body(0, "<html><body><p>photo</p></body></html>");
+    f.body(1, "<p>photo</p>");
+    ASSERT_TRUE(f.save());
+    ASSERT_EQ(std::remove((f.pull + "/photo.jpg").c_str()), 0);
+
+    EXPECT_FALSE(f.open());
+    ASSERT_EQ(f.manager().open_problems().size(), 1u);
+    EXPECT_NE(f.manager().open_problems()[0].find("photo.jpg"), std::string::npos) << f.manager().open_problems()[0];
+}
+
+TEST(MessageExchange, BodiesLoadedBeforeTheirObjectsAreConvertedWithoutAnotherMessagesObjects)
+{
+    message_fixture f;
+    f.body(0, "<html><body><p>page</p></body></html>");
+    f.body(1, "<p>lite</p>");
+    ASSERT_TRUE(f.save());
+    // The message open before had a pull file of the same number.
+    f.dictionary().known(0).pullfiles[1].file.title = "other.pdf";
+    bool converted = false;
+    const object_maps* offered = &f.dictionary().known(0);
+    f.conversion().on_convert_file_for_aol = [&] {
+        converted = true;
+        offered = f.manager().conversion_objects();
+    };
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(offered, nullptr);
+    EXPECT_EQ(f.manager().conversion_objects(), &f.dictionary().known(0));
+}

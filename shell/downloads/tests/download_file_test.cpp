@@ -209,6 +209,28 @@ TEST_F(DownloadFile, AStopEndsAHeldTransferAndLeavesNothing)
     EXPECT_TRUE(names_in(landed()).empty());
 }
 
+TEST_F(DownloadFile, AFileIsFoundUnderItsNameOnlyOnceComplete)
+{
+    stand_in.script("download", {{"endless", "1"}});
+    shell::download_request request;
+    request.address = stand_in.file_url("big.bin");
+    request.folder = landed();
+    std::stop_source stop;
+    request.stop = stop.get_token();
+    int blocks = 0;
+    std::set<std::string> while_fetching;
+    request.taken = [&](std::uint64_t) {
+        if (++blocks == 4) {
+            while_fetching = names_in(landed());
+            stop.request_stop();
+        }
+    };
+    EXPECT_EQ(shell::download_file(*layer, session(), request), "");
+    ASSERT_EQ(while_fetching.size(), 1u);
+    EXPECT_EQ(while_fetching.begin()->front(), '.') << *while_fetching.begin();
+    EXPECT_TRUE(names_in(landed()).empty());
+}
+
 class ProxiedDownload : public DownloadFile {
 protected:
     void use_proxy(std::optional<inet::proxy_credentials> answer)

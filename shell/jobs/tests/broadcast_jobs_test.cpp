@@ -174,6 +174,25 @@ TEST(CreateBroadcastJob, TheSentBodyLeavesTheEditorsStyleBlockBehind)
     EXPECT_EQ(shell::testing::read_file(job->bodies.at(0)), head + style + body);
 }
 
+TEST(CreateBroadcastJob, ObjectsHostedOutsideAreSentWithTheirAddresses)
+{
+    saved_message f;
+    const std::string kept = "<P>quorbis_src_href stays as text</P><IMG src=\"[pull name=pic.gif]\">";
+    f.write(f.companion + "/Message_Files/Message_Body.htm",
+        "<BODY><IMG alt=\"Far\" src quorbis_id=\"picture1\" quorbis_src_href=\"http://example.com/a%20b.gif?x=1&amp;y=2\">"
+        "<A href quorbis_id=\"pullfile2\" quorbis_src_href=\"http://example.com/report.pdf\">r</A>"
+        "<BGSOUND src quorbis_src_bgsound=\"http://example.com/tune.mid\">" + kept + "</BODY>");
+    auto job = f.make_job();
+    ASSERT_TRUE(job);
+    const auto sent = shell::testing::read_file(job->bodies.at(0));
+    EXPECT_EQ(sent.find("quorbis_src_href="), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("quorbis_src_bgsound"), std::string::npos) << sent;
+    for (const char* address : {"src=\"http://example.com/a%20b.gif?x=1&amp;y=2\"", "href=\"http://example.com/report.pdf\"",
+             "src=\"http://example.com/tune.mid\""})
+        EXPECT_NE(sent.find(address), std::string::npos) << address << " in " << sent;
+    EXPECT_NE(sent.find(kept + "</BODY>"), std::string::npos) << sent;
+}
+
 TEST(CreateBroadcastJob, AKindOutsideTheMaskBringsNothing)
 {
     saved_message f;
