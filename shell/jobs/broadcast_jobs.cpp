@@ -67,7 +67,8 @@ std::string without_edit_style(std::string page)
 // The page with the addresses of the objects hosted outside the service in place: while a
 // message is edited, such a picture or link keeps its address in "quorbis_src_href" (a
 // background sound in "quorbis_src_bgsound") and its own source stays empty, which would
-// reach the recipients as a picture or link to nothing. Other tags stay byte for byte.
+// reach the recipients as a picture or link to nothing. The stored address stays beside it,
+// as the service has always been sent it. Other tags stay byte for byte.
 std::string with_stored_sources(const std::string& page)
 {
     std::string sent;
@@ -87,14 +88,12 @@ std::string with_stored_sources(const std::string& page)
             if (!attributes.GetValue("quorbis_src_bgsound", address))
                 continue;
             attributes.SetValue("src", address);
-            attributes.RemoveEvery("quorbis_src_bgsound");
         } else {
             const bool link = core::equal_ignoring_case(tag.GetName(), "A");
             if (!(link || core::equal_ignoring_case(tag.GetName(), "IMG"))
                 || !attributes.GetValue("quorbis_src_href", address) || address.empty())
                 continue;
             attributes.SetValue(link ? "href" : "src", address);
-            attributes.RemoveEvery("quorbis_src_href");
         }
         sent.append(page, copied, start - copied);
         sent += tag.GetText();

@@ -185,10 +185,10 @@ TEST(CreateBroadcastJob, ObjectsHostedOutsideAreSentWithTheirAddresses)
     auto job = f.make_job();
     ASSERT_TRUE(job);
     const auto sent = shell::testing::read_file(job->bodies.at(0));
-    EXPECT_EQ(sent.find("quorbis_src_href="), std::string::npos) << sent;
-    EXPECT_EQ(sent.find("quorbis_src_bgsound"), std::string::npos) << sent;
-    for (const char* address : {"src=\"http://example.com/a%20b.gif?x=1&amp;y=2\"", "href=\"http://example.com/report.pdf\"",
-             "src=\"http://example.com/tune.mid\""})
+    // Each address in the element's own source, and still where the service has always found it.
+    for (const char* address : {" src=\"http://example.com/a%20b.gif?x=1&amp;y=2\"", " href=\"http://example.com/report.pdf\"",
+             " src=\"http://example.com/tune.mid\"", "quorbis_src_href=\"http://example.com/a%20b.gif?x=1&amp;y=2\"",
+             "quorbis_src_href=\"http://example.com/report.pdf\"", "quorbis_src_bgsound=\"http://example.com/tune.mid\""})
         EXPECT_NE(sent.find(address), std::string::npos) << address << " in " << sent;
     EXPECT_NE(sent.find(kept + "</BODY>"), std::string::npos) << sent;
 }
