@@ -3,7 +3,9 @@
 #include "platform/files/regular_file.h"
 #include "platform/text/iconv_converter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <glib.h>
 #include <hunspell.hxx>
 
 namespace platform::spell {
@@ -76,6 +78,20 @@ bool convert(iconv_t descriptor, std::string_view text, std::string& out)
     return true;
 }
 
+// The word in its composed form: a letter and its accent written apart, as some systems
+// and keyboards write them, become the one character a dictionary keeps.
+std::string composed(std::string_view word)
+{
+    if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(word);
+    gchar* normal = g_utf8_normalize(word.data(), static_cast<gssize>(word.size()), G_NORMALIZE_NFC);
+    if (!normal)
+        return std::string(word); // not UTF-8: left as it is
+    std::string out(normal);
+    g_free(normal);
+    return out;
+}
+
 }
 
 struct converters {
@@ -115,11 +131,11 @@ std::unique_ptr<spell_engine> spell_engine::open(const dictionary_files& files, 
 
 bool spell_engine::to_dictionary(std::string_view word, std::string& out) const
 {
-    if (utf8_) {
-        out.assign(word);
+    out = composed(word);
+    if (utf8_)
         return true;
-    }
-    return convert(converters_->to_dictionary.get(), word, out);
+    const std::string utf8 = std::move(out);
+    return convert(converters_->to_dictionary.get(), utf8, out);
 }
 
 std::string spell_engine::from_dictionary(const std::string& word) const
@@ -132,7 +148,7 @@ std::string spell_engine::from_dictionary(const std::string& word) const
 
 bool spell_engine::check(std::string_view word) const
 {
-    if (ignored_.count(std::string(word)) != 0)
+    if (ignored_.count(composed(word)) != 0)
         return true;
     std::string held;
     return !to_dictionary(word, held) || hunspell_->spell(held);
@@ -152,7 +168,7 @@ std::vector<std::string> spell_engine::suggest(std::string_view word) const
     return suggestions;
 }
 
-void spell_engine::ignore(std::string_view word) { ignored_.emplace(word); }
+void spell_engine::ignore(std::string_view word) { ignored_.emplace(composed(word)); }
 
 void spell_engine::add(std::string_view word)
 {

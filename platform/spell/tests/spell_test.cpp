@@ -174,6 +174,23 @@ TEST(SpellEngine, ConvertsWordsForADictionaryKeptInLatin1)
     EXPECT_TRUE(engine->check("Zürich"));
 }
 
+TEST(SpellEngine, AccentsWrittenApartAreTheLettersTheDictionaryKeeps)
+{
+    // "café" with the accent as a combining mark after the "e".
+    const std::string apart = "cafe\xCC\x81";
+    for (const auto* name : {"tiny_utf8", "tiny_latin1"}) {
+        auto engine = open_engine(tiny(name));
+        ASSERT_TRUE(engine);
+        EXPECT_TRUE(engine->check(apart)) << name;
+        EXPECT_FALSE(engine->check("cafe\xCC\x80")) << name; // a grave accent makes another word
+        // Ignored and added words are the same word in either writing.
+        engine->ignore("gle\xCC\x81");
+        EXPECT_TRUE(engine->check("gl\xC3\xA9")) << name;
+        engine->add("Zu\xCC\x88rich");
+        EXPECT_TRUE(engine->check("Z\xC3\xBCrich")) << name;
+    }
+}
+
 TEST(SpellEngine, TellsWhyFilesCannotServe)
 {
     temporary_folder folder;
