@@ -92,6 +92,17 @@ std::string composed(std::string_view word)
     return out;
 }
 
+// The word with each typographic apostrophe written as the plain one. Dictionaries keep
+// their words with the plain one and read the other as it, but a word added to the live
+// dictionary is kept as written and then never matched.
+std::string plain_apostrophes(std::string word)
+{
+    constexpr std::string_view typographic = "\xE2\x80\x99";
+    for (auto at = word.find(typographic); at != std::string::npos; at = word.find(typographic, at + 1))
+        word.replace(at, typographic.size(), "'");
+    return word;
+}
+
 }
 
 struct converters {
@@ -148,7 +159,7 @@ std::string spell_engine::from_dictionary(const std::string& word) const
 
 bool spell_engine::check(std::string_view word) const
 {
-    if (ignored_.count(composed(word)) != 0)
+    if (ignored_.count(plain_apostrophes(composed(word))) != 0)
         return true;
     std::string held;
     return !to_dictionary(word, held) || hunspell_->spell(held);
@@ -168,12 +179,16 @@ std::vector<std::string> spell_engine::suggest(std::string_view word) const
     return suggestions;
 }
 
-void spell_engine::ignore(std::string_view word) { ignored_.emplace(composed(word)); }
+void spell_engine::ignore(std::string_view word) { ignored_.emplace(plain_apostrophes(composed(word))); }
 
 void spell_engine::add(std::string_view word)
 {
+    // As written, for a dictionary that reads apostrophes as they are, and plain.
     std::string held;
     if (to_dictionary(word, held))
+        hunspell_->add(held);
+    const auto plain = plain_apostrophes(std::string(word));
+    if (plain != word && to_dictionary(plain, held))
         hunspell_->add(held);
 }
 

@@ -191,6 +191,21 @@ TEST(SpellEngine, AccentsWrittenApartAreTheLettersTheDictionaryKeeps)
     }
 }
 
+TEST(SpellEngine, WordsAddedOrIgnoredWithEitherApostropheStayKnown)
+{
+    // The dictionary reads the typographic apostrophe as the plain one, as Debian's do.
+    const std::string typographic = "\xE2\x80\x99";
+    auto engine = open_engine(tiny("tiny_utf8"));
+    ASSERT_TRUE(engine);
+    engine->add("Kestrom" + typographic + "s");
+    engine->add("Velby's");
+    engine->ignore("Quarn" + typographic + "s");
+    for (const auto* name : {"Kestrom", "Velby", "Quarn"}) {
+        EXPECT_TRUE(engine->check(name + typographic + "s")) << name;
+        EXPECT_TRUE(engine->check(std::string(name) + "'s")) << name;
+    }
+}
+
 TEST(SpellEngine, TellsWhyFilesCannotServe)
 {
     temporary_folder folder;
