@@ -53,6 +53,7 @@ TEST(NextWord, ReadsWordsAsTheTableSays)
 {
     const ps::word_characters digits("0123456789");
     const ps::word_characters hash_and_dot("#.");
+    const ps::word_characters dash_and_dot("-.0123456789");
     struct row {
         std::string text;
         const ps::word_characters* extra;
@@ -70,6 +71,7 @@ TEST(NextWord, ReadsWordsAsTheTableSays)
         {"abc123def 42", &digits, {"abc123def", "42"}},
         {"one#two##three", &none, {"one", "two", "three"}},
         {"one#two e.g.", &hash_and_dot, {"one", "two", "e.g."}},
+        {"well - done -- 3-4 ... -x- .", &dash_and_dot, {"well", "done", "3-4", "-x-"}},
         {"\xE4\xB8\xAD\xE6\x96\x87 \xD0\x96\xD1\x83\xD0\xBA", &none, {"\xE4\xB8\xAD\xE6\x96\x87", "\xD0\x96\xD1\x83\xD0\xBA"}},
         {"cafe\xCC\x81 ok", &none, {"cafe\xCC\x81", "ok"}},
         {"bad\xFF" "bytes\xC3", &none, {"bad", "bytes"}},
