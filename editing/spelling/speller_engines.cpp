@@ -133,11 +133,16 @@ void CCSSpell::Check(const document_pair& pair)
     auto engine = platform::spell::spell_engine::open(*dictionary_, problem);
     if (!engine) {
         TRACE_LOG("CCSSpell::Check() -- the dictionary cannot be used: %s\n", problem.c_str());
+        services_.host.message_box("Spelling cannot be checked: the dictionary cannot be used (" + problem + ").",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
         return;
     }
     auto user_words = open_user_words(user_dictionary_);
     if (!user_words.usable()) {
         TRACE_LOG("CCSSpell::Check() -- %s %s\n", user_dictionary_.c_str(), user_words.error().c_str());
+        services_.host.message_box("Spelling cannot be checked: the list of your words " + user_dictionary_ + " "
+                + user_words.error() + ".",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
         return;
     }
     engine_speller speller(std::move(engine), std::move(user_words), services_.host);

@@ -452,6 +452,31 @@ TEST_F(engine_fixture, RegisteredSpellerChecksInTheLanguagesItHas)
     EXPECT_EQ(body_html(), "the<B>cat</B> dog");
 }
 
+TEST_F(engine_fixture, RegisteredSpellerSaysWhyItCannotCheck)
+{
+    load("<html><body>teh</body></html>");
+    write_file(folder.file("plain"), "x");
+    std::filesystem::copy_file(tiny_dictionary + ".aff", folder.file("en_GB.aff"));
+    std::filesystem::copy_file(tiny_dictionary + ".dic", folder.file("en_GB.dic"));
+    CCSSpell no_list(services_for_engine(), {folder.path()}, folder.file("plain/user.dic"), 2057);
+    ASSERT_TRUE(no_list.IsReady());
+    host.expect_message("Spelling cannot be checked: the list of your words " + folder.file("plain/user.dic")
+            + " cannot be opened: Not a directory.",
+        MB_OK | MB_ICONEXCLAMATION, IDOK);
+    no_list.Check(pair());
+
+    write_file(folder.file("fr_FR.aff"), "SET UTF-8\n");
+    write_file(folder.file("fr_FR.dic"), "not a count\n");
+    CCSSpell broken(services_for_engine(), {folder.path()}, folder.file("user.dic"), 1036);
+    ASSERT_TRUE(broken.IsReady());
+    host.expect_message("Spelling cannot be checked: the dictionary cannot be used (" + folder.file("fr_FR.dic")
+            + " does not start with its word count).",
+        MB_OK | MB_ICONEXCLAMATION, IDOK);
+    broken.Check(pair());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 // --- the dialogs ------------------------------------------------------------------------
 
 struct dialog_fixture : ::testing::Test {
