@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <glib.h>
 #include <hunspell.hxx>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 namespace platform::spell {
 
@@ -84,12 +85,16 @@ std::string composed(std::string_view word)
 {
     if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return std::string(word);
-    gchar* normal = g_utf8_normalize(word.data(), static_cast<gssize>(word.size()), G_NORMALIZE_NFC);
-    if (!normal)
-        return std::string(word); // not UTF-8: left as it is
-    std::string out(normal);
-    g_free(normal);
-    return out;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return std::string(word);
+    const auto normal = nfc->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<std::int32_t>(word.size()))), status);
+    if (U_FAILURE(status))
+        return std::string(word);
+    std::string out;
+    return normal.toUTF8String(out);
 }
 
 // The word with each typographic apostrophe written as the plain one. Dictionaries keep
