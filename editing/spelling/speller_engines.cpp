@@ -16,8 +16,9 @@ namespace {
 // An engine with the user's words in it, as the run asks for it.
 class engine_speller final : public word_speller {
 public:
-    engine_speller(std::unique_ptr<platform::spell::spell_engine> engine, platform::spell::user_word_list user_words)
-        : engine_(std::move(engine)), user_words_(std::move(user_words))
+    engine_speller(std::unique_ptr<platform::spell::spell_engine> engine, platform::spell::user_word_list user_words,
+        platform::ui::UiHost& host)
+        : engine_(std::move(engine)), user_words_(std::move(user_words)), host_(host)
     {
         for (const auto& word : user_words_.words())
             engine_->add(word);
@@ -31,15 +32,22 @@ public:
     void add(std::string_view word) override
     {
         engine_->add(word);
-        if (const auto problem = user_words_.append(word); !problem.empty())
-            TRACE_LOG("engine_speller -- \"%.*s\" not kept in %s: %s\n", static_cast<int>(word.size()), word.data(),
-                user_words_.path().c_str(), problem.c_str());
+        const auto problem = user_words_.append(word);
+        if (problem.empty())
+            return;
+        TRACE_LOG("engine_speller -- \"%.*s\" not kept in %s: %s\n", static_cast<int>(word.size()), word.data(),
+            user_words_.path().c_str(), problem.c_str());
+        // The user counts on the word being known next time: they are told it will not be.
+        host_.message_box("\"" + std::string(word) + "\" is accepted until this check ends but is not kept for the next: "
+                + user_words_.path() + " " + problem + ".",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
     }
     const platform::spell::word_characters& word_chars() const override { return engine_->word_chars(); }
 
 private:
     std::unique_ptr<platform::spell::spell_engine> engine_;
     platform::spell::user_word_list user_words_;
+    platform::ui::UiHost& host_;
 };
 
 // The user's list: one the Windows program wrote is in its code page (perhaps with UTF-8
@@ -92,7 +100,7 @@ void CVSSpellChk::Check(const document_pair& pair)
             platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
         return;
     }
-    engine_speller speller(std::move(engine), std::move(user_words));
+    engine_speller speller(std::move(engine), std::move(user_words), services_.host);
     run_spell_check(pair, speller, run_setup(services_, false));
 }
 
@@ -125,14 +133,19 @@ void CCSSpell::Check(const document_pair& pair)
     auto engine = platform::spell::spell_engine::open(*dictionary_, problem);
     if (!engine) {
         TRACE_LOG("CCSSpell::Check() -- the dictionary cannot be used: %s\n", problem.c_str());
+        services_.host.message_box("Spelling cannot be checked: the dictionary cannot be used (" + problem + ").",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
         return;
     }
     auto user_words = open_user_words(user_dictionary_);
     if (!user_words.usable()) {
         TRACE_LOG("CCSSpell::Check() -- %s %s\n", user_dictionary_.c_str(), user_words.error().c_str());
+        services_.host.message_box("Spelling cannot be checked: the list of your words " + user_dictionary_ + " "
+                + user_words.error() + ".",
+            platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
         return;
     }
-    engine_speller speller(std::move(engine), std::move(user_words));
+    engine_speller speller(std::move(engine), std::move(user_words), services_.host);
     run_spell_check(pair, speller, run_setup(services_, true));
 }
 

@@ -48,7 +48,7 @@ private:
 
 // The speller registered for a language: the catalogue's dictionary of the language number,
 // markers with a blank on each side. No dictionary for the language leaves it not ready;
-// failures during the check end it quietly, traced.
+// a dictionary or user list that cannot be used is told, with its cause, and ends the check.
 class CCSSpell final : public CSpellChecker {
 public:
     CCSSpell(speller_services services, std::vector<std::string> dictionary_folders, std::string user_dictionary,

@@ -356,6 +356,28 @@ TEST_F(engine_fixture, AddKeepsTheWordForTheNextRun)
     EXPECT_EQ(asked, (std::vector<std::string> {"met", "Kestrom", "Kestrom"}));
 }
 
+TEST_F(engine_fixture, AddThatCannotKeepTheWordSaysSo)
+{
+    const auto user_dictionary = folder.file("user.dic");
+    load("<html><body>The cat met Kestrom.</body></html>");
+    // While the first word is asked, the list's file gives way to a folder of that name.
+    answer(CSpellDialog::IDC_ADD, [&](DialogDriver&) {
+        std::filesystem::remove(user_dictionary);
+        std::filesystem::create_directory(user_dictionary);
+    });
+    host.expect_message("\"met\" is accepted until this check ends but is not kept for the next: " + user_dictionary
+            + " cannot be opened: Is a directory.",
+        MB_OK | MB_ICONEXCLAMATION, IDOK);
+    answer(CSpellDialog::IDC_ADD);
+    host.expect_message("\"Kestrom\" is accepted until this check ends but is not kept for the next: " + user_dictionary
+            + " cannot be opened: Is a directory.",
+        MB_OK | MB_ICONEXCLAMATION, IDOK);
+    auto speller = integrated({tiny_dictionary + ".aff", tiny_dictionary + ".dic"}, user_dictionary);
+    speller.Check(pair());
+    EXPECT_EQ(asked, (std::vector<std::string> {"met", "Kestrom"}));
+    EXPECT_EQ(host.pending(), 0u);
+}
+
 // A list the Windows program wrote (its code page, perhaps with UTF-8 words added since, or
 // UTF-16 or UTF-8 with a mark when saved so) keeps every word, and is rewritten in UTF-8
 // before a word is added to it.
@@ -428,6 +450,31 @@ TEST_F(engine_fixture, RegisteredSpellerChecksInTheLanguagesItHas)
     british.Check(pair());
     EXPECT_EQ(asked, (std::vector<std::string> {"teh", "dgo"}));
     EXPECT_EQ(body_html(), "the<B>cat</B> dog");
+}
+
+TEST_F(engine_fixture, RegisteredSpellerSaysWhyItCannotCheck)
+{
+    load("<html><body>teh</body></html>");
+    write_file(folder.file("plain"), "x");
+    std::filesystem::copy_file(tiny_dictionary + ".aff", folder.file("en_GB.aff"));
+    std::filesystem::copy_file(tiny_dictionary + ".dic", folder.file("en_GB.dic"));
+    CCSSpell no_list(services_for_engine(), {folder.path()}, folder.file("plain/user.dic"), 2057);
+    ASSERT_TRUE(no_list.IsReady());
+    host.expect_message("Spelling cannot be checked: the list of your words " + folder.file("plain/user.dic")
+            + " cannot be opened: Not a directory.",
+        MB_OK | MB_ICONEXCLAMATION, IDOK);
+    no_list.Check(pair());
+
+    write_file(folder.file("fr_FR.aff"), "SET UTF-8\n");
+    write_file(folder.file("fr_FR.dic"), "not a count\n");
+    CCSSpell broken(services_for_engine(), {folder.path()}, folder.file("user.dic"), 1036);
+    ASSERT_TRUE(broken.IsReady());
+    host.expect_message("Spelling cannot be checked: the dictionary cannot be used (" + folder.file("fr_FR.dic")
+            + " does not start with its word count).",
+        MB_OK | MB_ICONEXCLAMATION, IDOK);
+    broken.Check(pair());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(host.pending(), 0u);
 }
 
 // --- the dialogs ------------------------------------------------------------------------

@@ -56,6 +56,43 @@ struct reader {
         const auto sequence = text::code_point_at(text, at);
         return sequence.whole && is_letter(sequence.code);
     }
+    bool holds_letter_or_digit(const word_span& span) const
+    {
+        for (auto at = span.offset; at < span.offset + span.length;) {
+            const auto sequence = text::code_point_at(text, at);
+            if (sequence.whole && (is_letter(sequence.code) || (sequence.code >= '0' && sequence.code <= '9')))
+                return true;
+            at += sequence.length;
+        }
+        return false;
+    }
+    // The next run of word characters at or after `at`.
+    std::optional<word_span> span_at(std::size_t at) const
+    {
+        std::size_t length = 0;
+        while (at < text.size() && !word_character_at(at, length))
+            at += length;
+        if (at >= text.size())
+            return std::nullopt;
+        const std::size_t start = at;
+        at += length;
+        while (at < text.size()) {
+            if (word_character_at(at, length)) {
+                at += length;
+                continue;
+            }
+            const auto sequence = text::code_point_at(text, at);
+            if (sequence.whole && is_combining_mark(sequence.code)) {
+                at += sequence.length;
+            } else if (sequence.whole && is_apostrophe(sequence.code) && at + sequence.length < text.size()
+                && letter_at(at + sequence.length)) {
+                at += sequence.length;
+            } else {
+                break;
+            }
+        }
+        return word_span {start, at - start};
+    }
 };
 
 }
@@ -76,29 +113,13 @@ std::optional<word_span> next_word(std::string_view text, std::size_t from, cons
 {
     const reader read {text, extra};
     std::size_t at = from;
-    std::size_t length = 0;
-    while (at < text.size() && !read.word_character_at(at, length))
-        at += length;
-    if (at >= text.size())
-        return std::nullopt;
-    const std::size_t start = at;
-    at += length;
-    while (at < text.size()) {
-        if (read.word_character_at(at, length)) {
-            at += length;
-            continue;
-        }
-        const auto sequence = text::code_point_at(text, at);
-        if (sequence.whole && is_combining_mark(sequence.code)) {
-            at += sequence.length;
-        } else if (sequence.whole && is_apostrophe(sequence.code) && at + sequence.length < text.size()
-            && read.letter_at(at + sequence.length)) {
-            at += sequence.length;
-        } else {
-            break;
-        }
+    while (auto span = read.span_at(at)) {
+        // A run of the dictionary's other characters alone (a dash, dots) is no word.
+        if (read.holds_letter_or_digit(*span))
+            return span;
+        at = span->offset + span->length;
     }
-    return word_span {start, at - start};
+    return std::nullopt;
 }
 
 }

@@ -29,7 +29,8 @@ struct word_span {
 // The first word at or after byte `from` of a UTF-8 text: a run of letters of any script
 // (with the combining marks that follow them) and the dictionary's word characters, an
 // apostrophe (' or U+2019) joining it where a letter follows; "#", bytes of no whole
-// sequence and anything else separate words. None when no word is left.
+// sequence and anything else separate words, and a run without a letter or a digit is
+// none. None when no word is left.
 std::optional<word_span> next_word(std::string_view text, std::size_t from, const word_characters& extra);
 
 }

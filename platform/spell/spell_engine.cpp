@@ -3,8 +3,11 @@
 #include "platform/files/regular_file.h"
 #include "platform/text/iconv_converter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <hunspell.hxx>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 namespace platform::spell {
 
@@ -76,6 +79,35 @@ bool convert(iconv_t descriptor, std::string_view text, std::string& out)
     return true;
 }
 
+// The word in its composed form: a letter and its accent written apart, as some systems
+// and keyboards write them, become the one character a dictionary keeps.
+std::string composed(std::string_view word)
+{
+    if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(word);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return std::string(word);
+    const auto normal = nfc->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<std::int32_t>(word.size()))), status);
+    if (U_FAILURE(status))
+        return std::string(word);
+    std::string out;
+    return normal.toUTF8String(out);
+}
+
+// The word with each typographic apostrophe written as the plain one. Dictionaries keep
+// their words with the plain one and read the other as it, but a word added to the live
+// dictionary is kept as written and then never matched.
+std::string plain_apostrophes(std::string word)
+{
+    constexpr std::string_view typographic = "\xE2\x80\x99";
+    for (auto at = word.find(typographic); at != std::string::npos; at = word.find(typographic, at + 1))
+        word.replace(at, typographic.size(), "'");
+    return word;
+}
+
 }
 
 struct converters {
@@ -115,11 +147,11 @@ std::unique_ptr<spell_engine> spell_engine::open(const dictionary_files& files, 
 
 bool spell_engine::to_dictionary(std::string_view word, std::string& out) const
 {
-    if (utf8_) {
-        out.assign(word);
+    out = composed(word);
+    if (utf8_)
         return true;
-    }
-    return convert(converters_->to_dictionary.get(), word, out);
+    const std::string utf8 = std::move(out);
+    return convert(converters_->to_dictionary.get(), utf8, out);
 }
 
 std::string spell_engine::from_dictionary(const std::string& word) const
@@ -132,7 +164,7 @@ std::string spell_engine::from_dictionary(const std::string& word) const
 
 bool spell_engine::check(std::string_view word) const
 {
-    if (ignored_.count(std::string(word)) != 0)
+    if (ignored_.count(plain_apostrophes(composed(word))) != 0)
         return true;
     std::string held;
     return !to_dictionary(word, held) || hunspell_->spell(held);
@@ -152,12 +184,16 @@ std::vector<std::string> spell_engine::suggest(std::string_view word) const
     return suggestions;
 }
 
-void spell_engine::ignore(std::string_view word) { ignored_.emplace(word); }
+void spell_engine::ignore(std::string_view word) { ignored_.emplace(plain_apostrophes(composed(word))); }
 
 void spell_engine::add(std::string_view word)
 {
+    // As written, for a dictionary that reads apostrophes as they are, and plain.
     std::string held;
     if (to_dictionary(word, held))
+        hunspell_->add(held);
+    const auto plain = plain_apostrophes(std::string(word));
+    if (plain != word && to_dictionary(plain, held))
         hunspell_->add(held);
 }
 

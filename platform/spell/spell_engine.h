@@ -36,9 +36,9 @@ public:
     bool check(std::string_view word) const;
     // The dictionary's suggestions in its own order.
     std::vector<std::string> suggest(std::string_view word) const;
-    // Accepts the word for as long as the engine lives.
+    // Accepts the word, with either apostrophe, for as long as the engine lives.
     void ignore(std::string_view word);
-    // Adds the word to the live dictionary.
+    // Adds the word to the live dictionary, with either apostrophe.
     void add(std::string_view word);
     // The characters the dictionary counts in words beside letters.
     const word_characters& word_chars() const { return word_chars_; }

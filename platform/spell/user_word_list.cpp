@@ -97,7 +97,7 @@ user_word_list user_word_list::open(const std::string& path, text_decoder decode
 std::string user_word_list::append(std::string_view word)
 {
     if (!is_storable_word(word))
-        return "not a word the list can hold";
+        return "cannot hold such a word";
     if (auto problem = rewrite_as_utf8(); !problem.empty())
         return problem;
     files::unique_fd file(open_for_append(path_));

@@ -53,6 +53,7 @@ TEST(NextWord, ReadsWordsAsTheTableSays)
 {
     const ps::word_characters digits("0123456789");
     const ps::word_characters hash_and_dot("#.");
+    const ps::word_characters dash_and_dot("-.0123456789");
     struct row {
         std::string text;
         const ps::word_characters* extra;
@@ -70,6 +71,7 @@ TEST(NextWord, ReadsWordsAsTheTableSays)
         {"abc123def 42", &digits, {"abc123def", "42"}},
         {"one#two##three", &none, {"one", "two", "three"}},
         {"one#two e.g.", &hash_and_dot, {"one", "two", "e.g."}},
+        {"well - done -- 3-4 ... -x- .", &dash_and_dot, {"well", "done", "3-4", "-x-"}},
         {"\xE4\xB8\xAD\xE6\x96\x87 \xD0\x96\xD1\x83\xD0\xBA", &none, {"\xE4\xB8\xAD\xE6\x96\x87", "\xD0\x96\xD1\x83\xD0\xBA"}},
         {"cafe\xCC\x81 ok", &none, {"cafe\xCC\x81", "ok"}},
         {"bad\xFF" "bytes\xC3", &none, {"bad", "bytes"}},
@@ -172,6 +174,38 @@ TEST(SpellEngine, ConvertsWordsForADictionaryKeptInLatin1)
     EXPECT_EQ(words_of("col·lecció x", engine->word_chars()), (std::vector<std::string> {"col·lecció", "x"}));
     engine->add("Zürich");
     EXPECT_TRUE(engine->check("Zürich"));
+}
+
+TEST(SpellEngine, AccentsWrittenApartAreTheLettersTheDictionaryKeeps)
+{
+    // "café" with the accent as a combining mark after the "e".
+    const std::string apart = "cafe\xCC\x81";
+    for (const auto* name : {"tiny_utf8", "tiny_latin1"}) {
+        auto engine = open_engine(tiny(name));
+        ASSERT_TRUE(engine);
+        EXPECT_TRUE(engine->check(apart)) << name;
+        EXPECT_FALSE(engine->check("cafe\xCC\x80")) << name; // a grave accent makes another word
+        // Ignored and added words are the same word in either writing.
+        engine->ignore("gle\xCC\x81");
+        EXPECT_TRUE(engine->check("gl\xC3\xA9")) << name;
+        engine->add("Zu\xCC\x88rich");
+        EXPECT_TRUE(engine->check("Z\xC3\xBCrich")) << name;
+    }
+}
+
+TEST(SpellEngine, WordsAddedOrIgnoredWithEitherApostropheStayKnown)
+{
+    // The dictionary reads the typographic apostrophe as the plain one, as Debian's do.
+    const std::string typographic = "\xE2\x80\x99";
+    auto engine = open_engine(tiny("tiny_utf8"));
+    ASSERT_TRUE(engine);
+    engine->add("Kestrom" + typographic + "s");
+    engine->add("Velby's");
+    engine->ignore("Quarn" + typographic + "s");
+    for (const auto* name : {"Kestrom", "Velby", "Quarn"}) {
+        EXPECT_TRUE(engine->check(name + typographic + "s")) << name;
+        EXPECT_TRUE(engine->check(std::string(name) + "'s")) << name;
+    }
 }
 
 TEST(SpellEngine, TellsWhyFilesCannotServe)
