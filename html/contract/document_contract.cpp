@@ -1203,6 +1203,24 @@ TEST_P(DocumentContract, facets_read_typed_members)
     EXPECT_EQ(style->css_text(), "COLOR: #FF0000");
 }
 
+TEST_P(DocumentContract, a_style_value_stays_one_declaration)
+{
+    load("<p id=\"p\" style=\"font-family: 'a;b', serif; background: url(data:image/png;base64,AA); color: red\">x</p>");
+    auto style = by_id("p")->style();
+    // A ";" inside a string or parentheses does not end a declaration of a page.
+    EXPECT_EQ(style->get("font-family"), "'a;b', serif");
+    EXPECT_EQ(style->get("background"), "url(data:image/png;base64,AA)");
+    EXPECT_EQ(style->get("color"), "red");
+    for (std::string_view text : {"Arial; color: blue", "Arial} P {color: blue", "Arial\r\ncolor: blue", "\"Arial"})
+        EXPECT_EQ(style->put("font-family", text), E_INVALIDARG) << text;
+    EXPECT_EQ(style->get("color"), "red");
+    EXPECT_EQ(style->get("font-family"), "'a;b', serif");
+    ASSERT_EQ(style->put("font-family", "\"Evil\\3B  color\\3A  blue\""), S_OK);
+    EXPECT_EQ(style->get("font-family"), "\"Evil\\3B  color\\3A  blue\"");
+    EXPECT_EQ(style->get("color"), "red");
+    EXPECT_EQ(style->get("background"), "url(data:image/png;base64,AA)");
+}
+
 TEST_P(DocumentContract, mouse_down_on_a_picture_asks_before_selecting_it)
 {
     struct map_port : hit_test_port {
