@@ -1,6 +1,8 @@
 #include "core/markup/css_text.h"
 
 #include "core/markup/ascii.h"
+#include "core/markup/html_tag.h"
+#include "core/util/utf8.h"
 
 namespace core {
 
@@ -32,6 +34,32 @@ struct css_scan {
     }
     bool outside() const { return quote == 0 && depth == 0; }
 };
+
+int hex_digit_value(char c)
+{
+    return is_ascii_digit(c) ? c - '0' : ascii_lower(c) - 'a' + 10;
+}
+
+// Undoes the escape whose backslash is at text[at]; the position of its last character.
+std::size_t take_escape(std::string_view text, std::size_t at, std::string& out)
+{
+    std::size_t digits = 0;
+    char32_t code_point = 0;
+    while (digits < 6 && at + 1 + digits < text.size() && is_ascii_hex_digit(text[at + 1 + digits]))
+        code_point = code_point * 16 + static_cast<char32_t>(hex_digit_value(text[at + 1 + digits++]));
+    if (digits == 0) {
+        // "\" and a line break continue the line; any other character stands for itself.
+        if (at + 1 < text.size() && text[at + 1] != '\n')
+            out += text[at + 1];
+        return at + 1 < text.size() ? at + 1 : at;
+    }
+    append_utf8(out, code_point == 0 || code_point > 0x10FFFF ? char32_t {0xFFFD} : code_point);
+    at += digits;
+    // One blank after the digits ends the escape and belongs to it.
+    if (at + 1 < text.size() && (text[at + 1] == ' ' || text[at + 1] == '\t' || text[at + 1] == '\n'))
+        ++at;
+    return at;
+}
 
 bool is_plain_family_byte(unsigned char c)
 {
@@ -90,6 +118,27 @@ std::string css_font_family(std::string_view face)
     }
     out += '"';
     return out;
+}
+
+std::string css_first_family(std::string_view families)
+{
+    families = trim_view(families);
+    char quote = 0;
+    if (!families.empty() && (families.front() == '"' || families.front() == '\'')) {
+        quote = families.front();
+        families.remove_prefix(1);
+    }
+    std::string name;
+    for (std::size_t at = 0; at < families.size(); ++at) {
+        const char c = families[at];
+        if (quote ? c == quote : c == ',')
+            break;
+        if (c == '\\')
+            at = take_escape(families, at, name);
+        else
+            name += c;
+    }
+    return std::string(trim_view(name));
 }
 
 }

@@ -24,4 +24,8 @@ bool is_single_css_value(std::string_view value);
 // no character of the name can end the declaration, the attribute or a tag.
 std::string css_font_family(std::string_view face);
 
+// The first family of a font-family list as a name: its quotes taken off, its escapes undone
+// ("\"a\\3B b, c\", serif" gives "a;b, c"), blanks around it removed.
+std::string css_first_family(std::string_view families);
+
 }

@@ -602,6 +602,7 @@ TEST_P(DocumentContract, font_commands_answer_the_name_and_size_the_page_gives_t
         {"<p>one <font face=\"Arial\" size=\"5\">two</font></p>", value("Arial"), value(std::int32_t {5})},
         // The page font command's style on the body, and a SPAN styled the same way.
         {"<p>one two</p>", value("Courier New"), value(std::int32_t {3}), "font-family: Courier New; font-size: 12pt"},
+        {"<p>one two</p>", value("a; b, c"), {}, "font-family: \"a\\3B  b, c\", serif"},
         {"<p>one <span style=\"font-family: 'Times New Roman', serif; font-size: 18pt\">two</span></p>",
             value("Times New Roman"), value(std::int32_t {5})},
         {"<p style=\"FONT-SIZE: 32px; font-family:Verdana\">one two</p>", value("Verdana"), value(std::int32_t {6})},

@@ -7,6 +7,7 @@
 namespace {
 
 using core::css_declaration_end;
+using core::css_first_family;
 using core::css_font_family;
 using core::is_single_css_value;
 
@@ -75,7 +76,27 @@ TEST(css_text, a_font_family_that_could_end_its_declaration_is_quoted_with_escap
         const std::string written = css_font_family(c.face);
         EXPECT_EQ(written, c.written) << c.face;
         EXPECT_TRUE(is_single_css_value(written)) << c.face;
+        EXPECT_EQ(css_first_family(written), c.face.substr(0, c.face.find(','))) << c.face;
     }
+}
+
+TEST(css_text, the_first_family_is_read_as_a_name)
+{
+    const struct {
+        std::string_view families;
+        std::string_view first;
+    } cases[] = {
+        {"Courier New", "Courier New"},
+        {" Arial , serif", "Arial"},
+        {"'Times New Roman', serif", "Times New Roman"},
+        {"\"a\\3B b, c\", serif", "a;b, c"},
+        {"\"say \\\"hi\\\"\"", "say \"hi\""},
+        {"\"caf\\E9\"", "caf\xC3\xA9"},
+        {"\"open", "open"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(css_first_family(c.families), c.first) << c.families;
 }
 
 }
