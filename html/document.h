@@ -53,6 +53,8 @@ public:
     virtual ~style() = default;
     // A CSS property by its name ("color", "font-family"; "fontFamily" is read the same).
     virtual std::string get(std::string_view property) const = 0;
+    // E_INVALIDARG, and the style as it was, for a text that would not stay one
+    // declaration's value (a ";" or "}" outside its strings, a line break).
     virtual hresult put(std::string_view property, std::string_view text) = 0;
     virtual std::string css_text() const = 0;
     virtual hresult put_css_text(std::string_view text) = 0;

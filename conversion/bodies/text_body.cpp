@@ -13,6 +13,7 @@
 #include "core/markup/escape.h"
 #include "core/markup/html_tag.h"
 #include "core/sed/sed_limits.h"
+#include "core/url/mailto.h"
 #include "core/url/url_text.h"
 #include "core/util/strings.h"
 #include "core/vocab/object_kinds.h"
@@ -182,8 +183,10 @@ void rewrite_anchors(std::string& text, const body_passes& passes)
                 shown(*name).c_str());
         } else if (core::starts_with_ignoring_case(href, mailto_prefix)) {
             const std::string shown_text = text_form(inner, passes);
+            // The address and subject as the user typed them: every escape of the link undone
+            // once (a subject's blanks and "&" were escaped only to keep the link whole).
             const std::string address =
-                core::DecodeEntitiesAndEscapes(std::string_view(href).substr(mailto_prefix.size()));
+                core::percent_decode(core::decode_basic_references(std::string_view(href).substr(mailto_prefix.size())));
             if (core::equal_ignoring_case(trim_blanks(core::DecodeEntitiesAndEscapes(shown_text)), trim_blanks(address)))
                 replacement = shown_text;
             else

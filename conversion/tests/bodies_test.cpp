@@ -241,6 +241,10 @@ TEST(text_body_links, AnchorsShowWhereTheyLead)
         // mail-tos: text and address, the address once when it is the text
         {"<A href=\"mailto:me@x.org\">Write</A>", "Write&nbsp;me@x.org"},
         {"<a href=mailto:me@x.org>me@x.org</a>", "me@x.org"},
+        // a subject as it was typed, whatever escapes the link's address writes
+        {"<a href=\"mailto:me@x.org?subject=Hello%20%26%20bye\">Write</a>", "Write&nbsp;me@x.org?subject=Hello &amp; bye"},
+        {"<a href=\"mailto:me@x.org?subject=a%3Db%2Bc%2525&amp;cc=y@x.org\">W</a>",
+            "W&nbsp;me@x.org?subject=a=b+c%25&amp;cc=y@x.org"},
         // other links: the address as text, or beside the text
         {"<a href=\"http://h/p\">Site</a>", "<a href=\"http://h/p\">Site http://h/p</a>"},
         {"<a href=\"http://h/p\"><img src=x.gif></a>", "<a href=\"http://h/p\">http://h/p </a>"},

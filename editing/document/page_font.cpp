@@ -1,5 +1,7 @@
 #include "editing/document/page_font.h"
 
+#include "core/markup/css_text.h"
+
 #include <string>
 
 namespace editing {
@@ -11,7 +13,9 @@ void set_element_font(const html::element_ptr& element, int points, std::string_
     auto style = element->style();
     if (!style)
         return;
-    (void)style->put("font-family", face);
+    // A face the user typed is written so that none of its characters can end the
+    // declaration and add rules of its own.
+    (void)style->put("font-family", core::css_font_family(face));
     if (points != 0)
         (void)style->put("font-size", std::to_string(points) + "pt");
 }

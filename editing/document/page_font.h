@@ -9,7 +9,8 @@
 
 namespace editing {
 
-// The element's font family becomes the face (empty too); a size other than 0 becomes its
+// The element's font family becomes the face (empty too; a face holding characters that could
+// end a declaration is quoted, those characters escaped); a size other than 0 becomes its
 // font size in points ("10pt").
 void set_element_font(const html::element_ptr& element, int points, std::string_view face);
 // The body and every XMP and PRE element of the page get the font; elements added later

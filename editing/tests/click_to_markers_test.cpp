@@ -2,6 +2,7 @@
 
 #include "editing/document/click_to_markers.h"
 #include "editing/document/page_font.h"
+#include "core/markup/css_text.h"
 #include "platform/strings/string_table.h"
 #include "platform/testing/test_services.h"
 
@@ -138,6 +139,26 @@ TEST_F(document_fixture, the_page_font_reaches_the_body_xmp_and_pre)
     set_page_font(pair(), 12, "Arial");
     EXPECT_EQ(style_of("later", "font-size"), "12pt");
     EXPECT_EQ(style_of("body", "font-family"), "Arial");
+}
+
+TEST_F(document_fixture, a_page_font_name_adds_no_style_of_its_own)
+{
+    load("<html><body style=\"color: red\"><pre id=\"pre\">a</pre></body></html>");
+    for (std::string_view face : {"Evil; background: url(http://x/)", "Evil} body {color: blue", "Evil\"><script>",
+             "Evil\r\ncolor: blue"}) {
+        set_page_font(pair(), 10, face);
+        for (auto element : {doc->body(), by_id("pre")}) {
+            auto style = element->style();
+            EXPECT_EQ(style->get("font-size"), "10pt") << face;
+            EXPECT_EQ(style->get("background"), "") << face;
+            EXPECT_EQ(style->get("color"), element == doc->body() ? "red" : "") << face;
+            EXPECT_EQ(style->get("font-family"), core::css_font_family(face)) << face;
+            EXPECT_EQ(style->get("font-family").front(), '"') << face;
+        }
+        std::string page;
+        ASSERT_EQ(doc->body()->outer_html(page), html::S_OK);
+        EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+    }
 }
 
 }

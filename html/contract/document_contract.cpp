@@ -602,6 +602,7 @@ TEST_P(DocumentContract, font_commands_answer_the_name_and_size_the_page_gives_t
         {"<p>one <font face=\"Arial\" size=\"5\">two</font></p>", value("Arial"), value(std::int32_t {5})},
         // The page font command's style on the body, and a SPAN styled the same way.
         {"<p>one two</p>", value("Courier New"), value(std::int32_t {3}), "font-family: Courier New; font-size: 12pt"},
+        {"<p>one two</p>", value("a; b, c"), {}, "font-family: \"a\\3B  b, c\", serif"},
         {"<p>one <span style=\"font-family: 'Times New Roman', serif; font-size: 18pt\">two</span></p>",
             value("Times New Roman"), value(std::int32_t {5})},
         {"<p style=\"FONT-SIZE: 32px; font-family:Verdana\">one two</p>", value("Verdana"), value(std::int32_t {6})},
@@ -1201,6 +1202,24 @@ TEST_P(DocumentContract, facets_read_typed_members)
     ASSERT_EQ(style->put("color", "#FF0000"), S_OK);
     EXPECT_EQ(style->get("color"), "#FF0000");
     EXPECT_EQ(style->css_text(), "COLOR: #FF0000");
+}
+
+TEST_P(DocumentContract, a_style_value_stays_one_declaration)
+{
+    load("<p id=\"p\" style=\"font-family: 'a;b', serif; background: url(data:image/png;base64,AA); color: red\">x</p>");
+    auto style = by_id("p")->style();
+    // A ";" inside a string or parentheses does not end a declaration of a page.
+    EXPECT_EQ(style->get("font-family"), "'a;b', serif");
+    EXPECT_EQ(style->get("background"), "url(data:image/png;base64,AA)");
+    EXPECT_EQ(style->get("color"), "red");
+    for (std::string_view text : {"Arial; color: blue", "Arial} P {color: blue", "Arial\r\ncolor: blue", "\"Arial"})
+        EXPECT_EQ(style->put("font-family", text), E_INVALIDARG) << text;
+    EXPECT_EQ(style->get("color"), "red");
+    EXPECT_EQ(style->get("font-family"), "'a;b', serif");
+    ASSERT_EQ(style->put("font-family", "\"Evil\\3B  color\\3A  blue\""), S_OK);
+    EXPECT_EQ(style->get("font-family"), "\"Evil\\3B  color\\3A  blue\"");
+    EXPECT_EQ(style->get("color"), "red");
+    EXPECT_EQ(style->get("background"), "url(data:image/png;base64,AA)");
 }
 
 TEST_P(DocumentContract, mouse_down_on_a_picture_asks_before_selecting_it)

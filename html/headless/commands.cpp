@@ -1,5 +1,6 @@
 // The editing commands and the default actions of keys and typing.
 
+#include "core/markup/css_text.h"
 #include "core/markup/html_tag.h"
 #include "html/headless/state.h"
 #include "html/headless/table_grid.h"
@@ -1022,15 +1023,6 @@ std::optional<std::string> style_value(const node& n, std::string_view property)
     return found;
 }
 
-// The first family of a font-family list, without its quotes.
-std::string first_family(std::string_view families)
-{
-    auto family = core::trim_view(families.substr(0, families.find(',')));
-    if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
-        family = core::trim_view(family.substr(1, family.size() - 2));
-    return std::string(family);
-}
-
 // The HTML size 1-7 of a CSS font size: its keyword, or a length in points or pixels
 // by the nearest of the sizes 8, 10, 12, 14, 18, 24 and 36 points. None for a size relative
 // to its parent's.
@@ -1089,8 +1081,8 @@ hresult font_value(doc_state& doc, int id, value& out)
                 }
     out = id == 38 ? value(std::int32_t {-1}) : value();
     if (styled) {
-        if (id == 36 && !first_family(*styled).empty())
-            out = value(first_family(*styled));
+        if (id == 36 && !core::css_first_family(*styled).empty())
+            out = value(core::css_first_family(*styled));
         else if (const auto size = id == 37 ? html_size_of_css(*styled) : std::nullopt)
             out = value(*size);
         return S_OK;

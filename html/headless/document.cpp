@@ -1,5 +1,6 @@
 // The headless document's interface objects.
 
+#include "core/markup/css_text.h"
 #include "core/markup/html_tag.h"
 #include "core/markup/page_charset.h"
 #include "html/headless/state.h"
@@ -28,7 +29,7 @@ std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_
     std::vector<std::pair<std::string, std::string>> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t semi = text.find(';', i);
+        std::size_t semi = core::css_declaration_end(text, i);
         std::string_view part = text.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
         std::size_t colon = part.find(':');
         if (colon != std::string_view::npos) {
@@ -194,6 +195,10 @@ public:
     }
     hresult put(std::string_view property, std::string_view value_text) override
     {
+        // A value that would end its declaration could add rules of its own: refused, as
+        // the component refuses a value it cannot read.
+        if (!core::is_single_css_value(value_text))
+            return E_INVALIDARG;
         std::string name = css_name(property);
         auto decls = parse_declarations(text());
         bool found = false;

@@ -28,6 +28,7 @@
 #include "objects/shell_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,7 @@ namespace {
 
 constexpr unsigned IDS_IMPORT_PROMPT = 20015;
 constexpr unsigned IDS_MESSAGE_FOLDER_MISSING = 34981;
+constexpr unsigned IDS_MESSAGE_FILE_AND_FOLDER_MISSING = 34982;
 constexpr unsigned IDS_OBJECT_FILES_UNREAD = 34988;
 constexpr unsigned IDS_OBJECT_FILES_LEFT_OUT = 34990;
 constexpr unsigned IDS_CLICKTO_CHANGED = 34983;
@@ -78,6 +80,13 @@ bool is_folder(const std::string& path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Nothing is there at all (not a file that only cannot be reached).
+bool is_missing(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
@@ -395,9 +404,14 @@ bool CTalverinDoc::open_message_mode0(const std::string& path)
     }
     if (is_file(files->body_parts)) {
         if (!is_folder(files->companion)) {
-            // The body-parts file stays: the folder may only be out of reach for now.
-            tell_not_opened(IDS_MESSAGE_FOLDER_MISSING, MB_OK | MB_ICONERROR,
-                {files->companion, files->body_parts});
+            // The body-parts file stays: the folder may only be out of reach for now. A page
+            // gone with its folder (both moved or deleted) is told as the file the user chose.
+            if (is_missing(path))
+                tell_not_opened(IDS_MESSAGE_FILE_AND_FOLDER_MISSING, MB_OK | MB_ICONERROR,
+                    {path, files->companion, files->body_parts});
+            else
+                tell_not_opened(IDS_MESSAGE_FOLDER_MISSING, MB_OK | MB_ICONERROR,
+                    {files->companion, files->body_parts});
             return false;
         }
         // A body read from a file cut short is only its beginning, and a save would put it

@@ -120,6 +120,20 @@ TEST_F(message_document, body_parts_without_their_folder_fail_and_stay)
     EXPECT_EQ(read_file(files.body_parts), body_parts);
 }
 
+TEST_F(message_document, a_message_moved_away_with_its_folder_is_told_as_a_missing_file)
+{
+    ASSERT_TRUE(save_as("news.htm", page_1));
+    const auto files = files_of(path("news"));
+    fs::create_directory(path("elsewhere"));
+    fs::rename(files.anchor, path("elsewhere/news.htm"));
+    fs::rename(files.companion, path("elsewhere/news_files"));
+    const auto body_parts = read_file(files.body_parts);
+    host.expect_message(text(34982, {files.anchor, files.companion, files.body_parts}),
+        platform::ui::MB_OK | platform::ui::MB_ICONERROR, platform::ui::IDOK);
+    EXPECT_FALSE(open(files.anchor));
+    EXPECT_EQ(read_file(files.body_parts), body_parts);
+}
+
 TEST_F(message_document, damaged_body_parts_are_not_opened_and_the_message_stays_whole)
 {
     ASSERT_TRUE(save_as("news.htm", page_1));
