@@ -215,6 +215,8 @@ int main(int argc, char** argv)
             ports.clip = context.services.clipboard;
             ports.resource_folder = services.locations.resources + "/talverin";
             auto* documents = running ? running->doc_manager() : nullptr;
+            if (auto* messages = dynamic_cast<shell::CTalverinDocManager*>(documents))
+                ports.working_folder = messages->GetTempFolder();
             if (auto* frame = dynamic_cast<platform::ui::FrameWnd*>(documents ? documents->frame() : nullptr); onscreen && frame)
                 return onscreen(document_host, std::move(ports), frame->window());
             return html::make_headless_document(document_host, std::move(ports));

@@ -3,6 +3,7 @@
 #include "core/markup/ascii.h"
 #include "core/markup/escape.h"
 #include "core/markup/html_tag.h"
+#include "core/url/url_text.h"
 #include "core/util/utf8.h"
 #include "core/vocab/markup_snippets.h"
 #include "core/vocab/object_kinds.h"
@@ -26,6 +27,13 @@ namespace {
 constexpr std::string_view flash_code_source = "http://download.flashplayer.example/pub/shockwave/cabs/flash/swflash.cab";
 constexpr std::string_view flash_plugin_page
     = "http://www.flashplayer.example/shockwave/download/index.cgi?P1_Prod_Version=ShockwaveFlash";
+
+// An address with a host name: the web's, not a file of this computer.
+bool is_web_address(std::string_view movie)
+{
+    std::string path;
+    return core::GetUrlPath(movie, path);
+}
 
 constexpr int IDC_BACKGROUND = 1173;
 constexpr int IDC_MOVIE = 1168;
@@ -278,9 +286,16 @@ bool CFlashPropPage::OnKillActive()
 {
     if (!UpdateData(true))
         return false;
-    if (!settings.movie.empty())
+    // A movie that travels with the message is a file of this computer: nothing fetches one
+    // given by an address, and the message would be saved without it.
+    unsigned problem = 0;
+    if (settings.movie.empty())
+        problem = IDS_FLASH_NO_MOVIE;
+    else if (!hosted_outside && is_web_address(settings.movie))
+        problem = IDS_FLASH_ADDRESS_NOT_OUTSIDE;
+    if (problem == 0)
         return true;
-    host().message_box(host().strings().text(IDS_FLASH_NO_MOVIE), MB_OK | MB_ICONEXCLAMATION);
+    host().message_box(host().strings().text(problem), MB_OK | MB_ICONEXCLAMATION);
     GotoDlgCtrl(IDC_MOVIE);
     return false;
 }

@@ -24,6 +24,7 @@ inline constexpr unsigned IDS_FLASH_CAPTION = 1160;
 inline constexpr unsigned IDS_FLASH_NAME_NOT_VALID = 1161;
 inline constexpr unsigned IDS_FLASH_NAME_NOT_UNIQUE = 1162;
 inline constexpr unsigned IDS_FLASH_NO_MOVIE = 1163;
+inline constexpr unsigned IDS_FLASH_ADDRESS_NOT_OUTSIDE = 1165;
 inline constexpr unsigned IDS_FLASH_INSERTED = 1168;
 
 inline constexpr std::array<std::string_view, 4> flash_qualities {"Low", "AutoLow", "AutoHigh", "High"};
@@ -80,7 +81,8 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(platform::ui::DataExchange& exchange) override;
     void OnCommand(int control, int code) override;
-    // An empty movie is told (1163) and keeps the page.
+    // An empty movie (1163), and one given by an Internet address that is not hosted
+    // outside (1165), are told and keep the page.
     bool OnKillActive() override;
     // Over the movie while Browse is disabled: string 1172.
     std::optional<std::string> OnToolTipNeedText(int control) override;

@@ -175,6 +175,29 @@ TEST_F(flash_dialogs, a_movie_outside_keeps_its_address_and_a_quote_in_it_stays_
     EXPECT_EQ(read.base, "http://h/\"base\"");
 }
 
+TEST_F(flash_dialogs, a_movie_given_by_an_address_is_refused_until_it_is_hosted_outside)
+{
+    // Nothing fetches a movie from the web: one meant to travel with the message must be a
+    // file here, or the message would be saved without it.
+    const auto markup = insert([&](DialogDriver& d) {
+        for (const char* address : {"http://media.example/m.swf", "HTTPS://media.example/m.swf"}) {
+            d.type(1168, address);
+            ui.expect_message("A Movie File given by a URL cannot travel with the message.\n\nCheck \"Flash File will "
+                              "be hosted outside of Quorbis server\" to keep the URL, or choose the file on this computer.",
+                MB_OK | MB_ICONEXCLAMATION, IDOK);
+            d.ok();
+            EXPECT_FALSE(d.sheet()->ended()) << address;
+        }
+        d.click(1174);
+        d.ok();
+    });
+    auto object = place(markup);
+    std::string inner;
+    object->inner_html(inner);
+    EXPECT_EQ(read_flash_params(inner).movie, "HTTPS://media.example/m.swf");
+    EXPECT_EQ(markup.find(flash_download_suffix), std::string::npos) << markup;
+}
+
 TEST_F(flash_dialogs, the_sheet_keeps_a_page_that_lacks_its_movie_or_a_good_name)
 {
     CFlashPropSheet sheet(context, names, pair());

@@ -19,6 +19,10 @@ struct headless_ports {
     std::shared_ptr<url_loader> loader;      // null: the standard loader
     std::shared_ptr<html::clipboard> clip;   // null: a private one
     std::string resource_folder;             // for "res:" pages (<share>/talverin)
+    // The folder of the program's working copies of the message's objects: a message opened
+    // again names its pictures there, so the screen shows files from it as from the
+    // message's own folder. Empty for none.
+    std::string working_folder;
     // The screen places the caret for the navigation keys (arrows, Home, End, Page Up and
     // Down): their events are raised, their default action is left to the screen.
     bool screen_moves_caret = false;

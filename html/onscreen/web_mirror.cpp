@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -57,7 +58,7 @@ std::string folder_of(const std::string& file)
     return out;
 }
 
-std::string folder_uri(const std::string& folder)
+std::string folder_uri_of(const std::string& folder)
 {
     char* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
     std::string out = uri ? std::string(uri) + (folder == "/" ? "" : "/") : std::string("file:///");
@@ -81,14 +82,16 @@ std::string allowed_folder_rule(const std::string& folder_uri)
 }
 
 // The page's load rules (the web engine's content blocker): everything is blocked, but for
-// files inside the message's folder, the program's own files (the bookmark's flag is one) and
-// the program's resource pages. No picture, frame, style sheet or font comes from the network
-// or from elsewhere on the disk.
-std::string load_rules(const std::string& folder_uri, const std::string& resources_uri)
+// files inside the message's folder, the program's own files (the bookmark's flag is one), the
+// working copies of the message's objects and the program's resource pages. No picture,
+// frame, style sheet or font comes from the network or from elsewhere on the disk.
+std::string load_rules(const std::string& folder_uri, std::initializer_list<std::string> program_folders)
 {
-    return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)" + allowed_folder_rule(folder_uri)
-        + (resources_uri.empty() ? std::string() : allowed_folder_rule(resources_uri))
-        + R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}},)"
+    std::string rules = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)" + allowed_folder_rule(folder_uri);
+    for (const auto& folder : program_folders)
+        if (!folder.empty())
+            rules += allowed_folder_rule(folder_uri_of(folder));
+    return rules + R"({"trigger":{"url-filter":"^res:"},"action":{"type":"ignore-previous-rules"}},)"
         + R"({"trigger":{"url-filter":"^)" + std::string(web_picture_scheme) + R"(:"},"action":{"type":"ignore-previous-rules"}}])";
 }
 
@@ -432,7 +435,7 @@ web_mirror::~web_mirror()
 
 void web_mirror::make_view(const std::string& folder)
 {
-    WebKitWebContext* context = new_sandboxed_context({folder, state_.ports.resource_folder});
+    WebKitWebContext* context = new_sandboxed_context({folder, state_.ports.resource_folder, state_.ports.working_folder});
     view_folder_ = folder;
     sandbox_checked_ = false;
     webkit_web_context_register_uri_scheme(context, "res", &glue::resource, new std::string(state_.ports.resource_folder),
@@ -550,7 +553,7 @@ void web_mirror::load_skeleton()
 {
     const std::string doctype = doctype_of(*state_.m.root);
     const std::string folder = folder_of(state_.file);
-    const std::string base = folder_uri(folder);
+    const std::string base = folder_uri_of(folder);
     if (!view_) {
         make_view(folder);
     } else if (folder != view_folder_) {
@@ -588,8 +591,7 @@ void web_mirror::restrict_loads(const std::string& folder)
         g_message("the page's load rules have no place to be made; the page is not shown");
         return;
     }
-    const auto& resources = state_.ports.resource_folder;
-    const std::string rules = load_rules(folder, resources.empty() ? std::string() : folder_uri(resources));
+    const std::string rules = load_rules(folder, {state_.ports.resource_folder, state_.ports.working_folder});
     GBytes* bytes = g_bytes_new(rules.data(), rules.size());
     // A name of its own each time, so rules still being made for another folder are not overwritten.
     const std::string name = "loads-" + std::to_string(++rules_made_);
@@ -605,7 +607,7 @@ void web_mirror::sync(bool behind_batch)
         g_source_remove(idle_source_);
         idle_source_ = 0;
     }
-    if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri(folder_of(state_.file))) {
+    if (skeleton_ != doctype_of(*state_.m.root) + "\n" + folder_uri_of(folder_of(state_.file))) {
         load_skeleton();
         return;
     }

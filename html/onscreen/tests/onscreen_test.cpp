@@ -59,6 +59,7 @@ protected:
         onscreen_ports ports;
         ports.headless.queue = &queue_;
         ports.headless.resource_folder = resources_.path();
+        ports.headless.working_folder = working_.path();
         ports.slot = slot_;
         ports.route_keys = [this](std::function<bool(GdkEventKey*)> handler) { keys_ = std::move(handler); };
         doc_ = make_onscreen_document(host_, std::move(ports));
@@ -216,6 +217,7 @@ protected:
     const std::string pixel = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00"
                                           "\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 43);
     platform::testing::temporary_folder resources_;
+    platform::testing::temporary_folder working_; // the program's working copies of a message's objects
     manual_ui_queue queue_;
     contract::recording_host host_;
     GtkWidget* window_ = nullptr;
@@ -1198,6 +1200,26 @@ TEST_F(onscreen_fixture, ThePageProcessSeesOnlyTheMessagesFolderAlsoAfterTheMess
     EXPECT_EQ(seen_by_page_processes(disk.file("first/pic.gif")), std::vector<bool>(onscreen::web_processes().size(), false));
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), onscreen_view(*doc_));
     EXPECT_TRUE(host_.status_texts.empty());
+}
+
+TEST_F(onscreen_fixture, AMessageOpenedAgainShowsItsPicturesFromTheWorkingCopies)
+{
+    // A saved message opened again names its pictures by their working copies, in the
+    // program's working folder far from the message's own.
+    platform::testing::temporary_folder disk;
+    for (const auto* folder : {"message", "other"})
+        std::filesystem::create_directories(disk.file(folder));
+    const std::string copy = working_.file("[pull name=pic.gif]");
+    for (const auto& file : {copy, disk.file("other/secret.gif")})
+        std::ofstream(file, std::ios::binary) << pixel;
+    std::ofstream(disk.file("message/news.htm")) << "<p><img id=copy src='" << copy << "'>"
+                                                  << "<img id=other src='" << disk.file("other/secret.gif") << "'> news</p>";
+
+    load_message(disk.file("message/news.htm"));
+    EXPECT_EQ(picture_widths(), "copy=1 other=0");
+    EXPECT_EQ(onscreen::web_process_sandbox(), onscreen::sandbox_state::confined);
+    EXPECT_EQ(seen_by_page_processes(copy), std::vector<bool>(onscreen::web_processes().size(), true));
+    EXPECT_EQ(seen_by_page_processes(disk.file("other/secret.gif")), std::vector<bool>(onscreen::web_processes().size(), false));
 }
 
 // Counts the web views put into a container while it lives.
