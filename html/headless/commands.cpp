@@ -517,7 +517,7 @@ std::vector<const node*> enclosing_structure(const node* common)
     std::vector<const node*> chain;
     if (is_list(common) || (common && common->name == "DL"))
         return {common};
-    for (const node* n = common; n && (n->name == "TR" || n->name == "TBODY" || n->name == "THEAD" || n->name == "TFOOT" || n->name == "TABLE"); n = n->parent) {
+    for (const node* n = common; n && (n->name == "TR" || is_row_group(n) || n->name == "TABLE"); n = n->parent) {
         chain.push_back(n);
         if (n->name == "TABLE")
             return chain;
@@ -1235,7 +1235,7 @@ std::string_view holder_needed(const node& n)
         return {};
     if (is_cell(&n))
         return "TR";
-    if (n.name == "TR" || n.name == "TBODY" || n.name == "THEAD" || n.name == "TFOOT" || n.name == "CAPTION")
+    if (n.name == "TR" || is_row_group(&n) || n.name == "CAPTION")
         return "TABLE";
     if (n.name == "LI")
         return "UL";
@@ -1249,7 +1249,7 @@ bool holds(const node& container, std::string_view holder)
     if (holder == "UL")
         return is_list(&container);
     if (holder == "TABLE")
-        return container.name == "TABLE" || container.name == "TBODY" || container.name == "THEAD" || container.name == "TFOOT";
+        return container.name == "TABLE" || is_row_group(&container);
     return container.name == holder;
 }
 
@@ -2039,8 +2039,7 @@ passed_on_the_way passed_between(const position& caret, const position& reached,
         bool forward;
         static bool table_part(const node& n)
         {
-            return n.name == "TABLE" || n.name == "TR" || n.name == "CAPTION" || is_cell(&n) || n.name == "TBODY"
-                || n.name == "THEAD" || n.name == "TFOOT";
+            return n.name == "TABLE" || n.name == "TR" || n.name == "CAPTION" || is_cell(&n) || is_row_group(&n);
         }
         void text(node&, std::string_view) { }
         void enter(node& n)

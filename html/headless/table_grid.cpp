@@ -7,6 +7,11 @@ namespace html::headless {
 
 bool is_cell(const node* n) { return n && n->is_element() && (n->name == "TD" || n->name == "TH"); }
 
+bool is_row_group(const node* n)
+{
+    return n && n->is_element() && (n->name == "THEAD" || n->name == "TBODY" || n->name == "TFOOT");
+}
+
 std::vector<node*> rows_of(node* table)
 {
     std::vector<node*> rows;

@@ -11,6 +11,8 @@
 namespace html::headless {
 
 bool is_cell(const node* n);
+// THEAD, TBODY or TFOOT: a group of a table's rows.
+bool is_row_group(const node* n);
 // A table's rows, of every section, in order; the cells of one row.
 std::vector<node*> rows_of(node* table);
 std::vector<node*> cells_of(node* row);
